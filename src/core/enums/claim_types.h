@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The line of business a shared component serves.
+enum class ClaimTypes { motor, health, tpp };
+
+QString toString(ClaimTypes type);
+
+enum class GenerateType { oralReport, reminderLetter, form134 };
+
+QString toString(GenerateType type);

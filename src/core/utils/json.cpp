@@ -1,0 +1,96 @@
+#include "core/utils/json.h"
+
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
+
+QString toQString(const std::string &utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string toUtf8(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+Json parseJson(const QByteArray &bytes)
+{
+    try {
+        return Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::exception &e) {
+        throw TextException::format(QString::fromUtf8(e.what()));
+    }
+}
+
+QByteArray dumpJson(const Json &value)
+{
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString dumpJsonText(const Json &value) { return QString::fromUtf8(dumpJson(value)); }
+
+const Json *JsonRead::find(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return nullptr;
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+void JsonRead::fail(const char *key, const char *expected, const Json &value)
+{
+    throw DataException(QStringLiteral("Invalid value for \"%1\": expected %2, got %3")
+                            .arg(QString::fromUtf8(key), QString::fromUtf8(expected),
+                                 QString::fromUtf8(value.type_name())));
+}
+
+QString JsonRead::text(const Json &map, const char *key, const QString &fallback)
+{
+    const Json *value = find(map, key);
+    if (!value)
+        return fallback;
+    if (!value->is_string())
+        fail(key, "text", *value);
+    return toQString(value->get_ref<const std::string &>());
+}
+
+std::optional<QString> JsonRead::optionalText(const Json &map, const char *key)
+{
+    if (!find(map, key))
+        return std::nullopt;
+    return text(map, key);
+}
+
+bool JsonRead::flag(const Json &map, const char *key, bool fallback)
+{
+    const Json *value = find(map, key);
+    if (!value)
+        return fallback;
+    if (!value->is_boolean())
+        fail(key, "true or false", *value);
+    return value->get<bool>();
+}
+
+std::optional<qint64> JsonRead::optionalInteger(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number_integer())
+        fail(key, "an integer", *value);
+    return value->get<qint64>();
+}
+
+std::optional<double> JsonRead::optionalReal(const Json &map, const char *key)
+{
+    const Json *value = find(map, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        fail(key, "a number", *value);
+    return value->get<double>();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Ordered JSON keeps key order and the integer/real kind, which the backend
+// and the map forms rely on.
+using Json = nlohmann::ordered_json;
+
+// Text crosses the JSON boundary as UTF-8, here and nowhere else.
+QString toQString(const std::string &utf8);
+std::string toUtf8(const QString &text);
+
+// Throws a TextException starting with "FormatException: " on unreadable text.
+Json parseJson(const QByteArray &bytes);
+// Compact JSON text; reals keep their fraction (150.0 stays 150.0).
+QByteArray dumpJson(const Json &value);
+QString dumpJsonText(const Json &value);
+
+// Readers for record fields. A key that is missing or null gives the
+// fallback; a value of another kind throws DataException naming the key.
+struct JsonRead {
+    static QString text(const Json &map, const char *key, const QString &fallback = {});
+    static std::optional<QString> optionalText(const Json &map, const char *key);
+    static bool flag(const Json &map, const char *key, bool fallback = false);
+    static std::optional<qint64> optionalInteger(const Json &map, const char *key);
+    // Accepts integers and reals alike.
+    static std::optional<double> optionalReal(const Json &map, const char *key);
+    // The value of `key` when present and not null.
+    static const Json *find(const Json &map, const char *key);
+    [[noreturn]] static void fail(const char *key, const char *expected, const Json &value);
+};

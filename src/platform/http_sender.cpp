@@ -1,0 +1,203 @@
+#include "platform/http_sender.h"
+
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+std::optional<QString> headerValue(const HttpHeaders &headers, const QString &name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QString redactedHeaders(const HttpHeaders &headers)
+{
+    QStringList parts;
+    for (const auto &[key, value] : headers) {
+        if (key.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0)
+            continue;
+        parts << key + QStringLiteral(": ") + value;
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+MultipartPart MultipartPart::field(QString name, QString value)
+{
+    MultipartPart part;
+    part.name = std::move(name);
+    part.value = std::move(value);
+    return part;
+}
+
+MultipartPart MultipartPart::file(QString name, QString filePath, QString fileName, QString contentType)
+{
+    MultipartPart part;
+    part.name = std::move(name);
+    part.filePath = std::move(filePath);
+    part.fileName = std::move(fileName);
+    part.contentType = std::move(contentType);
+    return part;
+}
+
+HttpRequest HttpRequest::get(QString url, HttpHeaders headers)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    return request;
+}
+
+HttpRequest HttpRequest::withJson(QByteArray method, QString url, HttpHeaders headers, const Json &body)
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = dumpJson(body);
+    return request;
+}
+
+namespace {
+QNetworkAccessManager *manager()
+{
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return nam;
+}
+
+// Quotes and line breaks would end the header value early.
+QByteArray dispositionValue(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('"', "%22").replace('\r', ' ').replace('\n', ' ');
+    return bytes;
+}
+
+bool isHttpLevel(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+QString durationText(std::chrono::milliseconds ms)
+{
+    const qint64 total = ms.count();
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(total / 3600000)
+        .arg((total / 60000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((total / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((total % 1000) * 1000, 6, 10, QLatin1Char('0'));
+}
+
+QHttpMultiPart *buildMultipart(const QList<MultipartPart> &parts)
+{
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto &source : parts) {
+        QHttpPart part;
+        QByteArray disposition = "form-data; name=\"" + dispositionValue(source.name) + '"';
+        if (source.isFile()) {
+            auto *file = new QFile(source.filePath, multipart.get());
+            if (!file->open(QIODevice::ReadOnly))
+                throw TextException::withMessage(
+                    QStringLiteral("Cannot open file %1: %2").arg(source.filePath, file->errorString()));
+            disposition += "; filename=\"" + dispositionValue(source.fileName) + '"';
+            part.setRawHeader("Content-Type", source.contentType.isEmpty()
+                                                  ? QByteArray("application/octet-stream")
+                                                  : source.contentType.toUtf8());
+            part.setBodyDevice(file);
+        } else {
+            part.setBody(source.value.toUtf8());
+        }
+        part.setRawHeader("Content-Disposition", disposition);
+        multipart->append(part);
+    }
+    return multipart.release();
+}
+} // namespace
+
+QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
+{
+    const QUrl url = QUrl::fromEncoded(request.url.toUtf8());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw TextException::withMessage(QStringLiteral("Invalid request address: ") + url.toString(QUrl::RemoveQuery));
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : request.headers) {
+        // A multipart body states its own content type with the boundary.
+        if (request.multipart && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+            continue;
+        networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+
+    QNetworkReply *rawReply = nullptr;
+    if (request.multipart) {
+        QHttpMultiPart *multipart = buildMultipart(*request.multipart);
+        rawReply = manager()->sendCustomRequest(networkRequest, request.method, multipart);
+        multipart->setParent(rawReply);
+    } else if (request.body) {
+        rawReply = manager()->sendCustomRequest(networkRequest, request.method, *request.body);
+    } else {
+        rawReply = manager()->sendCustomRequest(networkRequest, request.method);
+    }
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        rawReply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    if (request.onDownloadProgress)
+        QObject::connect(rawReply, &QNetworkReply::downloadProgress, rawReply, request.onDownloadProgress);
+    if (request.onUploadProgress)
+        QObject::connect(rawReply, &QNetworkReply::uploadProgress, rawReply, request.onUploadProgress);
+
+    auto timedOut = std::make_shared<bool>(false);
+    if (request.timeout) {
+        auto *timer = new QTimer(rawReply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, rawReply, [rawReply, timedOut] {
+            *timedOut = true;
+            rawReply->abort();
+        });
+        timer->start(*request.timeout);
+    }
+
+    if (!rawReply->isFinished())
+        co_await rawReply;
+
+    if (*timedOut) {
+        qCWarning(lcHttp).noquote() << request.method << url.path() << "timed out";
+        throw TextException(QStringLiteral("TimeoutException after %1: Future not completed")
+                                .arg(durationText(*request.timeout)));
+    }
+    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || !isHttpLevel(rawReply->error())) {
+        qCWarning(lcHttp).noquote() << request.method << url.path() << "failed:" << rawReply->errorString();
+        throw TextException::socket(rawReply->errorString() + QStringLiteral(", address = ") + url.host()
+                                    + QStringLiteral(", port = ") + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
+    }
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.body = rawReply->readAll();
+    for (const auto &[name, value] : rawReply->rawHeaderPairs())
+        response.headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+    qCDebug(lcHttp).noquote() << request.method << url.path() << "->" << response.statusCode;
+    co_return response;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// A real HTTP server on 127.0.0.1 in a thread of the test process. It answers
+// scripted responses per method and path and records every request.
+class FakeBackend {
+public:
+    struct Part {
+        QString name;
+        QString fileName;
+        QString contentType;
+        QByteArray content;
+    };
+
+    struct Request {
+        QString method;
+        QString path;
+        QString rawQuery;
+        QList<std::pair<QString, QString>> headers;
+        QByteArray body;
+        QList<Part> parts;
+
+        std::optional<QString> header(const QString &name) const;
+        bool hasHeader(const QString &name) const { return header(name).has_value(); }
+        // The query value of `name`, decoded.
+        std::optional<QString> queryValue(const QString &name) const;
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        std::chrono::milliseconds delay{0};
+        bool silent = false; // never answers (until the backend stops)
+        QList<std::pair<QByteArray, QByteArray>> headers;
+
+        static Response json(int status, QByteArray body);
+        static Response silence();
+    };
+
+    FakeBackend();
+    ~FakeBackend();
+    FakeBackend(const FakeBackend &) = delete;
+    FakeBackend &operator=(const FakeBackend &) = delete;
+
+    QString baseUrl() const;
+    int port() const { return m_port; }
+
+    // The response for every request to method+path (replaces earlier ones).
+    void on(const QString &method, const QString &path, Response response);
+    void onJson(const QString &method, const QString &path, int status, const QByteArray &body);
+    // Responses handed out once each, in order, before the standing one.
+    void queue(const QString &method, const QString &path, Response response);
+
+    QList<Request> requests() const;
+    QList<Request> requestsTo(const QString &method, const QString &path) const;
+    Request lastRequest() const;
+    int requestCount() const;
+    void clearRequests();
+    // Waits (processing Qt events) until `count` requests have arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+    // A port on which nothing listens, for refused connections.
+    static int unusedPort();
+
+private:
+    Response responseFor(const QString &method, const QString &path);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
+    std::map<QString, Response> m_standing;
+    std::map<QString, std::deque<Response>> m_queued;
+    QList<Request> m_requests;
+};

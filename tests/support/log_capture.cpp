@@ -1,0 +1,46 @@
+#include "support/log_capture.h"
+
+#include <QMutex>
+#include <QtGlobal>
+
+namespace {
+QMutex mutex;
+QStringList captured;
+QtMessageHandler previous = nullptr;
+
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&mutex);
+        captured << message;
+    }
+    if (previous)
+        previous(type, context, message);
+}
+} // namespace
+
+LogCapture::LogCapture() { previous = qInstallMessageHandler(handler); }
+
+LogCapture::~LogCapture() { qInstallMessageHandler(previous); }
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&mutex);
+    return captured;
+}
+
+bool LogCapture::contains(const QString &text) const
+{
+    QMutexLocker lock(&mutex);
+    for (const auto &line : captured) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&mutex);
+    captured.clear();
+}
