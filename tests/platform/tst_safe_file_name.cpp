@@ -1,0 +1,102 @@
+#include "platform/safe_file_name.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSafeFileName : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void archiveName_data();
+    void archiveName();
+    void baseName_data();
+    void baseName();
+    void pathInsideStaysInFolder_data();
+    void pathInsideStaysInFolder();
+    void pathInsideWithoutFolder();
+};
+
+void TestSafeFileName::archiveName_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("caseType");
+    QTest::addColumn<QString>("claimNumber");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("health example") << "A.B. General Insurance" << "Health-PA" << "HC/2024/17"
+                                    << "AB_General_Insurance_Health-PA_HC202417_files.zip";
+    QTest::newRow("motor example") << "ABC General Ins. Co." << "OD" << "CL/2024/001"
+                                   << "ABC_General_Ins_Co_OD_CL2024001_files.zip";
+    QTest::newRow("traversal removed") << "../../etc" << "OD" << "..\\x" << "etc_OD_x_files.zip";
+    QTest::newRow("non-ASCII letters dropped") << "Société Générale" << "PA" << "Ü1"
+                                               << "Socit_Gnrale_PA_1_files.zip";
+    QTest::newRow("tab and newline become underscores") << "A\tB\nC" << "OD" << "1" << "A_B_C_OD_1_files.zip";
+    QTest::newRow("empty parts") << "" << "" << "" << "___files.zip";
+}
+
+void TestSafeFileName::archiveName()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, caseType);
+    QFETCH(QString, claimNumber);
+    QFETCH(QString, expected);
+    QCOMPARE(SafeFileName::archiveName(company, caseType, claimNumber), expected);
+}
+
+void TestSafeFileName::baseName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "report.pdf" << "report.pdf";
+    QTest::newRow("server path") << "uploads/HC-1/report.pdf" << "report.pdf";
+    QTest::newRow("windows path") << "C:\\x\\report.pdf" << "report.pdf";
+    QTest::newRow("parent only") << ".." << "file";
+    QTest::newRow("trailing separator") << "a/b/" << "file";
+    QTest::newRow("dots only after cut") << "x/..." << "file";
+    QTest::newRow("control characters") << QStringLiteral("a\nb\u0001.pdf") << "a_b_.pdf";
+    QTest::newRow("forbidden characters") << "a:b*c?.pdf" << "a_b_c_.pdf";
+    QTest::newRow("blanks trimmed") << "  spaced name.pdf  " << "spaced name.pdf";
+    QTest::newRow("empty") << "" << "file";
+}
+
+void TestSafeFileName::baseName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(SafeFileName::baseName(name), expected);
+}
+
+void TestSafeFileName::pathInsideStaysInFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expectedBase");
+    QTest::newRow("plain") << "a.zip" << "a.zip";
+    QTest::newRow("escape attempt") << "../../outside.zip" << "outside.zip";
+    QTest::newRow("absolute path") << "/etc/passwd" << "passwd";
+    QTest::newRow("dot dot alone") << ".." << "file";
+}
+
+void TestSafeFileName::pathInsideStaysInFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expectedBase);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto path = SafeFileName::pathInside(dir.path(), name);
+    QVERIFY(path.has_value());
+    QCOMPARE(*path, QDir::cleanPath(dir.path() + QLatin1Char('/') + expectedBase));
+
+    // A long name keeps its extension and stays a usable file name.
+    const auto longPath = SafeFileName::pathInside(dir.path(), QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"));
+    QVERIFY(longPath.has_value());
+    QVERIFY(longPath->endsWith(QStringLiteral(".pdf")));
+    QVERIFY(QFileInfo(*longPath).fileName().size() <= 200);
+}
+
+void TestSafeFileName::pathInsideWithoutFolder()
+{
+    QVERIFY(!SafeFileName::pathInside(QString(), QStringLiteral("a.zip")).has_value());
+}
+
+QTEST_GUILESS_MAIN(TestSafeFileName)
+#include "tst_safe_file_name.moc"
