@@ -91,10 +91,16 @@ QByteArray dispositionValue(const QString &text)
     return bytes;
 }
 
-bool isHttpLevel(QNetworkReply::NetworkError error)
+// Qt reports 4xx/5xx answers as errors too; only a broken connection is one for us.
+bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return code >= 1 && code <= 199;
+}
+
+bool methodCarriesBody(const QByteArray &method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH";
 }
 
 QString durationText(std::chrono::milliseconds ms)
@@ -156,6 +162,9 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         multipart->setParent(rawReply);
     } else if (request.body) {
         rawReply = manager()->sendCustomRequest(networkRequest, request.method, *request.body);
+    } else if (methodCarriesBody(request.method)) {
+        // An empty body still says "Content-Length: 0"; some servers refuse a PUT without it.
+        rawReply = manager()->sendCustomRequest(networkRequest, request.method, QByteArray());
     } else {
         rawReply = manager()->sendCustomRequest(networkRequest, request.method);
     }
@@ -187,7 +196,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
                                 .arg(durationText(*request.timeout)));
     }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isHttpLevel(rawReply->error())) {
+    if (!status.isValid() || isConnectionFailure(rawReply->error())) {
         qCWarning(lcHttp).noquote() << request.method << url.path() << "failed:" << rawReply->errorString();
         throw TextException::socket(rawReply->errorString() + QStringLiteral(", address = ") + url.host()
                                     + QStringLiteral(", port = ") + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));

@@ -27,7 +27,7 @@ bool looksDamaged(const QString &path)
     if (bytes.contains('\0'))
         return true;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);
     return decoder.hasError();
 }
 } // namespace

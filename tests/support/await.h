@@ -47,7 +47,7 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
     auto state = std::make_shared<testing_detail::AwaitState<T>>();
     auto driver = testing_detail::drive<T>(std::move(task), state);
     if (!state->done)
-        QTest::qWaitFor([&] { return state->done; }, timeoutMs);
+        (void)QTest::qWaitFor([&] { return state->done; }, timeoutMs);
     if (!state->done)
         throw AwaitTimeout();
     if (state->error)
@@ -65,4 +65,15 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
             return QString::fromUtf8(e.what());                                                    \
         }                                                                                          \
         return QString();                                                                          \
+    }())
+
+// True when `expr` throws.
+#define VELMO_TEST_THROWS(expr)                                                                    \
+    ([&]() -> bool {                                                                               \
+        try {                                                                                      \
+            (void)(expr);                                                                          \
+        } catch (...) {                                                                            \
+            return true;                                                                           \
+        }                                                                                          \
+        return false;                                                                              \
     }())

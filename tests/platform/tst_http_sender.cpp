@@ -1,0 +1,174 @@
+#include "platform/http_sender.h"
+#include "platform/query_encoding.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHttpSender : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void jsonBodyAndHeaders();
+    void anyStatusIsAnAnswer_data();
+    void anyStatusIsAnAnswer();
+    void rawQueryReachesServer();
+    void silentServerTimesOut();
+    void refusedConnection();
+    void invalidAddress();
+    void multipartStreamsFiles();
+    void missingUploadFile();
+    void redaction();
+};
+
+void TestHttpSender::jsonBodyAndHeaders()
+{
+    FakeBackend backend;
+    backend.onJson("POST", "/api/login", 200, R"({"ok":true})");
+    Json body;
+    body["username"] = "ü";
+    body["amount"] = 150.0;
+    const auto request = HttpRequest::withJson(
+        "POST", backend.baseUrl() + "/api/login",
+        {{"Accept", "application/json"}, {"Content-Type", "application/json"}}, body);
+    const HttpResponse response = awaitTask(HttpSender::send(request));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(response.body, QByteArray(R"({"ok":true})"));
+    const auto sent = backend.lastRequest();
+    QCOMPARE(sent.method, QStringLiteral("POST"));
+    QCOMPARE(sent.path, QStringLiteral("/api/login"));
+    QCOMPARE(sent.body, QByteArray(R"({"username":"ü","amount":150.0})"));
+    QCOMPARE(*sent.header("Content-Type"), QStringLiteral("application/json"));
+    QCOMPARE(*sent.header("Accept"), QStringLiteral("application/json"));
+}
+
+void TestHttpSender::anyStatusIsAnAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("302 not followed") << 302;
+    QTest::newRow("401") << 401;
+    QTest::newRow("404") << 404;
+    QTest::newRow("409") << 409;
+    QTest::newRow("500") << 500;
+    QTest::newRow("204") << 204;
+}
+
+void TestHttpSender::anyStatusIsAnAnswer()
+{
+    QFETCH(int, status);
+    FakeBackend backend;
+    auto answer = FakeBackend::Response::json(status, status == 204 ? QByteArray() : QByteArray("body text"));
+    if (status == 302)
+        answer.headers.append(std::pair<QByteArray, QByteArray>("Location", "/elsewhere"));
+    backend.on("GET", "/x", answer);
+    const HttpResponse response = awaitTask(HttpSender::send(HttpRequest::get(backend.baseUrl() + "/x", {})));
+    QCOMPARE(response.statusCode, status);
+    if (status != 204)
+        QCOMPARE(response.body, QByteArray("body text"));
+    QCOMPARE(backend.requestCount(), 1);
+}
+
+void TestHttpSender::rawQueryReachesServer()
+{
+    FakeBackend backend;
+    backend.onJson("PUT", "/api/close-claim-od", 200, "{}");
+    const QString query = QueryEncoding::formQuery({{"form_id", "OD/12 A"}, {"case_result", "a&b = c+d #1"}});
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = backend.baseUrl() + "/api/close-claim-od?" + query;
+    (void)awaitTask(HttpSender::send(request));
+    const auto sent = backend.lastRequest();
+    QCOMPARE(sent.rawQuery, QStringLiteral("form_id=OD%2F12+A&case_result=a%26b+%3D+c%2Bd+%231"));
+    QCOMPARE(*sent.queryValue("case_result"), QStringLiteral("a&b = c+d #1"));
+}
+
+void TestHttpSender::silentServerTimesOut()
+{
+    FakeBackend backend;
+    backend.on("GET", "/slow", FakeBackend::Response::silence());
+    auto request = HttpRequest::get(backend.baseUrl() + "/slow", {});
+    request.timeout = std::chrono::milliseconds(300);
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
+    QVERIFY2(text.startsWith("TimeoutException"), qPrintable(text));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestHttpSender::refusedConnection()
+{
+    const int port = FakeBackend::unusedPort();
+    const auto request = HttpRequest::get(QStringLiteral("http://127.0.0.1:%1/api/x").arg(port), {});
+    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
+    QVERIFY2(text.startsWith("SocketException: "), qPrintable(text));
+}
+
+void TestHttpSender::invalidAddress()
+{
+    for (const QString &url : {QString("/api/login"), QString(""), QString("ftp://host/x")}) {
+        const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(HttpRequest::get(url, {}))));
+        QVERIFY2(text.startsWith("Exception: "), qPrintable(text));
+    }
+}
+
+void TestHttpSender::multipartStreamsFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report one.pdf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray content = QByteArray("%PDF-1.4 ") + QByteArray(200000, 'x');
+    file.write(content);
+    file.close();
+
+    FakeBackend backend;
+    backend.onJson("POST", "/api/upload-case-files", 200, R"({"message":"ok"})");
+    HttpRequest request;
+    request.method = "POST";
+    request.url = backend.baseUrl() + "/api/upload-case-files?claim_no=A%201";
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}, {"Authorization", "Bearer t"}};
+    request.multipart = QList<MultipartPart>{MultipartPart::field("claim_no", "A 1"),
+                                             MultipartPart::file("files", path, "report one.pdf", "application/pdf")};
+    const auto response = awaitTask(HttpSender::send(request));
+    QCOMPARE(response.statusCode, 200);
+    const auto sent = backend.lastRequest();
+    QVERIFY(sent.header("Content-Type")->startsWith("multipart/form-data; boundary="));
+    QCOMPARE(*sent.header("Authorization"), QStringLiteral("Bearer t"));
+    QCOMPARE(sent.parts.size(), 2);
+    for (const auto &part : sent.parts) {
+        if (part.name == "files") {
+            QCOMPARE(part.fileName, QStringLiteral("report one.pdf"));
+            QCOMPARE(part.contentType, QStringLiteral("application/pdf"));
+            QCOMPARE(part.content, content);
+        } else {
+            QCOMPARE(part.name, QStringLiteral("claim_no"));
+            QCOMPARE(part.content, QByteArray("A 1"));
+        }
+    }
+}
+
+void TestHttpSender::missingUploadFile()
+{
+    FakeBackend backend;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = backend.baseUrl() + "/api/upload-case-files";
+    request.multipart = QList<MultipartPart>{MultipartPart::file("files", "/no/such/file.pdf", "file.pdf")};
+    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
+    QVERIFY2(text.startsWith("Exception: Cannot open file /no/such/file.pdf"), qPrintable(text));
+    QCOMPARE(backend.requestCount(), 0);
+}
+
+void TestHttpSender::redaction()
+{
+    const HttpHeaders headers{{"Accept", "application/json"}, {"Authorization", "Bearer secret-token"}};
+    const QString text = redactedHeaders(headers);
+    QVERIFY(!text.contains("secret-token"));
+    QVERIFY(!text.contains("Authorization"));
+    QCOMPARE(text, QStringLiteral("{Accept: application/json}"));
+    QCOMPARE(*headerValue(headers, "authorization"), QStringLiteral("Bearer secret-token"));
+}
+
+QTEST_GUILESS_MAIN(TestHttpSender)
+#include "tst_http_sender.moc"
