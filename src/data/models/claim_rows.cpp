@@ -1,0 +1,133 @@
+#include "data/models/claim_rows.h"
+
+int RowCells::count(const Json &row) { return row.is_array() ? static_cast<int>(row.size()) : 0; }
+
+QString RowCells::text(const Json &row, int index, const QString &missing)
+{
+    if (!row.is_array() || index < 0 || static_cast<size_t>(index) >= row.size())
+        return missing;
+    const Json &cell = row[static_cast<size_t>(index)];
+    if (cell.is_null())
+        return missing;
+    if (cell.is_string())
+        return toQString(cell.get_ref<const std::string &>());
+    return dumpJsonText(cell);
+}
+
+Json RowCells::make(const QStringList &cells)
+{
+    Json row = Json::array();
+    for (const QString &cell : cells)
+        row.push_back(toUtf8(cell));
+    return row;
+}
+
+ClaimRows RowCells::rowsFrom(const Json *value)
+{
+    ClaimRows rows;
+    if (!value || !value->is_array())
+        return rows;
+    rows.reserve(static_cast<qsizetype>(value->size()));
+    for (const Json &element : *value)
+        rows.append(element.is_array() ? element : Json::array());
+    return rows;
+}
+
+Json RowCells::toJson(const ClaimRows &rows)
+{
+    Json array = Json::array();
+    array.get_ref<Json::array_t &>().reserve(static_cast<size_t>(rows.size()));
+    for (const Json &row : rows)
+        array.push_back(row);
+    return array;
+}
+
+namespace {
+bool isNoName(const QString &text) { return text.isEmpty() || text == QLatin1String("N/A"); }
+} // namespace
+
+bool InvestigatorRow::carriesAssignment(const Json &row) { return !isNoName(name(row)) && !isNoName(tab(row)); }
+
+bool InvestigatorRow::isActive(const Json &row)
+{
+    return RowCells::count(row) > 4 && carriesAssignment(row)
+           && status(row).toLower() == QLatin1String("active");
+}
+
+Json InvestigatorRow::make(const QString &name, const QString &tab, const QString &date, const QString &time,
+                           const QString &status, const QString &assignedBy)
+{
+    return RowCells::make({name, tab, date, time, status, QString(), QString(), assignedBy});
+}
+
+Json HospitalRow::make(const QString &name, const QString &address, const QString &location, const QString &date,
+                       const QString &time, const QString &status, const QString &contactPerson,
+                       const QString &phone)
+{
+    return RowCells::make({name, address, location, date, time, status, contactPerson, phone});
+}
+
+Json ProviderRow::make(const QString &name, const QString &address, const QString &location)
+{
+    return RowCells::make({name, address, location});
+}
+
+Json TriggerRow::make(const QString &name, const QString &comment)
+{
+    return RowCells::make({name, comment.isEmpty() ? QStringLiteral("NA") : comment});
+}
+
+Json TriggerRow::makeTpp(const QString &name, const QString &comment, const QString &timeAdded)
+{
+    return RowCells::make({name, comment.isEmpty() ? QStringLiteral("NA") : comment, timeAdded,
+                           QStringLiteral("Pending"), QStringLiteral("Admin"), QString()});
+}
+
+Json CommentRow::make(const QString &dateTime, const QString &tab, const QString &event, const QString &author,
+                      const QString &text)
+{
+    return RowCells::make({dateTime, tab, event, author, text});
+}
+
+namespace {
+QString appointmentCell(const Json &row, int index, const char *key)
+{
+    if (row.is_object()) {
+        const Json *value = JsonRead::find(row, key);
+        if (!value)
+            return {};
+        return value->is_string() ? toQString(value->get_ref<const std::string &>()) : dumpJsonText(*value);
+    }
+    return RowCells::text(row, index);
+}
+} // namespace
+
+QString AppointmentRow::date(const Json &row) { return appointmentCell(row, 0, "appointment_date"); }
+QString AppointmentRow::time(const Json &row) { return appointmentCell(row, 1, "appointment_time"); }
+QString AppointmentRow::contactName(const Json &row) { return appointmentCell(row, 2, "contact_name"); }
+QString AppointmentRow::location(const Json &row) { return appointmentCell(row, 3, "location"); }
+QString AppointmentRow::contactNumber(const Json &row) { return appointmentCell(row, 4, "contact_number"); }
+QString AppointmentRow::status(const Json &row) { return appointmentCell(row, 5, "status"); }
+
+bool DocumentStatusRow::isReceived(const Json &row)
+{
+    return receiptMark(row).toLower() == QLatin1String("recieved");
+}
+
+Json DocumentStatusRow::makeAwaited(const QString &name, const QString &tab, const QString &date,
+                                    const QString &time)
+{
+    return RowCells::make({name, tab, QString(), date, time, QStringLiteral("Admin"), QString(), QString(),
+                           QStringLiteral("Awaiting document")});
+}
+
+QString InvestigatorDict::nameFor(const std::optional<TextPairs> &dict, const QString &tab)
+{
+    if (!dict)
+        return {};
+    for (const auto &[label, name] : *dict) {
+        if (label == tab && !isNoName(name))
+            return name;
+    }
+    return {};
+}

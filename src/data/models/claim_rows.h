@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// A row inside a claim (investigators, hospitals, providers, triggers,
+// comments, appointments, document status): a list of cells, normally texts,
+// kept exactly as the backend sent it so a write sends back what it read.
+// After a refresh the appointments list may hold appointment objects instead.
+using ClaimRow = Json;
+using ClaimRows = QList<Json>;
+
+// Tab label -> investigator name, in the order the backend gave them.
+using TextPairs = QList<std::pair<QString, QString>>;
+
+// Cells by position. A missing cell or a null reads as `missing`; a number or
+// flag reads as its JSON text; a row that is not a list has no cells.
+struct RowCells {
+    static int count(const Json &row);
+    static QString text(const Json &row, int index, const QString &missing = {});
+    // A list of texts as a row.
+    static Json make(const QStringList &cells);
+    // Every element of a list becomes a row (a non-list element an empty one);
+    // anything but a list gives no rows.
+    static ClaimRows rowsFrom(const Json *value);
+    static Json toJson(const ClaimRows &rows);
+};
+
+// [name, tab, date, time, status, "", "", assigned by]. Only a row with a
+// status ("active", any case) is a current assignment; "N/A" carries none.
+struct InvestigatorRow {
+    static QString name(const Json &row) { return RowCells::text(row, 0); }
+    static QString tab(const Json &row) { return RowCells::text(row, 1); }
+    static QString date(const Json &row) { return RowCells::text(row, 2); }
+    static QString time(const Json &row) { return RowCells::text(row, 3); }
+    // Empty for rows of four positions or fewer.
+    static QString status(const Json &row) { return RowCells::text(row, 4); }
+    static bool carriesAssignment(const Json &row);
+    static bool isActive(const Json &row);
+    static Json make(const QString &name, const QString &tab, const QString &date, const QString &time,
+                     const QString &status = QStringLiteral("active"),
+                     const QString &assignedBy = QStringLiteral("Admin"));
+};
+
+// [name, address, location, date added, time added, status, contact person, phone].
+struct HospitalRow {
+    static QString name(const Json &row) { return RowCells::text(row, 0); }
+    static QString address(const Json &row) { return RowCells::text(row, 1); }
+    static QString location(const Json &row) { return RowCells::text(row, 2); }
+    static QString dateAdded(const Json &row) { return RowCells::text(row, 3); }
+    static QString timeAdded(const Json &row) { return RowCells::text(row, 4); }
+    static QString status(const Json &row) { return RowCells::text(row, 5); }
+    static QString contactPerson(const Json &row) { return RowCells::text(row, 6); }
+    static QString phone(const Json &row) { return RowCells::text(row, 7); }
+    static Json make(const QString &name, const QString &address, const QString &location, const QString &date,
+                     const QString &time, const QString &status, const QString &contactPerson = {},
+                     const QString &phone = {});
+};
+
+// Health providers (pharmacy, pathology, radiology, occupation, other
+// consultation): [name, address, location].
+struct ProviderRow {
+    static QString name(const Json &row) { return RowCells::text(row, 0); }
+    static QString address(const Json &row) { return RowCells::text(row, 1); }
+    static QString location(const Json &row) { return RowCells::text(row, 2); }
+    static Json make(const QString &name, const QString &address, const QString &location);
+};
+
+// [name, comment]; TPP rows add [time added, "Pending", "Admin", ""].
+struct TriggerRow {
+    static QString name(const Json &row) { return RowCells::text(row, 0); }
+    static QString comment(const Json &row) { return RowCells::text(row, 1); }
+    static bool hasName(const Json &row) { return !name(row).isEmpty(); }
+    // An empty comment is written as "NA".
+    static Json make(const QString &name, const QString &comment);
+    static Json makeTpp(const QString &name, const QString &comment, const QString &timeAdded);
+};
+
+// [date and time, tab label, event, author, text]; other sizes are not shown.
+struct CommentRow {
+    static bool isShown(const Json &row) { return row.is_array() && row.size() == 5; }
+    static QString dateTime(const Json &row) { return RowCells::text(row, 0); }
+    static QString tab(const Json &row) { return RowCells::text(row, 1); }
+    static QString event(const Json &row) { return RowCells::text(row, 2); }
+    static QString author(const Json &row) { return RowCells::text(row, 3); }
+    static QString text(const Json &row) { return RowCells::text(row, 4); }
+    static Json make(const QString &dateTime, const QString &tab, const QString &event, const QString &author,
+                     const QString &text);
+};
+
+// A list [date, time, person met, place, contact number, status] or an
+// appointment object ("appointment_date", "appointment_time", "contact_name",
+// "location", "contact_number", "status"); both read alike.
+struct AppointmentRow {
+    static QString date(const Json &row);
+    static QString time(const Json &row);
+    static QString contactName(const Json &row);
+    static QString location(const Json &row);
+    static QString contactNumber(const Json &row);
+    static QString status(const Json &row);
+};
+
+// [document, tab label, receipt mark, date, time, set by, "", "", status text].
+struct DocumentStatusRow {
+    static QString name(const Json &row) { return RowCells::text(row, 0); }
+    static QString tab(const Json &row) { return RowCells::text(row, 1); }
+    static QString receiptMark(const Json &row) { return RowCells::text(row, 2); }
+    // The backend spells the mark "recieved".
+    static bool isReceived(const Json &row);
+    static QString date(const Json &row) { return RowCells::text(row, 3); }
+    static QString time(const Json &row) { return RowCells::text(row, 4); }
+    static QString setBy(const Json &row) { return RowCells::text(row, 5); }
+    static QString statusText(const Json &row) { return RowCells::text(row, 8); }
+    // A document awaited at creation.
+    static Json makeAwaited(const QString &name, const QString &tab, const QString &date, const QString &time);
+};
+
+struct InvestigatorDict {
+    // The investigator assigned to `tab`; empty when none (an empty or "N/A"
+    // name carries no assignment).
+    static QString nameFor(const std::optional<TextPairs> &dict, const QString &tab);
+};
