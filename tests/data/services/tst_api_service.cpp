@@ -1,0 +1,297 @@
+#include "core/exceptions/app_exception.h"
+#include "data/services/api_config.h"
+#include "data/services/api_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/token_service.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "platform/top_notice.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/log_capture.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kToken = QStringLiteral("tok-3f9a-secret");
+
+Auth signedInUser()
+{
+    Auth user;
+    user.username = QStringLiteral("asha");
+    user.role = QStringLiteral("manager od");
+    return user;
+}
+} // namespace
+
+class TestApiService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+    QStringList m_notices;
+
+    void configure(const QString &extra = {})
+    {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl() + QLatin1Char('\n') + extra));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+        m_log = std::make_unique<LogCapture>();
+        TopNotice::setPresenter([this](const QString &text, const QColor &background, std::chrono::milliseconds duration) {
+            m_notices << QStringLiteral("%1|%2|%3").arg(text, background.name()).arg(duration.count());
+        });
+    }
+
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        configure();
+        AuthService::resetBaseUrl();
+        AuthService::instance().setSessionForTesting(signedInUser(), kToken);
+        m_notices.clear();
+    }
+
+    void cleanup() { m_backend.reset(); }
+
+    void cleanupTestCase()
+    {
+        TopNotice::setPresenter({});
+        const QStringList lines = m_log->lines();
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains(kToken), qPrintable(line));
+        m_log.reset();
+    }
+
+    void getSendsBearerSetAndReplacesQuery()
+    {
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-all-open-claims-by-investigator"), 200, "[]");
+        const QueryItems query{{QStringLiteral("investigator_name"), QStringLiteral("Ravi Kumar & Sons/ü")},
+                               {QStringLiteral("collection"), QStringLiteral("claims")}};
+        const HttpResponse response = awaitTask(ApiService::authenticatedGet(
+            QStringLiteral("/api/fetch-all-open-claims-by-investigator?stale=1"), query));
+        QCOMPARE(response.statusCode, 200);
+
+        const auto request = m_backend->lastRequest();
+        QCOMPARE(request.path, QStringLiteral("/api/fetch-all-open-claims-by-investigator"));
+        QCOMPARE(request.rawQuery, QStringLiteral("investigator_name=Ravi+Kumar+%26+Sons%2F%C3%BC&collection=claims"));
+        QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+        QCOMPARE(request.header(QStringLiteral("Accept")), QStringLiteral("application/json"));
+        QCOMPARE(request.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+    }
+
+    void unauthorisedAnswerSignsOutForLaterRequests_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("get") << false;
+        QTest::newRow("post") << true;
+    }
+
+    void unauthorisedAnswerSignsOutForLaterRequests()
+    {
+        QFETCH(bool, post);
+        Preferences::instance().setString(QStringLiteral("username"), QStringLiteral("asha"));
+        Preferences::instance().setString(QStringLiteral("user_id"), QStringLiteral("u1"));
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/x"), 401, R"({"detail":"expired"})");
+        m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/x"), 401, R"({"detail":"expired"})");
+
+        const HttpResponse response = post
+            ? awaitTask(ApiService::authenticatedPost(QStringLiteral("/api/x"), Json{{"a", 1}}))
+            : awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/x")));
+        QCOMPARE(response.statusCode, 401);
+        QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+        QVERIFY(!AuthService::instance().user());
+        QVERIFY(!Preferences::instance().contains(QStringLiteral("username")));
+        QVERIFY(!Preferences::instance().contains(QStringLiteral("user_id")));
+
+        awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/x")));
+        QVERIFY(!m_backend->lastRequest().hasHeader(QStringLiteral("Authorization")));
+        const HttpHeaders headers = awaitTask(AuthService::getAuthHeaders());
+        QVERIFY(!headerValue(headers, QStringLiteral("Authorization")));
+    }
+
+    void postSendsJsonBodyWithBearerSet()
+    {
+        m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/upload-form-od"), 201, R"({"ok":true})");
+        const Json body = Json::parse(R"({"claim_no":"C-1","amount":150.0,"flags":[true,false]})");
+        const HttpResponse response = awaitTask(ApiService::authenticatedPost(QStringLiteral("/api/upload-form-od"), body));
+        QCOMPARE(response.statusCode, 201);
+        const auto request = m_backend->lastRequest();
+        QCOMPARE(request.method, QStringLiteral("POST"));
+        QCOMPARE(request.body, QByteArray(R"({"claim_no":"C-1","amount":150.0,"flags":[true,false]})"));
+        QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+        QCOMPARE(request.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+    }
+
+    void refusedConnectionShowsNoticeAndIsPassedOn()
+    {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        const QString getError = VELMO_ERROR_TEXT(awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/x"))));
+        QVERIFY2(getError.startsWith(QLatin1String("SocketException: ")), qPrintable(getError));
+        QCOMPARE(m_notices, QStringList{QStringLiteral("No internet connection|#ff0000|3000")});
+        QVERIFY(AuthService::instance().user());
+
+        // POST errors are passed on without the notice.
+        const QString postError = VELMO_ERROR_TEXT(awaitTask(ApiService::authenticatedPost(QStringLiteral("/api/x"), Json::object())));
+        QVERIFY2(postError.startsWith(QLatin1String("SocketException: ")), qPrintable(postError));
+        QCOMPARE(m_notices.size(), 1);
+    }
+
+    // Defined below the class: moc loses its way in raw strings holding \".
+    void handleResponseReadsStatuses_data();
+
+    void handleResponseReadsStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, isError);
+        QFETCH(QString, message);
+
+        // Through the wire: every status must come back as an answer.
+        m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/thing"), FakeBackend::Response::json(status, body));
+        const HttpResponse response = awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/thing")));
+        QCOMPARE(response.statusCode, status);
+        const Json result = ApiService::handleResponse(response);
+        QCOMPARE(dumpJson(result), expected);
+        QCOMPARE(ApiService::isErrorResponse(result), isError);
+        QCOMPARE(ApiService::getErrorMessage(result), message);
+    }
+
+    void errorMapReadersOnOddValues()
+    {
+        QVERIFY(!ApiService::isErrorResponse(Json::array({Json{{"error", "x"}}})));
+        QVERIFY(!ApiService::isErrorResponse(Json()));
+        QVERIFY(!ApiService::isErrorResponse(Json("error")));
+        const Json nullError = Json::parse(R"({"error":null})");
+        QVERIFY(ApiService::isErrorResponse(nullError));
+        QCOMPARE(ApiService::getErrorMessage(nullError), QStringLiteral("Unknown error occurred"));
+        QCOMPARE(ApiService::getErrorMessage(Json::array()), QStringLiteral("Unknown error occurred"));
+        // A non-text error is a failure of the call; the callers catch it.
+        QVERIFY_THROWS_EXCEPTION(DataException, ApiService::getErrorMessage(Json::parse(R"({"error":42})")));
+    }
+
+    void logFetchers_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("health") << 0 << QStringLiteral("/api/logs/health") << QStringLiteral("Health");
+        QTest::newRow("motor") << 1 << QStringLiteral("/api/logs/motor") << QStringLiteral("Motor");
+        QTest::newRow("mact") << 2 << QStringLiteral("/api/logs/mact") << QStringLiteral("MACT");
+    }
+
+    void logFetchers()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        auto fetch = [line] {
+            return line == 0 ? ApiService::fetchHealthLogs()
+                             : line == 1 ? ApiService::fetchMotorLogs() : ApiService::fetchMACTLogs();
+        };
+
+        m_backend->queue(QStringLiteral("GET"), path,
+                         FakeBackend::Response::json(200, R"({"success":true,"logs":[["C1","01/02/2025"]]})"));
+        const Json logs = awaitTask(fetch());
+        QCOMPARE(dumpJson(logs), QByteArray(R"({"success":true,"logs":[["C1","01/02/2025"]]})"));
+        QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+
+        m_log->clear();
+        m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(204, {}));
+        QCOMPARE(VELMO_ERROR_TEXT(awaitTask(fetch())),
+                 QStringLiteral("Exception: Failed to fetch %1 logs: 204").arg(name));
+        QVERIFY(m_log->contains(QStringLiteral("Error fetching %1 logs: Exception: Failed to fetch %1 logs: 204").arg(name)));
+
+        m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(200, "[1,2]"));
+        QVERIFY(VELMO_ERROR_TEXT(awaitTask(fetch())).startsWith(QLatin1String("FormatException: ")));
+        m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(200, "not json"));
+        QVERIFY(VELMO_ERROR_TEXT(awaitTask(fetch())).startsWith(QLatin1String("FormatException: ")));
+    }
+
+    void fixedTokenHeaders()
+    {
+        QCOMPARE(TokenService::getToken(), std::nullopt);
+        QCOMPARE(TokenService::getAuthHeaders(),
+                 (HttpHeaders{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}));
+
+        configure(QStringLiteral("APPOINTMENT_TOKEN=fixed-deploy-token"));
+        QCOMPARE(TokenService::getToken(), QStringLiteral("fixed-deploy-token"));
+        QCOMPARE(TokenService::getAuthHeaders(),
+                 (HttpHeaders{{QStringLiteral("Authorization"), QStringLiteral("Bearer fixed-deploy-token")},
+                              {QStringLiteral("Content-Type"), QStringLiteral("application/json")}}));
+        // The signed-in user's token never stands in for it.
+        QVERIFY(!TokenService::getAuthHeaders().contains({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + kToken}));
+    }
+
+    void baseAddressFollowsConfigurationUntilAssigned()
+    {
+        QCOMPARE(ApiConfig::baseUrl(), m_backend->baseUrl());
+        QCOMPARE(AuthService::baseUrl(), m_backend->baseUrl());
+        AuthService::setBaseUrl(QStringLiteral("http://elsewhere.invalid"));
+        QCOMPARE(AuthService::baseUrl(), QStringLiteral("http://elsewhere.invalid"));
+        QCOMPARE(ApiConfig::baseUrl(), m_backend->baseUrl());
+        AuthService::resetBaseUrl();
+
+        Env::set(EnvFile::parse(QStringLiteral("OTHER=1")));
+        QCOMPARE(ApiConfig::baseUrl(), QString());
+        const QString error = VELMO_ERROR_TEXT(awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/x"))));
+        QVERIFY2(error.startsWith(QLatin1String("Exception: ")), qPrintable(error));
+    }
+};
+
+void TestApiService::handleResponseReadsStatuses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("isError");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("200 list") << 200 << QByteArray(R"([{"a":1}])") << QByteArray(R"([{"a":1}])") << false
+                              << QStringLiteral("Unknown error occurred");
+    QTest::newRow("200 object holding error")
+        << 200 << QByteArray(R"({"error":"soft","n":2})") << QByteArray(R"({"error":"soft","n":2})") << true
+        << QStringLiteral("soft");
+    QTest::newRow("200 empty body")
+        << 200 << QByteArray()
+        << QByteArray(R"({"error":"Invalid response format","details":"Failed to parse JSON response","status_code":200})")
+        << true << QStringLiteral("Invalid response format");
+    QTest::newRow("201 unreadable")
+        << 201 << QByteArray("<html>")
+        << QByteArray(R"({"error":"Invalid response format","details":"Failed to parse JSON response","status_code":201})")
+        << true << QStringLiteral("Invalid response format");
+    QTest::newRow("302") << 302 << QByteArray("moved")
+                         << QByteArray(R"({"error":"Request failed","details":"Request failed with status: 302","status_code":302,"body":"moved"})")
+                         << true << QStringLiteral("Request failed");
+    QTest::newRow("400") << 400 << QByteArray(R"({"detail":"bad"})")
+                         << QByteArray(R"({"error":"Request failed","details":"Request failed with status: 400","status_code":400,"body":"{\"detail\":\"bad\"}"})")
+                         << true << QStringLiteral("Request failed");
+    QTest::newRow("401") << 401 << QByteArray("{}")
+                         << QByteArray(R"({"error":"Authentication required","details":"Please login again","status_code":401})")
+                         << true << QStringLiteral("Authentication required");
+    QTest::newRow("403") << 403 << QByteArray("{}")
+                         << QByteArray(R"({"error":"Access denied","details":"You do not have permission to access this resource","status_code":403})")
+                         << true << QStringLiteral("Access denied");
+    QTest::newRow("404") << 404 << QByteArray("{}")
+                         << QByteArray(R"({"error":"Resource not found","details":"The requested resource was not found","status_code":404})")
+                         << true << QStringLiteral("Resource not found");
+    QTest::newRow("409") << 409 << QByteArray("{}")
+                         << QByteArray(R"({"error":"Resource already exists","details":"The resource you are trying to create already exists","status_code":409})")
+                         << true << QStringLiteral("Resource already exists");
+    QTest::newRow("503") << 503 << QByteArray("down")
+                         << QByteArray(R"({"error":"Server error","details":"An internal server error occurred","status_code":503})")
+                         << true << QStringLiteral("Server error");
+}
+
+QTEST_MAIN(TestApiService)
+#include "tst_api_service.moc"
