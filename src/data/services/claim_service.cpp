@@ -1,0 +1,578 @@
+#include "data/services/claim_service.h"
+
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+#include "core/utils/stored_time.h"
+#include "data/services/api_config.h"
+#include "data/services/api_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/role_based_auth.h"
+#include "platform/clock.h"
+#include "platform/http_sender.h"
+#include "platform/query_encoding.h"
+
+#include <QWidget>
+
+namespace {
+void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
+void warn(const QString &line) { qCWarning(lcClaims).noquote() << line; }
+
+QString text(const Json &value) { return dumpJsonText(value); }
+
+QString kindOf(const Json &value) { return QString::fromUtf8(value.type_name()); }
+
+QString errorKind(const std::exception &error)
+{
+    if (dynamic_cast<const AppException *>(&error))
+        return QStringLiteral("AppException");
+    if (dynamic_cast<const TextException *>(&error))
+        return QStringLiteral("ClientException");
+    return QStringLiteral("Exception");
+}
+
+bool isClientError(const std::exception &error)
+{
+    const QString message = errorText(error);
+    return message.startsWith(QLatin1String("SocketException")) || message.startsWith(QLatin1String("TimeoutException"));
+}
+
+// Only objects are claims; anything else in the list is skipped, so one bad
+// element does not hide the others.
+Json objectsOnly(const Json &array, const QString &source)
+{
+    Json claims = Json::array();
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (array[i].is_object())
+            claims.push_back(array[i]);
+        else
+            warn(QStringLiteral("⚠️ Skipped element %1 of %2: expected a claim object, got %3")
+                     .arg(i)
+                     .arg(source, kindOf(array[i])));
+    }
+    return claims;
+}
+
+// The closed health list: a bare array, or an array under "data".
+Json parseClaimsResponse(const Json &decoded)
+{
+    if (decoded.is_array())
+        return decoded;
+    if (decoded.is_object()) {
+        const auto data = decoded.find("data");
+        if (data != decoded.end() && data->is_array())
+            return *data;
+        log(QStringLiteral("📋 API returned map without data field"));
+        return Json::array();
+    }
+    log(QStringLiteral("❌ Unexpected response format: ") + kindOf(decoded));
+    return Json::array();
+}
+
+// The closed OD and MACT lists, with their own log lines.
+Json parseClaimsFromResponse(const Json &decoded)
+{
+    if (decoded.is_array()) {
+        log(QStringLiteral("📋 API returned list directly with %1 items").arg(decoded.size()));
+        return decoded;
+    }
+    if (decoded.is_object()) {
+        const auto data = decoded.find("data");
+        if (data == decoded.end()) {
+            log(QStringLiteral("📋 API returned map without data field"));
+            return Json::array();
+        }
+        if (!data->is_array()) {
+            log(QStringLiteral("📋 API returned map with data field but data is not a list"));
+            return Json::array();
+        }
+        log(QStringLiteral("📋 API returned map with data field containing %1 items").arg(data->size()));
+        return *data;
+    }
+    log(QStringLiteral("❌ Unexpected response format: ") + kindOf(decoded));
+    return Json::array();
+}
+
+struct ClosedFetch {
+    const char *startLine;
+    const char *path;
+    const char *failureLine;
+    const char *lineName;
+    const char *exceptionLine;
+};
+
+QCoro::Task<Json> fetchClosedViaRestClient(ClosedFetch fetch)
+{
+    try {
+        log(QString::fromUtf8(fetch.startLine));
+        const QueryItems query{{QStringLiteral("collection"), QStringLiteral("claims")}};
+        const HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
+        const Json result = ApiService::handleResponse(response);
+        if (ApiService::isErrorResponse(result)) {
+            warn(QString::fromUtf8(fetch.failureLine) + ApiService::getErrorMessage(result));
+            co_return Json::array();
+        }
+        Json claims = objectsOnly(parseClaimsFromResponse(result), QString::fromUtf8(fetch.path));
+        log(QStringLiteral("✅ Successfully fetched %1 closed %2 claims").arg(claims.size()).arg(QString::fromUtf8(fetch.lineName)));
+        co_return claims;
+    } catch (const std::exception &e) {
+        warn(QString::fromUtf8(fetch.exceptionLine) + errorText(e));
+    }
+    co_return Json::array();
+}
+
+// A member of the handed-in map, or the default when it is missing or null.
+Json valueOr(const Json &map, const char *key, Json fallback)
+{
+    if (map.is_object()) {
+        const auto it = map.find(key);
+        if (it != map.end() && !it->is_null())
+            return *it;
+    }
+    return fallback;
+}
+
+QString firstEntries(const Json &map, int count)
+{
+    QStringList parts;
+    if (map.is_object()) {
+        for (auto it = map.begin(); it != map.end() && parts.size() < count; ++it)
+            parts << toQString(it.key()) + QStringLiteral(": ") + text(it.value());
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString keyList(const Json &map)
+{
+    QStringList keys;
+    if (map.is_object()) {
+        for (auto it = map.begin(); it != map.end(); ++it)
+            keys << toQString(it.key());
+    }
+    return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString closeUrl(const char *path, const QString &claimNumber, const QString &caseResult, const QString &comments)
+{
+    const QueryItems query{{QStringLiteral("form_id"), claimNumber},
+                           {QStringLiteral("case_result"), caseResult},
+                           {QStringLiteral("case_close__comments"), comments}};
+    return ApiConfig::baseUrl() + QString::fromUtf8(path) + QLatin1Char('?') + QueryEncoding::formQuery(query);
+}
+
+// Content type and accept first, then the bearer when one is held.
+QCoro::Task<HttpHeaders> rebuiltCloseHeaders()
+{
+    const HttpHeaders auth = co_await AuthService::getAuthHeaders();
+    HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                        {QStringLiteral("Accept"), QStringLiteral("application/json")}};
+    if (const auto bearer = headerValue(auth, QStringLiteral("Authorization")))
+        headers.append({QStringLiteral("Authorization"), *bearer});
+    co_return headers;
+}
+
+void setHeader(HttpHeaders &headers, const QString &name, const QString &value)
+{
+    for (auto &[key, current] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            current = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+struct RebuiltClose {
+    const char *label;       // "OD" / "MACT"
+    const char *startLine;
+    const char *path;
+};
+
+// OD and MACT share everything after the body is built.
+QCoro::Task<bool> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QString closeComments, QString caseResult,
+                                   Json body)
+{
+    const QString label = QString::fromUtf8(kind.label);
+    log(QString::fromUtf8(kind.startLine));
+    log(QStringLiteral("Claim Number: ") + claimNumber);
+    log(QStringLiteral("Case Result: ") + caseResult);
+    const QString url = closeUrl(kind.path, claimNumber, caseResult, closeComments);
+    if (label == QLatin1String("MACT")) {
+        log(QStringLiteral("Close MACT claim URL: ") + url);
+        log(QStringLiteral("🔍 Full API URL with query params: ") + url);
+        log(QStringLiteral("🔍 MACT Request details:"));
+        log(QStringLiteral("  - Claim Number: ") + claimNumber);
+        log(QStringLiteral("  - Case Result: ") + caseResult);
+        log(QStringLiteral("  - Case Close Comments: ") + closeComments);
+    }
+    log(QStringLiteral("🔍 %1 Request Structure:").arg(label));
+    log(QStringLiteral("  - Form ID: ") + claimNumber);
+    log(QStringLiteral("  - Case result: ") + caseResult);
+    log(QStringLiteral("  - Case close comments: ") + closeComments);
+    log(QStringLiteral("  - Request body fields: %1").arg(body.size()));
+
+    HttpHeaders headers = co_await rebuiltCloseHeaders();
+    log(QStringLiteral("Auth headers: ") + redactedHeaders(headers));
+
+    const QByteArray json = dumpJson(body);
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = url;
+    request.headers = headers;
+    request.body = json;
+    const HttpResponse response = co_await HttpSender::send(std::move(request));
+
+    log(QStringLiteral("🔍 %1 Request body size: %2 characters").arg(label).arg(QString::fromUtf8(json).size()));
+    log(QStringLiteral("🔍 %1 Request body keys: ").arg(label) + keyList(body));
+    if (label == QLatin1String("MACT"))
+        log(QStringLiteral("🔍 MACT Request body sample: ") + QString::fromUtf8(json).left(200) + QStringLiteral("..."));
+    log(QStringLiteral("🔍 %1 Request headers sent: ").arg(label) + redactedHeaders(headers));
+    log(QStringLiteral("Close %1 claim response status: %2").arg(label).arg(response.statusCode));
+    log(QStringLiteral("Close %1 claim response headers: ").arg(label) + redactedHeaders(response.headers));
+    log(QStringLiteral("🔍 %1 Request completed - Status: %2").arg(label).arg(response.statusCode));
+
+    const QString bodyText = response.bodyText();
+    if (label == QLatin1String("MACT") && response.statusCode == 422) {
+        warn(QStringLiteral("❌ MACT Validation error details: ") + bodyText);
+        warn(QStringLiteral("❌ MACT Validation error response length: %1").arg(bodyText.size()));
+    }
+    switch (response.statusCode) {
+    case 200:
+    case 201: {
+        QString line = QStringLiteral("✅ Successfully closed %1 claim: ").arg(label) + claimNumber;
+        try {
+            (void)parseJson(response.body);
+        } catch (const std::exception &) {
+            line += QStringLiteral(" (non-JSON response)");
+        }
+        log(line);
+        co_return true;
+    }
+    case 401:
+        warn(QStringLiteral("❌ Authentication required - Check if user is logged in"));
+        break;
+    case 404:
+        warn(QStringLiteral("❌ Case not found or close operation failed - Check claim number"));
+        break;
+    case 422:
+        warn(QStringLiteral("❌ Validation error - Check request format"));
+        if (label == QLatin1String("OD")) {
+            warn(QStringLiteral("❌ OD Validation error response length: %1").arg(bodyText.size()));
+            try {
+                const Json details = parseJson(response.body);
+                warn(QStringLiteral("❌ Error details: ") + text(details));
+                if (details.is_object() && details.contains("detail"))
+                    warn(QStringLiteral("❌ Validation detail: ") + text(details["detail"]));
+                if (details.is_object() && details.contains("errors"))
+                    warn(QStringLiteral("❌ Field errors: ") + text(details["errors"]));
+            } catch (const std::exception &e) {
+                warn(QStringLiteral("❌ Could not parse error response: ") + errorText(e));
+                warn(QStringLiteral("❌ Raw error response: ") + bodyText);
+            }
+        }
+        break;
+    case 500:
+        warn(QStringLiteral("❌ Server error - Check server logs"));
+        break;
+    default:
+        warn(QStringLiteral("❌ Failed to close %1 claim: %2").arg(label).arg(response.statusCode));
+        break;
+    }
+    co_return false;
+}
+} // namespace
+
+ClaimService &ClaimService::instance()
+{
+    static ClaimService service;
+    return service;
+}
+
+QCoro::Task<Json> ClaimService::fetchClosedHealthClaims()
+{
+    try {
+        log(QStringLiteral("=== FETCH CLOSED HEALTH CLAIMS ==="));
+        const QString url = ApiConfig::baseUrl() + QStringLiteral("/api/fetch-close-health");
+        log(QStringLiteral("🔗 URL: ") + url);
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
+        // The plain client on purpose: a 401 here does not sign the user out.
+        const HttpResponse response = co_await HttpSender::send(HttpRequest::get(url, std::move(headers)));
+        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
+        if (response.statusCode != 200) {
+            warn(QStringLiteral("❌ Failed to fetch closed health claims: %1").arg(response.statusCode));
+            warn(QStringLiteral("❌ Error Response: ") + response.bodyText());
+            co_return Json::array();
+        }
+        const Json decoded = parseJson(response.body);
+        log(QStringLiteral("✅ Successfully fetched closed health claims"));
+        co_return objectsOnly(parseClaimsResponse(decoded), QStringLiteral("/api/fetch-close-health"));
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in fetchClosedHealthClaims: ") + errorText(e));
+    }
+    co_return Json::array();
+}
+
+QCoro::Task<Json> ClaimService::fetchClosedODClaims()
+{
+    return fetchClosedViaRestClient({"=== FETCH CLOSED OD CLAIMS ===", "/api/fetch-close-od",
+                                     "❌ Failed to fetch closed OD claims: ", "OD",
+                                     "🔥 Exception in fetchClosedODClaims: "});
+}
+
+QCoro::Task<Json> ClaimService::fetchClosedMACTClaims()
+{
+    return fetchClosedViaRestClient({"=== FETCH CLOSED MACT CLAIMS ===", "/api/fetch-close-mact",
+                                     "❌ Failed to fetch closed MACT claims: ", "MACT",
+                                     "🔥 Exception in fetchClosedMACTClaims: "});
+}
+
+QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult,
+                                                 Json claimMap)
+{
+    try {
+        if (!co_await RoleBasedAuth::canCloseClaims()) {
+            warn(QStringLiteral("❌ User does not have permission to close claims"));
+            co_return false;
+        }
+        log(QStringLiteral("=== CLOSE HEALTH CLAIM ==="));
+        log(QStringLiteral("Claim Number: ") + claimNumber);
+        log(QStringLiteral("Case Result: ") + caseResult);
+        const QString url = closeUrl("/api/close-claim-health", claimNumber, caseResult, closeComments);
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        setHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        const QByteArray json = dumpJson(claimMap);
+
+        log(QStringLiteral("Close Health claim URL: ") + url);
+        log(QStringLiteral("🔍 Health Request details:"));
+        log(QStringLiteral("  - Claim Number: ") + claimNumber);
+        log(QStringLiteral("  - Form ID (using claim number): ") + claimNumber);
+        log(QStringLiteral("  - Case Result: ") + caseResult);
+        log(QStringLiteral("  - Case Close Comments: ") + closeComments);
+        log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
+        log(QStringLiteral("🔍 Content-Type in headers: ")
+            + headerValue(headers, QStringLiteral("Content-Type")).value_or(QString()));
+        log(QStringLiteral("🔍 Request Body JSON: ") + QString::fromUtf8(json).left(2000));
+        log(QStringLiteral("🔍 Claim Data Keys: ") + keyList(claimMap));
+        log(QStringLiteral("🔍 Claim Data Sample: ") + firstEntries(claimMap, 5));
+
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = url;
+        request.headers = headers;
+        request.body = json;
+        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
+        if (response.statusCode == 200) {
+            const Json data = parseJson(response.body);
+            log(QStringLiteral("✅ Health claim closed successfully"));
+            log(QStringLiteral("📄 Response Data: ") + text(data).left(2000));
+            co_return true;
+        }
+        warn(QStringLiteral("❌ Failed to close Health claim: %1").arg(response.statusCode));
+        warn(QStringLiteral("❌ Error Response: ") + response.bodyText());
+        try {
+            warn(QStringLiteral("❌ Parsed Error: ") + text(parseJson(response.body)));
+        } catch (const std::exception &e) {
+            warn(QStringLiteral("❌ Could not parse error response: ") + errorText(e));
+        }
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in closeHealthClaim: ") + errorText(e));
+        warn(QStringLiteral("🔥 Exception type: ") + errorKind(e));
+        if (isClientError(e))
+            warn(QStringLiteral("🔥 Client Exception details: ") + errorText(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ClaimService::closeODClaim(QString claimNumber, QString closeComments, QString caseResult,
+                                             Json claimMap)
+{
+    try {
+        if (!co_await RoleBasedAuth::canCloseClaims()) {
+            warn(QStringLiteral("❌ User does not have permission to close claims"));
+            co_return false;
+        }
+        Json body = buildODCloseBody(claimNumber, closeComments, caseResult, claimMap, Clock::now());
+        co_return co_await sendRebuiltClose({"OD", "=== CLOSE OD CLAIM ===", "/api/close-claim-od"}, claimNumber,
+                                            closeComments, caseResult, std::move(body));
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in closeODClaim: ") + errorText(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ClaimService::closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult,
+                                                Json claimMap)
+{
+    return closeODClaim(std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
+}
+
+QCoro::Task<bool> ClaimService::closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult,
+                                               Json claimMap)
+{
+    try {
+        if (!co_await RoleBasedAuth::canCloseClaims()) {
+            warn(QStringLiteral("❌ User does not have permission to close claims"));
+            co_return false;
+        }
+        Json body = buildMACTCloseBody(claimNumber, closeComments, caseResult, claimMap, Clock::now());
+        co_return co_await sendRebuiltClose({"MACT", "=== CLOSE MACT CLAIM ===", "/api/close-claim-mact"},
+                                            claimNumber, closeComments, caseResult, std::move(body));
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in closeMACTClaim: ") + errorText(e));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ClaimService::closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult,
+                                              Json claimMap)
+{
+    return closeMACTClaim(std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
+}
+
+Json ClaimService::buildODCloseBody(const QString &claimNumber, const QString &closeComments,
+                                    const QString &caseResult, const Json &map, const QDateTime &closedAt)
+{
+    const Json number = toUtf8(claimNumber);
+    const Json empty = "";
+    Json body = Json::object();
+    body["_id"] = number;
+    body["id"] = number;
+    body["claim_no"] = valueOr(map, "claim_no", number);
+    body["claim_of"] = "MOTOR";
+    for (const char *key : {"company", "case_type", "claim_type", "allocation_date", "intimation_date",
+                            "intimation_time", "sub_product_name", "policy_no", "policy_start", "policy_end",
+                            "insured_name", "insured_add", "insured_loc"})
+        body[key] = valueOr(map, key, empty);
+    body["insured_no"] = valueOr(map, "insured_no", 0);
+    for (const char *key : {"vehicle_make", "vehicle_model", "iv_reg_no", "engine_no", "chassis_no", "date_of_loss",
+                            "time_of_loss", "place_of_loss", "garage_name", "garage_loc", "garage_no", "driver_name",
+                            "driver_no"})
+        body[key] = valueOr(map, key, empty);
+    for (const char *key : {"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab"})
+        body[key] = valueOr(map, key, false);
+    for (const char *key : {"hospitals", "investigators", "triggers", "comments", "appointments", "documents_status"})
+        body[key] = valueOr(map, key, Json::array());
+    body["case_open"] = false;
+    for (const char *key : {"csm_name", "csm_email", "csm_no"})
+        body[key] = valueOr(map, key, empty);
+    body["case_result"] = toUtf8(caseResult);
+    body["case_close_date"] = toUtf8(StoredTime::write(closedAt));
+    body["case_close__comments"] = toUtf8(closeComments);
+    body["vehicle_type"] = valueOr(map, "vehicle_type", empty);
+    body["estimated_loss"] = valueOr(map, "estimated_loss", 0.0);
+    body["case_progress"] = valueOr(map, "case_progress", 0);
+    return body;
+}
+
+Json ClaimService::buildMACTCloseBody(const QString &claimNumber, const QString &closeComments,
+                                      const QString &caseResult, const Json &map, const QDateTime &closedAt)
+{
+    const Json number = toUtf8(claimNumber);
+    const Json empty = "";
+    Json body = Json::object();
+    body["_id"] = number;
+    body["claim_of"] = valueOr(map, "claim_of", empty);
+    body["claim_no"] = valueOr(map, "claim_no", number);
+    for (const char *key : {"company", "mact_no"})
+        body[key] = valueOr(map, key, empty);
+    body["petition"] = valueOr(map, "petition", false);
+    for (const char *key : {"petition_no", "court_loc", "iv_model", "iv_reg_no"})
+        body[key] = valueOr(map, key, empty);
+    body["case_type"] = valueOr(map, "case_type", valueOr(map, "claim_type", empty));
+    for (const char *key : {"allocation_date", "applicant_name", "applicant_add", "applicant_loc"})
+        body[key] = valueOr(map, key, empty);
+    body["applicant_no"] = valueOr(map, "applicant_no", 0);
+    for (const char *key : {"insured_name", "insured_add", "insured_loc"})
+        body[key] = valueOr(map, key, empty);
+    body["insured_no"] = valueOr(map, "insured_no", 0);
+    for (const char *key : {"driver_name", "driver_add", "driver_loc"})
+        body[key] = valueOr(map, key, empty);
+    body["driver_no"] = valueOr(map, "driver_no", 0);
+    for (const char *key : {"driver_dob", "dl_no", "police_station", "police_station_loc", "fir_no", "fir_date",
+                            "accident_date"})
+        body[key] = valueOr(map, key, empty);
+    body["delay"] = valueOr(map, "delay", 0);
+    for (const char *key : {"cs_status", "accused_name"})
+        body[key] = valueOr(map, key, empty);
+    for (const char *key : {"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab",
+                            "applicant_tab", "court_tab"})
+        body[key] = valueOr(map, key, false);
+    for (const char *key : {"hospitals", "investigators", "triggers", "comments", "appointments", "documents_status"})
+        body[key] = valueOr(map, key, Json::array());
+    body["case_open"] = false;
+    for (const char *key : {"csm_name", "csm_email", "csm_no"})
+        body[key] = valueOr(map, key, empty);
+    body["case_result"] = toUtf8(caseResult);
+    body["case_close_date"] = toUtf8(StoredTime::write(closedAt));
+    body["case_close__comments"] = toUtf8(closeComments);
+    body["insured_value"] = valueOr(map, "insured_value", empty);
+    body["total_claim_amount"] = valueOr(map, "total_claim_amount", 0.0);
+    body["case_progress"] = valueOr(map, "case_progress", 0);
+    return body;
+}
+
+QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
+                                        QPointer<QObject> context, RouteReplacer replaceRoute)
+{
+    try {
+        log(QStringLiteral("=== REOPEN CLAIM ==="));
+        log(QStringLiteral("Claim Type: ") + toString(claimType));
+        log(QStringLiteral("Claim Number: ") + claimNumber);
+        log(QStringLiteral("Reopen Comment: ") + reopenComment);
+        QString path = QStringLiteral("/api/reopen-claim-health");
+        if (claimType == ClaimTypes::tpp)
+            path = QStringLiteral("/api/reopen-claim-mact");
+        else if (claimType == ClaimTypes::motor)
+            path = QStringLiteral("/api/reopen-claim-od");
+        const QueryItems query{{QStringLiteral("form_id"), claimNumber},
+                               {QStringLiteral("reopen_comments"), reopenComment}};
+        const QString url = ApiConfig::baseUrl() + path + QLatin1Char('?') + QueryEncoding::formQuery(query);
+        log(QStringLiteral("Reopen claim URL: ") + url);
+        log(QStringLiteral("🔍 Full API URL with query params: ") + url);
+        log(QStringLiteral("🔍 Reopen Request details:"));
+        log(QStringLiteral("  - Claim Type: ") + toString(claimType));
+        log(QStringLiteral("  - Claim Number: ") + claimNumber);
+        log(QStringLiteral("  - Reopen Comment: ") + reopenComment);
+
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        setHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
+        log(QStringLiteral("🔍 Content-Type in headers: ")
+            + headerValue(headers, QStringLiteral("Content-Type")).value_or(QString()));
+
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = url;
+        request.headers = std::move(headers);
+        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
+        if (response.statusCode != 200)
+            co_return;
+
+        // Only a dialog that is still shown may navigate: a closed one is gone or hidden.
+        const auto *widget = qobject_cast<const QWidget *>(context.data());
+        const bool shown = context && (!widget || widget->isVisible());
+        if (shown && replaceRoute) {
+            QString route = QStringLiteral("/motor_closed_cases");
+            QVariantMap arguments;
+            if (claimType == ClaimTypes::tpp) {
+                route = QStringLiteral("/tpp_closed_cases");
+            } else if (claimType == ClaimTypes::health) {
+                route = QStringLiteral("/health_closed_cases");
+                arguments.insert(QStringLiteral("isHealth"), true);
+            }
+            replaceRoute(route, arguments);
+        }
+        log(QStringLiteral("✅ Claim reopened successfully"));
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in reopenClaim: ") + errorText(e));
+        warn(QStringLiteral("🔥 Exception type: ") + errorKind(e));
+        if (isClientError(e))
+            warn(QStringLiteral("🔥 Client Exception details: ") + errorText(e));
+    }
+}

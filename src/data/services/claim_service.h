@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/enums/claim_types.h"
+#include "core/utils/json.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// The end of a claim's life on the backend: the closed claims of each line,
+// closing an open claim and reopening a closed one. Every operation catches
+// its own errors, logs them and answers only through its result.
+class ClaimService {
+public:
+    // Replaces the caller's current route (the reopen dialog's) by a named route.
+    using RouteReplacer = std::function<void(const QString &route, const QVariantMap &arguments)>;
+
+    static ClaimService &instance();
+
+    // Closed claims as a JSON array of claim objects; an empty array on any
+    // failure. Elements that are not objects are skipped and logged.
+    QCoro::Task<Json> fetchClosedHealthClaims();
+    QCoro::Task<Json> fetchClosedODClaims();
+    QCoro::Task<Json> fetchClosedMACTClaims();
+
+    // True when the backend closed the claim. Sends nothing and answers false
+    // when the signed-in user may not close claims.
+    QCoro::Task<bool> closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<bool> closeODClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<bool> closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<bool> closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<bool> closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+
+    // PUT reopen-claim-<line> with the query only. On 200, while `context` is
+    // still alive (and shown, when it is a widget), `replaceRoute` gets the
+    // line's closed-cases route. Never fails.
+    QCoro::Task<> reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
+                              QPointer<QObject> context, RouteReplacer replaceRoute);
+
+    // The close bodies of OD (53 members) and MACT (58 members) claims,
+    // rebuilt from the record's map form with the closing data.
+    static Json buildODCloseBody(const QString &claimNumber, const QString &closeComments, const QString &caseResult,
+                                 const Json &claimMap, const QDateTime &closedAt);
+    static Json buildMACTCloseBody(const QString &claimNumber, const QString &closeComments,
+                                   const QString &caseResult, const Json &claimMap, const QDateTime &closedAt);
+
+private:
+    ClaimService() = default;
+};
