@@ -1,0 +1,335 @@
+#include "data/services/investigator_service.h"
+
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+#include "core/utils/stored_time.h"
+#include "data/services/api_service.h"
+#include "platform/clock.h"
+
+#include <cstdlib>
+
+namespace {
+void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
+void warn(const QString &line) { qCWarning(lcClaims).noquote() << line; }
+
+QString kindOf(const Json &value) { return QString::fromUtf8(value.type_name()); }
+
+QString claimNumberOf(const Json &row)
+{
+    const Json *number = JsonRead::find(row, "claim_no");
+    if (!number)
+        return QStringLiteral("null");
+    return number->is_string() ? toQString(number->get_ref<const std::string &>()) : dumpJsonText(*number);
+}
+
+QString keyList(const Json &map)
+{
+    QStringList keys;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        keys << toQString(it.key());
+    return QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+Json parseClaimsFromResponse(const Json &decoded)
+{
+    if (decoded.is_array()) {
+        log(QStringLiteral("📋 API returned list directly with %1 items").arg(decoded.size()));
+        return decoded;
+    }
+    if (decoded.is_object()) {
+        const auto data = decoded.find("data");
+        if (data == decoded.end()) {
+            log(QStringLiteral("📋 API returned map without data field"));
+            return Json::array();
+        }
+        if (!data->is_array()) {
+            log(QStringLiteral("📋 API returned map with data field but data is not a list"));
+            return Json::array();
+        }
+        log(QStringLiteral("📋 API returned map with data field containing %1 items").arg(data->size()));
+        return *data;
+    }
+    log(QStringLiteral("❌ Unexpected response format: ") + kindOf(decoded));
+    return Json::array();
+}
+
+struct ClaimsFetch {
+    const char *startLine;
+    const char *path;
+    const char *failureLine;
+    const char *countLine;
+    const char *rowLine;
+    const char *mactLine;
+    const char *odLine;
+    const char *healthLine;
+    const char *otherLine;
+    const char *endLine;
+    const char *exceptionLine;
+};
+
+const ClaimsFetch kOpen{"📡 Fetching open claims for investigator: ",
+                        "/api/fetch-all-open-claims-by-investigator",
+                        "❌ Failed to fetch claims: ",
+                        "✅ Received %1 total claims",
+                        "🔍 InvestigatorService: Processing claim: ",
+                        "🔍 InvestigatorService: Processing MACT claim - ",
+                        "🔍 InvestigatorService: Processing OD claim - ",
+                        "🔍 InvestigatorService: Processing Health claim - ",
+                        "🔍 InvestigatorService: Unknown claim format - ",
+                        "🔍 InvestigatorService: Processed %1 claims",
+                        "🔥 Exception: "};
+
+const ClaimsFetch kClosed{"📡 Fetching closed claims for investigator: ",
+                          "/api/fetch-all-closed-claims-by-investigator",
+                          "❌ Failed to fetch closed claims: ",
+                          "✅ Received %1 closed claims",
+                          "🔍 InvestigatorService: Processing closed claim: ",
+                          "🔍 InvestigatorService: Processing closed MACT claim - ",
+                          "🔍 InvestigatorService: Processing closed OD claim - ",
+                          "🔍 InvestigatorService: Processing closed Health claim - ",
+                          "🔍 InvestigatorService: Unknown closed claim format - ",
+                          "🔍 InvestigatorService: Processed %1 closed claims",
+                          "🔥 Exception while fetching closed claims: "};
+
+bool isHealthRow(const Json &row)
+{
+    for (const char *key : {"date_of_admission", "insured_tab", "hospital_tab", "pharmacy_tab", "pathology_tab",
+                            "radiology_tab"}) {
+        if (row.contains(key))
+            return true;
+    }
+    const auto claimOf = row.find("claim_of");
+    return claimOf != row.end() && claimOf->is_string() && claimOf->get_ref<const std::string &>() == "HEALTH";
+}
+
+QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString name)
+{
+    try {
+        log(QString::fromUtf8(fetch.startLine) + name);
+        const QueryItems query{{QStringLiteral("investigator_name"), name}};
+        const HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
+        const Json result = ApiService::handleResponse(response);
+        if (ApiService::isErrorResponse(result)) {
+            warn(QString::fromUtf8(fetch.failureLine) + ApiService::getErrorMessage(result));
+            co_return QList<InvestigatorClaim>{};
+        }
+        const Json rows = parseClaimsFromResponse(result);
+        log(QString::fromUtf8(fetch.countLine).arg(rows.size()));
+        QList<InvestigatorClaim> claims;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Json &row = rows[i];
+            log(QString::fromUtf8(fetch.rowLine) + kindOf(row));
+            // One malformed row is skipped; the investigator's other claims still show.
+            if (!row.is_object()) {
+                warn(QStringLiteral("⚠️ Skipped row %1: expected a claim object, got %2").arg(i).arg(kindOf(row)));
+                continue;
+            }
+            try {
+                InvestigatorClaim claim = InvestigatorService::classify(row);
+                switch (claim.index()) {
+                case 0: log(QString::fromUtf8(fetch.mactLine) + claimNumberOf(row)); break;
+                case 1: log(QString::fromUtf8(fetch.odLine) + claimNumberOf(row)); break;
+                case 2: log(QString::fromUtf8(fetch.healthLine) + claimNumberOf(row)); break;
+                default: log(QString::fromUtf8(fetch.otherLine) + keyList(row)); break;
+                }
+                claims.append(std::move(claim));
+            } catch (const AppException &e) {
+                warn(QStringLiteral("⚠️ Skipped row %1 (claim %2): %3").arg(i).arg(claimNumberOf(row), e.message()));
+            }
+        }
+        log(QString::fromUtf8(fetch.endLine).arg(claims.size()));
+        co_return claims;
+    } catch (const std::exception &e) {
+        warn(QString::fromUtf8(fetch.exceptionLine) + errorText(e));
+    }
+    co_return QList<InvestigatorClaim>{};
+}
+
+// Day, month and year as whole numbers; nothing unless the text has exactly
+// three "/" parts that make a real calendar date.
+std::optional<QDate> dayMonthYear(const QString &text, bool &unreadable)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool okDay = false, okMonth = false, okYear = false;
+    const int day = parts[0].trimmed().toInt(&okDay);
+    const int month = parts[1].trimmed().toInt(&okMonth);
+    const int year = parts[2].trimmed().toInt(&okYear);
+    const QDate date(year, month, day);
+    if (!okDay || !okMonth || !okYear || !date.isValid()) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    return date;
+}
+
+struct TatDates {
+    QString allocation;
+    QString close;
+};
+
+std::optional<TatDates> tatDatesOf(const InvestigatorClaim &claim)
+{
+    return std::visit(
+        [](const auto &value) -> std::optional<TatDates> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Json>)
+                return std::nullopt;
+            else
+                return TatDates{value.allocation_date, value.case_close_date};
+        },
+        claim);
+}
+
+QString nameText(const Json &value)
+{
+    return value.is_string() ? toQString(value.get_ref<const std::string &>()) : dumpJsonText(value);
+}
+} // namespace
+
+Json InvestigatorStats::toMap() const
+{
+    Json map = Json::object();
+    map["openCases"] = openCases;
+    map["closedCases"] = closedCases;
+    map["averageTAT"] = averageTAT;
+    map["location"] = toUtf8(location);
+    return map;
+}
+
+InvestigatorService &InvestigatorService::instance()
+{
+    static InvestigatorService service;
+    return service;
+}
+
+InvestigatorClaim InvestigatorService::classify(const Json &row)
+{
+    if (row.contains("mact_no"))
+        return MACTClaim::fromMap(row);
+    if (row.contains("vehicle_make"))
+        return ODClaim::fromMap(row);
+    if (isHealthRow(row))
+        return HealthClaim::fromMap(row);
+    return row;
+}
+
+std::optional<qint64> InvestigatorService::tatDays(const QString &allocationDate, const QString &closeDate,
+                                                   const QDate &today)
+{
+    if (allocationDate.isEmpty())
+        return std::nullopt;
+    bool unreadable = false;
+    const auto start = dayMonthYear(allocationDate, unreadable);
+    std::optional<QDate> end;
+    if (closeDate.isEmpty()) {
+        end = today;
+    } else {
+        end = dayMonthYear(closeDate, unreadable);
+        // Closings made by this client carry an ISO time stamp.
+        if (!end && !unreadable) {
+            if (const auto stamp = StoredTime::read(closeDate))
+                end = stamp->date();
+        }
+    }
+    if (unreadable)
+        warn(QStringLiteral("⚠️ Error parsing TAT dates: no such date in \"%1\" / \"%2\"").arg(allocationDate, closeDate));
+    if (!start || !end)
+        return std::nullopt;
+    return std::llabs(start->daysTo(*end));
+}
+
+QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()
+{
+    try {
+        log(QStringLiteral("📡 Fetching all investigators..."));
+        const HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/fetch-all-investigators"));
+        const Json result = ApiService::handleResponse(response);
+        log(QStringLiteral("📡 Raw API response: ") + dumpJsonText(result).left(2000));
+        log(QStringLiteral("📡 Response type: ") + kindOf(result));
+        if (ApiService::isErrorResponse(result)) {
+            warn(QStringLiteral("❌ Failed to fetch investigators: ") + ApiService::getErrorMessage(result));
+            co_return QList<Json>{};
+        }
+        if (!result.is_array()) {
+            warn(QStringLiteral("❌ Unexpected response format: ") + kindOf(result));
+            co_return QList<Json>{};
+        }
+        QList<Json> investigators;
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            if (result[i].is_object())
+                investigators.append(result[i]);
+            else
+                warn(QStringLiteral("⚠️ Skipped investigator %1: expected an object, got %2").arg(i).arg(kindOf(result[i])));
+        }
+        log(QStringLiteral("✅ Successfully fetched %1 investigators").arg(investigators.size()));
+        log(QStringLiteral("📡 First investigator: ")
+            + (investigators.isEmpty() ? QStringLiteral("No investigators") : dumpJsonText(investigators.first())));
+        co_return investigators;
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception: ") + errorText(e));
+    }
+    co_return QList<Json>{};
+}
+
+QCoro::Task<QList<InvestigatorClaim>> InvestigatorService::fetchClaimsByInvestigator(QString investigatorName)
+{
+    return fetchClaims(kOpen, std::move(investigatorName));
+}
+
+QCoro::Task<QList<InvestigatorClaim>> InvestigatorService::fetchClosedClaimsByInvestigator(QString investigatorName)
+{
+    return fetchClaims(kClosed, std::move(investigatorName));
+}
+
+QCoro::Task<InvestigatorStats> InvestigatorService::calculateInvestigatorStats(QString investigatorName)
+{
+    try {
+        const QList<InvestigatorClaim> open = co_await fetchClaimsByInvestigator(investigatorName);
+        const QList<InvestigatorClaim> closed = co_await fetchClosedClaimsByInvestigator(investigatorName);
+        InvestigatorStats stats;
+        stats.openCases = static_cast<int>(open.size());
+        stats.closedCases = static_cast<int>(closed.size());
+
+        const QDate today = Clock::today();
+        qint64 total = 0;
+        qint64 count = 0;
+        for (const QList<InvestigatorClaim> *list : {&open, &closed}) {
+            for (const InvestigatorClaim &claim : *list) {
+                const auto dates = tatDatesOf(claim);
+                if (!dates) {
+                    warn(QStringLiteral("⚠️ Error parsing TAT dates: a claim of unknown format has no dates"));
+                    continue;
+                }
+                if (const auto days = tatDays(dates->allocation, dates->close, today)) {
+                    total += *days;
+                    ++count;
+                }
+            }
+        }
+        stats.averageTAT = count > 0 ? static_cast<int>(total / count) : 0;
+
+        const QList<Json> investigators = co_await fetchAllInvestigators();
+        const QString wanted = investigatorName.trimmed().toLower();
+        for (const Json &record : investigators) {
+            const Json *name = JsonRead::find(record, "Investigators");
+            if (!name || nameText(*name).trimmed().toLower() != wanted)
+                continue;
+            if (const Json *area = JsonRead::find(record, "Area of Operation")) {
+                // A malformed area costs the location only, never the counts.
+                if (area->is_string())
+                    stats.location = toQString(area->get_ref<const std::string &>());
+                else
+                    warn(QStringLiteral("⚠️ \"Area of Operation\" of %1 is not text: %2").arg(investigatorName, kindOf(*area)));
+            }
+            break;
+        }
+        log(QStringLiteral("✅ Calculated stats: ") + dumpJsonText(stats.toMap()));
+        co_return stats;
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Error calculating stats: ") + errorText(e));
+    }
+    co_return InvestigatorStats{};
+}
