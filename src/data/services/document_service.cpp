@@ -1,0 +1,210 @@
+#include "data/services/document_service.h"
+
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+#include "data/services/api_service.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/safe_file_name.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+void log(const QString &line) { qCInfo(lcFiles).noquote() << line; }
+void warn(const QString &line) { qCWarning(lcFiles).noquote() << line; }
+
+QueryItems caseQuery(const QString &companyName, const QString &caseType, const QString &claimNumber)
+{
+    return {{QStringLiteral("company_name"), companyName},
+            {QStringLiteral("case_type"), caseType},
+            {QStringLiteral("claim_number"), claimNumber}};
+}
+
+void logCase(const char *title, const QString &companyName, const QString &caseType, const QString &claimNumber)
+{
+    log(QString::fromUtf8(title));
+    log(QStringLiteral("Company: ") + companyName);
+    log(QStringLiteral("Case Type: ") + caseType);
+    log(QStringLiteral("Claim Number: ") + claimNumber);
+}
+
+QString signatureText(const QByteArray &bytes)
+{
+    QStringList hex;
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, bytes.size()); ++i)
+        hex << QStringLiteral("0x%1").arg(static_cast<unsigned char>(bytes[i]), 2, 16, QLatin1Char('0'));
+    return hex.join(QLatin1Char(' '));
+}
+
+void report(const DocumentService::Progress &onProgress, double value)
+{
+    if (onProgress)
+        onProgress(value);
+}
+} // namespace
+
+DocumentService &DocumentService::instance()
+{
+    static DocumentService service;
+    return service;
+}
+
+bool DocumentService::hasZipSignature(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    const auto b2 = static_cast<unsigned char>(bytes[2]);
+    const auto b3 = static_cast<unsigned char>(bytes[3]);
+    return bytes[0] == 'P' && bytes[1] == 'K' && (b2 == 3 || b2 == 5 || b2 == 7) && (b3 == 4 || b3 == 6 || b3 == 8);
+}
+
+QCoro::Task<QList<FileInfo>> DocumentService::getUploadedFilesList(QString caseType, QString claimNumber,
+                                                                   QString companyName)
+{
+    try {
+        logCase("=== GET UPLOADED FILES LIST ===", companyName, caseType, claimNumber);
+        log(QStringLiteral("🔍 Starting API call..."));
+        const HttpResponse response = co_await ApiService::authenticatedGet(
+            QStringLiteral("/api/get-uploaded-files-list"), caseQuery(companyName, caseType, claimNumber));
+        log(QStringLiteral("📡 API Response Status: %1").arg(response.statusCode));
+        if (headerValue(response.headers, QStringLiteral("content-type")).value_or(QString()).contains(QLatin1String("application/json")))
+            log(QStringLiteral("📡 API Response Body: ") + response.bodyText().left(2000));
+        else
+            log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
+
+        const Json result = ApiService::handleResponse(response);
+        if (ApiService::isErrorResponse(result)) {
+            warn(QStringLiteral("❌ Failed to fetch files list: ") + ApiService::getErrorMessage(result));
+            co_return QList<FileInfo>{};
+        }
+        if (!result.is_object())
+            throw TextException::format(QStringLiteral("The file list answer is not a JSON object"));
+        const Json files = result.value("files", Json::array());
+        log(QStringLiteral("📁 Raw files data: ") + dumpJsonText(files).left(2000));
+        if (!files.is_array())
+            throw TextException::format(QStringLiteral("\"files\" is not a list"));
+        QList<FileInfo> list;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            // One unreadable entry is skipped; the claim's other files still show.
+            try {
+                if (!files[i].is_object())
+                    throw DataException(QStringLiteral("expected a file object, got ") + QString::fromUtf8(files[i].type_name()));
+                FileInfo file = FileInfo::fromMap(files[i]);
+                log(QStringLiteral("📄 Parsed file: ") + file.fileName + QStringLiteral(" -> ") + file.filePath);
+                list.append(std::move(file));
+            } catch (const AppException &e) {
+                warn(QStringLiteral("⚠️ Skipped file entry %1: %2").arg(i).arg(e.message()));
+            }
+        }
+        log(QStringLiteral("✅ Successfully fetched %1 files").arg(list.size()));
+        co_return list;
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in getUploadedFilesList: ") + errorText(e));
+    }
+    co_return QList<FileInfo>{};
+}
+
+QCoro::Task<std::optional<QByteArray>> DocumentService::getCaseFiles(QString caseType, QString claimNumber,
+                                                                     QString companyName, QString fileName)
+{
+    try {
+        logCase("=== GET CASE FILES ===", companyName, caseType, claimNumber);
+        log(QStringLiteral("File Name: ") + fileName);
+        QueryItems query = caseQuery(companyName, caseType, claimNumber);
+        query.append({QStringLiteral("file_name"), fileName});
+        const HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/get-case-files"), query);
+        if (response.statusCode == 200) {
+            log(QStringLiteral("✅ Successfully downloaded case file: ") + fileName);
+            co_return response.body;
+        }
+        warn(QStringLiteral("❌ Failed to fetch case file: ") + ApiService::getErrorMessage(ApiService::handleResponse(response)));
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in getCaseFiles: ") + errorText(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> DocumentService::downloadBulkCaseFilesWithProgress(QString caseType,
+                                                                                          QString claimNumber,
+                                                                                          QString companyName,
+                                                                                          Progress onProgress)
+{
+    try {
+        logCase("=== DOWNLOAD BULK CASE FILES WITH PROGRESS ===", companyName, caseType, claimNumber);
+        report(onProgress, 0.1);
+        // Paced by time alone: the backend gives no progress of its own.
+        for (int i = 0; i < 10; ++i) {
+            co_await QCoro::sleepFor(Clock::interval(std::chrono::milliseconds(100)));
+            report(onProgress, 0.1 + 0.07 * i);
+        }
+        const HttpResponse response = co_await ApiService::authenticatedGet(
+            QStringLiteral("/api/get-bulk-case-files"), caseQuery(companyName, caseType, claimNumber));
+        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+        log(QStringLiteral("📦 Response Content-Type: ")
+            + headerValue(response.headers, QStringLiteral("content-type")).value_or(QStringLiteral("null")));
+        log(QStringLiteral("📏 Response Content-Length: ")
+            + headerValue(response.headers, QStringLiteral("content-length")).value_or(QStringLiteral("null")));
+        if (response.statusCode != 200) {
+            warn(QStringLiteral("❌ Failed to download bulk case files: ")
+                 + ApiService::getErrorMessage(ApiService::handleResponse(response)));
+            warn(QStringLiteral("📄 Response body: ") + response.bodyText().left(2000));
+            co_return std::nullopt;
+        }
+        log(QStringLiteral("✅ Successfully downloaded bulk case files zip"));
+        log(QStringLiteral("📦 Zip file size: %1 bytes").arg(response.body.size()));
+        report(onProgress, 0.9);
+        if (response.body.isEmpty()) {
+            warn(QStringLiteral("⚠️ Warning: Received empty zip file"));
+            co_return std::nullopt;
+        }
+        // An error page answered with 200 is not an archive: it must never be
+        // saved as one.
+        if (!hasZipSignature(response.body)) {
+            warn(QStringLiteral("⚠️ Warning: Downloaded file does not appear to be a valid ZIP file"));
+            warn(QStringLiteral("📄 File signature: ") + signatureText(response.body));
+            co_return std::nullopt;
+        }
+        log(QStringLiteral("✅ ZIP file signature validation passed"));
+        co_return response.body;
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Exception in downloadBulkCaseFilesWithProgress: ") + errorText(e));
+        warn(QStringLiteral("🔥 Stack trace: not available"));
+    }
+    co_return std::nullopt;
+}
+
+DocumentService::SavedArchive DocumentService::saveArchive(const QByteArray &bytes, const QString &folder,
+                                                           const QString &companyName, const QString &caseType,
+                                                           const QString &claimNumber)
+{
+    if (bytes.isEmpty())
+        throw TextException::withMessage(QStringLiteral("No data received from server or empty response"));
+    const QString name = SafeFileName::archiveName(companyName, caseType, claimNumber);
+    const auto path = SafeFileName::pathInside(folder, name);
+    if (!path)
+        throw TextException::withMessage(QStringLiteral("Failed to write file: no folder to write ") + name + QStringLiteral(" to"));
+    // Written to a temporary file first, so a failed write never leaves half an archive.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw TextException::withMessage(QStringLiteral("Failed to write file: ") + file.errorString());
+    if (QFileInfo(*path).size() < 1)
+        throw TextException::withMessage(QStringLiteral("Failed to write file: File was not written correctly or is empty"));
+    log(QStringLiteral("📦 Archive saved: ") + *path);
+    return {*path, QFileInfo(*path).fileName()};
+}
+
+QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFilesToDownloads(QString caseType,
+                                                                                             QString claimNumber,
+                                                                                             QString companyName,
+                                                                                             Progress onProgress)
+{
+    const std::optional<QByteArray> bytes =
+        co_await downloadBulkCaseFilesWithProgress(caseType, claimNumber, companyName, std::move(onProgress));
+    if (!bytes || bytes->isEmpty())
+        throw TextException::withMessage(QStringLiteral("No data received from server or empty response"));
+    co_return saveArchive(*bytes, Folders::instance().downloads(), companyName, caseType, claimNumber);
+}

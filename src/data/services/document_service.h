@@ -1,0 +1,57 @@
+#pragma once
+
+#include "data/models/file_info.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// The case files the backend stores for one claim, addressed by company,
+// case type and claim number: the list, one file, or all of them as a ZIP
+// archive. Every operation catches its own errors and answers an empty result.
+class DocumentService {
+public:
+    using Progress = std::function<void(double)>;
+
+    // Where an archive was written.
+    struct SavedArchive {
+        QString filePath;
+        QString fileName;
+    };
+
+    static DocumentService &instance();
+
+    // The listed files in the backend's order; a malformed entry is skipped.
+    QCoro::Task<QList<FileInfo>> getUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
+    // The file's bytes exactly as sent, or nothing.
+    QCoro::Task<std::optional<QByteArray>> getCaseFiles(QString caseType, QString claimNumber, QString companyName,
+                                                        QString fileName);
+    // Reports 0.1, then ten steps 100 ms apart (0.1 to 0.73), then sends the
+    // request and reports 0.9 after a 200 answer; never reports 1.0. The
+    // archive's bytes, or nothing when the answer is not a ZIP archive.
+    QCoro::Task<std::optional<QByteArray>> downloadBulkCaseFilesWithProgress(QString caseType, QString claimNumber,
+                                                                             QString companyName, Progress onProgress);
+
+    // The bulk download written into the Downloads folder (Folders) as
+    // "<company>_<caseType>_<claimNumber>_files.zip". Throws "Exception: No
+    // data received from server or empty response" when no archive came, and
+    // "Exception: Failed to write file: ..." when it cannot be written.
+    QCoro::Task<SavedArchive> downloadBulkCaseFilesToDownloads(QString caseType, QString claimNumber,
+                                                               QString companyName, Progress onProgress);
+    // Writes `bytes` under the archive name into `folder` (replacing a file of
+    // that name) and checks it landed whole. Throws as above.
+    static SavedArchive saveArchive(const QByteArray &bytes, const QString &folder, const QString &companyName,
+                                    const QString &caseType, const QString &claimNumber);
+
+    // A local file header or an empty archive's end record: "PK" followed by
+    // 3/5/7 and 4/6/8.
+    static bool hasZipSignature(const QByteArray &bytes);
+
+private:
+    DocumentService() = default;
+};

@@ -1,0 +1,205 @@
+#include "data/services/auth_service.h"
+#include "data/services/file_upload_service.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/log_capture.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kToken = QStringLiteral("up-TOKEN-3");
+const QString kPath = QStringLiteral("/api/upload-case-files");
+} // namespace
+
+class TestFileUploadService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void requestCarriesPartsNamesAndQuery();
+    void replies_data();
+    void replies();
+    void failuresBeforeAnyRequest();
+    void unreachableBackend();
+
+private:
+    struct Outcome {
+        bool result = false;
+        QStringList errors;
+        QStringList statuses;
+    };
+    Outcome upload(const QStringList &names, const QStringList &paths);
+    QString writeFile(const QString &name, const QByteArray &content);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+};
+
+void TestFileUploadService::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+}
+
+void TestFileUploadService::init()
+{
+    m_backend = std::make_unique<FakeBackend>();
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
+    AuthService::resetBaseUrl();
+    AuthService::instance().setSessionForTesting(Auth{}, kToken);
+    m_log = std::make_unique<LogCapture>();
+    m_log->clear();
+}
+
+void TestFileUploadService::cleanup()
+{
+    QVERIFY2(!m_log->contains(kToken), "the bearer token reached the log");
+    m_log.reset();
+    m_backend.reset();
+    AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+}
+
+QString TestFileUploadService::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(m_dir.path() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return file.fileName();
+}
+
+TestFileUploadService::Outcome TestFileUploadService::upload(const QStringList &names, const QStringList &paths)
+{
+    Outcome outcome;
+    auto onError = [&outcome](const QString &text) { outcome.errors << text; };
+    auto onStatus = [&outcome](const QString &text) { outcome.statuses << text; };
+    outcome.result = awaitTask(FileUploadService::uploadFiles(QStringLiteral("OD"), QStringLiteral("CL/9"),
+                                                              QStringLiteral("Acko GIC"), names,
+                                                              QStringLiteral("Spot photos & notes"), paths, onError,
+                                                              onStatus));
+    return outcome;
+}
+
+void TestFileUploadService::requestCarriesPartsNamesAndQuery()
+{
+    m_backend->onJson(QStringLiteral("POST"), kPath, 200, R"({"success":true,"message":"2 files stored"})");
+    const QByteArray photo("\x89PNG\r\n\x1a\n-photo-bytes", 20);
+    const QStringList paths{writeFile(QStringLiteral("IMG_1.png"), photo),
+                            writeFile(QStringLiteral("notes.txt"), QByteArray("notes"))};
+    const Outcome outcome = upload({QStringLiteral("Spot photos & notes.png"), QStringLiteral("Spot photos & notes.txt")},
+                                   paths);
+    QVERIFY(outcome.result);
+    QCOMPARE(outcome.statuses, (QStringList{QStringLiteral("📤 Uploading 2 file(s)..."),
+                                            QStringLiteral("✅ Upload successful: 2 files stored")}));
+    QVERIFY(outcome.errors.isEmpty());
+
+    const auto request = m_backend->lastRequest();
+    QCOMPARE(request.method, QStringLiteral("POST"));
+    QCOMPARE(request.path, kPath);
+    QCOMPARE(request.rawQuery,
+             QStringLiteral("company_name=Acko+GIC&case_type=OD&claim_number=CL%2F9&filename=Spot+photos+%26+notes"));
+    QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+    QCOMPARE(request.header(QStringLiteral("Accept")), QStringLiteral("application/json"));
+    QVERIFY(request.header(QStringLiteral("Content-Type")).value_or(QString()).startsWith(QStringLiteral("multipart/form-data; boundary=")));
+    QCOMPARE(request.parts.size(), 2);
+    QCOMPARE(request.parts[0].name, QStringLiteral("files"));
+    QCOMPARE(request.parts[0].fileName, QStringLiteral("Spot photos & notes.png"));
+    QCOMPARE(request.parts[0].contentType, QStringLiteral("application/octet-stream"));
+    QCOMPARE(request.parts[0].content, photo);
+    QCOMPARE(request.parts[1].fileName, QStringLiteral("Spot photos & notes.txt"));
+    QCOMPARE(request.parts[1].content, QByteArray("notes"));
+}
+
+void TestFileUploadService::replies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("lastText");
+    QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"message":"Uploaded"})") << true
+                                  << "✅ Upload successful: Uploaded";
+    QTest::newRow("success false, no message") << 200 << QByteArray(R"({"success":false})") << false
+                                               << "⚠️ Upload failed: Unknown error";
+    QTest::newRow("success false with message") << 200 << QByteArray(R"({"success":false,"message":"Disk full"})")
+                                                << false << "⚠️ Upload failed: Disk full";
+    QTest::newRow("success as text is not true") << 200 << QByteArray(R"({"success":"true","message":"m"})") << false
+                                                 << "⚠️ Upload failed: m";
+    QTest::newRow("message saved") << 200 << QByteArray(R"({"message":"Files Saved"})") << true
+                                   << "✅ Upload successful: Files Saved";
+    QTest::newRow("message unsuccessful") << 200 << QByteArray(R"({"message":"Upload unsuccessful"})") << false
+                                          << "⚠️ Upload failed: Upload unsuccessful";
+    QTest::newRow("message not saved") << 200 << QByteArray(R"({"message":"File not saved"})") << false
+                                       << "⚠️ Upload failed: File not saved";
+    QTest::newRow("message neither word") << 200 << QByteArray(R"({"message":"Queued"})") << false
+                                          << "⚠️ Upload failed: Queued";
+    QTest::newRow("object without message") << 200 << QByteArray(R"({"status":"ok"})") << false
+                                            << R"(⚠️ Upload failed: {"status":"ok"})";
+    QTest::newRow("plain text saved") << 200 << QByteArray("ALL FILES SAVED") << true
+                                      << "✅ Upload successful: ALL FILES SAVED";
+    QTest::newRow("plain text failed") << 200 << QByteArray("Save failed, success rate 0") << false
+                                       << "⚠️ Upload failed: Save failed, success rate 0";
+    QTest::newRow("json list") << 200 << QByteArray("[1,2]") << false << "⚠️ Upload failed: [1,2]";
+    QTest::newRow("created") << 201 << QByteArray("created") << false << "❌ Upload failed: 201 - created";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"x"})") << false
+                                  << R"(❌ Upload failed: 500 - {"detail":"x"})";
+}
+
+void TestFileUploadService::replies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    QFETCH(QString, lastText);
+    FakeBackend::Response response = FakeBackend::Response::json(status, body);
+    response.contentType = body.startsWith('{') || body.startsWith('[') ? "application/json" : "text/plain";
+    m_backend->on(QStringLiteral("POST"), kPath, response);
+    const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "pdf")});
+    QCOMPARE(outcome.result, accepted);
+    QCOMPARE(outcome.statuses.value(0), QStringLiteral("📤 Uploading 1 file(s)..."));
+    if (accepted) {
+        QCOMPARE(outcome.statuses.value(1), lastText);
+        QVERIFY(outcome.errors.isEmpty());
+    } else {
+        QCOMPARE(outcome.errors, QStringList{lastText});
+        QCOMPARE(outcome.statuses.size(), 1);
+    }
+}
+
+void TestFileUploadService::failuresBeforeAnyRequest()
+{
+    m_backend->onJson(QStringLiteral("POST"), kPath, 200, R"({"success":true,"message":"ok"})");
+    const QString a = writeFile(QStringLiteral("a.pdf"), "a");
+    const QString b = writeFile(QStringLiteral("b.pdf"), "b");
+    Outcome outcome = upload({QStringLiteral("only.pdf")}, {a, b});
+    QVERIFY(!outcome.result);
+    QCOMPARE(outcome.errors.size(), 1);
+    QVERIFY2(outcome.errors[0].startsWith(QStringLiteral("🔥 Upload error: ")), qPrintable(outcome.errors[0]));
+
+    outcome = upload({QStringLiteral("gone.pdf")}, {m_dir.path() + QStringLiteral("/missing.pdf")});
+    QVERIFY(!outcome.result);
+    QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: Exception: ")),
+             qPrintable(outcome.errors.value(0)));
+    QCOMPARE(m_backend->requestCount(), 0);
+}
+
+void TestFileUploadService::unreachableBackend()
+{
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    AuthService::resetBaseUrl();
+    const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "a")});
+    QVERIFY(!outcome.result);
+    QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: SocketException: ")),
+             qPrintable(outcome.errors.value(0)));
+}
+
+QTEST_MAIN(TestFileUploadService)
+#include "tst_file_upload_service.moc"
