@@ -6,6 +6,7 @@
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "platform/top_notice.h"
+#include "debug_logging.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // Debug lines too must stay free of secrets.
+        enableProductDebugLogging();
         QVERIFY(m_dir.isValid());
         Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
         m_log = std::make_unique<LogCapture>();

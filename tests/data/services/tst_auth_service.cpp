@@ -3,6 +3,7 @@
 #include "data/services/auth_service.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
+#include "debug_logging.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
@@ -91,6 +92,8 @@ private Q_SLOTS:
 void TestAuthService::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Debug lines too must stay free of secrets.
+    enableProductDebugLogging();
     QVERIFY(m_dir.isValid());
     Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
     m_log = std::make_unique<LogCapture>();

@@ -1,0 +1,192 @@
+#include "data/services/mongo_service.h"
+
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
+#include "core/utils/json.h"
+#include "core/utils/logging.h"
+#include "data/services/api_config.h"
+#include "data/services/api_service.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <optional>
+
+namespace {
+// What sets the three fetches apart.
+struct Line {
+    QString path;
+    std::optional<QueryItems> query;
+    QString name;        // "getHealthForms"
+    QString formsText;   // "Health forms"
+    QString claimsText;  // "Health claims"
+    bool logEachClaim = false;
+};
+
+Line healthLine()
+{
+    return {QStringLiteral("/api/fetch-open-health"), std::nullopt, QStringLiteral("getHealthForms"),
+            QStringLiteral("Health forms"), QStringLiteral("Health claims"), true};
+}
+
+Line odLine()
+{
+    return {QStringLiteral("/api/fetch-open-od"), QueryItems{{QStringLiteral("collection"), QStringLiteral("claims")}},
+            QStringLiteral("getOdForms"), QStringLiteral("OD forms"), QStringLiteral("OD claims"), false};
+}
+
+Line mactLine()
+{
+    return {QStringLiteral("/api/fetch-open-mact"), QueryItems{{QStringLiteral("collection"), QStringLiteral("claims")}},
+            QStringLiteral("getMactForms"), QStringLiteral("MACT forms"), QStringLiteral("MACT claims"), false};
+}
+
+template <typename Record>
+struct ParsedClaims {
+    QList<Record> records;
+    // The text of the error that made the whole answer unusable.
+    std::optional<QString> failure;
+};
+
+QString shortened(const QString &text)
+{
+    constexpr qsizetype kLimit = 300;
+    return text.size() <= kLimit ? text : text.left(kLimit) + QStringLiteral("…");
+}
+
+QString claimNumberOf(const Json &element)
+{
+    for (const char *key : {"claim_no", "_id"}) {
+        const Json *value = JsonRead::find(element, key);
+        if (value && value->is_string())
+            return toQString(value->get<std::string>());
+    }
+    return QStringLiteral("unknown");
+}
+
+// Runs on a worker thread: thousands of claims must not freeze the window.
+// Accepts a bare list or {"success": true, "data": [...]}; anything else is
+// no claims.
+template <typename Record>
+ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
+{
+    ParsedClaims<Record> parsed;
+    try {
+        const Json data = parseJson(body);
+        const Json *list = nullptr;
+        const Json noClaims = Json::array();
+        if (data.is_array()) {
+            list = &data;
+            if (withLogs)
+                qCInfo(lcClaims).noquote() << QStringLiteral("📋 Direct array response with %1 claims").arg(list->size());
+        } else if (data.is_object() && data.contains("success") && data["success"] == true) {
+            list = JsonRead::find(data, "data");
+            if (!list)
+                list = &noClaims;
+            if (!list->is_array())
+                throw TextException::format(QStringLiteral("\"data\" of the %1 answer is not a list").arg(line.formsText));
+            if (withLogs)
+                qCInfo(lcClaims).noquote() << QStringLiteral("📋 Wrapped response with %1 claims").arg(list->size());
+        } else {
+            return parsed;
+        }
+
+        parsed.records.reserve(static_cast<qsizetype>(list->size()));
+        qsizetype index = 0;
+        for (const Json &element : *list) {
+            if (withLogs && line.logEachClaim)
+                qCDebug(lcClaims).noquote() << "🔄 Converting claim: " + shortened(dumpJsonText(element));
+            try {
+                parsed.records.append(Record::fromMap(element));
+            } catch (const std::exception &e) {
+                const auto *app = dynamic_cast<const AppException *>(&e);
+                qCWarning(lcClaims).noquote()
+                    << QStringLiteral("⚠️ Skipped malformed claim %1 at index %2 of %3: %4")
+                           .arg(claimNumberOf(element))
+                           .arg(index)
+                           .arg(line.formsText, app ? app->message() : errorText(e));
+            }
+            ++index;
+        }
+    } catch (const std::exception &e) {
+        parsed.records.clear();
+        parsed.failure = errorText(e);
+    }
+    return parsed;
+}
+
+template <typename Record>
+QCoro::Task<QList<Record>> fetchWithoutAuth(Line line)
+{
+    try {
+        qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name + " (without auth)";
+        QString url = MongoService::apiBaseUrl() + line.path;
+        if (line.query)
+            url += QLatin1Char('?') + QueryEncoding::formQuery(*line.query);
+        HttpRequest request = HttpRequest::get(url, ApiService::plainJsonHeaders());
+        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        qCInfo(lcClaims).noquote() << "📶 Status (no auth): " + QString::number(response.statusCode);
+        if (response.statusCode != 200) {
+            qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + " without auth";
+            co_return QList<Record>();
+        }
+        auto future = QtConcurrent::run(&parseOpenClaims<Record>, response.body, line, false);
+        ParsedClaims<Record> parsed = co_await future;
+        if (parsed.failure)
+            throw TextException(*parsed.failure);
+        qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2 (no auth)")
+                                          .arg(parsed.records.size())
+                                          .arg(line.claimsText);
+        co_return parsed.records;
+    } catch (const std::exception &e) {
+        qCWarning(lcClaims).noquote() << "🔥 Exception in _" + line.name + "WithoutAuth: " + errorText(e);
+    }
+    co_return QList<Record>();
+}
+
+template <typename Record>
+QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
+{
+    try {
+        qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name;
+        qCInfo(lcClaims).noquote() << "🔗 URL: " + MongoService::apiBaseUrl() + line.path;
+        const HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
+        qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
+
+        if (response.statusCode == 401) {
+            // The REST client has already dropped the token; the backend may
+            // still serve the list without one.
+            qCWarning(lcClaims).noquote() << "🔐 Authentication failed, trying without auth...";
+            co_return co_await fetchWithoutAuth<Record>(line);
+        }
+        if (response.statusCode != 200) {
+            qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + ": "
+                    + ApiService::getErrorMessage(ApiService::handleResponse(response));
+            co_return QList<Record>();
+        }
+        auto future = QtConcurrent::run(&parseOpenClaims<Record>, response.body, line, true);
+        ParsedClaims<Record> parsed = co_await future;
+        if (parsed.failure)
+            throw TextException(*parsed.failure);
+        qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2")
+                                          .arg(parsed.records.size())
+                                          .arg(line.claimsText);
+        co_return parsed.records;
+    } catch (const std::exception &e) {
+        qCWarning(lcClaims).noquote() << "🔥 Exception in " + line.name + ": " + errorText(e);
+    }
+    co_return QList<Record>();
+}
+} // namespace
+
+QString MongoService::apiBaseUrl() { return ApiConfig::baseUrl(); }
+
+QCoro::Task<QList<HealthClaim>> MongoService::getHealthForms() const
+{
+    return fetchOpenClaims<HealthClaim>(healthLine());
+}
+
+QCoro::Task<QList<ODClaim>> MongoService::getOdForms() const { return fetchOpenClaims<ODClaim>(odLine()); }
+
+QCoro::Task<QList<MACTClaim>> MongoService::getMactForms() const { return fetchOpenClaims<MACTClaim>(mactLine()); }

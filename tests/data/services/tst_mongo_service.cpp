@@ -1,0 +1,213 @@
+#include "data/services/auth_service.h"
+#include "data/services/mongo_service.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "platform/top_notice.h"
+#include "debug_logging.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/log_capture.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kToken = QStringLiteral("bearer-Zq81-secret");
+
+struct LineCase {
+    QString path;
+    QString query;
+    QString formsText;
+};
+
+const QList<LineCase> kLines{{QStringLiteral("/api/fetch-open-health"), QString(), QStringLiteral("Health forms")},
+                             {QStringLiteral("/api/fetch-open-od"), QStringLiteral("collection=claims"), QStringLiteral("OD forms")},
+                             {QStringLiteral("/api/fetch-open-mact"), QStringLiteral("collection=claims"), QStringLiteral("MACT forms")}};
+
+template <typename Record>
+QStringList numbersOf(const QList<Record> &records)
+{
+    QStringList numbers;
+    for (const Record &record : records)
+        numbers << record.claim_no;
+    return numbers;
+}
+
+// The claim numbers one line's fetch gives.
+QStringList fetch(int line)
+{
+    MongoService service;
+    if (line == 0)
+        return numbersOf(awaitTask(service.getHealthForms()));
+    if (line == 1)
+        return numbersOf(awaitTask(service.getOdForms()));
+    return numbersOf(awaitTask(service.getMactForms()));
+}
+} // namespace
+
+class TestMongoService : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+    QStringList m_notices;
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void answers_data();
+    void answers();
+    void unauthorisedIsRepeatedWithoutToken_data();
+    void unauthorisedIsRepeatedWithoutToken();
+    void failedStatusIsLogged();
+    void refusedConnectionGivesEmptyList();
+};
+
+void TestMongoService::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // Debug lines too must stay free of secrets.
+    enableProductDebugLogging();
+    QVERIFY(m_dir.isValid());
+    Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+    m_log = std::make_unique<LogCapture>();
+    TopNotice::setPresenter([this](const QString &text, const QColor &, std::chrono::milliseconds) { m_notices << text; });
+}
+
+void TestMongoService::init()
+{
+    m_backend = std::make_unique<FakeBackend>();
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
+    AuthService::resetBaseUrl();
+    Auth user;
+    user.username = QStringLiteral("asha");
+    AuthService::instance().setSessionForTesting(user, kToken);
+    m_notices.clear();
+    m_log->clear();
+}
+
+void TestMongoService::cleanupTestCase()
+{
+    m_backend.reset();
+    TopNotice::setPresenter({});
+    for (const QString &line : m_log->lines())
+        QVERIFY2(!line.contains(kToken), qPrintable(line));
+    m_log.reset();
+}
+
+void TestMongoService::answers_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray two = R"([{"claim_no":"C-1","company":"Acko GIC"},{"claim_no":"C-2"}])";
+    // One claim whose text key holds a number and one element that is no
+    // object: both are skipped, the others kept.
+    const QByteArray withBad = R"([{"claim_no":"C-1"},{"claim_no":5},"text",{"claim_no":"C-4"}])";
+    const QStringList names{QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")};
+    for (int line = 0; line < 3; ++line) {
+        const QByteArray name = names[line].toUtf8();
+        QTest::newRow(name + " bare list") << line << two << QStringList{QStringLiteral("C-1"), QStringLiteral("C-2")};
+        QTest::newRow(name + " wrapped") << line << QByteArray(R"({"success":true,"data":)" + two + "}")
+                                         << QStringList{QStringLiteral("C-1"), QStringLiteral("C-2")};
+        QTest::newRow(name + " malformed claim skipped")
+            << line << withBad << QStringList{QStringLiteral("C-1"), QStringLiteral("C-4")};
+        QTest::newRow(name + " wrapped malformed skipped")
+            << line << QByteArray(R"({"success":true,"data":)" + withBad + "}")
+            << QStringList{QStringLiteral("C-1"), QStringLiteral("C-4")};
+    }
+    QTest::newRow("wrapped without data") << 1 << QByteArray(R"({"success":true})") << QStringList();
+    QTest::newRow("success false") << 2 << QByteArray(R"({"success":false,"data":[{"claim_no":"C-1"}]})") << QStringList();
+    QTest::newRow("success as text") << 0 << QByteArray(R"({"success":"true","data":[{"claim_no":"C-1"}]})") << QStringList();
+    QTest::newRow("data not a list") << 0 << QByteArray(R"({"success":true,"data":{"claim_no":"C-1"}})") << QStringList();
+    QTest::newRow("scalar") << 1 << QByteArray("42") << QStringList();
+    QTest::newRow("not json") << 2 << QByteArray("<html>") << QStringList();
+    QTest::newRow("empty list") << 0 << QByteArray("[]") << QStringList();
+}
+
+void TestMongoService::answers()
+{
+    QFETCH(int, line);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+
+    m_backend->onJson(QStringLiteral("GET"), kLines[line].path, 200, body);
+    QCOMPARE(fetch(line), expected);
+
+    QCOMPARE(m_backend->requestCount(), 1);
+    const auto request = m_backend->lastRequest();
+    QCOMPARE(request.path, kLines[line].path);
+    QCOMPARE(request.rawQuery, kLines[line].query);
+    QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+    if (QByteArray(QTest::currentDataTag()).contains("malformed"))
+        QVERIFY(m_log->contains(QStringLiteral("⚠️ Skipped malformed claim unknown at index 2 of ")));
+    if (QByteArray(QTest::currentDataTag()) == "wrapped without data")
+        QVERIFY(m_log->contains(QStringLiteral("📋 Wrapped response with 0 claims")));
+}
+
+void TestMongoService::unauthorisedIsRepeatedWithoutToken_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("repeatStatus");
+    QTest::addColumn<QStringList>("expected");
+    for (int line = 0; line < 3; ++line) {
+        QTest::addRow("line %d repeat 200", line) << line << 200 << QStringList{QStringLiteral("C-9")};
+        QTest::addRow("line %d repeat 500", line) << line << 500 << QStringList();
+    }
+}
+
+void TestMongoService::unauthorisedIsRepeatedWithoutToken()
+{
+    QFETCH(int, line);
+    QFETCH(int, repeatStatus);
+    QFETCH(QStringList, expected);
+
+    const QString path = kLines[line].path;
+    m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(401, R"({"detail":"expired"})"));
+    m_backend->queue(QStringLiteral("GET"), path,
+                     FakeBackend::Response::json(repeatStatus, R"({"success":true,"data":[{"claim_no":"C-9"}]})"));
+    QCOMPARE(fetch(line), expected);
+
+    const auto requests = m_backend->requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+    QCOMPARE(requests[1].path, path);
+    QCOMPARE(requests[1].rawQuery, kLines[line].query);
+    QVERIFY(!requests[1].hasHeader(QStringLiteral("Authorization")));
+    QCOMPARE(requests[1].header(QStringLiteral("Accept")), QStringLiteral("application/json"));
+    QCOMPARE(requests[1].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+    // The 401 signed the session out for every later request.
+    QVERIFY(!AuthService::instance().user());
+    QCOMPARE(AuthService::currentToken(), std::nullopt);
+}
+
+void TestMongoService::failedStatusIsLogged()
+{
+    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-od"), 404, "{}");
+    QCOMPARE(fetch(1), QStringList());
+    QVERIFY(m_log->contains(QStringLiteral("❌ Failed to fetch OD forms: Resource not found")));
+
+    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-health"), 500, "down");
+    QCOMPARE(fetch(0), QStringList());
+    QVERIFY(m_log->contains(QStringLiteral("❌ Failed to fetch Health forms: Server error")));
+    QCOMPARE(m_backend->requestCount(), 2);
+}
+
+void TestMongoService::refusedConnectionGivesEmptyList()
+{
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    QCOMPARE(fetch(2), QStringList());
+    QCOMPARE(m_notices, QStringList{QStringLiteral("No internet connection")});
+    QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in getMactForms: SocketException: ")));
+
+    Env::resetForTesting();
+    QCOMPARE(fetch(0), QStringList());
+}
+
+QTEST_MAIN(TestMongoService)
+#include "tst_mongo_service.moc"
