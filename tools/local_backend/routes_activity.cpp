@@ -20,11 +20,7 @@ void addActivityRoutes(Router &router, const std::string &updatesDir)
     // Appointments are found by claim number alone: the client sends the line
     // in several spellings ("motor", "MOTOR", a case type).
     router.get("/api/get-appointments", Access::AppointmentToken, [&store](const auto &req, auto &res, const Caller &) {
-        const std::string claimNo = requiredParam(req, "form_id");
-        Json list = Json::array();
-        for (const Json &appointment : store.appointments(claimNo))
-            list.push_back(appointment);
-        replyJson(res, 200, {{"success", true}, {"appointments", list}});
+        replyJson(res, 200, {{"success", true}, {"appointments", store.appointmentsOf(requiredParam(req, "form_id"))}});
     });
 
     // The feed and the files it points at, when another tool has put them there.

@@ -301,6 +301,17 @@ const Account *Store::accountForToken(const std::string &token)
     return found == m_tokens.end() ? nullptr : account(found->second);
 }
 
+Json Store::appointmentsOf(const std::string &claimNo) const
+{
+    Json list = Json::array();
+    const auto found = m_appointments.find(claimNo);
+    if (found != m_appointments.end()) {
+        for (const Json &appointment : found->second)
+            list.push_back(appointment);
+    }
+    return list;
+}
+
 Json *Store::findClaim(Line line, const std::string &claimNo)
 {
     for (Json &claim : claims(line)) {

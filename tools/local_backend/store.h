@@ -65,7 +65,8 @@ public:
 
     Json &investigators() { return m_investigators; }
 
-    std::vector<Json> &appointments(const std::string &claimNo) { return m_appointments[claimNo]; }
+    // The claim's appointment objects; none for a claim nobody made any for.
+    Json appointmentsOf(const std::string &claimNo) const;
 
     void log(Line line, const std::string &claimNo, const std::string &event, const std::string &message,
              const std::string &detail, const QDateTime &when = QDateTime::currentDateTime());
