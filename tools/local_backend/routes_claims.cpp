@@ -206,6 +206,11 @@ void addLineRoutes(Router &router, const LineNames &names)
         store.claims(line).push_back(claim);
         store.log(line, claimNo, "claim_created", "New claim " + claimNo + " created",
                   "Company: " + Store::textOf(claim, "company") + ", case type: " + Store::textOf(claim, "case_type"));
+        for (const Json &row : claim["investigators"]) {
+            if (isActiveRow(row))
+                store.log(line, claimNo, "investigator_assigned", cell(row, 0) + " assigned to " + cell(row, 1),
+                          "Assigned by " + cell(row, 7));
+        }
         replyJson(res, 200, {{"success", true}, {"message", "Claim created successfully"}, {"claim_no", claimNo}});
     });
 
