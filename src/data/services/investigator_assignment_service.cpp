@@ -1,0 +1,147 @@
+#include "data/services/investigator_assignment_service.h"
+
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+#include "data/services/api_config.h"
+#include "data/services/auth_service.h"
+#include "platform/query_encoding.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// A text element of a row: none when null; anything else but text is malformed.
+std::optional<QString> rowText(const Json &row, size_t index)
+{
+    const Json &value = row.at(index);
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        throw TextException::withMessage(QStringLiteral("An investigator row holds a %1 where text belongs")
+                                             .arg(QString::fromLatin1(value.type_name())));
+    return toQString(value.get<std::string>());
+}
+
+QCoro::Task<HttpResponse> sendPut(QString path, QueryItems query)
+{
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = ApiConfig::baseUrl() + path + QLatin1Char('?') + QueryEncoding::formQuery(query);
+    request.headers = co_await AuthService::getAuthHeaders();
+    co_return co_await HttpSender::send(std::move(request));
+}
+
+} // namespace
+
+QString InvestigatorAssignmentService::caseOfForCaseType(const QString &caseType)
+{
+    static const QStringList motor{QStringLiteral("OD"),    QStringLiteral("Theft"), QStringLiteral("PA"),
+                                   QStringLiteral("OD-PA"), QStringLiteral("Cattle"), QStringLiteral("RCU"),
+                                   QStringLiteral("Pay and Recovery"), QStringLiteral("full"),
+                                   QStringLiteral("motor")};
+    static const QStringList health{QStringLiteral("health"), QStringLiteral("Reimbursement"),
+                                    QStringLiteral("Health-PA")};
+    if (motor.contains(caseType))
+        return QStringLiteral("MOTOR");
+    if (health.contains(caseType))
+        return QStringLiteral("HEALTH");
+    return QStringLiteral("MACT");
+}
+
+QCoro::Task<HttpResponse> InvestigatorAssignmentService::assign(QString formId, QString investigatorName,
+                                                                QString tabName, QString caseOf)
+{
+    QueryItems query{{QStringLiteral("form_id"), formId},
+                     {QStringLiteral("investigator_name"), investigatorName},
+                     {QStringLiteral("tab_name"), tabName},
+                     {QStringLiteral("case_of"), caseOf},
+                     {QStringLiteral("assigned_by"), QStringLiteral("Admin")}};
+    co_return co_await sendPut(QStringLiteral("/api/assign-investigator-to-tab"), std::move(query));
+}
+
+QCoro::Task<HttpResponse> InvestigatorAssignmentService::reassign(QString formId, QString oldInvestigator,
+                                                                  QString newInvestigator, QString tabName,
+                                                                  QString caseOf)
+{
+    QueryItems query{{QStringLiteral("form_id"), formId},
+                     {QStringLiteral("old_investigator"), oldInvestigator},
+                     {QStringLiteral("new_investigator"), newInvestigator},
+                     {QStringLiteral("tab_name"), tabName},
+                     {QStringLiteral("case_of"), caseOf},
+                     {QStringLiteral("changed_by"), QStringLiteral("Admin")}};
+    co_return co_await sendPut(QStringLiteral("/api/reassign-investigator-tab"), std::move(query));
+}
+
+QCoro::Task<> InvestigatorAssignmentService::assignFromForm(Json formData, QString caseType,
+                                                            WarningCallback onWarning)
+{
+    const auto warn = [&onWarning](const QString &text) {
+        if (onWarning)
+            onWarning(text);
+    };
+    try {
+        qCInfo(lcClaims).noquote() << "=== ASSIGNING INVESTIGATORS ===";
+        const Json *rows = formData.is_object() ? JsonRead::find(formData, "investigators") : nullptr;
+        if (!rows || (rows->is_array() && rows->empty())) {
+            qCInfo(lcClaims).noquote() << "No investigators to assign";
+            co_return;
+        }
+        if (!rows->is_array())
+            throw TextException::withMessage(QStringLiteral("\"investigators\" is not a list of rows"));
+        const Json *claimValue = JsonRead::find(formData, "claim_no");
+        if (claimValue && !claimValue->is_string())
+            throw TextException::withMessage(QStringLiteral("\"claim_no\" is not text"));
+        const std::optional<QString> claimNumber =
+            claimValue ? std::optional<QString>(toQString(claimValue->get<std::string>())) : std::nullopt;
+        if (!claimNumber || claimNumber->isEmpty()) {
+            qCInfo(lcClaims).noquote() << "No claim number found for investigator assignment";
+            co_return;
+        }
+
+        const QString caseOf = caseOfForCaseType(caseType);
+        const bool tabFirst = caseOf == QLatin1String("MOTOR");
+        qCInfo(lcClaims).noquote() << "Claim Number: " + *claimNumber;
+        qCInfo(lcClaims).noquote() << "Case Type: " + caseOf;
+        qCInfo(lcClaims).noquote() << "Investigators to assign: " + dumpJsonText(*rows);
+
+        // Copied: the loop awaits, and the rows must not change under it.
+        const Json list = *rows;
+        for (const Json &row : list) {
+            if (!row.is_array())
+                throw TextException::withMessage(QStringLiteral("An investigator row is not a list"));
+            if (row.size() < 2)
+                continue;
+            const std::optional<QString> tab = rowText(row, tabFirst ? 0 : 1);
+            const std::optional<QString> name = rowText(row, tabFirst ? 1 : 0);
+            if (!tab || !name || name->isEmpty() || *name == QLatin1String("N/A"))
+                continue;
+
+            qCInfo(lcClaims).noquote() << "Assigning investigator " + quoted(*name) + " to tab " + quoted(*tab);
+            try {
+                const HttpResponse response = co_await assign(*claimNumber, *name, *tab, caseOf);
+                if (response.statusCode == 200) {
+                    qCInfo(lcClaims).noquote()
+                        << "✅ Successfully assigned investigator " + quoted(*name) + " to tab " + quoted(*tab);
+                } else {
+                    qCWarning(lcClaims).noquote()
+                        << "❌ Failed to assign investigator " + quoted(*name) + " to tab " + quoted(*tab) + ": "
+                            + QString::number(response.statusCode) + " - " + response.bodyText();
+                    warn("Failed to assign investigator " + quoted(*name) + " to " + quoted(*tab) + ": "
+                         + response.bodyText());
+                }
+            } catch (const std::exception &e) {
+                qCWarning(lcClaims).noquote() << "❌ Error assigning investigator " + quoted(*name) + " to tab "
+                        + quoted(*tab) + ": " + errorText(e);
+                warn("Error assigning investigator " + quoted(*name) + " to " + quoted(*tab) + ": " + errorText(e));
+            }
+        }
+        qCInfo(lcClaims).noquote() << "=== INVESTIGATOR ASSIGNMENT COMPLETED ===";
+    } catch (const std::exception &e) {
+        qCWarning(lcClaims).noquote() << "❌ Error in investigator assignment: " + errorText(e);
+        warn("Error assigning investigators: " + errorText(e));
+    }
+}

@@ -1,0 +1,246 @@
+#include "data/services/auth_service.h"
+#include "data/services/investigator_assignment_service.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/log_capture.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kToken = QStringLiteral("tok-assign-7c1e");
+const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
+
+Auth signedInUser()
+{
+    Auth user;
+    user.username = QStringLiteral("meera");
+    user.role = QStringLiteral("admin");
+    return user;
+}
+
+Json parse(const char *text) { return Json::parse(text); }
+} // namespace
+
+class TestInvestigatorAssignmentService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+    QStringList m_warnings;
+
+    InvestigatorAssignmentService::WarningCallback recorder()
+    {
+        return [this](const QString &text) { m_warnings << text; };
+    }
+
+    void runStep(const Json &form, const QString &caseType)
+    {
+        awaitTask(InvestigatorAssignmentService::assignFromForm(form, caseType, recorder()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
+        AuthService::resetBaseUrl();
+        AuthService::instance().setSessionForTesting(signedInUser(), kToken);
+        m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, R"({"message":"ok"})");
+        m_warnings.clear();
+        m_log->clear();
+    }
+
+    void cleanup() { m_backend.reset(); }
+
+    void cleanupTestCase()
+    {
+        for (const QString &line : m_log->lines())
+            QVERIFY2(!line.contains(kToken), qPrintable(line));
+        m_log.reset();
+    }
+
+    void assignAndReassignCarryQueryAndBearerSet()
+    {
+        const HttpResponse assigned = awaitTask(InvestigatorAssignmentService::assign(
+            QStringLiteral("CL/22 7"), QStringLiteral("Ravi Kumar & Sons"), QStringLiteral("Driver Tab"),
+            QStringLiteral("MOTOR")));
+        QCOMPARE(assigned.statusCode, 200);
+        m_backend->onJson(QStringLiteral("PUT"), QStringLiteral("/api/reassign-investigator-tab"), 404, "{}");
+        const HttpResponse reassigned = awaitTask(InvestigatorAssignmentService::reassign(
+            QStringLiteral("H-9"), QStringLiteral("Old One"), QStringLiteral("Nëw"), QStringLiteral("Insured Tab"),
+            QStringLiteral("HEALTH")));
+        QCOMPARE(reassigned.statusCode, 404);
+
+        const QList<FakeBackend::Request> requests = m_backend->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].method, QStringLiteral("PUT"));
+        QCOMPARE(requests[0].path, kAssign);
+        QCOMPARE(requests[0].rawQuery,
+                 QStringLiteral("form_id=CL%2F22+7&investigator_name=Ravi+Kumar+%26+Sons&tab_name=Driver+Tab"
+                                "&case_of=MOTOR&assigned_by=Admin"));
+        QCOMPARE(requests[1].path, QStringLiteral("/api/reassign-investigator-tab"));
+        QCOMPARE(requests[1].rawQuery,
+                 QStringLiteral("form_id=H-9&old_investigator=Old+One&new_investigator=N%C3%ABw&tab_name=Insured+Tab"
+                                "&case_of=HEALTH&changed_by=Admin"));
+        for (const FakeBackend::Request &request : requests) {
+            QVERIFY(request.body.isEmpty());
+            QCOMPARE(request.header(QStringLiteral("Authorization")), std::optional<QString>("Bearer " + kToken));
+            QCOMPARE(request.header(QStringLiteral("Accept")), std::optional<QString>("application/json"));
+            QCOMPARE(request.header(QStringLiteral("Content-Type")), std::optional<QString>("application/json"));
+        }
+
+        // Signed out: the same requests without a token.
+        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+        (void)awaitTask(InvestigatorAssignmentService::assign(QStringLiteral("1"), QStringLiteral("A"),
+                                                              QStringLiteral("Spot Tab"), QStringLiteral("MOTOR")));
+        QVERIFY(!m_backend->lastRequest().hasHeader(QStringLiteral("Authorization")));
+    }
+
+    void caseOfFollowsCaseType_data()
+    {
+        QTest::addColumn<QString>("caseType");
+        QTest::addColumn<QString>("caseOf");
+        for (const char *motor : {"OD", "Theft", "PA", "OD-PA", "Cattle", "RCU", "Pay and Recovery", "full", "motor"})
+            QTest::newRow(motor) << QString::fromLatin1(motor) << QStringLiteral("MOTOR");
+        for (const char *health : {"health", "Reimbursement", "Health-PA"})
+            QTest::newRow(health) << QString::fromLatin1(health) << QStringLiteral("HEALTH");
+        for (const char *other : {"Death", "Injury", "TPPD", "od", "Health", ""})
+            QTest::newRow(qPrintable(QStringLiteral("other '%1'").arg(QLatin1String(other))))
+                << QString::fromLatin1(other) << QStringLiteral("MACT");
+    }
+
+    void caseOfFollowsCaseType()
+    {
+        QFETCH(QString, caseType);
+        QFETCH(QString, caseOf);
+        QCOMPARE(InvestigatorAssignmentService::caseOfForCaseType(caseType), caseOf);
+    }
+
+    void motorRowsPutTabFirstAndSkipUnchosen()
+    {
+        const Json form = parse(R"({"claim_no":"OD-77","claim_of":"MOTOR","investigators":[
+            ["Driver Tab","N/A"],["Garage Tab","Asha Rao"],["Insured Tab","N/A"],
+            ["Spot Tab","N/A"],["Police Tab","Vikram"],["Hospital Tab","N/A"]]})");
+        runStep(form, QStringLiteral("OD"));
+        const QList<FakeBackend::Request> sent = m_backend->requestsTo(QStringLiteral("PUT"), kAssign);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].queryValue(QStringLiteral("tab_name")), std::optional<QString>("Garage Tab"));
+        QCOMPARE(sent[0].queryValue(QStringLiteral("investigator_name")), std::optional<QString>("Asha Rao"));
+        QCOMPARE(sent[1].queryValue(QStringLiteral("tab_name")), std::optional<QString>("Police Tab"));
+        for (const auto &request : sent) {
+            QCOMPARE(request.queryValue(QStringLiteral("case_of")), std::optional<QString>("MOTOR"));
+            QCOMPARE(request.queryValue(QStringLiteral("form_id")), std::optional<QString>("OD-77"));
+        }
+        QVERIFY(m_warnings.isEmpty());
+        QVERIFY(m_log->contains(QStringLiteral("✅ Successfully assigned investigator \"Asha Rao\" to tab \"Garage Tab\"")));
+        QVERIFY(m_log->contains(QStringLiteral("=== INVESTIGATOR ASSIGNMENT COMPLETED ===")));
+    }
+
+    void otherLinesPutNameFirst_data()
+    {
+        QTest::addColumn<QString>("caseType");
+        QTest::addColumn<QString>("caseOf");
+        QTest::newRow("health PA") << QStringLiteral("Health-PA") << QStringLiteral("HEALTH");
+        QTest::newRow("TPP death") << QStringLiteral("Death") << QStringLiteral("MACT");
+    }
+
+    void otherLinesPutNameFirst()
+    {
+        QFETCH(QString, caseType);
+        QFETCH(QString, caseOf);
+        const Json form = parse(R"({"claim_no":"N-1","investigators":[
+            ["Meena","Insured Tab","01/02/2024","10:00","active","","","Admin"],
+            ["","Hospital Tab"],["N/A","Spot Tab"],["Solo"],[null,"Police Tab"],["Kiran",null],
+            ["Kiran","Hospital Tab","x"]]})");
+        runStep(form, caseType);
+        const QList<FakeBackend::Request> sent = m_backend->requestsTo(QStringLiteral("PUT"), kAssign);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].queryValue(QStringLiteral("investigator_name")), std::optional<QString>("Meena"));
+        QCOMPARE(sent[0].queryValue(QStringLiteral("tab_name")), std::optional<QString>("Insured Tab"));
+        QCOMPARE(sent[1].queryValue(QStringLiteral("investigator_name")), std::optional<QString>("Kiran"));
+        QCOMPARE(sent[1].queryValue(QStringLiteral("case_of")), std::optional<QString>(caseOf));
+    }
+
+    void nothingToSend_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("no investigators") << R"({"claim_no":"A1"})" << "No investigators to assign";
+        QTest::newRow("empty list") << R"({"claim_no":"A1","investigators":[]})" << "No investigators to assign";
+        QTest::newRow("empty claim number") << R"({"claim_no":"","investigators":[["Asha","Insured Tab"]]})"
+                                            << "No claim number found for investigator assignment";
+        QTest::newRow("no claim number") << R"({"investigators":[["Asha","Insured Tab"]]})"
+                                         << "No claim number found for investigator assignment";
+    }
+
+    void nothingToSend()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, logLine);
+        runStep(Json::parse(form.toStdString()), QStringLiteral("Reimbursement"));
+        QCOMPARE(m_backend->requestCount(), 0);
+        QVERIFY(m_warnings.isEmpty());
+        QVERIFY(m_log->contains(logLine));
+    }
+
+    void failedRowsWarnAndTheNextStillGoes()
+    {
+        m_backend->queue(QStringLiteral("PUT"), kAssign, FakeBackend::Response::json(500, "tab locked"));
+        const Json form = parse(R"({"claim_no":"T-5","investigators":[["Asha","Driver Tab"],["Ravi","Spot Tab"]]})");
+        runStep(form, QStringLiteral("Injury"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 2);
+        QCOMPARE(m_warnings, QStringList({"Failed to assign investigator \"Asha\" to \"Driver Tab\": tab locked"}));
+        QVERIFY(m_log->contains(
+            QStringLiteral("❌ Failed to assign investigator \"Asha\" to tab \"Driver Tab\": 500 - tab locked")));
+    }
+
+    void connectionFailureWarnsPerRow()
+    {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        const Json form = parse(R"({"claim_no":"T-5","investigators":[["Asha","Driver Tab"],["Ravi","Spot Tab"]]})");
+        runStep(form, QStringLiteral("TPPD"));
+        QCOMPARE(m_warnings.size(), 2);
+        QVERIFY2(m_warnings[0].startsWith(QStringLiteral("Error assigning investigator \"Asha\" to \"Driver Tab\": "
+                                                          "SocketException: ")),
+                 qPrintable(m_warnings[0]));
+    }
+
+    void malformedFormWarnsOnce_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("investigators not a list") << R"({"claim_no":"A","investigators":"Asha"})" << 0;
+        QTest::newRow("claim number not text") << R"({"claim_no":12,"investigators":[["Asha","Insured Tab"]]})" << 0;
+        QTest::newRow("row not a list") << R"({"claim_no":"A","investigators":[["Asha","Insured Tab"],"Ravi"]})" << 1;
+        QTest::newRow("name not text") << R"({"claim_no":"A","investigators":[[5,"Insured Tab"]]})" << 0;
+    }
+
+    void malformedFormWarnsOnce()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, sent);
+        runStep(Json::parse(form.toStdString()), QStringLiteral("Reimbursement"));
+        QCOMPARE(m_backend->requestCount(), sent);
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings[0].startsWith(QStringLiteral("Error assigning investigators: Exception: ")),
+                 qPrintable(m_warnings[0]));
+        QVERIFY(m_log->contains(QStringLiteral("❌ Error in investigator assignment: Exception: ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInvestigatorAssignmentService)
+#include "tst_investigator_assignment_service.moc"
