@@ -88,6 +88,7 @@ std::span<const F> fields() { return kFields; }
 // Keys read besides the map form's own.
 enum Extra { IdKey, DischargeSpelling, DictKey, ExtraCount };
 constexpr size_t kTimeOfDischarge = 9;
+const F kPreferredDischarge{"time_of_discharge", Rule::Text, &H::time_of_discharge};
 constexpr size_t kClaimNo = 0;
 
 const KeyIndex &keyIndex()
@@ -130,23 +131,22 @@ void rebuildProvider(ClaimRows &rows, const QString &name, const QString &addres
                                        + dumpJsonText(RowCells::toJson(rows));
 }
 
-} // namespace
-
-HealthClaim HealthClaim::fromMap(const Json &map)
+HealthClaim readClaim(const Json &map, bool ownsMap)
 {
     if (!map.is_object())
         notAnObject("HealthClaim", map);
     const std::vector<const Json *> found = locate(map, keyIndex());
-    qCDebug(lcClaims).noquote() << QStringLiteral("🔄 HealthClaim.fromMap - Raw _id: ") + rawText(extra(found, IdKey));
+    qCDebug(lcClaims).noquote() << QStringLiteral("🔄 HealthClaim.fromMap - Raw _id: ")
+                                       + rawText(extra(found, IdKey));
     qCDebug(lcClaims).noquote() << QStringLiteral("🔄 HealthClaim.fromMap - Raw claim_no: ")
                                        + rawText(found[kClaimNo]);
 
     HealthClaim claim;
     for (size_t i = 0; i < kFields.size(); ++i) {
         if (i == kTimeOfDischarge && extra(found, DischargeSpelling))
-            readInto(claim, F{"time_of_discharge", Rule::Text, &H::time_of_discharge}, extra(found, DischargeSpelling));
+            readInto(claim, kPreferredDischarge, extra(found, DischargeSpelling));
         else
-            readInto(claim, kFields[i], found[i]);
+            readInto(claim, kFields[i], found[i], ownsMap);
     }
     claim.investigator_dict = readInvestigatorDict(extra(found, DictKey));
     rebuildProvider(claim.pathology, claim.pathologylab_name, claim.pathologylab_add, claim.pathologylab_loc,
@@ -158,6 +158,17 @@ HealthClaim HealthClaim::fromMap(const Json &map)
                     "occupation");
     claim.id = readOptionalText(extra(found, IdKey), "_id").value_or(claim.claim_no);
     return claim;
+}
+
+} // namespace
+
+HealthClaim HealthClaim::fromMap(const Json &map) { return readClaim(map, false); }
+
+HealthClaim HealthClaim::fromMap(Json &&map) { return readClaim(map, true); }
+
+QList<HealthClaim> HealthClaim::listFromJson(Json &&array)
+{
+    return readRecordList<HealthClaim>(std::move(array), "HealthClaim");
 }
 
 QList<HealthClaim> HealthClaim::listFromJson(const Json &array)

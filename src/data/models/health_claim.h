@@ -84,8 +84,11 @@ struct HealthClaim {
     std::optional<qint64> final_progress_at_close;
 
     static HealthClaim fromMap(const Json &map);
+    // The same, moving the row lists out of `map` instead of copying them.
+    static HealthClaim fromMap(Json &&map);
     // A backend list: a malformed element is logged and skipped.
     static QList<HealthClaim> listFromJson(const Json &array);
+    static QList<HealthClaim> listFromJson(Json &&array);
     // The 66 keys, "_id" first; never "investigator_dict".
     Json toMap() const;
     static const QStringList &mapKeys();

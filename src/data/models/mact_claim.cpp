@@ -88,9 +88,7 @@ const KeyIndex &keyIndex()
     return index;
 }
 
-} // namespace
-
-MACTClaim MACTClaim::fromMap(const Json &map)
+MACTClaim readClaim(const Json &map, bool ownsMap)
 {
     if (!map.is_object())
         notAnObject("MACTClaim", map);
@@ -100,13 +98,27 @@ MACTClaim MACTClaim::fromMap(const Json &map)
     qCDebug(lcClaims).noquote() << QStringLiteral("🔄 MACTClaim.fromMap - Raw claim_no: ") + rawText(found[kClaimNo]);
     MACTClaim claim;
     for (size_t i = 0; i < kFields.size(); ++i)
-        readInto(claim, kFields[i], found[i]);
+        readInto(claim, kFields[i], found[i], ownsMap);
     // "_id" repeats the claim number; it must still be text.
     (void)readOptionalText(rawId, "_id");
     return claim;
 }
 
-QList<MACTClaim> MACTClaim::listFromJson(const Json &array) { return readRecordList<MACTClaim>(array, "MACTClaim"); }
+} // namespace
+
+MACTClaim MACTClaim::fromMap(const Json &map) { return readClaim(map, false); }
+
+MACTClaim MACTClaim::fromMap(Json &&map) { return readClaim(map, true); }
+
+QList<MACTClaim> MACTClaim::listFromJson(Json &&array)
+{
+    return readRecordList<MACTClaim>(std::move(array), "MACTClaim");
+}
+
+QList<MACTClaim> MACTClaim::listFromJson(const Json &array)
+{
+    return readRecordList<MACTClaim>(array, "MACTClaim");
+}
 
 Json MACTClaim::toMap() const
 {

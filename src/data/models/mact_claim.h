@@ -76,8 +76,11 @@ struct MACTClaim {
     qint64 final_progress_at_close = 0;
 
     static MACTClaim fromMap(const Json &map);
+    // The same, moving the row lists out of `map` instead of copying them.
+    static MACTClaim fromMap(Json &&map);
     // A backend list: a malformed element is logged and skipped.
     static QList<MACTClaim> listFromJson(const Json &array);
+    static QList<MACTClaim> listFromJson(Json &&array);
     // The 60 keys, "_id" (the claim number) first; never "investigator_dict".
     Json toMap() const;
     static const QStringList &mapKeys();

@@ -76,22 +76,34 @@ const KeyIndex &keyIndex()
     return index;
 }
 
-} // namespace
-
-ODClaim ODClaim::fromMap(const Json &map)
+ODClaim readClaim(const Json &map, bool ownsMap)
 {
     if (!map.is_object())
         notAnObject("ODClaim", map);
     const std::vector<const Json *> found = locate(map, keyIndex());
     ODClaim claim;
     for (size_t i = 0; i < kFields.size(); ++i)
-        readInto(claim, kFields[i], found[i]);
+        readInto(claim, kFields[i], found[i], ownsMap);
     // "_id" repeats the claim number; it must still be text.
     (void)readOptionalText(found[kFields.size()], "_id");
     return claim;
 }
 
-QList<ODClaim> ODClaim::listFromJson(const Json &array) { return readRecordList<ODClaim>(array, "ODClaim"); }
+} // namespace
+
+ODClaim ODClaim::fromMap(const Json &map) { return readClaim(map, false); }
+
+ODClaim ODClaim::fromMap(Json &&map) { return readClaim(map, true); }
+
+QList<ODClaim> ODClaim::listFromJson(Json &&array)
+{
+    return readRecordList<ODClaim>(std::move(array), "ODClaim");
+}
+
+QList<ODClaim> ODClaim::listFromJson(const Json &array)
+{
+    return readRecordList<ODClaim>(array, "ODClaim");
+}
 
 Json ODClaim::toMap() const
 {

@@ -67,8 +67,11 @@ struct ODClaim {
     qint64 final_progress_at_close = 0;
 
     static ODClaim fromMap(const Json &map);
+    // The same, moving the row lists out of `map` instead of copying them.
+    static ODClaim fromMap(Json &&map);
     // A backend list: a malformed element is logged and skipped.
     static QList<ODClaim> listFromJson(const Json &array);
+    static QList<ODClaim> listFromJson(Json &&array);
     // The 53 keys, "_id" (the claim number) first.
     Json toMap() const;
     static const QStringList &mapKeys();

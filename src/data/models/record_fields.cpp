@@ -185,6 +185,18 @@ int KeyIndex::slotOf(std::string_view key) const
     return it == m_slots.end() ? -1 : it->second;
 }
 
+ClaimRows takeRows(Json *value)
+{
+    ClaimRows rows;
+    if (!value || !value->is_array())
+        return rows;
+    auto &elements = value->get_ref<Json::array_t &>();
+    rows.reserve(static_cast<qsizetype>(elements.size()));
+    for (Json &element : elements)
+        rows.append(element.is_array() ? std::move(element) : Json::array());
+    return rows;
+}
+
 std::vector<const Json *> locate(const Json &map, const KeyIndex &index)
 {
     std::vector<const Json *> found(index.size(), nullptr);

@@ -54,9 +54,14 @@ struct Field {
     Member<R> member;
 };
 
-// Each value is read in full before it is assigned.
+// Moves the rows out of a list the caller owns: a large answer is read
+// without copying every cell.
+ClaimRows takeRows(Json *value);
+
+// Each value is read in full before it is assigned. With `ownsValue` the
+// rows are moved out of `value` instead of copied.
 template <typename R>
-void readInto(R &record, const Field<R> &field, const Json *value)
+void readInto(R &record, const Field<R> &field, const Json *value, bool ownsValue = false)
 {
     std::visit(
         [&](auto member) {
@@ -73,7 +78,7 @@ void readInto(R &record, const Field<R> &field, const Json *value)
                 record.*member = readReal(value);
             } else {
                 static_assert(std::is_same_v<T, ClaimRows>);
-                record.*member = RowCells::rowsFrom(value);
+                record.*member = ownsValue ? takeRows(const_cast<Json *>(value)) : RowCells::rowsFrom(value);
             }
         },
         field.member);

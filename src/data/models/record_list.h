@@ -6,11 +6,14 @@
 
 #include <QList>
 
+#include <type_traits>
+#include <utility>
+
 // Reads a backend list of records. A malformed element is skipped and logged
 // with its index and the key at fault; the others are kept. Anything but a
 // list gives no records.
-template <typename Record>
-QList<Record> readRecordList(const Json &array, const char *recordName)
+template <typename Record, typename Array>
+QList<Record> readRecordList(Array &&array, const char *recordName)
 {
     QList<Record> records;
     if (!array.is_array()) {
@@ -20,9 +23,14 @@ QList<Record> readRecordList(const Json &array, const char *recordName)
     }
     records.reserve(static_cast<qsizetype>(array.size()));
     qsizetype index = 0;
-    for (const Json &element : array) {
+    constexpr bool owned = !std::is_lvalue_reference_v<Array>;
+    for (auto &element : array) {
         try {
-            records.append(Record(Record::fromMap(element)));
+            // An owned list gives its rows to the records instead of copying them.
+            if constexpr (owned)
+                records.append(Record(Record::fromMap(std::move(element))));
+            else
+                records.append(Record(Record::fromMap(element)));
         } catch (const DataException &e) {
             qCWarning(lcClaims).nospace().noquote()
                 << "Skipped " << recordName << " at index " << index << ": " << e.message();

@@ -56,6 +56,8 @@ void checkRoundTrip(const QString &id, const QStringList &expectedKeys)
     input["investigator_dict"] = Json::object({{"Hospital Tab", "Ravi Kumar"}});
     input["unknown_key"] = "ignored";
     const Record record = Record::fromMap(input);
+    // Reading an owned map moves its rows instead of copying them: same record.
+    QVERIFY(Record::fromMap(Json(input)) == record);
     const Json output = record.toMap();
     input.erase("investigator_dict");
     input.erase("unknown_key");
@@ -235,6 +237,10 @@ void TestClaimRecords::listsSkipMalformedElements()
     QVERIFY(log.contains("\"claim_no\""));
     QVERIFY(log.contains("index 2"));
 
+    // An owned list (the parsed answer itself) reads the same.
+    const QList<HealthClaim> moved = HealthClaim::listFromJson(Json(health));
+    QVERIFY(moved == claims);
+
     const Json od = parseJson(R"([{"claim_no":"O-1","case_open":"true"},{"claim_no":"O-2","case_open":true}])");
     QCOMPARE(ODClaim::listFromJson(od).size(), 1);
     QVERIFY(log.contains("\"case_open\""));
@@ -262,9 +268,12 @@ void TestClaimRecords::rowHelpers_data()
     QTest::addColumn<QByteArray>("row");
     QTest::addColumn<bool>("carries");
     QTest::addColumn<bool>("active");
-    QTest::newRow("eight cells active") << QByteArray(R"(["Ravi","Hospital Tab","2026-12-01","10:00","active","","","Admin"])") << true << true;
-    QTest::newRow("status any case") << QByteArray(R"(["Ravi","Spot Tab","01/12/2026","10:00","Active"])") << true << true;
-    QTest::newRow("replaced") << QByteArray(R"(["Ravi","Spot Tab","01/12/2026","10:00","reassigned"])") << true << false;
+    QTest::newRow("eight cells active")
+        << QByteArray(R"(["Ravi","Hospital Tab","2026-12-01","10:00","active","","","Admin"])") << true << true;
+    QTest::newRow("status any case")
+        << QByteArray(R"(["Ravi","Spot Tab","01/12/2026","10:00","Active"])") << true << true;
+    QTest::newRow("replaced")
+        << QByteArray(R"(["Ravi","Spot Tab","01/12/2026","10:00","reassigned"])") << true << false;
     QTest::newRow("no status position") << QByteArray(R"(["Ravi","Spot Tab","01/12/2026","active"])") << true << false;
     QTest::newRow("N/A name") << QByteArray(R"(["N/A","Spot Tab","","","active"])") << false << false;
     QTest::newRow("N/A tab") << QByteArray(R"(["Ravi","N/A","","","active"])") << false << false;
@@ -283,7 +292,8 @@ void TestClaimRecords::rowHelpers()
 void TestClaimRecords::appointmentAndDocumentRows()
 {
     const Json list = parseJson(R"(["20/12/2026","11:00","Mr Shah","Pune",9876543210,"Scheduled"])");
-    const Json map = parseJson(R"({"appointment_date":"20/12/2026","appointment_time":"11:00","contact_name":"Mr Shah",)"
+    const Json map = parseJson(R"({"appointment_date":"20/12/2026","appointment_time":"11:00",)"
+                               R"("contact_name":"Mr Shah",)"
                                R"("location":"Pune","contact_number":"9876543210","status":"Scheduled"})");
     for (const Json &row : {list, map}) {
         QCOMPARE(AppointmentRow::date(row), QStringLiteral("20/12/2026"));

@@ -65,7 +65,8 @@ void TestUserRecords::authReadsFirstPresentKey_data()
         << QByteArray(R"({"fullName":"Asha Rao","createdAt":"2026-01-02T03:04:05.000","lastLogin":"x"})")
         << "Asha Rao" << "2026-01-02T03:04:05.000" << "x";
     QTest::newRow("snake case wins")
-        << QByteArray(R"({"full_name":"A","fullName":"B","created_at":"c1","createdAt":"c2","last_login":"l1","lastLogin":"l2"})")
+        << QByteArray(R"({"full_name":"A","fullName":"B","created_at":"c1","createdAt":"c2",)"
+                      R"("last_login":"l1","lastLogin":"l2"})")
         << "A" << "c1" << "l1";
     QTest::newRow("null falls through to the other spelling")
         << QByteArray(R"({"full_name":null,"fullName":"B","created_at":null,"createdAt":"c2"})")
@@ -142,7 +143,8 @@ void TestUserRecords::fileInfoKeys_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("snake") << QByteArray(R"({"file_name":"a.pdf","file_path":"x/a.pdf"})") << "a.pdf" << "x/a.pdf";
     QTest::newRow("camel") << QByteArray(R"({"fileName":"a.pdf","filePath":"x/a.pdf"})") << "a.pdf" << "x/a.pdf";
-    QTest::newRow("snake wins") << QByteArray(R"({"fileName":"b","file_name":"a.pdf","file_path":"p"})") << "a.pdf" << "p";
+    QTest::newRow("snake wins") << QByteArray(R"({"fileName":"b","file_name":"a.pdf","file_path":"p"})") << "a.pdf"
+                                << "p";
     QTest::newRow("neither") << QByteArray(R"({"other":1})") << "" << "";
 }
 

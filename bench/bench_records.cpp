@@ -1,0 +1,147 @@
+// Throughput of the claim records' map forms: a backend answer of 10,000
+// claims of one line parsed, turned into records and written back to JSON
+// text, against nlohmann's parse alone on the same text.
+#include "core/utils/json.h"
+#include "data/models/health_claim.h"
+#include "data/models/mact_claim.h"
+#include "data/models/od_claim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLoggingCategory>
+
+#include <string>
+
+namespace {
+
+constexpr int kRecords = 10000;
+
+Json rowOf(std::initializer_list<const char *> cells)
+{
+    Json row = Json::array();
+    for (const char *cell : cells)
+        row.push_back(cell);
+    return row;
+}
+
+// One claim shaped like the record's own map form, with realistic sizes:
+// texts of a few words, two or three rows in each list.
+template <typename Record>
+Json claimMap(const Json &shape, int index)
+{
+    Json map = Json::object();
+    for (const auto &[key, value] : shape.items()) {
+        if (key == "_id" || key == "claim_no")
+            map[key] = "CL/2026/" + std::to_string(100000 + index);
+        else if (value.is_string())
+            map[key] = key + " value " + std::to_string(index % 97);
+        else if (value.is_boolean())
+            map[key] = index % 3 == 0;
+        else if (value.is_number_float())
+            map[key] = 1000.5 * (index % 50);
+        else if (value.is_array())
+            map[key] = Json::array(
+                {rowOf({"Ravi Kulkarni", "Hospital Tab", "01/12/2026", "10:15", "active", "", "", "Admin"}),
+                 rowOf({"Meena Iyer", "Insured Tab", "02/12/2026", "11:40", "active", "", "", "Admin"})});
+        else
+            map[key] = 9800000000LL + index;
+    }
+    return map;
+}
+
+template <typename Record>
+const std::string &answerText()
+{
+    static const std::string text = [] {
+        const Json shape = Record().toMap();
+        Json list = Json::array();
+        for (int i = 0; i < kRecords; ++i)
+            list.push_back(claimMap<Record>(shape, i));
+        return list.dump();
+    }();
+    return text;
+}
+
+template <typename Record>
+void BM_RecordsRoundTrip(benchmark::State &state)
+{
+    const std::string &text = answerText<Record>();
+    for (auto _ : state) {
+        // The answer is read as the services do: parsed, then handed over whole.
+        const QList<Record> records = Record::listFromJson(Json::parse(text));
+        Json written = Json::array();
+        for (const Record &record : records)
+            written.push_back(record.toMap());
+        std::string out = written.dump();
+        benchmark::DoNotOptimize(out);
+        if (records.size() != kRecords)
+            state.SkipWithError("records were skipped");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+template <typename Record>
+void BM_ParseOnly(benchmark::State &state)
+{
+    const std::string &text = answerText<Record>();
+    for (auto _ : state) {
+        Json answer = Json::parse(text);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// The records' own share: list reading from a parsed answer that stays
+// alive (rows copied), and map forms.
+template <typename Record>
+void BM_ListFromJson(benchmark::State &state)
+{
+    const Json answer = Json::parse(answerText<Record>());
+    for (auto _ : state) {
+        QList<Record> records = Record::listFromJson(answer);
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(answerText<Record>().size()));
+}
+
+template <typename Record>
+void BM_ToMap(benchmark::State &state)
+{
+    const QList<Record> records = Record::listFromJson(Json::parse(answerText<Record>()));
+    for (auto _ : state) {
+        Json written = Json::array();
+        for (const Record &record : records)
+            written.push_back(record.toMap());
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(answerText<Record>().size()));
+}
+
+} // namespace
+
+BENCHMARK_TEMPLATE(BM_ListFromJson, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ToMap, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ListFromJson, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ToMap, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ListFromJson, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ToMap, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParseOnly, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RecordsRoundTrip, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParseOnly, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RecordsRoundTrip, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParseOnly, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RecordsRoundTrip, MACTClaim)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // The records' debug lines would measure the console, not the parsing.
+    QLoggingCategory::setFilterRules(QStringLiteral("velmo.*.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
