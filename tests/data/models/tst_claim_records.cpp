@@ -153,6 +153,12 @@ void TestClaimRecords::identityWrittenAsId()
     QVERIFY(ODClaim::fromMap(map).toMap()["_id"] == "C-9");
     QVERIFY(MACTClaim::fromMap(map).toMap()["_id"] == "C-9");
 
+    // A whole amount is still written as a real.
+    QVERIFY(dumpJson(ODClaim::fromMap(parseJson(R"({"estimated_loss":150})")).toMap())
+                .contains(R"("estimated_loss":150.0,)"));
+    QVERIFY(dumpJson(MACTClaim::fromMap(parseJson(R"({"total_claim_amount":"150"})")).toMap())
+                .contains(R"("total_claim_amount":150.0,)"));
+
     // A health record takes its identity from "_id", the claim number when there is none.
     QCOMPARE(HealthClaim::fromMap(parseJson(R"({"claim_no":"C-9"})")).id, QStringLiteral("C-9"));
     QCOMPARE(HealthClaim::fromMap(parseJson(R"({"_id":null,"claim_no":"C-9"})")).id, QStringLiteral("C-9"));
