@@ -98,8 +98,15 @@ Toast toastFor(const QString &claimNumber, const QString &line, const Json &appo
 // The steps of one check. They hold the service only through a guard: the
 // service may be disposed (or destroyed) while a request is out.
 struct AppointmentCheck {
+    struct ClaimResult {
+        std::optional<QDateTime> newest;
+        // The backend could not be reached in time: this claim's appointments are unseen.
+        bool unreached = false;
+    };
+
     struct LineResult {
         std::optional<QDateTime> newest;
+        bool anyUnreached = false;
     };
 
     static bool stillCurrent(const QPointer<Service> &service, quint64 generation)
@@ -109,10 +116,11 @@ struct AppointmentCheck {
 
     // The appointments of one claim newer than the watermark the cycle began
     // with; returns the newest announced time.
-    static QCoro::Task<std::optional<QDateTime>> checkClaim(QPointer<Service> service, quint64 generation,
-                                                            QString claimNumber, QString line, QDateTime watermark)
+    static QCoro::Task<ClaimResult> checkClaim(QPointer<Service> service, quint64 generation, QString claimNumber,
+                                               QString line, QDateTime watermark)
     {
-        std::optional<QDateTime> newest;
+        ClaimResult result;
+        std::optional<QDateTime> &newest = result.newest;
         try {
             const QueryItems query{{QStringLiteral("form_id"), claimNumber}, {QStringLiteral("case_of"), line}};
             HttpRequest request = HttpRequest::get(ApiConfig::baseUrl() + QStringLiteral("/api/get-appointments?")
@@ -122,7 +130,7 @@ struct AppointmentCheck {
             const HttpResponse response = co_await HttpSender::send(std::move(request));
             qCInfo(lcNotify).noquote() << QStringLiteral("appointments api called %1").arg(response.statusCode);
             if (response.statusCode != 200)
-                co_return std::nullopt;
+                co_return result;
 
             const Json body = parseJson(response.body);
             if (!body.is_object())
@@ -142,11 +150,19 @@ struct AppointmentCheck {
                     continue;
                 // Nothing more is announced once the poller was disposed.
                 if (!stillCurrent(service, generation) || !service->m_notifier)
-                    co_return newest;
-                service->m_notifier->show(toastFor(claimNumber, line, appointment));
-                notified = true;
+                    co_return result;
                 if (!newest || *time > *newest)
                     newest = *time;
+                const QString key = QStringList{line, claimNumber, valueText(appointment, "created_at"),
+                                                valueText(appointment, "appointment_date"),
+                                                valueText(appointment, "appointment_time"),
+                                                valueText(appointment, "contact_name")}
+                                        .join(QLatin1Char('\n'));
+                if (service->m_announced.contains(key))
+                    continue;
+                service->m_notifier->show(toastFor(claimNumber, line, appointment));
+                service->m_announced.insert(key, *time);
+                notified = true;
             }
             if (notified && stillCurrent(service, generation)) {
                 const auto &callback = line == QLatin1String("motor") ? service->onNewMotorAppointment
@@ -158,9 +174,11 @@ struct AppointmentCheck {
                 }
             }
         } catch (const std::exception &e) {
-            qCWarning(lcNotify).noquote() << QStringLiteral("Appointment check error: ") + errorText(e);
+            const QString text = errorText(e);
+            qCWarning(lcNotify).noquote() << QStringLiteral("Appointment check error: ") + text;
+            result.unreached = text.startsWith(QLatin1String("SocketException")) || text.startsWith(QLatin1String("TimeoutException"));
         }
-        co_return newest;
+        co_return result;
     }
 
     // The claims of one line, one after the other, all compared with the
@@ -174,9 +192,10 @@ struct AppointmentCheck {
                 qCInfo(lcNotify).noquote() << QStringLiteral("Appointment check of %1 stopped: the poller was disposed").arg(line);
                 break;
             }
-            const auto newest = co_await checkClaim(service, generation, claimNumber, line, watermark);
-            if (newest && (!result.newest || *newest > *result.newest))
-                result.newest = newest;
+            const ClaimResult claim = co_await checkClaim(service, generation, claimNumber, line, watermark);
+            result.anyUnreached = result.anyUnreached || claim.unreached;
+            if (claim.newest && (!result.newest || *claim.newest > *result.newest))
+                result.newest = claim.newest;
         }
         co_return result;
     }
@@ -319,8 +338,23 @@ QCoro::Task<> RealTimeAppointmentNotificationService::checkAll()
             {QStringLiteral("tpp"), tppResult},
             {QStringLiteral("health"), healthResult}};
         for (const auto &[line, result] : results) {
+            // A claim that could not be reached keeps its line's watermark, so
+            // its appointments are offered again; those already announced are
+            // remembered and not shown twice.
+            if (result.anyUnreached) {
+                qCInfo(lcNotify).noquote() << QStringLiteral("Appointment watermark of %1 kept: a claim could not be checked").arg(line);
+                continue;
+            }
             if (result.newest && *result.newest > m_lastSeen.value(line))
                 m_lastSeen.insert(line, *result.newest);
+            const QString prefix = line + QLatin1Char('\n');
+            const QDateTime watermark = m_lastSeen.value(line);
+            for (auto it = m_announced.begin(); it != m_announced.end();) {
+                if (it.key().startsWith(prefix) && it.value() <= watermark)
+                    it = m_announced.erase(it);
+                else
+                    ++it;
+            }
         }
         if (!saveLastSeenTimes())
             qCWarning(lcNotify).noquote() << "Error in polling: the watermarks could not be saved";

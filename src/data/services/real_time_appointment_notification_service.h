@@ -83,6 +83,9 @@ private:
     QHash<QString, QDateTime> m_lastSeen;
     bool m_initialized = false;
     bool m_polling = false;
+    // Appointments announced above a line's watermark that a held watermark
+    // would offer again (key: line, claim and the appointment's text).
+    QHash<QString, QDateTime> m_announced;
     // Bumped by dispose: a check of an earlier generation stops.
     quint64 m_generation = 0;
     std::optional<quint64> m_runningCycle;

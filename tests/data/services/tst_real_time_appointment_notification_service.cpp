@@ -318,6 +318,17 @@ void TestAppointmentPoller::silentEndpointTimesOut()
     QVERIFY(m_log->contains(QStringLiteral("Appointment check error: TimeoutException")));
     // The silent claim does not hold up the next one.
     QCOMPARE(titles(*m_notifier), QStringList{QStringLiteral("🚗 New MOTOR Appointment|M2")});
+    // Its line keeps the watermark, so the unseen claim's appointments come
+    // next time, even older ones; M2's is not shown twice.
+    QCOMPARE(poller.lastSeen(QStringLiteral("motor")).toSecsSinceEpoch(), qint64(0));
+    m_backend->queue(QStringLiteral("GET"), kPath,
+                     FakeBackend::Response::json(200, answer({appointment(QStringLiteral("05/03/2024_13:00"))})));
+    awaitTask(poller.checkAll());
+    QCOMPARE(titles(*m_notifier), (QStringList{QStringLiteral("🚗 New MOTOR Appointment|M2"),
+                                               QStringLiteral("🚗 New MOTOR Appointment|SILENT")}));
+    QCOMPARE(poller.lastSeen(QStringLiteral("motor")), QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    awaitTask(poller.checkAll());
+    QCOMPARE(m_notifier->toasts().size(), 2);
 }
 
 void TestAppointmentPoller::tickDuringARunningCheckIsSkipped()
@@ -411,6 +422,8 @@ void TestAppointmentPoller::pollingStartsStopsAndTicks()
     // Started again after a stop: a new immediate check and a new timer.
     awaitTask(poller.startPolling());
     QVERIFY(m_backend->waitForRequests(afterStop + 2, 3000));
+    poller.stopPolling();
+    QTest::qWait(300); // let the last check time out before the backend goes
 }
 
 void TestAppointmentPoller::parsing_data()
