@@ -91,6 +91,12 @@ Json readJsonFile(const std::string &path, const char *what)
 void configure(httplib::Server &server, bool quiet)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // SO_REUSEADDR alone: the library's default SO_REUSEPORT would let a second
+    // backend share a busy port silently instead of failing to start.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(512u * 1024u * 1024u);
 
     httplib::Server::HandlerWithResponse errorHandler = [](const httplib::Request &req, httplib::Response &res) {
