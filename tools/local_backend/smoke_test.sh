@@ -223,6 +223,8 @@ check 200 "update feed" "$base/updates/app-archive.json"
 body_has '"versions"' "update feed"
 check 404 "unknown route" "$base/api/nothing"
 body_has '"success":false' "unknown route"
+timeout 10 "$bin" --port "$port" --quiet >/dev/null 2>&1
+[ $? = 1 ] || fail "a second backend on the same port did not refuse to start"
 
 stop_backend
 
