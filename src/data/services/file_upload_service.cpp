@@ -72,7 +72,9 @@ QCoro::Task<bool> FileUploadService::uploadFiles(QString caseType, QString claim
         qCInfo(lcFiles).noquote() << QStringLiteral("Response Status: %1").arg(response.statusCode);
         qCInfo(lcFiles).noquote() << QStringLiteral("Response Body: ") + body.left(2000);
 
-        if (response.statusCode != 200) {
+        // 201 Created is a stored upload too: calling it a failure would invite a
+        // retry that uploads the same files again.
+        if (response.statusCode != 200 && response.statusCode != 201) {
             call(onError, QStringLiteral("❌ Upload failed: %1 - ").arg(response.statusCode) + body);
             co_return false;
         }

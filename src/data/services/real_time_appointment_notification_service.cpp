@@ -274,9 +274,13 @@ std::optional<QDateTime> RealTimeAppointmentNotificationService::parseLastLogin(
     if (!text || text->isEmpty())
         return std::nullopt;
     const QStringList pieces = text->split(QLatin1Char(' '));
-    const auto time = pieces.size() >= 2
+    auto time = pieces.size() >= 2
         ? localDateTime(pieces[0].split(QLatin1Char('/')), pieces[1].split(QLatin1Char(':')))
         : std::nullopt;
+    // A user record without a last login carries its creation time in ISO form;
+    // reading it avoids announcing every old appointment as new.
+    if (!time)
+        time = StoredTime::read(*text);
     if (!time)
         qCWarning(lcNotify).noquote() << QStringLiteral("Last login parse error: \"%1\" is not day/month/year hour:minute").arg(*text);
     return time;

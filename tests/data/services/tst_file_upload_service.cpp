@@ -148,7 +148,9 @@ void TestFileUploadService::replies_data()
     QTest::newRow("plain text failed") << 200 << QByteArray("Save failed, success rate 0") << false
                                        << "⚠️ Upload failed: Save failed, success rate 0";
     QTest::newRow("json list") << 200 << QByteArray("[1,2]") << false << "⚠️ Upload failed: [1,2]";
-    QTest::newRow("created") << 201 << QByteArray("created") << false << "❌ Upload failed: 201 - created";
+    QTest::newRow("created and saved") << 201 << QByteArray(R"({"success":true,"message":"Files saved"})") << true
+                                       << "✅ Upload successful: Files saved";
+    QTest::newRow("created, body says nothing") << 201 << QByteArray("created") << false << "⚠️ Upload failed: created";
     QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"x"})") << false
                                   << R"(❌ Upload failed: 500 - {"detail":"x"})";
 }

@@ -443,7 +443,8 @@ void TestAppointmentPoller::parsing_data()
     QTest::newRow("last login") << true << "05/03/2024 14:07" << QDateTime(QDate(2024, 3, 5), QTime(14, 7));
     QTest::newRow("last login, empty") << true << "" << none;
     QTest::newRow("last login, date only") << true << "05/03/2024" << none;
-    QTest::newRow("last login, iso") << true << "2025-03-07T14:05:09.123" << none;
+    QTest::newRow("last login, iso fallback of the user record")
+        << true << "2025-03-07T14:05:09.123" << QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9, 123));
 }
 
 void TestAppointmentPoller::parsing()
