@@ -1,0 +1,358 @@
+#include "presentation/cubits/claim_logs/logs_bloc.h"
+
+#include "core/exceptions/text_exception.h"
+#include "core/utils/date_time_utils.h"
+#include "core/utils/logging.h"
+#include "core/utils/stored_time.h"
+#include "data/models/claim_rows.h"
+#include "data/services/api_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/notification_service.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
+
+#include <QPromise>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include <memory>
+
+namespace {
+const QString kReceivedSuffix = QStringLiteral("status updated to Recieved");
+const QString kDocumentCompleted = QStringLiteral("document_completed");
+
+QCoro::Task<Json> fetchOf(ClaimTypes line)
+{
+    switch (line) {
+    case ClaimTypes::tpp: return ApiService::fetchMACTLogs();
+    case ClaimTypes::motor: return ApiService::fetchMotorLogs();
+    case ClaimTypes::health: break;
+    }
+    return ApiService::fetchHealthLogs();
+}
+
+// A whole number as the backend writes it in dates and times.
+std::optional<int> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<QDateTime> localDateTime(const QStringList &dateParts, const QStringList &timeParts)
+{
+    if (dateParts.size() < 3 || timeParts.size() < 2)
+        return std::nullopt;
+    const auto day = wholeNumber(dateParts.at(0));
+    const auto month = wholeNumber(dateParts.at(1));
+    const auto year = wholeNumber(dateParts.at(2));
+    const auto hour = wholeNumber(timeParts.at(0));
+    const auto minute = wholeNumber(timeParts.at(1));
+    if (!day || !month || !year || !hour || !minute)
+        return std::nullopt;
+    // A date or time that does not exist (31/02, 25:00) is unreadable, never rolled over.
+    const QDate date(*year, *month, *day);
+    const QTime time(*hour, *minute);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+// The answer's rows. A row that is not a list is left out and logged; the
+// others are kept.
+LogRows readLogRows(const Json &answer)
+{
+    LogRows rows;
+    const Json *logs = JsonRead::find(answer, "logs");
+    if (!logs)
+        return rows;
+    if (!logs->is_array())
+        throw TextException::format(QStringLiteral("\"logs\" is not a list but %1")
+                                        .arg(QString::fromUtf8(logs->type_name())));
+    rows.reserve(static_cast<qsizetype>(logs->size()));
+    qsizetype index = 0;
+    for (const Json &row : *logs) {
+        if (row.is_array())
+            rows.append(row);
+        else
+            qCWarning(lcNotify).nospace() << "Skipped activity-log row " << index << ": not a list but "
+                                          << row.type_name();
+        ++index;
+    }
+    return rows;
+}
+
+QString failureMessageOf(const Json &answer)
+{
+    const Json *message = JsonRead::find(answer, "message");
+    QString text;
+    if (message)
+        text = message->is_string() ? toQString(message->get<std::string>()) : dumpJsonText(*message);
+    return text.trimmed().isEmpty() ? QStringLiteral("Failed to load logs") : text;
+}
+
+void showNotification(const QString &claimNumber, const QString &documentName, const QString &time)
+{
+    try {
+        NotificationService::show(claimNumber,
+                                  documentName + QStringLiteral(" Completed at ") + DateTimeUtils::toAmPm(time));
+    } catch (const std::exception &e) {
+        qCWarning(lcNotify).noquote() << "Notification error: " + errorText(e);
+    }
+}
+} // namespace
+
+LogsState LogsState::copyWith(Changes changes) const
+{
+    LogsState next;
+    next.loading = changes.loading.value_or(loading);
+    next.hasError = changes.hasError.value_or(hasError);
+    next.errorMessage = changes.errorMessage ? std::move(*changes.errorMessage) : errorMessage;
+    next.logs = changes.logs ? std::move(*changes.logs) : logs;
+    next.filteredLogs = changes.filteredLogs ? std::move(*changes.filteredLogs) : filteredLogs;
+    next.searchQuery = changes.searchQuery ? std::move(*changes.searchQuery) : searchQuery;
+    return next;
+}
+
+LogsBloc::LogsBloc(QObject *parent)
+    : Cubit(LogsState{}, parent)
+{
+}
+
+LogsBloc::~LogsBloc() { dispose(); }
+
+void LogsBloc::publish(LogsState next)
+{
+    if (m_closed)
+        return;
+    emitState(std::move(next));
+}
+
+std::optional<ClaimTypes> LogsBloc::pollingLine() const
+{
+    if (m_timer && m_timer->isActive())
+        return m_timerLine;
+    return std::nullopt;
+}
+
+void LogsBloc::init(ClaimTypes line)
+{
+    if (m_closed || pollingLine())
+        return;
+    startFetch(line);
+    startAutoRefresh(line);
+}
+
+void LogsBloc::startFetch(ClaimTypes line)
+{
+    // fetchLogs catches its own failures; nothing waits for it.
+    QCoro::connect(fetchLogs(line), this, [] {});
+}
+
+void LogsBloc::startAutoRefresh(ClaimTypes line)
+{
+    dispose();
+    m_timer = new QTimer(this);
+    m_timerLine = line;
+    m_timer->setInterval(Clock::interval(pollPeriod));
+    connect(m_timer, &QTimer::timeout, this, [this, line] { startFetch(line); });
+    m_timer->start();
+}
+
+void LogsBloc::dispose()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+    m_timer = nullptr;
+}
+
+void LogsBloc::close()
+{
+    dispose();
+    m_closed = true;
+}
+
+QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
+{
+    if (m_closed)
+        co_return;
+    QPointer<LogsBloc> self(this);
+    publish(state().copyWith({.loading = true, .hasError = false, .errorMessage = QString()}));
+    try {
+        const Json answer = co_await fetchOf(line);
+        if (!self)
+            co_return;
+        const Json *success = JsonRead::find(answer, "success");
+        if (success && success->is_boolean() && success->get<bool>()) {
+            LogRows rows = readLogRows(answer);
+            qCInfo(lcNotify).noquote() << toString(line) + QStringLiteral(" : Total logs Length ")
+                                              + QString::number(rows.size());
+            co_await showDocumentCompletedNotifications(rows, line);
+            if (!self)
+                co_return;
+            LogRows filtered = applySearch(rows, state().searchQuery);
+            // A good answer also ends an error shown by an overlapping fetch.
+            publish(state().copyWith({.loading = false,
+                                      .hasError = false,
+                                      .errorMessage = QString(),
+                                      .logs = std::move(rows),
+                                      .filteredLogs = std::move(filtered)}));
+        } else {
+            publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = failureMessageOf(answer)}));
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qCWarning(lcNotify).noquote() << "Activity log of " + toString(line) + " failed: " + errorText(e);
+        publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = errorText(e)}));
+    }
+}
+
+void LogsBloc::search(const QString &query)
+{
+    LogRows filtered = applySearch(state().logs, query);
+    publish(state().copyWith({.filteredLogs = std::move(filtered), .searchQuery = query}));
+}
+
+LogRows LogsBloc::applySearch(const LogRows &rows, const QString &query)
+{
+    if (query.isEmpty())
+        return rows;
+    const QString needle = query.toLower();
+    LogRows matching;
+    for (const Json &row : rows) {
+        if (RowCells::count(row) > 0 && RowCells::text(row, 0).toLower().contains(needle))
+            matching.append(row);
+    }
+    return matching;
+}
+
+std::optional<QDateTime> LogsBloc::parseLogDateTime(const QString &date, const QString &time)
+{
+    return localDateTime(date.split(QLatin1Char('/')), time.split(QLatin1Char(':')));
+}
+
+std::optional<QDateTime> LogsBloc::getLastLoginTime()
+{
+    const auto user = AuthService::instance().user();
+    if (!user)
+        return std::nullopt;
+    return parseLastLogin(user->last_login);
+}
+
+std::optional<QDateTime> LogsBloc::parseLastLogin(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QStringList pieces = text->split(QLatin1Char(' '));
+    std::optional<QDateTime> result;
+    if (pieces.size() >= 2)
+        result = localDateTime(pieces.at(0).split(QLatin1Char('/')), pieces.at(1).split(QLatin1Char(':')));
+    // A user record without a last login carries its creation time in ISO
+    // form; reading it keeps old documents from being announced as new.
+    if (!result)
+        result = StoredTime::read(*text);
+    if (!result)
+        qCWarning(lcNotify).noquote() << "Last login parse error: unreadable date and time \"" + *text + "\"";
+    return result;
+}
+
+QString LogsBloc::notificationKeyOf(ClaimTypes line)
+{
+    switch (line) {
+    case ClaimTypes::motor: return QStringLiteral("motorlastnotificationtime");
+    case ClaimTypes::tpp: return QStringLiteral("tpplastnotificationtime");
+    case ClaimTypes::health: break;
+    }
+    return QStringLiteral("healthlastnotificationtime");
+}
+
+std::optional<QDateTime> LogsBloc::getLastNotificationTime(ClaimTypes line)
+{
+    const QString key = notificationKeyOf(line);
+    const auto text = Preferences::instance().getString(key);
+    if (!text)
+        return std::nullopt;
+    auto time = StoredTime::read(*text);
+    // A damaged watermark must not stop the log for good: it counts as none
+    // and is written afresh after the next announced document.
+    if (!time)
+        qCWarning(lcNotify).noquote() << "Unreadable " + key + " \"" + *text + "\"; treated as never notified";
+    return time;
+}
+
+bool LogsBloc::saveLastNotificationTime(const QDateTime &time, ClaimTypes line)
+{
+    const bool written = Preferences::instance().setString(notificationKeyOf(line), StoredTime::write(time));
+    if (!written)
+        qCWarning(lcNotify).noquote() << "Could not save " + notificationKeyOf(line);
+    return written;
+}
+
+QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(LogRows rows, ClaimTypes line)
+{
+    QPointer<LogsBloc> self(this);
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> previous = m_notificationPasses[line];
+    m_notificationPasses[line] = done->future();
+    const auto finish = qScopeGuard([done] { done->finish(); });
+    if (!previous.isFinished())
+        co_await previous;
+    if (!self)
+        co_return;
+
+    const auto lastLogin = getLastLoginTime();
+    const auto lastNotified = getLastNotificationTime(line);
+    std::optional<QDateTime> newest = lastNotified;
+    bool shown = false;
+
+    qsizetype index = -1;
+    for (const Json &row : rows) {
+        ++index;
+        if (RowCells::count(row) < 4) {
+            qCWarning(lcNotify).nospace() << "Activity-log row " << index << " has too few elements; skipped";
+            continue;
+        }
+        if (!row[3].is_string() || toQString(row[3].get<std::string>()) != kDocumentCompleted)
+            continue;
+        if (RowCells::count(row) < 5) {
+            qCWarning(lcNotify).nospace() << "Completed-document row " << index << " has no message; skipped";
+            continue;
+        }
+        const QString message = RowCells::text(row, 4);
+        if (!message.endsWith(kReceivedSuffix))
+            continue;
+        const QString date = RowCells::text(row, 1);
+        const QString time = RowCells::text(row, 2);
+        const auto entryTime = parseLogDateTime(date, time);
+        if (!entryTime) {
+            qCWarning(lcNotify).noquote().nospace()
+                << "Completed-document row " << index << " has an unreadable date or time \"" << date << "\" \""
+                << time << "\"; skipped";
+            continue;
+        }
+        if (lastLogin && *entryTime < *lastLogin)
+            continue;
+        if (lastNotified && *entryTime <= *lastNotified)
+            continue;
+
+        QString documentName = message;
+        documentName.remove(QLatin1Char(' ') + kReceivedSuffix);
+        showNotification(RowCells::text(row, 0), documentName.trimmed(), time);
+        if (!newest || *newest < *entryTime)
+            newest = *entryTime;
+        shown = true;
+
+        co_await QCoro::sleepFor(Clock::interval(notificationSpacing));
+        if (!self)
+            break; // the application root went away: announce no more, keep what was announced
+    }
+    if (shown && newest)
+        saveLastNotificationTime(*newest, line);
+}

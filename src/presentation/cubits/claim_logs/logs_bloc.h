@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/enums/claim_types.h"
+#include "core/utils/json.h"
+#include "presentation/cubits/cubit.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+class QTimer;
+
+// An activity-log row, read by position: claim number, date (dd/MM/yyyy),
+// time (HH:mm), event type, message, an element not read, detail text.
+using LogRow = Json;
+using LogRows = QList<Json>;
+
+// What the activity-log panel shows. Every published state counts as a
+// change: it has no value equality.
+struct LogsState {
+    bool loading = false;
+    bool hasError = false;
+    QString errorMessage;
+    LogRows logs;
+    LogRows filteredLogs;
+    QString searchQuery;
+
+    // The fields to change; the others are copied.
+    struct Changes {
+        std::optional<bool> loading = std::nullopt;
+        std::optional<bool> hasError = std::nullopt;
+        std::optional<QString> errorMessage = std::nullopt;
+        std::optional<LogRows> logs = std::nullopt;
+        std::optional<LogRows> filteredLogs = std::nullopt;
+        std::optional<QString> searchQuery = std::nullopt;
+    };
+    LogsState copyWith(Changes changes) const;
+};
+
+// Polls the activity log of one line of business every 180 s, filters it by
+// claim number for the side panel and raises a desktop toast for each
+// document received since the user's last sign-in and since the last such
+// toast. The watermark of each line survives restarts in the preferences store.
+class LogsBloc : public Cubit<LogsState, StateEquality::PublishAll> {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds pollPeriod{180};
+    static constexpr std::chrono::milliseconds notificationSpacing{500};
+
+    explicit LogsBloc(QObject *parent = nullptr);
+    ~LogsBloc() override;
+
+    // Starts polling `line` (a fetch now, then one per period) unless a poll
+    // already runs, for whatever line: the running poll keeps its line.
+    void init(ClaimTypes line);
+    // Fetches the line's log, raises the toasts of new completed documents,
+    // then publishes the rows. Never fails: a failure is published.
+    QCoro::Task<> fetchLogs(ClaimTypes line);
+    // Publishes the rows of `logs` whose claim number contains the query.
+    void search(const QString &query);
+    // Stops polling (sign-out); the next init starts again.
+    void dispose();
+    // Stops polling for good; nothing is published afterwards.
+    void close();
+
+    bool isClosed() const { return m_closed; }
+    // The line being polled, while a poll runs.
+    std::optional<ClaimTypes> pollingLine() const;
+
+    // The signed-in user's last sign-in, or nothing.
+    static std::optional<QDateTime> getLastLoginTime();
+    // "dd/MM/yyyy HH:mm" (further pieces ignored), or the ISO form a user
+    // record without a last login carries, as a local time; nothing for an
+    // empty or unreadable text (which is logged).
+    static std::optional<QDateTime> parseLastLogin(const std::optional<QString> &text);
+
+    static QString notificationKeyOf(ClaimTypes line);
+    // The entry time of the line's newest announced document; nothing when
+    // none was stored or the stored text cannot be read (logged).
+    static std::optional<QDateTime> getLastNotificationTime(ClaimTypes line);
+    static bool saveLastNotificationTime(const QDateTime &time, ClaimTypes line);
+
+    // The toasts of one fetch. Passes of one line run one after the other, so
+    // the second reads what the first saved and a document is announced once.
+    QCoro::Task<> showDocumentCompletedNotifications(LogRows rows, ClaimTypes line);
+
+    // With an empty query the rows themselves; otherwise the non-empty rows
+    // whose claim number contains the query, ignoring case.
+    static LogRows applySearch(const LogRows &rows, const QString &query);
+    // The local date-time of "dd/MM/yyyy" and "HH:mm"; nothing when a part is
+    // missing, not a number, or the date or time does not exist.
+    static std::optional<QDateTime> parseLogDateTime(const QString &date, const QString &time);
+
+private:
+    void publish(LogsState next);
+    void startAutoRefresh(ClaimTypes line);
+    void startFetch(ClaimTypes line);
+
+    QPointer<QTimer> m_timer;
+    ClaimTypes m_timerLine = ClaimTypes::motor;
+    bool m_closed = false;
+    // The running (or last) notification pass of each line.
+    std::map<ClaimTypes, QFuture<void>> m_notificationPasses;
+};

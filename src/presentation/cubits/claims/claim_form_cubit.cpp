@@ -1,0 +1,6 @@
+#include "presentation/cubits/claims/claim_form_cubit.h"
+
+ClaimFormCubit::ClaimFormCubit(QObject *parent)
+    : Cubit(ClaimFormInitial{}, parent)
+{
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/exceptions/app_exception.h"
+#include "presentation/cubits/claims/claims_state.h"
+#include "presentation/cubits/cubit.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class CacheService;
+class Logger;
+class MongoService;
+struct ClaimsCacheData;
+
+// The claim store: publishes the open and closed claim lists of the three
+// lines to every screen. It keeps no list of its own; every list lives in
+// its current state. Open claims come from MongoService, closed ones from
+// ClaimService (read here), and snapshots go to CacheService.
+//
+// Loaders never fail towards their caller; the outcome is the published
+// state. A load merges its list into the state as it is when the load
+// finishes, so overlapping loads never put back lists replaced meanwhile.
+class ClaimsCubit : public Cubit<ClaimsState> {
+    Q_OBJECT
+public:
+    ClaimsCubit(std::shared_ptr<CacheService> cacheService, const Logger &logger,
+                std::shared_ptr<MongoService> mongoService, QObject *parent = nullptr);
+    ~ClaimsCubit() override;
+
+    // What the application root builds: new services and the shared logger.
+    static std::unique_ptr<ClaimsCubit> createForRoot();
+
+    QCoro::Task<> loadHealthClaims();
+    QCoro::Task<> loadMotorClaims();
+    QCoro::Task<> loadTPPClaims();
+    QCoro::Task<> loadClosedHealthClaims();
+    QCoro::Task<> loadClosedODClaims();
+    QCoro::Task<> loadClosedMACTClaims();
+    // The three open lists at once and the closed lists emptied; completes
+    // after its last publication (detail screens wait for it).
+    QCoro::Task<> loadAllClaims();
+
+    // The first open record with exactly this claim number; nothing unless
+    // claims are loaded. Closed lists are never searched.
+    std::optional<HealthClaim> getHealthClaimById(const QString &claimNo) const;
+    std::optional<MotorClaim> getMotorClaimById(const QString &claimNo) const;
+    std::optional<TPPClaim> getTPPClaimById(const QString &claimNo) const;
+
+    // Any caught error as an AppException: an AppException unchanged; texts
+    // naming a socket, time-out or connection failure a NetworkException;
+    // "FormatException" or "JSON" a DataException; anything else an
+    // UnknownException. The foreign error's text is wrapped.
+    static AppException mapToAppException(const std::exception_ptr &error);
+
+private:
+    // Publishes ClaimsLoading unless claims are loaded.
+    void beginLoad();
+    // Publishes the current state with `changes` applied when it is a
+    // ClaimsLoaded, else a fresh one holding only them. True for a merge.
+    bool publishLoaded(ClaimsLoaded::Changes changes);
+    void fail(const std::exception_ptr &error, const QString &what);
+    static ClaimsCacheData snapshotOf(const ClaimsLoaded &state);
+
+    std::shared_ptr<CacheService> m_cache;
+    const Logger &m_logger;
+    std::shared_ptr<MongoService> m_mongo;
+};

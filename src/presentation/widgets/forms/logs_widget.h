@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/enums/claim_types.h"
+#include "core/utils/json.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class LogsBloc;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+struct LogsState;
+
+// The activity-log panel beside the side bar's rail: the rows LogsBloc
+// publishes for the side bar's line, a claim-number search, a refresh button
+// and a copy button per row.
+class LogsWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 320;
+
+    // Without a bloc the panel uses the LogsBloc of the application root it
+    // is placed in, looked up whenever it moves.
+    explicit LogsWidget(ClaimTypes claimType, LogsBloc *bloc = nullptr, QWidget *parent = nullptr);
+    ~LogsWidget() override;
+
+    // Makes the side bar open this panel.
+    static void installInSideBar();
+
+    ClaimTypes claimType() const { return m_claimType; }
+    static QString titleOf(ClaimTypes claimType);
+    // The document name of a completion message, or nothing.
+    static std::optional<QString> extractIfCompletedDocument(const std::optional<QString> &message);
+
+    QLineEdit *searchField() const { return m_search; }
+    QAction *clearAction() const { return m_clear; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QString title() const;
+    // Which view the list area shows: "loading", "error", "empty" or "list".
+    QString currentView() const;
+    QString errorText() const;
+    // The rows shown as cards, in order.
+    int cardCount() const;
+    QWidget *card(int index) const;
+    LogsBloc *bloc() const { return m_bloc; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void lookUpBloc();
+    void attach(LogsBloc *bloc);
+    void render();
+    void showRows(const QList<Json> &rows);
+    void appendCards(int count);
+    void maybeAppendMore();
+    void clearSearch();
+    void refresh();
+    QWidget *buildCard(const Json &row);
+    void copyClaimNumber(const QString &claimNumber);
+
+    ClaimTypes m_claimType;
+    QPointer<LogsBloc> m_bloc;
+    QLineEdit *m_search = nullptr;
+    QAction *m_clear = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QLabel *m_title = nullptr;
+    QStackedWidget *m_views = nullptr;
+    QWidget *m_loadingView = nullptr;
+    QWidget *m_errorView = nullptr;
+    QLabel *m_errorText = nullptr;
+    QWidget *m_emptyView = nullptr;
+    QScrollArea *m_listView = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+    QList<QWidget *> m_cardWidgets;
+    // The rows the list was built from; a state with the same rows keeps the
+    // cards (and the scroll position).
+    std::optional<QList<Json>> m_shownRows;
+};

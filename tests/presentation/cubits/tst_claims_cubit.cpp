@@ -1,0 +1,668 @@
+#include "core/constants/app_constants.h"
+#include "core/exceptions/text_exception.h"
+#include "data/models/auth.h"
+#include "data/services/auth_service.h"
+#include "data/services/cache_service.h"
+#include "data/services/mongo_service.h"
+#include "platform/clock.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "presentation/cubits/claims/claim_form_cubit.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/cubits/claims/closed_claim_readers.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/log_capture.h"
+
+#include <QStandardPaths>
+#include <qcoro/qcorotimer.h>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+const QString kToken = QStringLiteral("tok-SECRET-claims");
+
+const QString kOpenHealth = QStringLiteral("/api/fetch-open-health");
+const QString kOpenOD = QStringLiteral("/api/fetch-open-od");
+const QString kOpenMACT = QStringLiteral("/api/fetch-open-mact");
+const QString kClosedHealth = QStringLiteral("/api/fetch-close-health");
+const QString kClosedOD = QStringLiteral("/api/fetch-close-od");
+const QString kClosedMACT = QStringLiteral("/api/fetch-close-mact");
+
+// A body of claim objects holding only their claim numbers (and a company, to
+// tell records with the same number apart).
+QByteArray claimsBody(const QStringList &numbers, const QString &company = QStringLiteral("Acko GIC"))
+{
+    Json list = Json::array();
+    for (const QString &number : numbers)
+        list.push_back({{"_id", toUtf8(number)}, {"claim_no", toUtf8(number)}, {"company", toUtf8(company)}});
+    return dumpJson(list);
+}
+
+enum class ListKey { tpp, motor, health, closedTPP, closedMotor, closedHealth };
+
+template <typename Record>
+QStringList numbersOf(const QList<Record> &records)
+{
+    QStringList numbers;
+    for (const Record &record : records)
+        numbers << record.claim_no;
+    return numbers;
+}
+
+QStringList numbersIn(const ClaimsLoaded &state, ListKey key)
+{
+    switch (key) {
+    case ListKey::tpp: return numbersOf(state.tppClaims);
+    case ListKey::motor: return numbersOf(state.motorClaims);
+    case ListKey::health: return numbersOf(state.healthClaims);
+    case ListKey::closedTPP: return numbersOf(state.closedTPPClaims);
+    case ListKey::closedMotor: return numbersOf(state.closedMotorClaims);
+    case ListKey::closedHealth: return numbersOf(state.closedHealthClaims);
+    }
+    return {};
+}
+
+// Where each list's elements live: equal for lists that are shared.
+const void *dataOf(const ClaimsLoaded &state, ListKey key)
+{
+    switch (key) {
+    case ListKey::tpp: return state.tppClaims.constData();
+    case ListKey::motor: return state.motorClaims.constData();
+    case ListKey::health: return state.healthClaims.constData();
+    case ListKey::closedTPP: return state.closedTPPClaims.constData();
+    case ListKey::closedMotor: return state.closedMotorClaims.constData();
+    case ListKey::closedHealth: return state.closedHealthClaims.constData();
+    }
+    return nullptr;
+}
+
+const QList<ListKey> kAllKeys = {ListKey::tpp,       ListKey::motor,       ListKey::health,
+                                 ListKey::closedTPP, ListKey::closedMotor, ListKey::closedHealth};
+
+QCoro::Task<> runLoader(ClaimsCubit &cubit, ListKey key)
+{
+    switch (key) {
+    case ListKey::tpp: return cubit.loadTPPClaims();
+    case ListKey::motor: return cubit.loadMotorClaims();
+    case ListKey::health: return cubit.loadHealthClaims();
+    case ListKey::closedTPP: return cubit.loadClosedMACTClaims();
+    case ListKey::closedMotor: return cubit.loadClosedODClaims();
+    case ListKey::closedHealth: return cubit.loadClosedHealthClaims();
+    }
+    return cubit.loadHealthClaims();
+}
+
+QString pathOf(ListKey key)
+{
+    switch (key) {
+    case ListKey::tpp: return kOpenMACT;
+    case ListKey::motor: return kOpenOD;
+    case ListKey::health: return kOpenHealth;
+    case ListKey::closedTPP: return kClosedMACT;
+    case ListKey::closedMotor: return kClosedOD;
+    case ListKey::closedHealth: return kClosedHealth;
+    }
+    return {};
+}
+
+QString kindOf(const ClaimsState &state)
+{
+    if (holds<ClaimsInitial>(state))
+        return QStringLiteral("initial");
+    if (holds<ClaimsLoading>(state))
+        return QStringLiteral("loading");
+    if (holds<ClaimsLoaded>(state))
+        return QStringLiteral("loaded");
+    return QStringLiteral("error");
+}
+
+// Keeps every published state.
+struct Recorder {
+    QList<ClaimsState> states;
+    QObject context;
+    explicit Recorder(ClaimsCubit &cubit)
+    {
+        cubit.listen(&context, [this](const ClaimsState &state) { states.append(state); });
+    }
+    QStringList kinds() const
+    {
+        QStringList result;
+        for (const ClaimsState &state : states)
+            result << kindOf(state);
+        return result;
+    }
+    const ClaimsLoaded &loaded(int index) const { return std::get<ClaimsLoaded>(states.at(index)); }
+    const ClaimsLoaded &lastLoaded() const { return std::get<ClaimsLoaded>(states.constLast()); }
+};
+
+class RecordingCache : public CacheService {
+public:
+    mutable QList<ClaimsCacheData> calls;
+    bool failing = false;
+
+    QCoro::Task<> cacheClaims(ClaimsCacheData data) const override
+    {
+        calls.append(data);
+        if (failing)
+            throw CacheException(QStringLiteral("Failed to cache claims data: disk full"), QStringLiteral("disk full"));
+        co_return;
+    }
+};
+
+// Open claims that fail in a way the real service never does, to reach the
+// store's error road.
+class ThrowingMongo : public MongoService {
+public:
+    std::function<void()> failure;
+
+    QCoro::Task<QList<MACTClaim>> getMactForms() const override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        failure();
+        co_return QList<MACTClaim>{};
+    }
+};
+} // namespace
+
+class TestClaimsCubit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void singleLoaderFromScratchAndMerged_data();
+    void singleLoaderFromScratchAndMerged();
+    void twoLoadsFromInitialPublishOneLoading();
+    void failedOrEmptyAnswersPublishEmptyLists_data();
+    void failedOrEmptyAnswersPublishEmptyLists();
+    void lateLoadMergesIntoNewestState();
+    void lateLoadDoesNotRestoreListsReplacedByLoadAll();
+
+    void loadAllRefreshesOpenListsAndEmptiesClosed();
+    void cacheFailureNeverHidesClaims_data();
+    void cacheFailureNeverHidesClaims();
+
+    void closedReaders_data();
+    void closedReaders();
+    void closedReaderRows();
+    void malformedClosedClaimIsSkipped();
+
+    void errorsAreMappedAndEqualErrorsSkipped();
+    void mapToAppException_data();
+    void mapToAppException();
+
+    void lookupsByClaimNumber();
+    void claimFormCubitOffersMiscellaneous();
+
+private:
+    std::unique_ptr<ClaimsCubit> makeCubit(std::shared_ptr<CacheService> cache = nullptr,
+                                           std::shared_ptr<MongoService> mongo = nullptr);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<LogCapture> m_log;
+    std::shared_ptr<RecordingCache> m_cache;
+    int m_tick = 0;
+};
+
+void TestClaimsCubit::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+}
+
+void TestClaimsCubit::init()
+{
+    m_backend = std::make_unique<FakeBackend>();
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
+    AuthService::resetBaseUrl();
+    Auth user;
+    user.username = QStringLiteral("asha");
+    user.role = QStringLiteral("admin");
+    AuthService::instance().setSessionForTesting(user, kToken);
+    // Every reading of the clock is a second later, so each load has its own time.
+    m_tick = 0;
+    Clock::setNowForTesting([this] { return QDateTime(QDate(2025, 3, 7), QTime(9, 0)).addSecs(m_tick++); });
+    for (ListKey key : kAllKeys)
+        m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, "[]");
+    m_cache = std::make_shared<RecordingCache>();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestClaimsCubit::cleanup()
+{
+    QVERIFY2(!m_log->contains(kToken), "the bearer token reached the log");
+    m_log.reset();
+    m_backend.reset();
+    Clock::reset();
+    AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+}
+
+std::unique_ptr<ClaimsCubit> TestClaimsCubit::makeCubit(std::shared_ptr<CacheService> cache,
+                                                        std::shared_ptr<MongoService> mongo)
+{
+    return std::make_unique<ClaimsCubit>(cache ? std::move(cache) : m_cache, AppConstants::logger(),
+                                         mongo ? std::move(mongo) : std::make_shared<MongoService>());
+}
+
+void TestClaimsCubit::singleLoaderFromScratchAndMerged_data()
+{
+    QTest::addColumn<ListKey>("key");
+    QTest::addColumn<bool>("snapshot");
+    QTest::newRow("open health") << ListKey::health << false;
+    QTest::newRow("open motor") << ListKey::motor << false;
+    QTest::newRow("open tpp") << ListKey::tpp << false;
+    QTest::newRow("closed health") << ListKey::closedHealth << true;
+    QTest::newRow("closed OD") << ListKey::closedMotor << true;
+    QTest::newRow("closed MACT") << ListKey::closedTPP << true;
+}
+
+void TestClaimsCubit::singleLoaderFromScratchAndMerged()
+{
+    QFETCH(ListKey, key);
+    QFETCH(bool, snapshot);
+    m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, claimsBody({"C-1", "C-2"}));
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+
+    // From scratch: loading, then only this list filled.
+    awaitTask(runLoader(*cubit, key));
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded"}));
+    for (ListKey other : kAllKeys)
+        QCOMPARE(numbersIn(recorder.loaded(1), other), other == key ? QStringList({"C-1", "C-2"}) : QStringList());
+    QCOMPARE(m_cache->calls.size(), snapshot ? 1 : 0);
+
+    // Fill a second list, then load again: no loading, a merge that shares
+    // the five other lists of the state before it.
+    const ListKey other = key == ListKey::tpp ? ListKey::motor : ListKey::tpp;
+    m_backend->onJson(QStringLiteral("GET"), pathOf(other), 200, claimsBody({"O-1"}));
+    awaitTask(runLoader(*cubit, other));
+    m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, claimsBody({"C-3"}));
+    awaitTask(runLoader(*cubit, key));
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded", "loaded", "loaded"}));
+    const ClaimsLoaded &before = recorder.loaded(2);
+    const ClaimsLoaded &after = recorder.loaded(3);
+    QCOMPARE(numbersIn(after, key), QStringList({"C-3"}));
+    QCOMPARE(numbersIn(after, other), QStringList({"O-1"}));
+    for (ListKey k : kAllKeys) {
+        if (k != key)
+            QCOMPARE(dataOf(after, k), dataOf(before, k));
+    }
+    QVERIFY(after.lastUpdated > before.lastUpdated);
+
+    if (snapshot) {
+        // The snapshot holds the lists as published, with its own time.
+        const ClaimsCacheData &last = m_cache->calls.constLast();
+        QCOMPARE(numbersOf(last.tppClaims), numbersIn(after, ListKey::tpp));
+        QCOMPARE(numbersOf(last.motorClaims), numbersIn(after, ListKey::motor));
+        QCOMPARE(numbersOf(last.closedTPPClaims), numbersIn(after, ListKey::closedTPP));
+        QCOMPARE(numbersOf(last.closedMotorClaims), numbersIn(after, ListKey::closedMotor));
+        QVERIFY(last.lastUpdated.isValid());
+    }
+}
+
+void TestClaimsCubit::twoLoadsFromInitialPublishOneLoading()
+{
+    m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+    auto first = cubit->loadHealthClaims();
+    auto second = cubit->loadHealthClaims();
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded", "loaded"}));
+    QVERIFY(recorder.loaded(1).lastUpdated != recorder.loaded(2).lastUpdated);
+    QCOMPARE(cubit->publishedCount(), 3);
+}
+
+void TestClaimsCubit::failedOrEmptyAnswersPublishEmptyLists_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty list") << 200 << QByteArray("[]");
+    QTest::newRow("wrapped without data") << 200 << QByteArray(R"({"success":true})");
+    QTest::newRow("server error") << 500 << QByteArray(R"({"error":"boom"})");
+    QTest::newRow("refused") << -1 << QByteArray();
+}
+
+void TestClaimsCubit::failedOrEmptyAnswersPublishEmptyLists()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    if (status < 0) {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        AuthService::resetBaseUrl();
+    } else {
+        m_backend->onJson(QStringLiteral("GET"), kOpenMACT, status, body);
+    }
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+    awaitTask(cubit->loadTPPClaims());
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded"}));
+    QVERIFY(recorder.lastLoaded().tppClaims.isEmpty());
+}
+
+// A load that started before another one finishes after it: it merges its
+// list into the newest state and keeps what the other load published.
+void TestClaimsCubit::lateLoadMergesIntoNewestState()
+{
+    FakeBackend::Response slow = FakeBackend::Response::json(200, claimsBody({"H-1"}));
+    slow.delay = std::chrono::milliseconds(400);
+    m_backend->on(QStringLiteral("GET"), kOpenHealth, slow);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+
+    auto health = cubit->loadHealthClaims();
+    auto motor = cubit->loadMotorClaims();
+    awaitTask(std::move(motor));
+    awaitTask(std::move(health));
+
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded", "loaded"}));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), ListKey::motor), QStringList({"OD-1"}));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), ListKey::health), QStringList({"H-1"}));
+}
+
+void TestClaimsCubit::lateLoadDoesNotRestoreListsReplacedByLoadAll()
+{
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CL-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    auto cubit = makeCubit();
+    awaitTask(cubit->loadClosedODClaims());
+    QCOMPARE(numbersIn(std::get<ClaimsLoaded>(cubit->state()), ListKey::closedMotor), QStringList({"CL-1"}));
+
+    FakeBackend::Response slow = FakeBackend::Response::json(200, claimsBody({"T-1"}));
+    slow.delay = std::chrono::milliseconds(400);
+    m_backend->queue(QStringLiteral("GET"), kOpenMACT, slow);
+    auto tpp = cubit->loadTPPClaims();
+    QVERIFY(m_backend->waitForRequests(2));
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, claimsBody({"T-2"}));
+    awaitTask(cubit->loadAllClaims());
+    awaitTask(std::move(tpp));
+
+    const auto &state = std::get<ClaimsLoaded>(cubit->state());
+    QCOMPARE(numbersIn(state, ListKey::closedMotor), QStringList());
+    QCOMPARE(numbersIn(state, ListKey::motor), QStringList({"OD-1"}));
+    QCOMPARE(numbersIn(state, ListKey::tpp), QStringList({"T-1"}));
+}
+
+void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()
+{
+    m_backend->onJson(QStringLiteral("GET"), kClosedHealth, 200, claimsBody({"CH-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CO-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedMACT, 200, claimsBody({"CM-1"}));
+    // The real cache, to see what reaches the preferences store.
+    auto cubit = makeCubit(std::make_shared<CacheService>());
+    awaitTask(cubit->loadClosedHealthClaims());
+    awaitTask(cubit->loadClosedODClaims());
+    awaitTask(cubit->loadClosedMACTClaims());
+
+    m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, dumpJson(Json{{"success", true}, {"data", Json::parse(claimsBody({"OD-1", "OD-2"}).toStdString())}}));
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, claimsBody({"M-1"}));
+    m_backend->clearRequests();
+    Recorder recorder(*cubit);
+    awaitTask(cubit->loadAllClaims());
+
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded"}));
+    const ClaimsLoaded &state = recorder.lastLoaded();
+    QCOMPARE(numbersIn(state, ListKey::health), QStringList({"H-1"}));
+    QCOMPARE(numbersIn(state, ListKey::motor), QStringList({"OD-1", "OD-2"}));
+    QCOMPARE(numbersIn(state, ListKey::tpp), QStringList({"M-1"}));
+    for (ListKey closed : {ListKey::closedHealth, ListKey::closedMotor, ListKey::closedTPP})
+        QVERIFY(numbersIn(state, closed).isEmpty());
+    QCOMPARE(m_backend->requests().size(), 3);
+    for (const QString &path : {kOpenHealth, kOpenOD, kOpenMACT}) {
+        const auto sent = m_backend->requestsTo(QStringLiteral("GET"), path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+    }
+
+    const Json cache = Json::parse(Preferences::instance().getString(QStringLiteral("claims_cache")).value_or(QStringLiteral("{}")).toStdString());
+    QCOMPARE(cache["motorClaims"].size(), size_t(2));
+    QCOMPARE(cache["closedMotorClaims"].size(), size_t(0));
+    QCOMPARE(toQString(cache["tppClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("M-1"));
+    QVERIFY(Preferences::instance().contains(QStringLiteral("claims_last_updated")));
+}
+
+void TestClaimsCubit::cacheFailureNeverHidesClaims_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("loadAllClaims") << true;
+    QTest::newRow("closed loader") << false;
+}
+
+void TestClaimsCubit::cacheFailureNeverHidesClaims()
+{
+    QFETCH(bool, all);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CO-1"}));
+    m_cache->failing = true;
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+    awaitTask(all ? cubit->loadAllClaims() : cubit->loadClosedODClaims());
+
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded"}));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), all ? ListKey::motor : ListKey::closedMotor),
+             QStringList({QString::fromLatin1(all ? "OD-1" : "CO-1")}));
+    QCOMPARE(m_cache->calls.size(), 1);
+    QVERIFY(m_log->contains(QStringLiteral("Failed to cache claims, but continuing with UI update: ")));
+    QVERIFY(m_log->contains(QStringLiteral("disk full")));
+}
+
+void TestClaimsCubit::closedReaders_data()
+{
+    QTest::addColumn<bool>("tpp");
+    QTest::addColumn<QByteArray>("map");
+    QTest::addColumn<QString>("key");
+    // The value the record then writes under `key`; empty when the claim is refused.
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("OD amount with fraction") << false << QByteArray(R"({"estimated_loss":15.0})") << "estimated_loss" << QByteArray("15.0");
+    QTest::newRow("OD amount without fraction is a number too") << false << QByteArray(R"({"estimated_loss":15})") << "estimated_loss" << QByteArray("15.0");
+    QTest::newRow("OD amount as text refused") << false << QByteArray(R"({"estimated_loss":"15"})") << "estimated_loss" << QByteArray();
+    QTest::newRow("OD insured_no as text refused") << false << QByteArray(R"({"insured_no":"98765"})") << "insured_no" << QByteArray();
+    QTest::newRow("OD whole number with fraction refused") << false << QByteArray(R"({"case_progress":3.0})") << "case_progress" << QByteArray();
+    QTest::newRow("OD driver_no number read as text") << false << QByteArray(R"({"driver_no":15})") << "driver_no" << QByteArray(R"("15")");
+    QTest::newRow("OD driver_no text") << false << QByteArray(R"({"driver_no":"0981"})") << "driver_no" << QByteArray(R"("0981")");
+    QTest::newRow("OD flag as text refused") << false << QByteArray(R"({"spot_tab":"true"})") << "spot_tab" << QByteArray();
+    QTest::newRow("OD missing claim_of") << false << QByteArray(R"({})") << "claim_of" << QByteArray(R"("MOTOR")");
+    QTest::newRow("OD null text takes default") << false << QByteArray(R"({"company":null})") << "company" << QByteArray(R"("")");
+    QTest::newRow("OD close date in ISO form kept") << false << QByteArray(R"({"case_close_date":"2025-03-07T10:00:00.000"})") << "case_close_date" << QByteArray(R"("2025-03-07T10:00:00.000")");
+    QTest::newRow("TPP missing applicant_no") << true << QByteArray(R"({})") << "applicant_no" << QByteArray("0");
+    QTest::newRow("TPP missing insured_no") << true << QByteArray(R"({})") << "insured_no" << QByteArray("0");
+    QTest::newRow("TPP missing driver_no") << true << QByteArray(R"({})") << "driver_no" << QByteArray("0");
+    QTest::newRow("TPP missing delay") << true << QByteArray(R"({})") << "delay" << QByteArray("0");
+    QTest::newRow("TPP missing case_progress") << true << QByteArray(R"({})") << "case_progress" << QByteArray("0");
+    QTest::newRow("TPP missing insured_value") << true << QByteArray(R"({})") << "insured_value" << QByteArray(R"("")");
+    QTest::newRow("TPP missing claim_of") << true << QByteArray(R"({})") << "claim_of" << QByteArray(R"("MACT")");
+    QTest::newRow("TPP amount without fraction") << true << QByteArray(R"({"total_claim_amount":250000})") << "total_claim_amount" << QByteArray("250000.0");
+    QTest::newRow("TPP driver_no as text refused") << true << QByteArray(R"({"driver_no":"98"})") << "driver_no" << QByteArray();
+    QTest::newRow("TPP petition as number refused") << true << QByteArray(R"({"petition":1})") << "petition" << QByteArray();
+    QTest::newRow("TPP not an object refused") << true << QByteArray(R"("TPP-1")") << "claim_no" << QByteArray();
+}
+
+void TestClaimsCubit::closedReaders()
+{
+    QFETCH(bool, tpp);
+    QFETCH(QByteArray, map);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, expected);
+    const Json list = Json::array({parseJson(map)});
+    std::optional<Json> value;
+    QStringList skipped;
+    if (tpp) {
+        const auto result = ClosedClaimReaders::readTPPList(list);
+        skipped = result.skipped;
+        if (!result.records.isEmpty())
+            value = result.records.first().fieldValue(key);
+    } else {
+        const auto result = ClosedClaimReaders::readMotorList(list);
+        skipped = result.skipped;
+        if (!result.records.isEmpty())
+            value = result.records.first().fieldValue(key);
+    }
+    if (expected.isEmpty()) {
+        QCOMPARE(skipped.size(), 1);
+        QVERIFY2(value == std::nullopt, "a refused claim gave a record");
+        if (map.startsWith('{'))
+            QVERIFY2(skipped.first().contains(key), qPrintable(skipped.first()));
+    } else {
+        QVERIFY2(skipped.isEmpty(), qPrintable(skipped.join(QLatin1Char('\n'))));
+        QVERIFY(value.has_value());
+        QCOMPARE(dumpJson(*value), expected);
+    }
+}
+
+void TestClaimsCubit::closedReaderRows()
+{
+    const Json map = parseJson(R"({"appointments":[{"a":1},{"b":2}],"hospitals":{"name":"City"},
+        "triggers":["late intimation",["x","y"]],"comments":"none"})");
+    const MotorClaim claim = ClosedClaimReaders::readMotorClaim(map);
+    QCOMPARE(claim.appointments.size(), 2);
+    QCOMPARE(dumpJson(claim.appointments.at(0)), QByteArray(R"([{"a":1}])"));
+    QCOMPARE(dumpJson(claim.appointments.at(1)), QByteArray(R"([{"b":2}])"));
+    QVERIFY(claim.hospitals.isEmpty());
+    QCOMPARE(dumpJson(claim.triggers.at(0)), QByteArray(R"(["late intimation"])"));
+    QCOMPARE(dumpJson(claim.triggers.at(1)), QByteArray(R"(["x","y"])"));
+    QVERIFY(claim.comments.isEmpty());
+    QVERIFY(ClosedClaimReaders::readTPPClaim(map).investigators.isEmpty());
+}
+
+void TestClaimsCubit::malformedClosedClaimIsSkipped()
+{
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200,
+                      R"([{"claim_no":"CO-1"},{"claim_no":"CO-2","insured_no":"98765"},{"claim_no":"CO-3"}])");
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+    awaitTask(cubit->loadClosedODClaims());
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded"}));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), ListKey::closedMotor), QStringList({"CO-1", "CO-3"}));
+    QVERIFY(m_log->contains(QStringLiteral("insured_no")));
+}
+
+void TestClaimsCubit::errorsAreMappedAndEqualErrorsSkipped()
+{
+    auto mongo = std::make_shared<ThrowingMongo>();
+    mongo->failure = [] { throw TextException::socket(QStringLiteral("Connection refused")); };
+    auto cubit = makeCubit(nullptr, mongo);
+    Recorder recorder(*cubit);
+    // Two overlapping loads: the second loading and the second, equal error
+    // reach no view.
+    auto first = cubit->loadTPPClaims();
+    auto second = cubit->loadTPPClaims();
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "error"}));
+    const AppException error = std::get<ClaimsError>(recorder.states.at(1)).error;
+    QCOMPARE(error.kind(), AppException::Kind::Network);
+    QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
+    QCOMPARE(error.message(), QStringLiteral("Network connection failed. Please check your internet connection."));
+    QVERIFY(error.originalError()->contains(QStringLiteral("Connection refused")));
+
+    // After an error the next load starts afresh with its own list only.
+    m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
+    awaitTask(cubit->loadHealthClaims());
+    QCOMPARE(recorder.kinds(), QStringList({"loading", "error", "loading", "loaded"}));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), ListKey::health), QStringList({"H-1"}));
+    QVERIFY(recorder.lastLoaded().tppClaims.isEmpty());
+
+    // A failed load of all claims publishes its error and no lists.
+    awaitTask(cubit->loadAllClaims());
+    QCOMPARE(recorder.kinds().mid(4), QStringList({"loading", "error"}));
+}
+
+void TestClaimsCubit::mapToAppException_data()
+{
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("app exception unchanged")
+        << std::make_exception_ptr(CacheException(QStringLiteral("Failed to cache claims data: x")))
+        << int(AppException::Kind::Cache) << "Failed to cache claims data: x";
+    QTest::newRow("socket") << std::make_exception_ptr(TextException::socket(QStringLiteral("refused")))
+                            << int(AppException::Kind::Network)
+                            << "Network connection failed. Please check your internet connection.";
+    QTest::newRow("timeout") << std::make_exception_ptr(TextException::timeout(QStringLiteral("30 s")))
+                             << int(AppException::Kind::Network)
+                             << "Network connection failed. Please check your internet connection.";
+    QTest::newRow("connection") << std::make_exception_ptr(TextException(QStringLiteral("ConnectionException: reset")))
+                                << int(AppException::Kind::Network)
+                                << "Network connection failed. Please check your internet connection.";
+    QTest::newRow("format") << std::make_exception_ptr(TextException::format(QStringLiteral("bad body")))
+                            << int(AppException::Kind::Data) << "Invalid data format received from server.";
+    QTest::newRow("JSON in text") << std::make_exception_ptr(TextException(QStringLiteral("Unexpected JSON token")))
+                                  << int(AppException::Kind::Data) << "Invalid data format received from server.";
+    QTest::newRow("lower-case json is not") << std::make_exception_ptr(TextException(QStringLiteral("json broke")))
+                                            << int(AppException::Kind::Unknown)
+                                            << "An unexpected error occurred: json broke";
+    QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("boom"))
+                                   << int(AppException::Kind::Unknown) << "An unexpected error occurred: boom";
+}
+
+void TestClaimsCubit::mapToAppException()
+{
+    QFETCH(std::exception_ptr, error);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const AppException mapped = ClaimsCubit::mapToAppException(error);
+    QCOMPARE(int(mapped.kind()), kind);
+    QCOMPARE(mapped.message(), message);
+    if (kind != int(AppException::Kind::Cache))
+        QVERIFY(mapped.originalError().has_value());
+}
+
+void TestClaimsCubit::lookupsByClaimNumber()
+{
+    Json tpp = Json::array({{{"claim_no", "TPP-1"}, {"company", "First"}},
+                            {{"claim_no", "TPP-2"}, {"company", "Other"}},
+                            {{"claim_no", "TPP-1"}, {"company", "Second"}}});
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, dumpJson(tpp));
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedMACT, 200, claimsBody({"TPP-CLOSED"}));
+    auto cubit = makeCubit();
+    QVERIFY(!cubit->getTPPClaimById(QStringLiteral("TPP-1")));
+
+    // While loading: nothing.
+    auto loading = cubit->loadAllClaims();
+    QVERIFY(holds<ClaimsLoading>(cubit->state()));
+    QVERIFY(!cubit->getTPPClaimById(QStringLiteral("TPP-1")));
+    awaitTask(std::move(loading));
+    awaitTask(cubit->loadClosedMACTClaims());
+
+    QCOMPARE(cubit->getTPPClaimById(QStringLiteral("TPP-1"))->company, QStringLiteral("First"));
+    QVERIFY(!cubit->getTPPClaimById(QStringLiteral("tpp-1")));
+    QVERIFY(!cubit->getTPPClaimById(QStringLiteral("TPP-1 ")));
+    QVERIFY(!cubit->getTPPClaimById(QStringLiteral("TPP-CLOSED")));
+    QCOMPARE(cubit->getMotorClaimById(QStringLiteral("OD-1"))->claim_no, QStringLiteral("OD-1"));
+    QCOMPARE(cubit->getHealthClaimById(QStringLiteral("H-1"))->claim_no, QStringLiteral("H-1"));
+    QVERIFY(!cubit->getHealthClaimById(QStringLiteral("OD-1")));
+
+    // In an error state: nothing.
+    auto mongo = std::make_shared<ThrowingMongo>();
+    mongo->failure = [] { throw std::runtime_error("boom"); };
+    auto broken = makeCubit(nullptr, mongo);
+    awaitTask(broken->loadAllClaims());
+    QVERIFY(holds<ClaimsError>(broken->state()));
+    QVERIFY(!broken->getTPPClaimById(QStringLiteral("TPP-1")));
+}
+
+void TestClaimsCubit::claimFormCubitOffersMiscellaneous()
+{
+    ClaimFormCubit cubit;
+    QVERIFY(holds<ClaimFormInitial>(cubit.state()));
+    QStringList names = cubit.investigators();
+    QCOMPARE(names, QStringList({"Miscellaneous"}));
+    names << QStringLiteral("Someone");
+    QCOMPARE(cubit.investigators(), QStringList({"Miscellaneous"}));
+}
+
+QTEST_MAIN(TestClaimsCubit)
+#include "tst_claims_cubit.moc"
