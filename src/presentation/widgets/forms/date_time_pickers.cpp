@@ -1,0 +1,78 @@
+#include "presentation/widgets/forms/date_time_pickers.h"
+
+#include "presentation/widgets/common/action_dialog_panel.h"
+
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+QLocale britishEnglish() { return QLocale(QLocale::English, QLocale::UnitedKingdom); }
+} // namespace
+
+QDate DateTimePickers::clampDate(QDate date, QDate first, QDate last)
+{
+    if (!date.isValid())
+        return first;
+    if (date < first)
+        return first;
+    if (date > last)
+        return last;
+    return date;
+}
+
+QCoro::Task<std::optional<QDate>> DateTimePickers::pickDate(QWidget *context, QDate initial, QDate first, QDate last)
+{
+    auto *panel = new ActionDialogPanel(QStringLiteral("Select date"));
+    auto *calendar = new QCalendarWidget(panel);
+    calendar->setLocale(britishEnglish());
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(false);
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(clampDate(initial, first, last));
+    calendar->setAccessibleName(QStringLiteral("Calendar"));
+    panel->contentLayout()->addWidget(calendar);
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *ok = panel->addAction(QStringLiteral("OK"), ActionDialogPanel::Look::accent);
+    QObject::connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    QObject::connect(ok, &QPushButton::clicked, panel, [panel, calendar] { panel->finish(calendar->selectedDate()); });
+    // Enter or a double click on a day confirms it.
+    QObject::connect(calendar, &QCalendarWidget::activated, panel, [panel](QDate day) { panel->finish(day); });
+    panel->setInitialFocus(calendar);
+
+    const DialogOptions options;
+    const QVariant result = co_await ActionDialogPanel::present(context, panel, options);
+    if (!result.isValid() || !result.canConvert<QDate>())
+        co_return std::nullopt;
+    const QDate picked = result.toDate();
+    if (!picked.isValid())
+        co_return std::nullopt;
+    co_return picked;
+}
+
+QCoro::Task<std::optional<QTime>> DateTimePickers::pickTime(QWidget *context, QTime initial)
+{
+    auto *panel = new ActionDialogPanel(QStringLiteral("Select time"));
+    auto *edit = new QTimeEdit(panel);
+    edit->setLocale(britishEnglish());
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    edit->setTime(initial.isValid() ? initial : QTime(0, 0));
+    edit->setAccessibleName(QStringLiteral("Time"));
+    panel->contentLayout()->addWidget(edit);
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *ok = panel->addAction(QStringLiteral("OK"), ActionDialogPanel::Look::accent);
+    QObject::connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    QObject::connect(ok, &QPushButton::clicked, panel, [panel, edit] { panel->finish(edit->time()); });
+    panel->setInitialFocus(edit);
+
+    const DialogOptions options;
+    const QVariant result = co_await ActionDialogPanel::present(context, panel, options);
+    if (!result.isValid())
+        co_return std::nullopt;
+    const QTime picked = result.toTime();
+    if (!picked.isValid())
+        co_return std::nullopt;
+    co_return picked;
+}

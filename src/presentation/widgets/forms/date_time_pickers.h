@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QTime>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QWidget;
+
+// The date and time pickers of the forms and the comment filter: in-window
+// dialogs in British English (day before month). Nothing when dismissed.
+struct DateTimePickers {
+    // A start date outside [first, last] starts on the nearest end of the range.
+    static QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last);
+    static QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial);
+
+    static QDate clampDate(QDate date, QDate first, QDate last);
+};
