@@ -63,9 +63,12 @@ public:
         return openPanel<Panel>();
     }
 
+    // Also lets the code that awaited the dialog carry on (it resumes queued).
     bool waitForNoDialog(int timeoutMs = 3000)
     {
-        return QTest::qWaitFor([this] { return m_host.openDialogCount() == 0; }, timeoutMs);
+        const bool closed = QTest::qWaitFor([this] { return m_host.openDialogCount() == 0; }, timeoutMs);
+        QTest::qWait(20);
+        return closed;
     }
 
     // Clicks a button once layouts have given it a place (they settle over
