@@ -63,13 +63,6 @@ public:
     std::optional<QString> hospitalInvestigator;
     std::optional<QString> customInvestigator;
     int saves = 0;
-
-    void pickLossDate()
-    {
-        auto pick = showDatePickerDialog(std::nullopt, [this](QDate date) { updateDateText(date, lossDateController); },
-                                         &lossDateController);
-        QCoro::connect(std::move(pick), this, [] {});
-    }
 };
 
 class ExampleClaimForm : public BaseClaimForm {
@@ -91,9 +84,13 @@ protected:
                                                       {.isRequired = true}),
                     SharedFormWidgets::buildFormField(s.lossDateController, QStringLiteral("Date of Loss"),
                                                       {.isDateField = true,
-                                                       .onTap = [&s] { s.pickLossDate(); },
+                                                       .onTap = [&s] { s.pickDateInto(s.lossDateController); },
                                                        .readOnly = true,
                                                        .validator = BaseClaimFormState::validateDate}),
+                    SharedFormWidgets::buildFormField(s.lossTimeController, QStringLiteral("Time of Loss"),
+                                                      {.isTimeField = true,
+                                                       .onTap = [&s] { s.pickTimeInto(s.lossTimeController); },
+                                                       .readOnly = true}),
                 },
                 FormIcons::icon(FormGlyph::description, Qt::white)),
             SharedFormWidgets::buildCSMSection(s.csmContactController, s.csmEmailController, s.csmNameController,
@@ -110,6 +107,15 @@ protected:
 private:
     ExampleClaimFormState *m_state = nullptr;
 };
+
+FormTextField *fieldLabelled(QWidget *form, const QString &label)
+{
+    for (FormTextField *field : form->findChildren<FormTextField *>()) {
+        if (field->label()->text() == label)
+            return field;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -575,14 +581,8 @@ void TestBaseClaimForm::datePickerDialog()
     ExampleClaimForm *form = openForm();
     ExampleClaimFormState &state = form->state();
     state.lossDateController.setText(QStringLiteral("31/12/2023"));
-    auto *field = form->findChild<FormTextField *>();
-    QVERIFY(field);
-    // The loss-date field (second field) opens the picker from its calendar button.
-    FormTextField *dateField = nullptr;
-    for (FormTextField *candidate : form->findChildren<FormTextField *>()) {
-        if (candidate->pickerButton())
-            dateField = candidate;
-    }
+    // The loss-date field opens the picker from its calendar button.
+    FormTextField *dateField = fieldLabelled(form, QStringLiteral("Date of Loss"));
     QVERIFY(dateField);
     QCOMPARE(dateField->pickerButton()->toolTip(), QStringLiteral("Select date"));
     TestWindow::click(dateField->pickerButton());
@@ -611,6 +611,17 @@ void TestBaseClaimForm::timePickerDialog()
 {
     ExampleClaimForm *form = openForm();
     ExampleClaimFormState &state = form->state();
+    // From the field: the picker opens on the field's own time.
+    state.lossTimeController.setText(QStringLiteral("18:45"));
+    TestWindow::click(fieldLabelled(form, QStringLiteral("Time of Loss"))->pickerButton());
+    ActionDialogPanel *fromField = m_window->waitForPanel();
+    QVERIFY(fromField);
+    QCOMPARE(fromField->findChild<QTimeEdit *>()->time(), QTime(18, 45));
+    fromField->findChild<QTimeEdit *>()->setTime(QTime(7, 0));
+    TestWindow::click(TestWindow::button(fromField, QStringLiteral("OK")));
+    QTRY_COMPARE(state.lossTimeController.text(), QStringLiteral("07:00"));
+    QVERIFY(m_window->waitForNoDialog());
+
     std::optional<QTime> received;
     QCoro::connect(state.showTimePickerDialog(QTime(14, 0), [&received](QTime time) { received = time; },
                                               &state.lossTimeController),

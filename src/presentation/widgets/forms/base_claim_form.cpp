@@ -377,6 +377,23 @@ QCoro::Task<> BaseClaimFormState::showTimePickerDialog(QTime current, std::funct
         field->setText(formatTimeOfDay(*picked));
 }
 
+void BaseClaimFormState::pickDateInto(TextController &controller)
+{
+    QPointer<TextController> field(&controller);
+    auto write = [field](QDate date) {
+        if (field)
+            updateDateText(date, *field);
+    };
+    QCoro::connect(showDatePickerDialog(std::nullopt, std::move(write), &controller), this, [] {});
+}
+
+void BaseClaimFormState::pickTimeInto(TextController &controller)
+{
+    const QTime written = QTime::fromString(controller.text(), QStringLiteral("HH:mm"));
+    const QTime start = written.isValid() ? written : Clock::now().time();
+    QCoro::connect(showTimePickerDialog(start, {}, &controller), this, [] {});
+}
+
 std::optional<QDate> BaseClaimFormState::parseDateFromText(const QString &text)
 {
     DateParts parts;

@@ -106,6 +106,11 @@ public:
     QCoro::Task<> showTimePickerDialog(QTime current, std::function<void(QTime)> onPicked,
                                        TextController *controller);
 
+    // For a field's onTap: opens the date (time) picker on the field's own
+    // value and writes the picked one back into the field.
+    void pickDateInto(TextController &controller);
+    void pickTimeInto(TextController &controller);
+
     // A calendar date from "d/M/yyyy" text; none for any other text or a day
     // that does not exist. Never throws.
     static std::optional<QDate> parseDateFromText(const QString &text);
