@@ -1,15 +1,47 @@
 #include "app/app_info.h"
+#include "app/main_window.h"
+#include "app/navigator.h"
+#include "app/claim_management_app.h"
+#include "app/startup.h"
+#include "core/theme/app_theme.h"
+#include "data/services/auth_service.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmo"));
+    QApplication::setOrganizationName(QStringLiteral("velmo"));
     QApplication::setApplicationDisplayName(AppInfo::title());
     QApplication::setApplicationVersion(AppInfo::version());
-    QLabel label(AppInfo::title());
-    label.show();
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.velmo"));
+    AppTheme::lightTheme().apply(app);
+
+    // The configuration is read before anything else; without a backend
+    // address there is nothing the application can do.
+    const auto loaded =
+        Startup::loadEnv(Startup::envCandidates(QDir::currentPath(), QCoreApplication::applicationDirPath()));
+    if (!loaded.env) {
+        std::fprintf(stderr, "%s\n", qPrintable(loaded.error));
+        QMessageBox::critical(nullptr, AppInfo::title(), loaded.error);
+        return 2;
+    }
+    Env::set(*loaded.env);
+    // The token lives in memory only; one left on disk by an earlier build goes.
+    AuthService::removeLegacyToken();
+
+    MainWindow window;
+#ifndef NDEBUG
+    // Development aid: open a route over the sign-in screen.
+    const QString startRoute = qEnvironmentVariable("VELMO_DEBUG_START_ROUTE");
+    if (!startRoute.isEmpty() && window.root())
+        window.root()->navigator().pushNamed(startRoute);
+#endif
+    window.show();
     return app.exec();
 }

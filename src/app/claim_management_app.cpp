@@ -1,0 +1,33 @@
+#include "app/claim_management_app.h"
+
+#include "app/app_scope.h"
+#include "app/home_view.h"
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "presentation/cubits/state_holders.h"
+
+#include <QVBoxLayout>
+
+ClaimManagementApp::ClaimManagementApp(std::function<void()> startFreshRoot, QWidget *parent)
+    : QWidget(parent)
+    , m_holders(new StateHolders(this))
+    , m_navigator(new Navigator(this))
+    , m_scope(std::make_unique<AppScope>(*m_navigator, *m_holders, std::move(startFreshRoot)))
+{
+    AppScope::attach(this, m_scope.get());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_navigator);
+
+    AppScope &scope = *m_scope;
+    m_navigator->setRouteBuilder([&scope](const RouteSettings &settings) { return Routes::build(settings, scope); });
+    m_homeView = new HomeView(scope);
+    m_navigator->push(m_homeView, RouteSettings{Routes::root, {}});
+}
+
+ClaimManagementApp::~ClaimManagementApp()
+{
+    // Screens may still reach the holders while they go: screens first.
+    delete m_navigator;
+    delete m_holders;
+}

@@ -1,0 +1,55 @@
+#include "app/home_view.h"
+
+#include "app/routes.h"
+#include "core/utils/logging.h"
+#include "presentation/screens/auth/login_screen.h"
+
+#include <QStackedLayout>
+
+HomeView::HomeView(AppScope &scope, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+    , m_stack(new QStackedLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    showLogin();
+}
+
+QWidget *HomeView::currentScreen() const { return m_stack->currentWidget(); }
+
+void HomeView::setScreen(QWidget *screen)
+{
+    QWidget *old = m_stack->currentWidget();
+    m_stack->addWidget(screen);
+    m_stack->setCurrentWidget(screen);
+    if (old && old != screen) {
+        m_stack->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void HomeView::showLogin()
+{
+    if (m_login && m_stack->currentWidget() == m_login)
+        return;
+    m_home = nullptr;
+    m_homeRoute.clear();
+    m_login = new LoginScreen(m_scope);
+    setScreen(m_login);
+}
+
+void HomeView::showHome(const QString &route)
+{
+    if (!Routes::isHomeRoute(route)) {
+        qCInfo(lcApp).noquote() << "App: Unknown home route: " + route + ", showing login";
+        showLogin();
+        return;
+    }
+    if (m_home && m_homeRoute == route)
+        return;
+    m_homeRoute = route;
+    m_home = Routes::buildHome(route, m_scope);
+    m_login = nullptr;
+    setScreen(m_home);
+}

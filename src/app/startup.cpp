@@ -1,0 +1,55 @@
+#include "app/startup.h"
+
+#include "core/exceptions/text_exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QStringList Startup::envCandidates(const QString &workingDir, const QString &applicationDir)
+{
+    QStringList list;
+    const QString first = QDir(workingDir).absoluteFilePath(QStringLiteral(".env"));
+    const QString second = QDir(applicationDir).absoluteFilePath(QStringLiteral(".env"));
+    list << QDir::cleanPath(first);
+    if (QDir::cleanPath(second) != QDir::cleanPath(first))
+        list << QDir::cleanPath(second);
+    return list;
+}
+
+Startup::EnvResult Startup::loadEnv(const QStringList &candidates)
+{
+    EnvResult result;
+    QString path;
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.isEmpty()) {
+        result.error = QStringLiteral("The configuration file .env was not found (looked for %1). "
+                                      "It must hold the key BASE_URL with the backend's address.")
+                           .arg(candidates.join(QStringLiteral(" and ")));
+        return result;
+    }
+    try {
+        EnvFile env = EnvFile::load(path);
+        if (env.isEmpty()) {
+            result.error = QStringLiteral("The configuration file %1 is empty. "
+                                          "It must hold the key BASE_URL with the backend's address.")
+                               .arg(path);
+            return result;
+        }
+        const auto baseUrl = env.value(QStringLiteral("BASE_URL"));
+        if (!baseUrl || baseUrl->trimmed().isEmpty()) {
+            result.error = QStringLiteral("The configuration file %1 has no value for the key BASE_URL "
+                                          "(the backend's address).")
+                               .arg(path);
+            return result;
+        }
+        result.env = std::move(env);
+    } catch (const std::exception &error) {
+        result.error = errorText(error);
+    }
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/env_file.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What start-up needs before any window: the deployment's .env file.
+struct Startup {
+    // Where .env is looked for, in order: the working folder, then the
+    // folder of the executable.
+    static QStringList envCandidates(const QString &workingDir, const QString &applicationDir);
+
+    struct EnvResult {
+        std::optional<EnvFile> env;
+        // A message naming the file and the missing key; empty on success.
+        QString error;
+    };
+    // Loads the first candidate that exists. Missing, unreadable or empty
+    // files and a missing or empty BASE_URL are errors.
+    static EnvResult loadEnv(const QStringList &candidates);
+};

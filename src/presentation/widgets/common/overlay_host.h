@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MessageBarWidget;
+class TopNoticeWidget;
+
+struct DialogOptions {
+    // Esc closes the dialog (with an empty result).
+    bool dismissible = true;
+    // A click on the scrim closes it too.
+    bool barrierDismissible = false;
+    // Space between the panel's card and its content.
+    int padding = 24;
+    // Card width; none takes the panel's own width.
+    std::optional<int> width;
+};
+
+// Everything of the main window that floats above the screens, in layers:
+// in-window dialogs < movable preview windows < message bars and the top
+// notice < tooltips. Native modal dialogs are not used for the product's
+// dialogs: they would block the preview windows.
+class OverlayHost : public QWidget {
+    Q_OBJECT
+public:
+    enum class Layer { Dialogs, Previews, MessageBars, Notices, Tooltips };
+
+    explicit OverlayHost(QWidget *parent = nullptr);
+    ~OverlayHost() override;
+
+    // The widget below every layer (the application root). The previous one
+    // is returned to the caller, still alive.
+    QWidget *setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // The host that shows `widget`; otherwise the most recently created host
+    // still alive (for widgets not yet placed in a window).
+    static OverlayHost *of(const QWidget *widget);
+
+    // Places a widget (child of the host from now on) in a layer above the
+    // content, keeping the layers in order. Dialog layers fill the host.
+    void addToLayer(QWidget *widget, Layer layer);
+    QList<QWidget *> widgetsInLayer(Layer layer) const;
+
+    // Shows `panel` centred on a scrim and waits until it is closed with
+    // closeDialog (or Esc where allowed, giving an empty result). The panel
+    // is deleted after it closes. The task also ends (empty) if the host goes.
+    QCoro::Task<QVariant> showDialog(QWidget *panel, DialogOptions options = {});
+    // Closes the dialog that holds `widget` with `result`; false if none does.
+    static bool closeDialog(const QWidget *widget, const QVariant &result = {});
+    static void setDialogDismissible(const QWidget *widget, bool dismissible);
+    int openDialogCount() const;
+
+    // The bottom message bar (one at a time: a new one replaces the current).
+    MessageBarWidget *showMessageBar(const QString &text, const QColor &background,
+                                     std::chrono::milliseconds duration, const QString &actionLabel = {},
+                                     std::function<void()> action = {});
+    MessageBarWidget *currentMessageBar() const { return m_messageBar; }
+
+    // The top notice ("No internet connection").
+    TopNoticeWidget *showTopNotice(const QString &text, const QColor &background, std::chrono::milliseconds duration);
+    TopNoticeWidget *currentTopNotice() const { return m_topNotice; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void restack();
+    void placeFloating();
+    void forget(QWidget *widget);
+
+    QPointer<QWidget> m_content;
+    QList<std::pair<QPointer<QWidget>, Layer>> m_layered;
+    QPointer<MessageBarWidget> m_messageBar;
+    QPointer<TopNoticeWidget> m_topNotice;
+};
+
+// The bar at the bottom of the window: text (selectable), optional action.
+class MessageBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    MessageBarWidget(const QString &text, const QColor &background, const QString &actionLabel,
+                     std::function<void()> action, QWidget *parent = nullptr);
+    QString text() const { return m_text; }
+    QColor background() const { return m_background; }
+    void dismiss();
+
+Q_SIGNALS:
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_background;
+    bool m_dismissed = false;
+};
+
+// The notice at the top of the window.
+class TopNoticeWidget : public QWidget {
+    Q_OBJECT
+public:
+    TopNoticeWidget(const QString &text, const QColor &background, QWidget *parent = nullptr);
+    QString text() const { return m_text; }
+    QColor background() const { return m_background; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_background;
+};
