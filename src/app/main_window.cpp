@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_info.h"
+#include "app/app_resources.h"
 #include "app/claim_management_app.h"
 #include "platform/top_notice.h"
 #include "presentation/widgets/common/app_logo.h"
@@ -16,6 +17,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_host(new OverlayHost(this))
 {
+    loadAppResources();
     setWindowTitle(AppInfo::title());
     setWindowIcon(QIcon(AppLogo::resourcePath(AppLogo::Kind::old)));
     setCentralWidget(m_host);

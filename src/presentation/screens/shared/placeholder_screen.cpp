@@ -19,7 +19,7 @@ PlaceholderScreen::PlaceholderScreen(AppScope &scope, Content content, QWidget *
     p.setColor(QPalette::Window, AppColors::page());
     body->setPalette(p);
     auto *page = new QVBoxLayout(body);
-    page->setContentsMargins(32, 32, 32, 32);
+    page->setContentsMargins(24, 24, 24, 24);
 
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
@@ -39,8 +39,7 @@ PlaceholderScreen::PlaceholderScreen(AppScope &scope, Content content, QWidget *
     ContainerStyle::Options card;
     card.padding = QMargins(32, 28, 32, 28);
     auto *box = new ContainerStyle(inner, card);
-    box->setMaximumWidth(760);
-    page->addWidget(box, 0, Qt::AlignTop | Qt::AlignHCenter);
+    page->addWidget(box);
     page->addStretch(1);
 
     SharedLayout::Config frame;

@@ -151,7 +151,9 @@ void NavItem::paintEvent(QPaintEvent *)
         p.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     }
-    const QPixmap icon = SvgIcon::pixmap(m_iconAsset, QSize(24, 24), Qt::white, devicePixelRatioF());
+    // On the pale hover background a white icon would vanish: dark teal then.
+    const QColor tint = m_hovered && !m_active ? QColor::fromRgba(0xFF17877D) : QColor(Qt::white);
+    const QPixmap icon = SvgIcon::pixmap(m_iconAsset, QSize(24, 24), tint, devicePixelRatioF());
     p.drawPixmap(QPointF((width() - 24) / 2.0, (height() - 24) / 2.0), icon);
 }
 
