@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The in-window dialog in which the documents sections add case files to a
+// claim: pick local files, preview or remove them, choose the one name all of
+// them are uploaded under, and upload them in one request. A PDF preview
+// opens in a movable preview window that stays usable above this dialog.
+class UploadFilesDialog : public QWidget {
+    Q_OBJECT
+public:
+    // One picked file.
+    struct SelectedFile {
+        QString localFile;
+        // The file's own name (folders removed).
+        QString displayName;
+        bool operator==(const SelectedFile &) const = default;
+    };
+
+    UploadFilesDialog(QString claimNumber, QString companyName, QString caseType, QWidget *parent = nullptr);
+
+    // Shows the dialog over the window of `context` and waits: true after a
+    // successful upload, false when it was closed without one.
+    static QCoro::Task<bool> show(const QWidget *context, QString claimNumber, QString companyName, QString caseType);
+
+    const QList<SelectedFile> &selectedFiles() const { return m_selectedFiles; }
+    bool isUploading() const { return m_isUploading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<QString> &statusMessage() const { return m_statusMessage; }
+    const QString &baseFileName() const { return m_baseFileName; }
+
+    QCoro::Task<> pickFiles();
+    void removeFile(int index);
+    QCoro::Task<> previewFile(SelectedFile file);
+    QCoro::Task<> uploadFiles();
+
+    // The extension of a file name: from its last dot to the end, dot
+    // included; none when there is no dot or the only dot comes first.
+    static QString extensionOf(const QString &fileName);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void buildView();
+    void redraw();
+    void rebuildTable();
+    QCoro::Task<> showImagePreview(SelectedFile file);
+    QCoro::Task<> showFileInfo(SelectedFile file);
+
+    const QString m_claimNumber;
+    const QString m_companyName;
+    const QString m_caseType;
+
+    QList<SelectedFile> m_selectedFiles;
+    QList<SelectedFile> m_shownFiles;
+    bool m_isUploading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_statusMessage;
+    QString m_baseFileName = QStringLiteral("Attached_Files");
+
+    QPushButton *m_chooseButton = nullptr;
+    QLabel *m_noFiles = nullptr;
+    QTableWidget *m_table = nullptr;
+    QFrame *m_nameBox = nullptr;
+    QLineEdit *m_nameField = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_uploadButton = nullptr;
+    QWidget *m_spinner = nullptr;
+};
