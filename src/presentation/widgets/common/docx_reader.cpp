@@ -70,7 +70,7 @@ private:
         if (m_reader.tokenType() == QXmlStreamReader::EntityReference)
             fail(QStringLiteral("The document uses an undeclared entity, which is not allowed in a Word document."));
         check();
-        return !m_reader.atEnd() || m_reader.tokenType() != QXmlStreamReader::Invalid;
+        return true;
     }
 
     void check()

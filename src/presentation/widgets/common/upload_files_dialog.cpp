@@ -161,7 +161,9 @@ QCoro::Task<> UploadFilesDialog::pickFiles()
     QStringList paths;
     try {
         const std::shared_ptr<FilePicker> picker = FilePicker::instance();
-        paths = co_await picker->pickFiles(this, QStringLiteral("Choose Files"), {}, true);
+        // Any type of file: no extension filter.
+        const QStringList anyType;
+        paths = co_await picker->pickFiles(this, QStringLiteral("Choose Files"), anyType, true);
     } catch (const std::exception &e) {
         if (self)
             MessageBar::show(self, QStringLiteral("Failed to pick files: ") + errorText(e), MessageKind::warning);
