@@ -776,6 +776,9 @@ void MovablePreviewOverlay::updateDynamicParts()
     } else if (!wantHandle && m_pageScrollHead) {
         delete m_pageScrollHead;
     }
+    // The handle stands where the viewer's own scroll bar would be.
+    if (m_pdfView && m_contentMode == ContentMode::pdf)
+        m_pdfView->setVerticalScrollBarPolicy(wantHandle ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     placePageScrollHead();
 }
 

@@ -331,12 +331,12 @@ void UploadFilesDialog::buildView()
     AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).applyTo(title);
     outer->addWidget(title);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget;
+    auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
@@ -401,9 +401,8 @@ void UploadFilesDialog::buildView()
     column->addWidget(m_statusLabel);
     column->addStretch();
 
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(260);
-    outer->addWidget(scroll, 1);
+    m_scroll->setWidget(m_body);
+    outer->addWidget(m_scroll, 1);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
@@ -486,5 +485,15 @@ void UploadFilesDialog::redraw()
     m_uploadButton->setText(m_isUploading ? QString() : QStringLiteral("Upload All Files"));
     m_uploadButton->setAccessibleName(QStringLiteral("Upload All Files"));
     m_spinner->setVisible(m_isUploading);
+    fitScrollArea();
     Q_EMIT stateChanged();
+}
+
+void UploadFilesDialog::fitScrollArea()
+{
+    // As tall as the content, up to most of the window; beyond that it scrolls.
+    m_body->adjustSize();
+    const OverlayHost *host = OverlayHost::of(this);
+    const int cap = host ? std::max(240, host->height() - 260) : 520;
+    m_scroll->setMinimumHeight(std::min(m_body->sizeHint().height(), cap));
 }

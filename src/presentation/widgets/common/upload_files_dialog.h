@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 // The in-window dialog in which the documents sections add case files to a
@@ -57,6 +58,7 @@ private:
     void buildView();
     void redraw();
     void rebuildTable();
+    void fitScrollArea();
     QCoro::Task<> showImagePreview(SelectedFile file);
     QCoro::Task<> showFileInfo(SelectedFile file);
 
@@ -71,6 +73,8 @@ private:
     std::optional<QString> m_statusMessage;
     QString m_baseFileName = QStringLiteral("Attached_Files");
 
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
     QPushButton *m_chooseButton = nullptr;
     QLabel *m_noFiles = nullptr;
     QTableWidget *m_table = nullptr;
