@@ -6,6 +6,7 @@
 #include "core/utils/stored_time.h"
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
+#include "data/services/claims_response.h"
 #include "data/services/auth_service.h"
 #include "data/services/role_based_auth.h"
 #include "platform/clock.h"
@@ -69,30 +70,6 @@ Json parseClaimsResponse(const Json &decoded)
     return Json::array();
 }
 
-// The closed OD and MACT lists, with their own log lines.
-Json parseClaimsFromResponse(const Json &decoded)
-{
-    if (decoded.is_array()) {
-        log(QStringLiteral("📋 API returned list directly with %1 items").arg(decoded.size()));
-        return decoded;
-    }
-    if (decoded.is_object()) {
-        const auto data = decoded.find("data");
-        if (data == decoded.end()) {
-            log(QStringLiteral("📋 API returned map without data field"));
-            return Json::array();
-        }
-        if (!data->is_array()) {
-            log(QStringLiteral("📋 API returned map with data field but data is not a list"));
-            return Json::array();
-        }
-        log(QStringLiteral("📋 API returned map with data field containing %1 items").arg(data->size()));
-        return *data;
-    }
-    log(QStringLiteral("❌ Unexpected response format: ") + kindOf(decoded));
-    return Json::array();
-}
-
 struct ClosedFetch {
     const char *startLine;
     const char *path;
@@ -112,7 +89,7 @@ QCoro::Task<Json> fetchClosedViaRestClient(ClosedFetch fetch)
             warn(QString::fromUtf8(fetch.failureLine) + ApiService::getErrorMessage(result));
             co_return Json::array();
         }
-        Json claims = objectsOnly(parseClaimsFromResponse(result), QString::fromUtf8(fetch.path));
+        Json claims = objectsOnly(claimsFromResponse(result), QString::fromUtf8(fetch.path));
         log(QStringLiteral("✅ Successfully fetched %1 closed %2 claims").arg(claims.size()).arg(QString::fromUtf8(fetch.lineName)));
         co_return claims;
     } catch (const std::exception &e) {
@@ -130,6 +107,22 @@ Json valueOr(const Json &map, const char *key, Json fallback)
             return *it;
     }
     return fallback;
+}
+
+// The lists, the case manager and the closing data: the same members, in the
+// same order, in both rebuilt close bodies.
+void putClosingMembers(Json &body, const Json &map, const QString &closeComments, const QString &caseResult,
+                       const QDateTime &closedAt)
+{
+    const Json empty = "";
+    for (const char *key : {"hospitals", "investigators", "triggers", "comments", "appointments", "documents_status"})
+        body[key] = valueOr(map, key, Json::array());
+    body["case_open"] = false;
+    for (const char *key : {"csm_name", "csm_email", "csm_no"})
+        body[key] = valueOr(map, key, empty);
+    body["case_result"] = toUtf8(caseResult);
+    body["case_close_date"] = toUtf8(StoredTime::write(closedAt));
+    body["case_close__comments"] = toUtf8(closeComments);
 }
 
 QString firstEntries(const Json &map, int count)
@@ -186,6 +179,9 @@ struct RebuiltClose {
     const char *label;       // "OD" / "MACT"
     const char *startLine;
     const char *path;
+    const char *exceptionLine;
+    Json (*buildBody)(const QString &claimNumber, const QString &closeComments, const QString &caseResult,
+                      const Json &claimMap, const QDateTime &closedAt);
 };
 
 // OD and MACT share everything after the body is built.
@@ -277,6 +273,23 @@ QCoro::Task<bool> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QStri
     default:
         warn(QStringLiteral("❌ Failed to close %1 claim: %2").arg(label).arg(response.statusCode));
         break;
+    }
+    co_return false;
+}
+
+// Closing needs the right to close; the body is rebuilt only when it is held.
+QCoro::Task<bool> closeRebuilt(RebuiltClose kind, QString claimNumber, QString closeComments, QString caseResult,
+                               Json claimMap)
+{
+    try {
+        if (!co_await RoleBasedAuth::canCloseClaims()) {
+            warn(QStringLiteral("❌ User does not have permission to close claims"));
+            co_return false;
+        }
+        Json body = kind.buildBody(claimNumber, closeComments, caseResult, claimMap, Clock::now());
+        co_return co_await sendRebuiltClose(kind, claimNumber, closeComments, caseResult, std::move(body));
+    } catch (const std::exception &e) {
+        warn(QString::fromUtf8(kind.exceptionLine) + errorText(e));
     }
     co_return false;
 }
@@ -390,18 +403,9 @@ QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString cl
 QCoro::Task<bool> ClaimService::closeODClaim(QString claimNumber, QString closeComments, QString caseResult,
                                              Json claimMap)
 {
-    try {
-        if (!co_await RoleBasedAuth::canCloseClaims()) {
-            warn(QStringLiteral("❌ User does not have permission to close claims"));
-            co_return false;
-        }
-        Json body = buildODCloseBody(claimNumber, closeComments, caseResult, claimMap, Clock::now());
-        co_return co_await sendRebuiltClose({"OD", "=== CLOSE OD CLAIM ===", "/api/close-claim-od"}, claimNumber,
-                                            closeComments, caseResult, std::move(body));
-    } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception in closeODClaim: ") + errorText(e));
-    }
-    co_return false;
+    return closeRebuilt({"OD", "=== CLOSE OD CLAIM ===", "/api/close-claim-od", "🔥 Exception in closeODClaim: ",
+                         &ClaimService::buildODCloseBody},
+                        std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
 }
 
 QCoro::Task<bool> ClaimService::closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult,
@@ -413,18 +417,9 @@ QCoro::Task<bool> ClaimService::closeMotorClaim(QString claimNumber, QString clo
 QCoro::Task<bool> ClaimService::closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult,
                                                Json claimMap)
 {
-    try {
-        if (!co_await RoleBasedAuth::canCloseClaims()) {
-            warn(QStringLiteral("❌ User does not have permission to close claims"));
-            co_return false;
-        }
-        Json body = buildMACTCloseBody(claimNumber, closeComments, caseResult, claimMap, Clock::now());
-        co_return co_await sendRebuiltClose({"MACT", "=== CLOSE MACT CLAIM ===", "/api/close-claim-mact"},
-                                            claimNumber, closeComments, caseResult, std::move(body));
-    } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception in closeMACTClaim: ") + errorText(e));
-    }
-    co_return false;
+    return closeRebuilt({"MACT", "=== CLOSE MACT CLAIM ===", "/api/close-claim-mact",
+                         "🔥 Exception in closeMACTClaim: ", &ClaimService::buildMACTCloseBody},
+                        std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
 }
 
 QCoro::Task<bool> ClaimService::closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult,
@@ -454,14 +449,7 @@ Json ClaimService::buildODCloseBody(const QString &claimNumber, const QString &c
         body[key] = valueOr(map, key, empty);
     for (const char *key : {"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab"})
         body[key] = valueOr(map, key, false);
-    for (const char *key : {"hospitals", "investigators", "triggers", "comments", "appointments", "documents_status"})
-        body[key] = valueOr(map, key, Json::array());
-    body["case_open"] = false;
-    for (const char *key : {"csm_name", "csm_email", "csm_no"})
-        body[key] = valueOr(map, key, empty);
-    body["case_result"] = toUtf8(caseResult);
-    body["case_close_date"] = toUtf8(StoredTime::write(closedAt));
-    body["case_close__comments"] = toUtf8(closeComments);
+    putClosingMembers(body, map, closeComments, caseResult, closedAt);
     body["vehicle_type"] = valueOr(map, "vehicle_type", empty);
     body["estimated_loss"] = valueOr(map, "estimated_loss", 0.0);
     body["case_progress"] = valueOr(map, "case_progress", 0);
@@ -501,14 +489,7 @@ Json ClaimService::buildMACTCloseBody(const QString &claimNumber, const QString 
     for (const char *key : {"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab",
                             "applicant_tab", "court_tab"})
         body[key] = valueOr(map, key, false);
-    for (const char *key : {"hospitals", "investigators", "triggers", "comments", "appointments", "documents_status"})
-        body[key] = valueOr(map, key, Json::array());
-    body["case_open"] = false;
-    for (const char *key : {"csm_name", "csm_email", "csm_no"})
-        body[key] = valueOr(map, key, empty);
-    body["case_result"] = toUtf8(caseResult);
-    body["case_close_date"] = toUtf8(StoredTime::write(closedAt));
-    body["case_close__comments"] = toUtf8(closeComments);
+    putClosingMembers(body, map, closeComments, caseResult, closedAt);
     body["insured_value"] = valueOr(map, "insured_value", empty);
     body["total_claim_amount"] = valueOr(map, "total_claim_amount", 0.0);
     body["case_progress"] = valueOr(map, "case_progress", 0);

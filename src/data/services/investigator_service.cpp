@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "core/utils/stored_time.h"
 #include "data/services/api_service.h"
+#include "data/services/claims_response.h"
 #include "platform/clock.h"
 
 #include <cstdlib>
@@ -31,28 +32,6 @@ QString keyList(const Json &map)
     return QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-Json parseClaimsFromResponse(const Json &decoded)
-{
-    if (decoded.is_array()) {
-        log(QStringLiteral("📋 API returned list directly with %1 items").arg(decoded.size()));
-        return decoded;
-    }
-    if (decoded.is_object()) {
-        const auto data = decoded.find("data");
-        if (data == decoded.end()) {
-            log(QStringLiteral("📋 API returned map without data field"));
-            return Json::array();
-        }
-        if (!data->is_array()) {
-            log(QStringLiteral("📋 API returned map with data field but data is not a list"));
-            return Json::array();
-        }
-        log(QStringLiteral("📋 API returned map with data field containing %1 items").arg(data->size()));
-        return *data;
-    }
-    log(QStringLiteral("❌ Unexpected response format: ") + kindOf(decoded));
-    return Json::array();
-}
 
 struct ClaimsFetch {
     const char *startLine;
@@ -114,7 +93,7 @@ QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString nam
             warn(QString::fromUtf8(fetch.failureLine) + ApiService::getErrorMessage(result));
             co_return QList<InvestigatorClaim>{};
         }
-        const Json rows = parseClaimsFromResponse(result);
+        const Json rows = claimsFromResponse(result);
         log(QString::fromUtf8(fetch.countLine).arg(rows.size()));
         QList<InvestigatorClaim> claims;
         for (std::size_t i = 0; i < rows.size(); ++i) {
