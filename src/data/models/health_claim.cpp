@@ -176,16 +176,7 @@ QList<HealthClaim> HealthClaim::listFromJson(const Json &array)
     return readRecordList<HealthClaim>(array, "HealthClaim");
 }
 
-Json HealthClaim::toMap() const
-{
-    Json map = Json::object();
-    auto &object = map.get_ref<Json::object_t &>();
-    object.reserve(kFields.size() + 1);
-    object.emplace_back("_id", toUtf8(id));
-    for (const F &field : kFields)
-        object.emplace_back(field.key, writeOf(*this, field));
-    return map;
-}
+Json HealthClaim::toMap() const { return mapOf(*this, fields(), id); }
 
 const QStringList &HealthClaim::mapKeys()
 {
@@ -200,9 +191,7 @@ bool HealthClaim::setField(const QString &key, const Json &value)
 
 std::optional<Json> HealthClaim::fieldValue(const QString &key) const
 {
-    if (key == QLatin1String("_id"))
-        return Json(toUtf8(id));
-    return record_fields::fieldValue(*this, fields(), key);
+    return record_fields::fieldValue(*this, fields(), key, id);
 }
 
 QString HealthClaim::toString() const

@@ -120,16 +120,7 @@ QList<MACTClaim> MACTClaim::listFromJson(const Json &array)
     return readRecordList<MACTClaim>(array, "MACTClaim");
 }
 
-Json MACTClaim::toMap() const
-{
-    Json map = Json::object();
-    auto &object = map.get_ref<Json::object_t &>();
-    object.reserve(kFields.size() + 1);
-    object.emplace_back("_id", toUtf8(claim_no));
-    for (const F &field : kFields)
-        object.emplace_back(field.key, writeOf(*this, field));
-    return map;
-}
+Json MACTClaim::toMap() const { return mapOf(*this, fields(), claim_no); }
 
 const QStringList &MACTClaim::mapKeys()
 {
@@ -144,7 +135,5 @@ bool MACTClaim::setField(const QString &key, const Json &value)
 
 std::optional<Json> MACTClaim::fieldValue(const QString &key) const
 {
-    if (key == QLatin1String("_id"))
-        return Json(toUtf8(claim_no));
-    return record_fields::fieldValue(*this, fields(), key);
+    return record_fields::fieldValue(*this, fields(), key, claim_no);
 }

@@ -105,16 +105,7 @@ QList<ODClaim> ODClaim::listFromJson(const Json &array)
     return readRecordList<ODClaim>(array, "ODClaim");
 }
 
-Json ODClaim::toMap() const
-{
-    Json map = Json::object();
-    auto &object = map.get_ref<Json::object_t &>();
-    object.reserve(kFields.size() + 1);
-    object.emplace_back("_id", toUtf8(claim_no));
-    for (const F &field : kFields)
-        object.emplace_back(field.key, writeOf(*this, field));
-    return map;
-}
+Json ODClaim::toMap() const { return mapOf(*this, fields(), claim_no); }
 
 const QStringList &ODClaim::mapKeys()
 {
@@ -129,7 +120,5 @@ bool ODClaim::setField(const QString &key, const Json &value)
 
 std::optional<Json> ODClaim::fieldValue(const QString &key) const
 {
-    if (key == QLatin1String("_id"))
-        return Json(toUtf8(claim_no));
-    return record_fields::fieldValue(*this, fields(), key);
+    return record_fields::fieldValue(*this, fields(), key, claim_no);
 }

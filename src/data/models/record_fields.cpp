@@ -41,6 +41,17 @@ qint64 truncated(double value)
     return static_cast<qint64>(std::trunc(value));
 }
 
+// A JSON number as a whole number: a fraction is cut off; an unsigned value
+// past the signed range has no whole number to keep.
+qint64 wholeNumber(const Json &value)
+{
+    if (value.is_number_integer())
+        return value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())
+                   ? 0
+                   : value.get<qint64>();
+    return truncated(value.get<double>());
+}
+
 QString stringOf(const Json &value) { return toQString(value.get_ref<const std::string &>()); }
 
 } // namespace
@@ -89,12 +100,8 @@ qint64 readDigitsInteger(const Json *value)
 {
     if (!value)
         return 0;
-    if (value->is_number_integer())
-        return value->is_number_unsigned() && value->get<quint64>() > quint64(std::numeric_limits<qint64>::max())
-                   ? 0
-                   : value->get<qint64>();
-    if (value->is_number_float())
-        return truncated(value->get<double>());
+    if (value->is_number())
+        return wholeNumber(*value);
     if (!value->is_string())
         return 0;
     const QString text = stringOf(*value);
@@ -114,12 +121,8 @@ qint64 readInteger(const Json *value)
 {
     if (!value)
         return 0;
-    if (value->is_number_integer())
-        return value->is_number_unsigned() && value->get<quint64>() > quint64(std::numeric_limits<qint64>::max())
-                   ? 0
-                   : value->get<qint64>();
-    if (value->is_number_float())
-        return truncated(value->get<double>());
+    if (value->is_number())
+        return wholeNumber(*value);
     if (!value->is_string())
         return 0;
     const QString text = stringOf(*value).trimmed();

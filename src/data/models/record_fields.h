@@ -161,13 +161,31 @@ bool setField(R &record, std::span<const Field<R>> fields, const QString &key, c
     return true;
 }
 
+// The value the map form holds under `key`: `id` for "_id", a field's value
+// otherwise, nothing for an unknown key.
 template <typename R>
-std::optional<Json> fieldValue(const R &record, std::span<const Field<R>> fields, const QString &key)
+std::optional<Json> fieldValue(const R &record, std::span<const Field<R>> fields, const QString &key,
+                               const QString &id)
 {
+    if (key == QLatin1String("_id"))
+        return Json(toUtf8(id));
     const Field<R> *field = fieldOf(fields, key);
     if (!field)
         return std::nullopt;
     return writeOf(record, *field);
+}
+
+// The map form: "_id" first, then every field in declaration order.
+template <typename R>
+Json mapOf(const R &record, std::span<const Field<R>> fields, const QString &id)
+{
+    Json map = Json::object();
+    auto &object = map.get_ref<Json::object_t &>();
+    object.reserve(fields.size() + 1);
+    object.emplace_back("_id", toUtf8(id));
+    for (const Field<R> &field : fields)
+        object.emplace_back(field.key, writeOf(record, field));
+    return map;
 }
 
 } // namespace record_fields
