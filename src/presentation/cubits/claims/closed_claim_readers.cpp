@@ -85,6 +85,37 @@ void requireObject(const Json &map, const char *recordName)
                                 .arg(QString::fromUtf8(recordName), QString::fromUtf8(map.type_name())));
 }
 
+// The members motor and TPP records both hold under the same keys, read by
+// the same rules; each group stands where both records read it.
+template <typename Claim>
+void readSectionTabs(Claim &c, const StrictReader &r)
+{
+    c.insured_tab = r.flag("insured_tab");
+    c.driver_tab = r.flag("driver_tab");
+    c.garage_tab = r.flag("garage_tab");
+    c.spot_tab = r.flag("spot_tab");
+    c.police_tab = r.flag("police_tab");
+    c.hospital_tab = r.flag("hospital_tab");
+}
+
+template <typename Claim>
+void readListsAndClosing(Claim &c, const StrictReader &r)
+{
+    c.hospitals = r.rows("hospitals");
+    c.investigators = r.rows("investigators");
+    c.triggers = r.rows("triggers");
+    c.comments = r.rows("comments");
+    c.appointments = r.rows("appointments");
+    c.documents_status = r.rows("documents_status");
+    c.case_open = r.flag("case_open");
+    c.csm_name = r.text("csm_name");
+    c.csm_email = r.text("csm_email");
+    c.csm_no = r.text("csm_no");
+    c.case_result = r.text("case_result");
+    c.case_close_date = r.text("case_close_date");
+    c.case_close__comments = r.text("case_close__comments");
+}
+
 template <typename Record, typename ReadOne>
 ClosedClaimReaders::Result<Record> readList(const Json &array, ReadOne readOne)
 {
@@ -157,25 +188,8 @@ MotorClaim ClosedClaimReaders::readMotorClaim(const Json &map)
     c.garage_no = r.text("garage_no");
     c.driver_name = r.text("driver_name");
     c.driver_no = r.anyText("driver_no");
-    c.insured_tab = r.flag("insured_tab");
-    c.driver_tab = r.flag("driver_tab");
-    c.garage_tab = r.flag("garage_tab");
-    c.spot_tab = r.flag("spot_tab");
-    c.police_tab = r.flag("police_tab");
-    c.hospital_tab = r.flag("hospital_tab");
-    c.hospitals = r.rows("hospitals");
-    c.investigators = r.rows("investigators");
-    c.triggers = r.rows("triggers");
-    c.comments = r.rows("comments");
-    c.appointments = r.rows("appointments");
-    c.documents_status = r.rows("documents_status");
-    c.case_open = r.flag("case_open");
-    c.csm_name = r.text("csm_name");
-    c.csm_email = r.text("csm_email");
-    c.csm_no = r.text("csm_no");
-    c.case_result = r.text("case_result");
-    c.case_close_date = r.text("case_close_date");
-    c.case_close__comments = r.text("case_close__comments");
+    readSectionTabs(c, r);
+    readListsAndClosing(c, r);
     c.vehicle_type = r.text("vehicle_type");
     c.estimated_loss = r.real("estimated_loss");
     c.case_progress = r.whole("case_progress");
@@ -221,28 +235,11 @@ TPPClaim ClosedClaimReaders::readTPPClaim(const Json &map)
     c.cs_status = r.text("cs_status");
     c.cs_number = r.text("cs_number");
     c.accused_name = r.text("accused_name");
-    c.insured_tab = r.flag("insured_tab");
-    c.driver_tab = r.flag("driver_tab");
-    c.garage_tab = r.flag("garage_tab");
-    c.spot_tab = r.flag("spot_tab");
-    c.police_tab = r.flag("police_tab");
-    c.hospital_tab = r.flag("hospital_tab");
+    readSectionTabs(c, r);
     c.applicant_tab = r.flag("applicant_tab");
     c.court_tab = r.flag("court_tab");
     c.case_type = r.text("case_type");
-    c.hospitals = r.rows("hospitals");
-    c.investigators = r.rows("investigators");
-    c.triggers = r.rows("triggers");
-    c.comments = r.rows("comments");
-    c.appointments = r.rows("appointments");
-    c.documents_status = r.rows("documents_status");
-    c.case_open = r.flag("case_open");
-    c.csm_name = r.text("csm_name");
-    c.csm_email = r.text("csm_email");
-    c.csm_no = r.text("csm_no");
-    c.case_result = r.text("case_result");
-    c.case_close_date = r.text("case_close_date");
-    c.case_close__comments = r.text("case_close__comments");
+    readListsAndClosing(c, r);
     c.insured_value = r.text("insured_value");
     c.total_claim_amount = r.real("total_claim_amount");
     c.case_progress = r.whole("case_progress");
