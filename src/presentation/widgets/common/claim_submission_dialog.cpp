@@ -130,6 +130,55 @@ void ClaimSubmissionDialog::setFormProgress(double value) { m_formProgress = val
 
 void ClaimSubmissionDialog::setFileProgress(double value) { m_fileProgress = value; }
 
+void ClaimSubmissionDialog::beginStep(Step step, const QString &status, const QString &heading)
+{
+    setStatus(status);
+    if (step == Step::Form) {
+        setFormProgress(0.1);
+        redraw();
+        qCInfo(lcClaims).noquote() << heading;
+        qCInfo(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
+        qCInfo(lcClaims).noquote() << "Company: " + m_args.companyName;
+        qCInfo(lcClaims).noquote() << "Case Type: " + m_args.caseType;
+        qCInfo(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
+    } else {
+        setFileProgress(0.0);
+        redraw();
+        qCInfo(lcFiles).noquote() << heading;
+        qCInfo(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    }
+}
+
+bool ClaimSubmissionDialog::completeStep(Step step, const HttpResponse &response, const QString &status,
+                                         const QString &doneLine)
+{
+    if (response.statusCode != 200 && response.statusCode != 201)
+        return false;
+    if (step == Step::Form)
+        setFormProgress(1.0);
+    else
+        setFileProgress(1.0);
+    setStatus(status);
+    redraw();
+    if (step == Step::Form)
+        qCInfo(lcClaims).noquote() << doneLine;
+    else
+        qCInfo(lcFiles).noquote() << doneLine;
+    return true;
+}
+
+TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpResponse &response)
+{
+    return TextException::withMessage(prefix + QString::number(response.statusCode) + QStringLiteral(" - ")
+                                      + response.bodyText());
+}
+
+void ClaimSubmissionDialog::appendBearer(HttpHeaders &headers, const HttpHeaders &signIn)
+{
+    if (const auto authorization = headerValue(signIn, QStringLiteral("Authorization")))
+        headers.append({QStringLiteral("Authorization"), *authorization});
+}
+
 // ---- the sequence --------------------------------------------------------------
 
 QCoro::Task<> ClaimSubmissionDialog::startUpload()

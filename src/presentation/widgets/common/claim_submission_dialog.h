@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
 #include "platform/http_sender.h"
 
@@ -86,6 +87,19 @@ protected:
     void setFormProgress(double value);
     void setFileProgress(double value);
     void redraw();
+
+    // The two steps the dialogs implement, each with its own bar.
+    enum class Step { Form, Files };
+    // A step's opening: `status` shown, its bar at its start (the form bar at
+    // 10%, the file bar empty) and a summary logged under `heading`.
+    void beginStep(Step step, const QString &status, const QString &heading);
+    // On 200 or 201: the step's bar full, `status` shown, `doneLine` logged,
+    // and true. Any other status: false and nothing changed.
+    bool completeStep(Step step, const HttpResponse &response, const QString &status, const QString &doneLine);
+    // The failure of a refused step: "<prefix><status> - <body>".
+    static TextException refusal(const QString &prefix, const HttpResponse &response);
+    // Appends the bearer of `signIn`, when it holds one.
+    static void appendBearer(HttpHeaders &headers, const HttpHeaders &signIn);
 
     // Logs the keys of the form, as both dialogs do.
     QString formKeysText() const;

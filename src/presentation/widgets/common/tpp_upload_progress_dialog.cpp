@@ -27,14 +27,8 @@ QCoro::Task<bool> TPPUploadProgressDialog::show(const QWidget *context, ClaimSub
 QCoro::Task<> TPPUploadProgressDialog::uploadFormData()
 {
     QPointer<TPPUploadProgressDialog> self(this);
-    setStatus(QStringLiteral("Submitting TPP claim form..."));
-    setFormProgress(0.1);
-    redraw();
-    qCInfo(lcClaims).noquote() << "=== UPLOADING TPP FORM DATA ===";
-    qCInfo(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
-    qCInfo(lcClaims).noquote() << "Company: " + m_args.companyName;
-    qCInfo(lcClaims).noquote() << "Case Type: " + m_args.caseType;
-    qCInfo(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
+    beginStep(Step::Form, QStringLiteral("Submitting TPP claim form..."),
+              QStringLiteral("=== UPLOADING TPP FORM DATA ==="));
     try {
         const bool signedIn = co_await AuthService::isAuthenticated();
         if (!self)
@@ -53,19 +47,13 @@ QCoro::Task<> TPPUploadProgressDialog::uploadFormData()
             co_return;
         qCInfo(lcClaims).noquote() << "TPP Form upload response status: " + QString::number(response.statusCode);
         qCInfo(lcClaims).noquote() << "TPP Form upload response body: " + response.bodyText();
-        if (response.statusCode == 200 || response.statusCode == 201) {
-            setFormProgress(1.0);
-            setStatus(QStringLiteral("TPP form submitted successfully"));
-            redraw();
-            qCInfo(lcClaims).noquote() << "TPP Form uploaded successfully";
+        if (completeStep(Step::Form, response, QStringLiteral("TPP form submitted successfully"),
+                         QStringLiteral("TPP Form uploaded successfully")))
             co_return;
-        }
         if (response.statusCode == 403)
             throw TextException::withMessage(
                 QStringLiteral("Access denied. You do not have permission to upload claims."));
-        throw TextException::withMessage(QStringLiteral("TPP Form upload failed: ")
-                                         + QString::number(response.statusCode) + QStringLiteral(" - ")
-                                         + response.bodyText());
+        throw refusal(QStringLiteral("TPP Form upload failed: "), response);
     } catch (const std::exception &e) {
         qCWarning(lcClaims).noquote() << "TPP Form upload error: " + errorText(e);
         throw TextException::withMessage(QStringLiteral("Failed to submit TPP form: ") + errorText(e));
@@ -75,11 +63,7 @@ QCoro::Task<> TPPUploadProgressDialog::uploadFormData()
 QCoro::Task<> TPPUploadProgressDialog::uploadFiles()
 {
     QPointer<TPPUploadProgressDialog> self(this);
-    setStatus(QStringLiteral("Uploading files..."));
-    setFileProgress(0.0);
-    redraw();
-    qCInfo(lcFiles).noquote() << "=== UPLOADING TPP FILES ===";
-    qCInfo(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    beginStep(Step::Files, QStringLiteral("Uploading files..."), QStringLiteral("=== UPLOADING TPP FILES ==="));
     try {
         const bool signedIn = co_await AuthService::isAuthenticated();
         if (!self)
@@ -99,8 +83,7 @@ QCoro::Task<> TPPUploadProgressDialog::uploadFiles()
         const HttpHeaders signIn = co_await AuthService::getAuthHeaders();
         if (!self)
             co_return;
-        if (const auto authorization = headerValue(signIn, QStringLiteral("Authorization")))
-            request.headers.append({QStringLiteral("Authorization"), *authorization});
+        appendBearer(request.headers, signIn);
 
         QList<MultipartPart> parts;
         addAttachmentParts(parts, QStringLiteral("Added TPP file: "));
@@ -111,19 +94,13 @@ QCoro::Task<> TPPUploadProgressDialog::uploadFiles()
             co_return;
         qCInfo(lcFiles).noquote() << "TPP File upload response status: " + QString::number(response.statusCode);
         qCInfo(lcFiles).noquote() << "TPP File upload response body: " + response.bodyText();
-        if (response.statusCode == 200 || response.statusCode == 201) {
-            setFileProgress(1.0);
-            setStatus(QStringLiteral("TPP files uploaded successfully"));
-            redraw();
-            qCInfo(lcFiles).noquote() << "TPP Files uploaded successfully";
+        if (completeStep(Step::Files, response, QStringLiteral("TPP files uploaded successfully"),
+                         QStringLiteral("TPP Files uploaded successfully")))
             co_return;
-        }
         if (response.statusCode == 403)
             throw TextException::withMessage(
                 QStringLiteral("Access denied. You do not have permission to upload files."));
-        throw TextException::withMessage(QStringLiteral("TPP File upload failed: ")
-                                         + QString::number(response.statusCode) + QStringLiteral(" - ")
-                                         + response.bodyText());
+        throw refusal(QStringLiteral("TPP File upload failed: "), response);
     } catch (const std::exception &e) {
         qCWarning(lcFiles).noquote() << "TPP File upload error: " + errorText(e);
         throw TextException::withMessage(QStringLiteral("Failed to upload TPP files: ") + errorText(e));

@@ -82,14 +82,7 @@ QString UploadProgressDialog::endpointFor(const std::optional<QString> &claimOf,
 QCoro::Task<> UploadProgressDialog::uploadFormData()
 {
     QPointer<UploadProgressDialog> self(this);
-    setStatus(QStringLiteral("Submitting claim form..."));
-    setFormProgress(0.1);
-    redraw();
-    qCInfo(lcClaims).noquote() << "=== UPLOADING FORM DATA ===";
-    qCInfo(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
-    qCInfo(lcClaims).noquote() << "Company: " + m_args.companyName;
-    qCInfo(lcClaims).noquote() << "Case Type: " + m_args.caseType;
-    qCInfo(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
+    beginStep(Step::Form, QStringLiteral("Submitting claim form..."), QStringLiteral("=== UPLOADING FORM DATA ==="));
     try {
         const bool signedIn = co_await AuthService::isAuthenticated();
         if (!self)
@@ -116,18 +109,13 @@ QCoro::Task<> UploadProgressDialog::uploadFormData()
         qCInfo(lcClaims).noquote() << "Form upload response body: " + response.bodyText();
         qCInfo(lcClaims).noquote() << "Form upload response headers: " + redactedHeaders(response.headers);
 
-        if (response.statusCode == 200 || response.statusCode == 201) {
-            setFormProgress(1.0);
-            setStatus(QStringLiteral("Form submitted successfully"));
-            redraw();
-            qCInfo(lcClaims).noquote() << "Form uploaded successfully";
+        if (completeStep(Step::Form, response, QStringLiteral("Form submitted successfully"),
+                         QStringLiteral("Form uploaded successfully")))
             co_return;
-        }
         if (response.statusCode == 401 || response.statusCode == 403)
             throw TextException::withMessage(QStringLiteral("Authentication failed. Please login again."));
         logRefusedPost(m_args.caseType, ApiConfig::baseUrl() + path, response);
-        throw TextException::withMessage(QStringLiteral("Form upload failed: ") + QString::number(response.statusCode)
-                                             + QStringLiteral(" - ") + response.bodyText());
+        throw refusal(QStringLiteral("Form upload failed: "), response);
     } catch (const std::exception &e) {
         qCWarning(lcClaims).noquote() << "Form upload error: " + errorText(e);
         throw TextException::withMessage(QStringLiteral("Failed to submit form: ") + errorText(e));
@@ -137,11 +125,7 @@ QCoro::Task<> UploadProgressDialog::uploadFormData()
 QCoro::Task<> UploadProgressDialog::uploadFiles()
 {
     QPointer<UploadProgressDialog> self(this);
-    setStatus(QStringLiteral("Uploading files..."));
-    setFileProgress(0.0);
-    redraw();
-    qCInfo(lcFiles).noquote() << "=== UPLOADING FILES ===";
-    qCInfo(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    beginStep(Step::Files, QStringLiteral("Uploading files..."), QStringLiteral("=== UPLOADING FILES ==="));
     try {
         const QueryItems query{{QStringLiteral("company_name"), m_args.companyName},
                                {QStringLiteral("case_type"), m_args.caseType},
@@ -157,8 +141,7 @@ QCoro::Task<> UploadProgressDialog::uploadFiles()
         qCInfo(lcFiles).noquote() << "=== GETTING AUTH HEADERS ===";
         request.headers = {{QStringLiteral("Accept"), QStringLiteral("application/json")},
                            {QStringLiteral("Content-Type"), QStringLiteral("multipart/form-data")}};
-        if (const auto authorization = headerValue(signIn, QStringLiteral("Authorization")))
-            request.headers.append({QStringLiteral("Authorization"), *authorization});
+        appendBearer(request.headers, signIn);
 
         QList<MultipartPart> parts{MultipartPart::field(QStringLiteral("filename"), QStringLiteral("Attached_Files"))};
         addAttachmentParts(parts, QStringLiteral("Added file: "));
@@ -169,17 +152,12 @@ QCoro::Task<> UploadProgressDialog::uploadFiles()
             co_return;
         qCInfo(lcFiles).noquote() << "File upload response status: " + QString::number(response.statusCode);
         qCInfo(lcFiles).noquote() << "File upload response body: " + response.bodyText();
-        if (response.statusCode == 200 || response.statusCode == 201) {
-            setFileProgress(1.0);
-            setStatus(QStringLiteral("Files uploaded successfully"));
-            redraw();
-            qCInfo(lcFiles).noquote() << "Files uploaded successfully";
+        if (completeStep(Step::Files, response, QStringLiteral("Files uploaded successfully"),
+                         QStringLiteral("Files uploaded successfully")))
             co_return;
-        }
         if (response.statusCode == 401 || response.statusCode == 403)
             throw TextException::withMessage(QStringLiteral("Authentication failed. Please login again."));
-        throw TextException::withMessage(QStringLiteral("File upload failed: ") + QString::number(response.statusCode)
-                                             + QStringLiteral(" - ") + response.bodyText());
+        throw refusal(QStringLiteral("File upload failed: "), response);
     } catch (const std::exception &e) {
         qCWarning(lcFiles).noquote() << "File upload error: " + errorText(e);
         throw TextException::withMessage(QStringLiteral("Failed to upload files: ") + errorText(e));
