@@ -1,6 +1,8 @@
 #include "app/home_view.h"
 
+#include "app/app_scope.h"
 #include "app/routes.h"
+#include "presentation/cubits/auth/auth_cubit.h"
 #include "core/utils/logging.h"
 #include "presentation/screens/auth/login_screen.h"
 
@@ -12,7 +14,21 @@ HomeView::HomeView(AppScope &scope, QWidget *parent)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
-    showLogin();
+    AuthCubit &auth = m_scope.holder<AuthCubit>();
+    auth.listen(this, [this](const AuthState &state) { follow(state); });
+    follow(auth.state());
+}
+
+void HomeView::follow(const AuthState &state)
+{
+    if (!std::holds_alternative<AuthAuthenticated>(state)) {
+        qCInfo(lcApp).noquote() << "App: User not authenticated, showing login";
+        showLogin();
+        return;
+    }
+    const QString route = m_scope.holder<AuthCubit>().getHomeRoute();
+    qCInfo(lcApp).noquote() << "App: User authenticated, home route: " + route;
+    showHome(route);
 }
 
 QWidget *HomeView::currentScreen() const { return m_stack->currentWidget(); }

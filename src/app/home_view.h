@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppScope;
+#include "presentation/cubits/auth/auth_state.h"
 #include "presentation/screens/auth/login_screen.h"
 class QStackedLayout;
 
@@ -26,6 +27,9 @@ public:
     void showHome(const QString &route);
 
 private:
+    // Any state but signed in shows the sign-in screen (the same instance
+    // throughout); signed in shows the home of the user's role.
+    void follow(const AuthState &state);
     void setScreen(QWidget *screen);
 
     AppScope &m_scope;

@@ -57,9 +57,9 @@ QWidget *Routes::build(const RouteSettings &request, AppScope &scope)
         return new HealthClaimFormScreen(scope);
     if (name == healthCloseClaimDetail) {
         const QVariant claim = arguments.value(QStringLiteral("claim"));
-        if (!claim.isValid() || claim.isNull())
+        if (claim.metaType() != QMetaType::fromType<HealthClaim>())
             return new LoginScreen(scope);
-        return new HealthCloseClaimDetailScreen(scope, claim);
+        return new HealthCloseClaimDetailScreen(scope, claim.value<HealthClaim>());
     }
     if (name == managerHome)
         return new ManagerHomeScreen(scope);

@@ -5,6 +5,9 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/routes.h"
+#include "data/models/health_claim.h"
+#include "presentation/cubits/auth/auth_cubit.h"
+#include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/state_holders.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/shared/settings_screen.h"
@@ -34,8 +37,10 @@ private Q_SLOTS:
         QCOMPARE(nav.depth(), 1);
         QCOMPARE(nav.currentRoute(), (RouteSettings{QStringLiteral("/"), {}}));
         QVERIFY(qobject_cast<LoginScreen *>(window.root()->homeView()->currentScreen()));
-        // Nothing was looked up yet, so no state holder exists.
-        QCOMPARE(window.root()->holders().count(), 0);
+        // Sign-in needs only the sign-in holder; the others wait for a lookup.
+        QCOMPARE(window.root()->holders().count(), 1);
+        QVERIFY(window.root()->holders().find<AuthCubit>());
+        QVERIFY(!window.root()->holders().find<ClaimsCubit>());
     }
 
     void everyRouteOpensItsScreen_data()
@@ -55,7 +60,7 @@ private Q_SLOTS:
                                        << "HealthClosedCasesScreen";
         QTest::newRow("health form") << "/health_claim_form" << none << "HealthClaimFormScreen";
         QTest::newRow("closed detail") << "/health_close_claim_detail"
-                                       << QVariantMap{{"claim", QVariant::fromValue(QStringLiteral("CLM-1"))}}
+                                       << QVariantMap{{"claim", QVariant::fromValue(HealthClaim{})}}
                                        << "HealthCloseClaimDetailScreen";
         QTest::newRow("manager") << "/manager_home" << none << "ManagerHomeScreen";
         QTest::newRow("investigator") << "/investigator_home" << none << "InvestigatorHomeScreen";
@@ -68,6 +73,8 @@ private Q_SLOTS:
         QTest::newRow("detail without map") << "/health_close_claim_detail" << none << "LoginScreen";
         QTest::newRow("detail null claim") << "/health_close_claim_detail" << QVariantMap{{"claim", QVariant()}}
                                            << "LoginScreen";
+        QTest::newRow("detail claim of another kind") << "/health_close_claim_detail"
+                                                      << QVariantMap{{"claim", QStringLiteral("CLM-1")}} << "LoginScreen";
     }
     void everyRouteOpensItsScreen()
     {
@@ -202,7 +209,8 @@ private Q_SLOTS:
         QVERIFY(second != first.data());
         QCOMPARE(second->navigator().depth(), 1);
         QVERIFY(qobject_cast<LoginScreen *>(second->homeView()->currentScreen()));
-        QCOMPARE(second->holders().count(), 0);
+        QVERIFY(second->holders().find<AuthCubit>() != first->holders().find<AuthCubit>());
+        QVERIFY(!second->holders().find<Marker>());
         QVERIFY(&second->holders().get<Marker>() != firstMarker);
         QTRY_VERIFY(first.isNull());
         // Screens of the new root find their own scope.

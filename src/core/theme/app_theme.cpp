@@ -142,7 +142,8 @@ QLineEdit[error="true"]:focus, QComboBox[error="true"]:focus, QPlainTextEdit[err
     border: 2px solid #F44336; padding: 10px 14px;
 }
 QLineEdit:disabled, QComboBox:disabled { background-color: #F5F5F5; color: #9E9E9E; }
-QComboBox::drop-down { border: none; width: 28px; }
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: url(:/svg/arrow_drop_down.svg); width: 20px; height: 20px; }
 QComboBox QAbstractItemView {
     background-color: #FFFFFF; border: 1px solid #C3C3C3; selection-background-color: #E3F2FD;
     selection-color: #212121; outline: none;

@@ -1,15 +1,45 @@
 #pragma once
 
+#include "presentation/cubits/auth/auth_state.h"
+
 #include <QWidget>
 
 class AppScope;
+class AuthCubit;
+class BusyButton;
+class QLabel;
+class QPushButton;
+class TextField;
 
-// The sign-in screen: the first screen of every launch.
+// The sign-in screen: the first screen of every launch and of every fresh
+// application root. Signs in through the root's AuthCubit and, after a
+// successful sign-in, moves on to the home route of the user's role.
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
     explicit LoginScreen(AppScope &scope, QWidget *parent = nullptr);
 
+    TextField *usernameField() const { return m_username; }
+    TextField *passwordField() const { return m_password; }
+    BusyButton *loginButton() const { return m_login; }
+    QPushButton *registerButton() const { return m_register; }
+    QLabel *errorLabel() const { return m_error; }
+
+    // What the "Login" button and Enter in the password field do.
+    void handleLogin();
+
 private:
+    // Reacts to a newly published state (messages, navigation).
+    void onState(const AuthState &state);
+    // Shows a state: the error text and the button's busy look.
+    void redraw(const AuthState &state);
+    bool validate();
+
     AppScope &m_scope;
+    AuthCubit &m_auth;
+    TextField *m_username;
+    TextField *m_password;
+    QLabel *m_error;
+    BusyButton *m_login;
+    QPushButton *m_register;
 };

@@ -2,15 +2,15 @@
 
 #include "presentation/screens/shared/placeholder_screen.h"
 
-#include <QVariant>
+#include "data/models/health_claim.h"
 
 // A closed health claim with its closing comment and a reopen action.
 class HealthCloseClaimDetailScreen : public PlaceholderScreen {
     Q_OBJECT
 public:
-    HealthCloseClaimDetailScreen(AppScope &scope, QVariant claim, QWidget *parent = nullptr);
-    const QVariant &claim() const { return m_claim; }
+    HealthCloseClaimDetailScreen(AppScope &scope, HealthClaim claim, QWidget *parent = nullptr);
+    const HealthClaim &claim() const { return m_claim; }
 
 private:
-    QVariant m_claim;
+    HealthClaim m_claim;
 };

@@ -117,11 +117,17 @@ SelectableErrorText::SelectableErrorText(const QString &text, QWidget *parent)
 
 SelectablePathText::SelectablePathText(const QString &text, const QString &path, QWidget *parent)
     : SelectableTextWidget(text, TextStyle{14, QFont::Medium, blackAt(0.87)}, 1, blackAt(0.2), parent)
-    , m_path(path)
 {
-    setToolTip(path + QStringLiteral("\n\nClick to copy path"));
+    setPath(text, path);
     setCursor(Qt::PointingHandCursor);
     setAccessibleDescription(QStringLiteral("Click to copy path"));
+}
+
+void SelectablePathText::setPath(const QString &text, const QString &path)
+{
+    m_path = path;
+    setSelectableText(text);
+    setToolTip(path + QStringLiteral("\n\nClick to copy path"));
 }
 
 void SelectablePathText::mousePressEvent(QMouseEvent *event)

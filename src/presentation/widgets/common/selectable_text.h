@@ -74,6 +74,7 @@ class SelectablePathText : public SelectableTextWidget {
 public:
     SelectablePathText(const QString &text, const QString &path, QWidget *parent = nullptr);
     const QString &path() const { return m_path; }
+    void setPath(const QString &text, const QString &path);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

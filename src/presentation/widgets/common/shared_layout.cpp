@@ -58,7 +58,7 @@ SharedLayout::SharedLayout(Config config, QWidget *parent)
     m_back->setFixedSize(40, 40);
     m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; }"
                                          "QToolButton:hover { background: rgba(0,0,0,20); }"
-                                         "QToolButton:focus { background: rgba(0,0,0,28); }"));
+                                         "QToolButton:focus { border: 1px solid rgba(0,0,0,70); }"));
     m_back->hide();
     connect(m_back, &QToolButton::clicked, this, &SharedLayout::goBack);
     barRow->addWidget(m_back);
