@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -21,6 +22,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(AppInfo::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmo"));
     AppTheme::lightTheme().apply(app);
+    // English (United Kingdom) unless the system asks for the United States form.
+    const QLocale system = QLocale::system();
+    QLocale::setDefault(system.language() == QLocale::English && system.territory() == QLocale::UnitedStates
+                            ? QLocale(QLocale::English, QLocale::UnitedStates)
+                            : QLocale(QLocale::English, QLocale::UnitedKingdom));
 
     // The configuration is read before anything else; without a backend
     // address there is nothing the application can do.
