@@ -92,7 +92,7 @@ protected:
                                                        .onTap = [&s] { s.pickTimeInto(s.lossTimeController); },
                                                        .readOnly = true}),
                 },
-                FormIcons::icon(FormGlyph::description, Qt::white)),
+                PaintedIcon::icon(Glyph::description, Qt::white)),
             SharedFormWidgets::buildCSMSection(s.csmContactController, s.csmEmailController, s.csmNameController,
                                                BaseClaimFormState::validateOptional),
             SharedFormWidgets::buildInvestigatorDropdown(
@@ -462,11 +462,11 @@ void TestBaseClaimForm::pickFiles()
     QCOMPARE(state.pickedFiles().size(), 2);
 
     // Icons by extension, compared in lower case.
-    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("PDF")), FormGlyph::pdfFile);
-    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("docx")), FormGlyph::documentFile);
-    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("Jpeg")), FormGlyph::imageFile);
-    QCOMPARE(BaseClaimFormState::fileGlyph(QString()), FormGlyph::plainFile);
-    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("zip")), FormGlyph::plainFile);
+    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("PDF")), Glyph::pdfFile);
+    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("docx")), Glyph::documentFile);
+    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("Jpeg")), Glyph::imageFile);
+    QCOMPARE(BaseClaimFormState::fileGlyph(QString()), Glyph::plainFile);
+    QCOMPARE(BaseClaimFormState::fileGlyph(QStringLiteral("zip")), Glyph::plainFile);
 }
 
 void TestBaseClaimForm::pickFilesFailure()

@@ -84,7 +84,7 @@ QString writeWholeFile(const QString &path, const QByteArray &bytes)
 QToolButton *iconButton(Glyph glyph, const QColor &color, int iconSize, const QString &tip)
 {
     auto *button = new QToolButton;
-    button->setIcon(PaintedIcon::icon(glyph, color, iconSize));
+    button->setIcon(PaintedIcon::icon(glyph, color, iconSize, PaintedIcon::Disabled::faded));
     button->setIconSize(QSize(iconSize, iconSize));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -96,7 +96,7 @@ QToolButton *iconButton(Glyph glyph, const QColor &color, int iconSize, const QS
 void setButtonGlyph(QToolButton *button, Glyph glyph, const QColor &color, const QString &tip)
 {
     const int size = button->iconSize().width();
-    button->setIcon(PaintedIcon::icon(glyph, color, size));
+    button->setIcon(PaintedIcon::icon(glyph, color, size, PaintedIcon::Disabled::faded));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
 }

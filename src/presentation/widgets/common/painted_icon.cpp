@@ -18,6 +18,26 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
         p.setPen(Qt::NoPen);
         p.setBrush(color);
     };
+    // A sheet with a folded corner, marked with a short text when one is given.
+    const auto page = [&](const QString &mark) {
+        QPainterPath outline;
+        outline.moveTo(6, 3);
+        outline.lineTo(14, 3);
+        outline.lineTo(19, 8);
+        outline.lineTo(19, 21);
+        outline.lineTo(6, 21);
+        outline.closeSubpath();
+        p.drawPath(outline);
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        if (!mark.isEmpty()) {
+            QFont font;
+            font.setPixelSize(6);
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(QRectF(6, 11, 13, 8), Qt::AlignCenter, mark);
+        }
+    };
+
 
     switch (glyph) {
     case Glyph::upload:
@@ -110,18 +130,9 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
         p.drawPath(beam);
         break;
     }
-    case Glyph::file: {
-        QPainterPath sheet;
-        sheet.moveTo(6, 3);
-        sheet.lineTo(14, 3);
-        sheet.lineTo(19, 8);
-        sheet.lineTo(19, 21);
-        sheet.lineTo(6, 21);
-        sheet.closeSubpath();
-        p.drawPath(sheet);
-        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+    case Glyph::plainFile:
+        page(QString());
         break;
-    }
     case Glyph::preview: {
         QPainterPath eye;
         eye.moveTo(2, 12);
@@ -143,6 +154,120 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
         p.drawPath(clip);
         break;
     }
+    case Glyph::calendar:
+        p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
+        p.drawLine(QPointF(4, 10), QPointF(20, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        break;
+    case Glyph::clock:
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        p.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+        break;
+    case Glyph::person:
+        p.drawEllipse(QRectF(8, 3, 8, 8));
+        p.drawArc(QRectF(4, 13, 16, 14), 0, 180 * 16);
+        break;
+    case Glyph::email:
+        p.drawRoundedRect(QRectF(3, 6, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(12, 13.5), QPointF(20.5, 7)}));
+        break;
+    case Glyph::phone:
+        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+        p.drawLine(QPointF(11, 18.5), QPointF(13, 18.5));
+        break;
+    case Glyph::listAdd:
+        p.drawLine(QPointF(3, 6), QPointF(14, 6));
+        p.drawLine(QPointF(3, 11), QPointF(14, 11));
+        p.drawLine(QPointF(3, 16), QPointF(10, 16));
+        p.drawLine(QPointF(17, 13), QPointF(17, 21));
+        p.drawLine(QPointF(13, 17), QPointF(21, 17));
+        break;
+    case Glyph::plus:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Glyph::addCircle:
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        p.drawLine(QPointF(12, 8), QPointF(12, 16));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        break;
+    case Glyph::pencil:
+        p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(5, 15), QPointF(16, 4), QPointF(20, 8), QPointF(9, 19)}));
+        p.drawLine(QPointF(13.5, 6.5), QPointF(17.5, 10.5));
+        break;
+    case Glyph::bin:
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
+        p.drawPolygon(QPolygonF({QPointF(6, 6.5), QPointF(7, 21), QPointF(17, 21), QPointF(18, 6.5)}));
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+        break;
+    case Glyph::refresh:
+        p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(15, 3), QPointF(17.5, 5.5), QPointF(14.5, 8)}));
+        break;
+    case Glyph::eye:
+    case Glyph::eyeOff: {
+        QPainterPath eye;
+        eye.moveTo(2, 12);
+        eye.quadTo(12, 2, 22, 12);
+        eye.quadTo(12, 22, 2, 12);
+        p.drawPath(eye);
+        p.drawEllipse(QRectF(9, 9, 6, 6));
+        if (glyph == Glyph::eyeOff)
+            p.drawLine(QPointF(4, 3), QPointF(20, 21));
+        break;
+    }
+    case Glyph::paperclip: {
+        QPainterPath clip;
+        clip.moveTo(16, 7);
+        clip.lineTo(16, 16);
+        clip.arcTo(QRectF(8, 12, 8, 8), 0, -180);
+        clip.lineTo(8, 6);
+        clip.arcTo(QRectF(8, 2, 6, 6), 180, -180);
+        clip.lineTo(14, 15);
+        clip.arcTo(QRectF(10, 13, 4, 4), 0, -180);
+        clip.lineTo(10, 8);
+        p.drawPath(clip);
+        break;
+    }
+    case Glyph::pdfFile:
+        page(QStringLiteral("PDF"));
+        break;
+    case Glyph::documentFile:
+        page(QString());
+        p.drawLine(QPointF(9, 12), QPointF(16, 12));
+        p.drawLine(QPointF(9, 15), QPointF(16, 15));
+        p.drawLine(QPointF(9, 18), QPointF(14, 18));
+        break;
+    case Glyph::imageFile:
+        p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+        p.drawEllipse(QRectF(7, 7, 3.5, 3.5));
+        p.drawPolyline(QPolygonF({QPointF(4, 18), QPointF(10, 12), QPointF(14, 16), QPointF(16.5, 13.5),
+                                  QPointF(20, 17)}));
+        break;
+    case Glyph::check:
+        p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 7)}));
+        break;
+    case Glyph::comment: {
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
+        p.drawPath(bubble);
+        p.drawPolyline(QPolygonF({QPointF(8, 17), QPointF(7, 21), QPointF(12, 17)}));
+        p.drawLine(QPointF(7, 9), QPointF(17, 9));
+        p.drawLine(QPointF(7, 12.5), QPointF(14, 12.5));
+        break;
+    }
+    case Glyph::arrowDown:
+        filled();
+        p.drawPolygon(QPolygonF({QPointF(7, 10), QPointF(17, 10), QPointF(12, 15)}));
+        break;
+    case Glyph::description:
+        page(QString());
+        p.drawLine(QPointF(9, 13), QPointF(16, 13));
+        p.drawLine(QPointF(9, 17), QPointF(16, 17));
+        break;
     }
 }
 
@@ -150,6 +275,8 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
 
 QPixmap PaintedIcon::pixmap(Glyph glyph, const QColor &color, int size, qreal devicePixelRatio)
 {
+    if (devicePixelRatio <= 0)
+        devicePixelRatio = 1.0;
     const int side = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
@@ -161,11 +288,13 @@ QPixmap PaintedIcon::pixmap(Glyph glyph, const QColor &color, int size, qreal de
     return pixmap;
 }
 
-QIcon PaintedIcon::icon(Glyph glyph, const QColor &color, int size)
+QIcon PaintedIcon::icon(Glyph glyph, const QColor &color, int size, Disabled disabledLook)
 {
     QIcon icon;
     icon.addPixmap(pixmap(glyph, color, size, 1.0));
     icon.addPixmap(pixmap(glyph, color, size, 2.0));
+    if (disabledLook == Disabled::style)
+        return icon;
     QColor disabled = color;
     disabled.setAlphaF(0.38);
     icon.addPixmap(pixmap(glyph, disabled, size, 1.0), QIcon::Disabled);

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/action_dialog_panel.h"
 #include "presentation/widgets/common/selectable_text.h"
-#include "presentation/widgets/forms/form_icons.h"
+#include "presentation/widgets/common/painted_icon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,10 +20,10 @@ const QColor kDeleteRed = QColor::fromRgba(0xFFFF1100);
 const QColor kNearBlack = QColor::fromRgba(0xFF212121);
 constexpr int kActionsWidth = 96;
 
-QToolButton *headerButton(FormGlyph glyph, const QString &tip, QWidget *parent)
+QToolButton *headerButton(Glyph glyph, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(FormIcons::icon(glyph, kDarkOrange, 24));
+    button->setIcon(PaintedIcon::icon(glyph, kDarkOrange));
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -32,11 +32,11 @@ QToolButton *headerButton(FormGlyph glyph, const QString &tip, QWidget *parent)
     return button;
 }
 
-QToolButton *rowButton(FormGlyph glyph, const QColor &color, const QString &tip, const QString &name,
+QToolButton *rowButton(Glyph glyph, const QColor &color, const QString &tip, const QString &name,
                        QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(FormIcons::icon(glyph, color, 18));
+    button->setIcon(PaintedIcon::icon(glyph, color, 18));
     button->setIconSize(QSize(18, 18));
     button->setMinimumSize(32, 32);
     button->setToolTip(tip);
@@ -62,8 +62,8 @@ TriggersTable::TriggersTable(OrderedTextMap triggers, Callbacks callbacks, QWidg
                                .withColor(Qt::black);
     header->addWidget(new SelectableHeaderText(QStringLiteral("Triggers"), titleStyle, this));
     header->addStretch(1);
-    m_refresh = headerButton(FormGlyph::refresh, QStringLiteral("Refresh Triggers"), this);
-    m_add = headerButton(FormGlyph::addCircle, QStringLiteral("Add New Trigger"), this);
+    m_refresh = headerButton(Glyph::refresh, QStringLiteral("Refresh Triggers"), this);
+    m_add = headerButton(Glyph::addCircle, QStringLiteral("Add New Trigger"), this);
     header->addWidget(m_refresh);
     header->addWidget(m_add);
     column->addLayout(header);
@@ -89,7 +89,7 @@ TriggersTable::TriggersTable(OrderedTextMap triggers, Callbacks callbacks, QWidg
                                              std::nullopt, m_emptyBox);
     emptyText->setAlignment(Qt::AlignCenter);
     empty->addWidget(emptyText, 0, Qt::AlignHCenter);
-    m_emptyAdd = new QPushButton(FormIcons::icon(FormGlyph::plus, Qt::white), QStringLiteral("Add Trigger"),
+    m_emptyAdd = new QPushButton(PaintedIcon::icon(Glyph::plus, Qt::white), QStringLiteral("Add Trigger"),
                                  m_emptyBox);
     m_emptyAdd->setAutoDefault(false);
     m_emptyAdd->setStyleSheet(QStringLiteral("QPushButton { background: #F57C00; color: white; border: none;"
@@ -182,14 +182,14 @@ void TriggersTable::rebuild()
             buttons->setSpacing(0);
             buttons->addStretch(1);
             if (m_callbacks.onEdit) {
-                QToolButton *edit = rowButton(FormGlyph::pencil, Qt::black, QStringLiteral("Edit"), name, cell);
+                QToolButton *edit = rowButton(Glyph::pencil, Qt::black, QStringLiteral("Edit"), name, cell);
                 edit->setObjectName(QStringLiteral("editTrigger"));
                 buttons->addWidget(edit);
                 const auto onEdit = m_callbacks.onEdit;
                 connect(edit, &QToolButton::clicked, this, [onEdit, name, comment] { onEdit(name, comment); });
             }
             if (m_callbacks.onDelete) {
-                QToolButton *remove = rowButton(FormGlyph::bin, kDeleteRed, QStringLiteral("Delete"), name, cell);
+                QToolButton *remove = rowButton(Glyph::bin, kDeleteRed, QStringLiteral("Delete"), name, cell);
                 remove->setObjectName(QStringLiteral("deleteTrigger"));
                 buttons->addWidget(remove);
                 const auto onDelete = m_callbacks.onDelete;

@@ -246,7 +246,7 @@ QCoro::Task<> UploadFilesDialog::showFileInfo(SelectedFile file)
     auto *column = new QVBoxLayout(content);
     column->setSpacing(12);
     auto *icon = new QLabel;
-    icon->setPixmap(PaintedIcon::pixmap(Glyph::file, AppColors::outline(), 72, devicePixelRatioF()));
+    icon->setPixmap(PaintedIcon::pixmap(Glyph::plainFile, AppColors::outline(), 72, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     const QFileInfo info(file.localFile);
@@ -340,7 +340,8 @@ void UploadFilesDialog::buildView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_chooseButton = new QPushButton(PaintedIcon::icon(Glyph::attach, Qt::white, 18), QStringLiteral("Choose Files"));
+    m_chooseButton = new QPushButton(PaintedIcon::icon(Glyph::attach, Qt::white, 18, PaintedIcon::Disabled::faded),
+                                     QStringLiteral("Choose Files"));
     connect(m_chooseButton, &QPushButton::clicked, this, [this] { QCoro::connect(pickFiles(), this, [] {}); });
     column->addWidget(m_chooseButton, 0, Qt::AlignHCenter);
     auto *hint = smallGrey(QStringLiteral("You can select multiple files. Click \"Choose Files\" again to add more files."));
@@ -431,7 +432,7 @@ void UploadFilesDialog::rebuildTable()
         m_table->setItem(row, 0, name);
 
         auto *preview = new QToolButton;
-        preview->setIcon(PaintedIcon::icon(Glyph::preview, AppColors::primary(), 22));
+        preview->setIcon(PaintedIcon::icon(Glyph::preview, AppColors::primary(), 22, PaintedIcon::Disabled::faded));
         preview->setIconSize(QSize(22, 22));
         preview->setAutoRaise(true);
         preview->setToolTip(QStringLiteral("Preview File"));
@@ -440,7 +441,7 @@ void UploadFilesDialog::rebuildTable()
         m_table->setCellWidget(row, 1, preview);
 
         auto *remove = new QToolButton;
-        remove->setIcon(PaintedIcon::icon(Glyph::close, AppColors::error(), 20));
+        remove->setIcon(PaintedIcon::icon(Glyph::close, AppColors::error(), 20, PaintedIcon::Disabled::faded));
         remove->setIconSize(QSize(20, 20));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Remove File"));

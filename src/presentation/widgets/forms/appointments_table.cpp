@@ -10,7 +10,7 @@
 #include "platform/query_encoding.h"
 #include "presentation/widgets/common/message_bar.h"
 #include "presentation/widgets/common/selectable_text.h"
-#include "presentation/widgets/forms/form_icons.h"
+#include "presentation/widgets/common/painted_icon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,7 +117,7 @@ AppointmentsTable::AppointmentsTable(ClaimRows appointments, Json claim, QString
     header->addSpacing(12);
     m_refresh = new QToolButton(inner);
     m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(FormIcons::icon(FormGlyph::refresh, Qt::black, 22));
+    m_refresh->setIcon(PaintedIcon::icon(Glyph::refresh, Qt::black, 22));
     m_refresh->setIconSize(QSize(22, 22));
     m_refresh->setToolTip(QStringLiteral("Refresh Appointments"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh Appointments"));
@@ -219,8 +219,8 @@ QString AppointmentsTable::caseOfClaim(const Json &claim, const QString &fallbac
 
 void AppointmentsTable::redraw()
 {
-    m_toggle->setIcon(m_showCancelled ? FormIcons::icon(FormGlyph::eye, AppColors::mutedText(), 22)
-                                      : FormIcons::icon(FormGlyph::eyeOff, Qt::black, 22));
+    m_toggle->setIcon(m_showCancelled ? PaintedIcon::icon(Glyph::eye, AppColors::mutedText(), 22)
+                                      : PaintedIcon::icon(Glyph::eyeOff, Qt::black, 22));
     const QString tip = m_showCancelled ? QStringLiteral("Hide cancelled") : QStringLiteral("Show cancelled");
     m_toggle->setToolTip(tip);
     m_toggle->setAccessibleName(tip);

@@ -314,26 +314,26 @@ void BaseClaimFormState::removeFile(int index)
     Q_EMIT changed();
 }
 
-FormGlyph BaseClaimFormState::fileGlyph(const QString &extension)
+Glyph BaseClaimFormState::fileGlyph(const QString &extension)
 {
     const QString ext = extension.toLower();
     if (ext == QLatin1String("pdf"))
-        return FormGlyph::pdfFile;
+        return Glyph::pdfFile;
     if (ext == QLatin1String("doc") || ext == QLatin1String("docx"))
-        return FormGlyph::documentFile;
+        return Glyph::documentFile;
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png"))
-        return FormGlyph::imageFile;
-    return FormGlyph::plainFile;
+        return Glyph::imageFile;
+    return Glyph::plainFile;
 }
 
 QIcon BaseClaimFormState::getFileIcon(const QString &extension)
 {
-    const FormGlyph glyph = fileGlyph(extension);
+    const Glyph glyph = fileGlyph(extension);
     switch (glyph) {
-    case FormGlyph::pdfFile: return FormIcons::icon(glyph, QColor::fromRgba(0xFFD32F2F));
-    case FormGlyph::documentFile: return FormIcons::icon(glyph, QColor::fromRgba(0xFF1976D2));
-    case FormGlyph::imageFile: return FormIcons::icon(glyph, QColor::fromRgba(0xFF388E3C));
-    default: return FormIcons::icon(glyph, AppColors::mutedText());
+    case Glyph::pdfFile: return PaintedIcon::icon(glyph, QColor::fromRgba(0xFFD32F2F));
+    case Glyph::documentFile: return PaintedIcon::icon(glyph, QColor::fromRgba(0xFF1976D2));
+    case Glyph::imageFile: return PaintedIcon::icon(glyph, QColor::fromRgba(0xFF388E3C));
+    default: return PaintedIcon::icon(glyph, AppColors::mutedText());
     }
 }
 

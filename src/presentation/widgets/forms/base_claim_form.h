@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/widgets/forms/form_controls.h"
-#include "presentation/widgets/forms/form_icons.h"
+#include "presentation/widgets/common/painted_icon.h"
 
 #include <QDate>
 #include <QIcon>
@@ -90,7 +90,7 @@ public:
     QCoro::Task<> pickFiles();
     void removeFile(int index);
     static QIcon getFileIcon(const QString &extension);
-    static FormGlyph fileGlyph(const QString &extension);
+    static Glyph fileGlyph(const QString &extension);
     // What the file-open dialog offers, matching the upload block's help line.
     static const QStringList &uploadExtensions();
 

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
-#include "presentation/widgets/forms/form_icons.h"
+#include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 
 #include <QComboBox>
@@ -212,7 +212,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
 
     auto *titleRow = new QHBoxLayout();
     auto *icon = new QLabel(panel);
-    icon->setPixmap(FormIcons::pixmap(FormGlyph::comment, Qt::white, 24));
+    icon->setPixmap(PaintedIcon::pixmap(Glyph::comment, Qt::white, 24));
     titleRow->addWidget(icon);
     titleRow->addWidget(new SelectableHeaderText(
         QStringLiteral("Comments"),
@@ -278,7 +278,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
             [this](const QString &value) { onFromFilterChanged(value); });
     panelLayout->addWidget(m_fromBox);
 
-    m_dayButton = new QPushButton(FormIcons::icon(FormGlyph::calendar, AppColors::onSurface()), QString(), panel);
+    m_dayButton = new QPushButton(PaintedIcon::icon(Glyph::calendar, AppColors::onSurface()), QString(), panel);
     m_dayButton->setAutoDefault(false);
     m_dayButton->setAccessibleName(QString::fromLatin1(kDay));
     connect(m_dayButton, &QPushButton::clicked, this, [this] { QCoro::connect(pickDayDate(), this, [] {}); });
@@ -308,7 +308,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     auto *emptyLayout = new QVBoxLayout(m_emptyBlock);
     emptyLayout->setContentsMargins(16, 32, 16, 32);
     auto *emptyIcon = new QLabel(m_emptyBlock);
-    emptyIcon->setPixmap(FormIcons::pixmap(FormGlyph::comment, AppColors::outline(), 64));
+    emptyIcon->setPixmap(PaintedIcon::pixmap(Glyph::comment, AppColors::outline(), 64));
     emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     auto *emptyTitle = new QLabel(QStringLiteral("No comments available"), m_emptyBlock);
     AppTheme::textStyle(TextRole::titleMedium).withColor(AppColors::mutedText()).applyTo(emptyTitle);

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "platform/clock.h"
-#include "presentation/widgets/forms/form_icons.h"
+#include "presentation/widgets/common/painted_icon.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -37,7 +37,7 @@ SearchableDropdown::SearchableDropdown(Options options, QWidget *parent)
     inside->setContentsMargins(0, 0, 8, 0);
     inside->addStretch(1);
     m_arrow = new QLabel(m_button);
-    m_arrow->setPixmap(FormIcons::pixmap(FormGlyph::arrowDown, AppColors::mutedText(), 20));
+    m_arrow->setPixmap(PaintedIcon::pixmap(Glyph::arrowDown, AppColors::mutedText(), 20));
     m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(m_arrow);
     layout->addWidget(m_button);

@@ -4,7 +4,7 @@
 #include "core/theme/container_style.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/forms/flow_layout.h"
-#include "presentation/widgets/forms/form_icons.h"
+#include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 
 #include <QAbstractItemView>
@@ -72,11 +72,11 @@ QLabel *fieldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QToolButton *iconButton(FormGlyph glyph, const QColor &color, const QString &tooltip, const QString &accessibleName,
+QToolButton *iconButton(Glyph glyph, const QColor &color, const QString &tooltip, const QString &accessibleName,
                         QWidget *parent, int size = 18)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(FormIcons::icon(glyph, color, size));
+    button->setIcon(PaintedIcon::icon(glyph, color, size));
     button->setIconSize(QSize(size, size));
     button->setToolTip(tooltip);
     button->setAccessibleName(accessibleName);
@@ -166,7 +166,7 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
 
     if (m_options.isDateField || m_options.isTimeField) {
         const bool date = m_options.isDateField;
-        m_pickerButton = iconButton(date ? FormGlyph::calendar : FormGlyph::clock, AppColors::primary(),
+        m_pickerButton = iconButton(date ? Glyph::calendar : Glyph::clock, AppColors::primary(),
                                     date ? QStringLiteral("Select date") : QStringLiteral("Select time"),
                                     (date ? QStringLiteral("Select date: ") : QStringLiteral("Select time: ")) + label,
                                     this, 22);
@@ -473,14 +473,14 @@ CaseTriggersBlock::CaseTriggersBlock(std::function<void()> onAdd, std::function<
     m_input = new QLineEdit(controller.text(), this);
     m_input->setPlaceholderText(QStringLiteral("e.g., High Value Claim, Multiple Claims"));
     m_input->setAccessibleName(QStringLiteral("Enter Trigger"));
-    m_input->addAction(FormIcons::icon(FormGlyph::listAdd, AppColors::mutedText()), QLineEdit::LeadingPosition);
+    m_input->addAction(PaintedIcon::icon(Glyph::listAdd, AppColors::mutedText()), QLineEdit::LeadingPosition);
     m_input->setStyleSheet(fieldStyleSheet("QLineEdit"));
     m_input->setMinimumHeight(40);
     label->setBuddy(m_input);
     fieldColumn->addWidget(label);
     fieldColumn->addWidget(m_input);
     row->addLayout(fieldColumn, 1);
-    m_add = new QPushButton(FormIcons::icon(FormGlyph::plus, Qt::white), QStringLiteral("Add"), this);
+    m_add = new QPushButton(PaintedIcon::icon(Glyph::plus, Qt::white), QStringLiteral("Add"), this);
     m_add->setProperty("variant", QStringLiteral("accent"));
     m_add->setAutoDefault(false);
     m_add->setMinimumHeight(40);
@@ -545,10 +545,10 @@ void CaseTriggersBlock::setTriggers(const OrderedTextMap &triggers)
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(text);
-        QToolButton *edit = iconButton(FormGlyph::pencil, AppColors::onSurface(), QStringLiteral("Edit trigger"),
+        QToolButton *edit = iconButton(Glyph::pencil, AppColors::onSurface(), QStringLiteral("Edit trigger"),
                                        QStringLiteral("Edit trigger ") + name, chip, 14);
         edit->setObjectName(QStringLiteral("editTrigger"));
-        QToolButton *remove = iconButton(FormGlyph::close, AppColors::error(), QStringLiteral("Remove trigger"),
+        QToolButton *remove = iconButton(Glyph::close, AppColors::error(), QStringLiteral("Remove trigger"),
                                          QStringLiteral("Remove trigger ") + name, chip, 14);
         remove->setObjectName(QStringLiteral("removeTrigger"));
         layout->addWidget(edit);
@@ -613,7 +613,7 @@ FileUploadBlock::FileUploadBlock(std::function<QIcon(const QString &)> iconFor, 
     AppTheme::textStyle(TextRole::titleMedium).withWeight(QFont::Bold).applyTo(title);
     column->addWidget(title);
 
-    m_select = new QPushButton(FormIcons::icon(FormGlyph::paperclip, Qt::white), QStringLiteral("Select Documents"),
+    m_select = new QPushButton(PaintedIcon::icon(Glyph::paperclip, Qt::white), QStringLiteral("Select Documents"),
                                this);
     m_select->setProperty("variant", QStringLiteral("accent"));
     m_select->setAutoDefault(false);
@@ -654,7 +654,7 @@ FileUploadBlock::FileUploadBlock(std::function<QIcon(const QString &)> iconFor, 
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 8, 12, 8);
     auto *noteIcon = new QLabel(note);
-    noteIcon->setPixmap(FormIcons::pixmap(FormGlyph::info, AppColors::primaryDark(), 20));
+    noteIcon->setPixmap(PaintedIcon::pixmap(Glyph::infoOutline, AppColors::primaryDark(), 20));
     noteRow->addWidget(noteIcon);
     auto *noteText = new QLabel(QStringLiteral("Files will be automatically uploaded when you save the claim."), note);
     noteText->setWordWrap(true);
@@ -708,7 +708,7 @@ void FileUploadBlock::setFiles(const QList<PickedFile> &files)
         badge->setStyleSheet(QStringLiteral(
             "QLabel#uploadBadge { background: #FFF3E0; color: #E65100; border-radius: 10px; padding: 2px 8px; }"));
         row->addWidget(badge);
-        QToolButton *remove = iconButton(FormGlyph::close, AppColors::error(), QStringLiteral("Remove file"),
+        QToolButton *remove = iconButton(Glyph::close, AppColors::error(), QStringLiteral("Remove file"),
                                          QStringLiteral("Remove file ") + file.name, tile);
         remove->setObjectName(QStringLiteral("removeFile"));
         connect(remove, &QToolButton::clicked, this, [this, index] {
@@ -805,15 +805,15 @@ QWidget *SharedFormWidgets::buildCSMSection(TextController &csmContact, TextCont
     const QColor iconColor = AppColors::mutedText();
 
     FormFieldOptions name;
-    name.perfixIcon = FormIcons::icon(FormGlyph::person, iconColor);
+    name.perfixIcon = PaintedIcon::icon(Glyph::person, iconColor);
     name.validator = validator;
     FormFieldOptions email;
     email.keyboardType = KeyboardType::email;
-    email.perfixIcon = FormIcons::icon(FormGlyph::email, iconColor);
+    email.perfixIcon = PaintedIcon::icon(Glyph::email, iconColor);
     email.validator = validator;
     FormFieldOptions contact;
     contact.keyboardType = KeyboardType::phone;
-    contact.perfixIcon = FormIcons::icon(FormGlyph::phone, iconColor);
+    contact.perfixIcon = PaintedIcon::icon(Glyph::phone, iconColor);
     contact.validator = validator;
 
     grid->addWidget(buildFormField(csmName, QStringLiteral("CSM Name"), name), 0, 0);
