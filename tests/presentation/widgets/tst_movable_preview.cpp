@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/pdf_viewer_controller.h"
 #include "support/await.h"
 #include "support/log_capture.h"
+#include "support/overlay_teardown.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -165,21 +166,6 @@ QToolButton *buttonWithTip(QWidget *root, const QString &tip)
 
 QLabel *zoomLabel(QWidget *window) { return window->findChild<QLabel *>(QStringLiteral("zoomLabel")); }
 
-
-// Everything floating over the host goes before the host itself, as the
-// main window's own teardown does with its screens.
-void tearDown(std::unique_ptr<OverlayHost> &host)
-{
-    if (!host)
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto layer : {OverlayHost::Layer::Dialogs, OverlayHost::Layer::Previews, OverlayHost::Layer::MessageBars,
-                       OverlayHost::Layer::Notices, OverlayHost::Layer::Tooltips}) {
-        for (QWidget *widget : host->widgetsInLayer(layer))
-            delete widget;
-    }
-    host.reset();
-}
 } // namespace
 
 class TestMovablePreview : public QObject {
@@ -226,7 +212,7 @@ private Q_SLOTS:
     void cleanup()
     {
         closeAll();
-        tearDown(m_host);
+        tearDownOverlayHost(m_host);
     }
 
     void sameKeyReplacesOtherKindsAddWindows()

@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/upload_files_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/overlay_teardown.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -85,19 +86,6 @@ QToolButton *rowButton(QTableWidget *table, int row, int column)
     return qobject_cast<QToolButton *>(table->cellWidget(row, column));
 }
 
-// Everything floating over the host goes before the host itself.
-void tearDown(std::unique_ptr<OverlayHost> &host)
-{
-    if (!host)
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto layer : {OverlayHost::Layer::Dialogs, OverlayHost::Layer::Previews, OverlayHost::Layer::MessageBars,
-                       OverlayHost::Layer::Notices, OverlayHost::Layer::Tooltips}) {
-        for (QWidget *widget : host->widgetsInLayer(layer))
-            delete widget;
-    }
-    host.reset();
-}
 } // namespace
 
 class TestUploadFilesDialog : public QObject {
@@ -173,7 +161,7 @@ private Q_SLOTS:
     {
         for (const QString &key : MovablePreviewManager::openKeys())
             MovablePreviewManager::closeWindow(key);
-        tearDown(m_host);
+        tearDownOverlayHost(m_host);
         m_backend.reset();
         FilePicker::setInstance({});
     }

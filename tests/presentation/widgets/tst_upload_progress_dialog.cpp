@@ -9,6 +9,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/overlay_teardown.h"
 
 #include <QFile>
 #include <QLabel>
@@ -50,20 +51,6 @@ struct Trace {
     QStringList formPercents;
 };
 
-// Everything floating over the host goes before the host itself, as the
-// main window's own teardown does with its screens.
-void tearDown(std::unique_ptr<OverlayHost> &host)
-{
-    if (!host)
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (auto layer : {OverlayHost::Layer::Dialogs, OverlayHost::Layer::Previews, OverlayHost::Layer::MessageBars,
-                       OverlayHost::Layer::Notices, OverlayHost::Layer::Tooltips}) {
-        for (QWidget *widget : host->widgetsInLayer(layer))
-            delete widget;
-    }
-    host.reset();
-}
 } // namespace
 
 class TestUploadProgressDialog : public QObject {
@@ -188,7 +175,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        tearDown(m_host);
+        tearDownOverlayHost(m_host);
         m_backend.reset();
         Clock::reset();
     }
