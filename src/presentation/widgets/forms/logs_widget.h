@@ -10,7 +10,8 @@
 
 #include <optional>
 
-class LogsBloc;
+// QPointer needs the complete type.
+#include "presentation/cubits/claim_logs/logs_bloc.h"
 class QAction;
 class QLabel;
 class QLineEdit;
