@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,13 +19,7 @@
 namespace {
 const QString kToken = QStringLiteral("tok-3f9a-secret");
 
-Auth signedInUser()
-{
-    Auth user;
-    user.username = QStringLiteral("asha");
-    user.role = QStringLiteral("manager od");
-    return user;
-}
+Auth signedInUser() { return test_session::user(QStringLiteral("asha"), QStringLiteral("manager od")); }
 } // namespace
 
 class TestApiService : public QObject {

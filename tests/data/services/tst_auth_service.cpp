@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -102,8 +103,7 @@ void TestAuthService::initTestCase()
 void TestAuthService::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
     prefs().clear();
 }

@@ -8,6 +8,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -111,15 +112,13 @@ private:
 
 void TestClaimService::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+    test_session::useTestPreferences(m_dir);
 }
 
 void TestClaimService::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(userWithRole(QStringLiteral("Manager OD")), kToken);
     Clock::setNowForTesting([] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9, 123)); });
     m_log = std::make_unique<LogCapture>();

@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,15 +56,13 @@ private:
 
 void TestDocumentService::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+    test_session::useTestPreferences(m_dir);
 }
 
 void TestDocumentService::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(Auth{}, kToken);
     Clock::setIntervalScaleForTesting(0.2);
     m_log = std::make_unique<LogCapture>();

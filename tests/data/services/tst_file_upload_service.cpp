@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -46,15 +47,13 @@ private:
 
 void TestFileUploadService::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+    test_session::useTestPreferences(m_dir);
 }
 
 void TestFileUploadService::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(Auth{}, kToken);
     m_log = std::make_unique<LogCapture>();
     m_log->clear();

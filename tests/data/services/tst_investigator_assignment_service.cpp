@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,13 +15,7 @@ namespace {
 const QString kToken = QStringLiteral("tok-assign-7c1e");
 const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
 
-Auth signedInUser()
-{
-    Auth user;
-    user.username = QStringLiteral("meera");
-    user.role = QStringLiteral("admin");
-    return user;
-}
+Auth signedInUser() { return test_session::user(QStringLiteral("meera"), QStringLiteral("admin")); }
 
 Json parse(const char *text) { return Json::parse(text); }
 } // namespace
@@ -56,8 +51,7 @@ private Q_SLOTS:
     void init()
     {
         m_backend = std::make_unique<FakeBackend>();
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-        AuthService::resetBaseUrl();
+        test_session::pointAt(*m_backend);
         AuthService::instance().setSessionForTesting(signedInUser(), kToken);
         m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, R"({"message":"ok"})");
         m_warnings.clear();

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,15 +61,13 @@ private:
 
 void TestInvestigatorService::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+    test_session::useTestPreferences(m_dir);
 }
 
 void TestInvestigatorService::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     Auth user;
     user.role = QStringLiteral("admin");
     AuthService::instance().setSessionForTesting(user, kToken);

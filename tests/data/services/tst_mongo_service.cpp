@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -81,8 +82,7 @@ void TestMongoService::initTestCase()
 void TestMongoService::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     Auth user;
     user.username = QStringLiteral("asha");
     AuthService::instance().setSessionForTesting(user, kToken);

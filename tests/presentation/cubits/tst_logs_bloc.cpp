@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -101,15 +102,13 @@ private:
 
 void TestLogsBloc::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+    test_session::useTestPreferences(m_dir);
 }
 
 void TestLogsBloc::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(std::nullopt, kToken);
     Preferences::instance().clear();
     m_notifier = std::make_shared<RecordingNotifier>();

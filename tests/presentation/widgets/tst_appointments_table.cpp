@@ -5,6 +5,7 @@
 #include "presentation/widgets/forms/appointments_table.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/test_session.h"
 
 #include "form_test_support.h"
 
@@ -57,8 +58,7 @@ private:
 
 void TestAppointmentsTable::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+    test_session::useTestPreferences(m_dir);
 }
 
 void TestAppointmentsTable::init()

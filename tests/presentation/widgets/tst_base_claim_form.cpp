@@ -8,6 +8,7 @@
 #include "presentation/widgets/forms/base_claim_form.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/fake_backend.h"
+#include "support/test_session.h"
 
 #include "form_test_support.h"
 
@@ -166,8 +167,7 @@ private:
 
 void TestBaseClaimForm::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+    test_session::useTestPreferences(m_dir);
     Clock::setNowForTesting([] { return QDateTime(QDate(2024, 6, 10), QTime(9, 30)); });
 }
 

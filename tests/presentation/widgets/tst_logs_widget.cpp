@@ -12,6 +12,7 @@
 #include "presentation/widgets/forms/logs_widget.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/test_session.h"
 
 #include <QAction>
 #include <QLabel>
@@ -79,16 +80,14 @@ private:
 
 void TestLogsWidget::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    Preferences::setInstance(std::make_unique<Preferences>(m_dir.path() + QStringLiteral("/prefs.ini")));
+    test_session::useTestPreferences(m_dir);
     DesktopNotifier::setInstance(std::make_shared<RecordingNotifier>());
 }
 
 void TestLogsWidget::init()
 {
     m_backend = std::make_unique<FakeBackend>();
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(*m_backend);
     Clock::setIntervalScaleForTesting(0.001);
     for (const char *path : {"/api/logs/motor", "/api/logs/mact", "/api/logs/health"})
         m_backend->onJson(QStringLiteral("GET"), QString::fromLatin1(path), 200, logsBody(Json::array()));

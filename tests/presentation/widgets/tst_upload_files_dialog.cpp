@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/overlay_teardown.h"
+#include "support/test_session.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -144,8 +145,7 @@ private Q_SLOTS:
     void init()
     {
         m_backend = std::make_unique<FakeBackend>();
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-        AuthService::resetBaseUrl();
+        test_session::pointAt(*m_backend);
         Auth user;
         user.username = QStringLiteral("nisha");
         AuthService::instance().setSessionForTesting(user, kToken);

@@ -10,6 +10,7 @@
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
 #include "support/overlay_teardown.h"
+#include "support/test_session.h"
 
 #include <QFile>
 #include <QLabel>
@@ -25,13 +26,7 @@ const QString kToken = QStringLiteral("tok-submit-91ab");
 const QString kUpload = QStringLiteral("/api/upload-case-files");
 const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
 
-Auth signedInUser()
-{
-    Auth user;
-    user.username = QStringLiteral("kavya");
-    user.role = QStringLiteral("admin");
-    return user;
-}
+Auth signedInUser() { return test_session::user(QStringLiteral("kavya"), QStringLiteral("admin")); }
 
 QPushButton *button(QWidget *root, const QString &text)
 {
@@ -160,8 +155,7 @@ private Q_SLOTS:
     void init()
     {
         m_backend = std::make_unique<FakeBackend>();
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
-        AuthService::resetBaseUrl();
+        test_session::pointAt(*m_backend);
         AuthService::instance().setSessionForTesting(signedInUser(), kToken);
         // The 1-second close and the 120-second deadline, shortened.
         Clock::setIntervalScaleForTesting(0.05);
