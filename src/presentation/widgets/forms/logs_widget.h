@@ -2,6 +2,7 @@
 
 #include "core/enums/claim_types.h"
 #include "core/utils/json.h"
+#include "presentation/cubits/claim_logs/logs_bloc.h" // QPointer needs the complete type
 
 #include <QList>
 #include <QPointer>
@@ -10,8 +11,6 @@
 
 #include <optional>
 
-// QPointer needs the complete type.
-#include "presentation/cubits/claim_logs/logs_bloc.h"
 class QAction;
 class QLabel;
 class QLineEdit;
