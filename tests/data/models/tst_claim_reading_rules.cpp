@@ -3,6 +3,7 @@
 #include "data/models/health_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
+#include "support/data_error.h"
 
 #include <QTest>
 
@@ -16,17 +17,6 @@ Json withValue(const char *key, const QByteArray &value)
     if (!value.isEmpty())
         map[key] = parseJson(value);
     return map;
-}
-
-template <typename Record>
-QString dataError(const Json &map)
-{
-    try {
-        (void)Record::fromMap(map);
-    } catch (const DataException &e) {
-        return e.message();
-    }
-    return {};
 }
 
 QString rowsText(const ClaimRows &rows) { return dumpJsonText(RowCells::toJson(rows)); }

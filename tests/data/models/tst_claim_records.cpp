@@ -4,6 +4,7 @@
 #include "data/models/health_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
+#include "support/data_error.h"
 #include "support/log_capture.h"
 
 #include <QFile>
@@ -72,17 +73,6 @@ void checkRoundTrip(const QString &id, const QStringList &expectedKeys)
         again.investigator_dict = record.investigator_dict;
     }
     QVERIFY(again == record);
-}
-
-template <typename Record>
-QString dataError(const Json &map)
-{
-    try {
-        (void)Record::fromMap(map);
-    } catch (const DataException &e) {
-        return e.message();
-    }
-    return {};
 }
 
 const QStringList kHealthKeys{

@@ -3,23 +3,12 @@
 #include "data/models/auth.h"
 #include "data/models/file_info.h"
 #include "platform/clock.h"
+#include "support/data_error.h"
 
 #include <QSet>
 #include <QTest>
 
 namespace {
-
-// The message of the DataException that `read` throws; empty when none.
-template <typename F>
-QString dataError(F read)
-{
-    try {
-        read();
-    } catch (const DataException &e) {
-        return e.message();
-    }
-    return {};
-}
 
 QStringList keysOf(const Json &map)
 {
@@ -132,7 +121,7 @@ void TestUserRecords::authRejectsNonText()
     QFETCH(QByteArray, json);
     QFETCH(QString, key);
     const Json map = parseJson(json);
-    const QString message = dataError([&] { (void)Auth::fromJson(map); });
+    const QString message = dataErrorOf([&] { (void)Auth::fromJson(map); });
     QVERIFY2(message.contains(key), qPrintable(message));
 }
 
@@ -170,9 +159,9 @@ void TestUserRecords::fileInfoEqualityAndText()
 void TestUserRecords::fileInfoRejectsNonText()
 {
     const Json map = parseJson(R"({"file_name":12,"file_path":"p"})");
-    QVERIFY(dataError([&] { (void)FileInfo::fromMap(map); }).contains("file_name"));
+    QVERIFY(dataErrorOf([&] { (void)FileInfo::fromMap(map); }).contains("file_name"));
     const Json notObject = parseJson(R"("a.pdf")");
-    QVERIFY(!dataError([&] { (void)FileInfo::fromMap(notObject); }).isEmpty());
+    QVERIFY(!dataErrorOf([&] { (void)FileInfo::fromMap(notObject); }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUserRecords)
