@@ -645,13 +645,20 @@ QWidget *MovablePreviewOverlay::buildPdfViewer()
     return column;
 }
 
-QWidget *MovablePreviewOverlay::buildDocxViewer()
+QWidget *MovablePreviewOverlay::zoomableColumn(QVBoxLayout *&layout)
 {
     auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
+    layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildZoomBar(m_zoomLevel > kMinZoom + kZoomTolerance, m_zoomLevel < kMaxZoom - kZoomTolerance));
+    return column;
+}
+
+QWidget *MovablePreviewOverlay::buildDocxViewer()
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *column = zoomableColumn(layout);
     m_docxViewer = new DocxViewer(*m_fileBytes, kDocxBaseFontSize,
                                   [](const QString &error) { qCWarning(lcUi).noquote() << "DocX Error: " + error; });
     m_docxViewer->setZoom(m_zoomLevel);
@@ -690,11 +697,8 @@ QWidget *MovablePreviewOverlay::buildAudioPlayer()
 
 QWidget *MovablePreviewOverlay::buildVideoPlayer()
 {
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildZoomBar(m_zoomLevel > kMinZoom + kZoomTolerance, m_zoomLevel < kMaxZoom - kZoomTolerance));
+    QVBoxLayout *layout = nullptr;
+    QWidget *column = zoomableColumn(layout);
     m_videoArea = new QWidget;
     m_videoArea->installEventFilter(this);
     layout->addWidget(m_videoArea, 1);

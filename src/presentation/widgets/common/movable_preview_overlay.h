@@ -121,6 +121,8 @@ private:
     void redraw();
     void rebuildContent();
     QWidget *buildZoomBar(bool zoomOutEnabled, bool zoomInEnabled);
+    // A bare column headed by the zoom bar, for the viewers that zoom their content.
+    QWidget *zoomableColumn(QVBoxLayout *&layout);
     QWidget *buildPdfViewer();
     QWidget *buildDocxViewer();
     QWidget *buildAudioPlayer();
