@@ -5,6 +5,7 @@
 #include "platform/top_notice.h"
 #include "debug_logging.h"
 #include "support/await.h"
+#include "support/claim_numbers.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
@@ -25,15 +26,6 @@ struct LineCase {
 const QList<LineCase> kLines{{QStringLiteral("/api/fetch-open-health"), QString(), QStringLiteral("Health forms")},
                              {QStringLiteral("/api/fetch-open-od"), QStringLiteral("collection=claims"), QStringLiteral("OD forms")},
                              {QStringLiteral("/api/fetch-open-mact"), QStringLiteral("collection=claims"), QStringLiteral("MACT forms")}};
-
-template <typename Record>
-QStringList numbersOf(const QList<Record> &records)
-{
-    QStringList numbers;
-    for (const Record &record : records)
-        numbers << record.claim_no;
-    return numbers;
-}
 
 // The claim numbers one line's fetch gives.
 QStringList fetch(int line)

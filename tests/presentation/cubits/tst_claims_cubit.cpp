@@ -11,6 +11,7 @@
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/claims/closed_claim_readers.h"
 #include "support/await.h"
+#include "support/claim_numbers.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
@@ -43,15 +44,6 @@ QByteArray claimsBody(const QStringList &numbers, const QString &company = QStri
 }
 
 enum class ListKey { tpp, motor, health, closedTPP, closedMotor, closedHealth };
-
-template <typename Record>
-QStringList numbersOf(const QList<Record> &records)
-{
-    QStringList numbers;
-    for (const Record &record : records)
-        numbers << record.claim_no;
-    return numbers;
-}
 
 QStringList numbersIn(const ClaimsLoaded &state, ListKey key)
 {
