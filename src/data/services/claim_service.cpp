@@ -38,6 +38,15 @@ bool isClientError(const std::exception &error)
     return message.startsWith(QLatin1String("SocketException")) || message.startsWith(QLatin1String("TimeoutException"));
 }
 
+// The failure of an operation, its kind and, for a connection fault, its details.
+void warnException(const char *operation, const std::exception &e)
+{
+    warn(QStringLiteral("🔥 Exception in %1: ").arg(QLatin1String(operation)) + errorText(e));
+    warn(QStringLiteral("🔥 Exception type: ") + errorKind(e));
+    if (isClientError(e))
+        warn(QStringLiteral("🔥 Client Exception details: ") + errorText(e));
+}
+
 // Only objects are claims; anything else in the list is skipped, so one bad
 // element does not hide the others.
 Json objectsOnly(const Json &array, const QString &source)
@@ -392,10 +401,7 @@ QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString cl
             warn(QStringLiteral("❌ Could not parse error response: ") + errorText(e));
         }
     } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception in closeHealthClaim: ") + errorText(e));
-        warn(QStringLiteral("🔥 Exception type: ") + errorKind(e));
-        if (isClientError(e))
-            warn(QStringLiteral("🔥 Client Exception details: ") + errorText(e));
+        warnException("closeHealthClaim", e);
     }
     co_return false;
 }
@@ -551,9 +557,6 @@ QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumbe
         }
         log(QStringLiteral("✅ Claim reopened successfully"));
     } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception in reopenClaim: ") + errorText(e));
-        warn(QStringLiteral("🔥 Exception type: ") + errorKind(e));
-        if (isClientError(e))
-            warn(QStringLiteral("🔥 Client Exception details: ") + errorText(e));
+        warnException("reopenClaim", e);
     }
 }
