@@ -26,7 +26,7 @@ struct LogsState;
 class LogsWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int panelWidth = 320;
+    static constexpr int panelWidth = 340;
 
     // Without a bloc the panel uses the LogsBloc of the application root it
     // is placed in, looked up whenever it moves.
