@@ -1,6 +1,7 @@
 #include "data/services/real_time_appointment_notification_service.h"
 
 #include "core/exceptions/text_exception.h"
+#include "core/utils/local_date_time.h"
 #include "core/utils/logging.h"
 #include "core/utils/stored_time.h"
 #include "data/services/api_config.h"
@@ -41,33 +42,6 @@ QString keyOf(const QString &line)
     if (line == QLatin1String("tpp"))
         return QString::fromLatin1(Service::kTppKey);
     return QString::fromLatin1(Service::kHealthKey);
-}
-
-// Whole numbers only: "07" is 7, "7a" is no number.
-std::optional<int> wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-// A date-time that exists; 31/02 is no date rather than 3 March.
-std::optional<QDateTime> localDateTime(const QStringList &date, const QStringList &time)
-{
-    if (date.size() < 3 || time.size() < 2)
-        return std::nullopt;
-    const auto day = wholeNumber(date[0]);
-    const auto month = wholeNumber(date[1]);
-    const auto year = wholeNumber(date[2]);
-    const auto hour = wholeNumber(time[0]);
-    const auto minute = wholeNumber(time[1]);
-    if (!day || !month || !year || !hour || !minute)
-        return std::nullopt;
-    const QDate d(*year, *month, *day);
-    const QTime t(*hour, *minute);
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
-    return QDateTime(d, t);
 }
 
 QString valueText(const Json &appointment, const char *key)
@@ -273,14 +247,7 @@ std::optional<QDateTime> RealTimeAppointmentNotificationService::parseLastLogin(
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    const QStringList pieces = text->split(QLatin1Char(' '));
-    auto time = pieces.size() >= 2
-        ? localDateTime(pieces[0].split(QLatin1Char('/')), pieces[1].split(QLatin1Char(':')))
-        : std::nullopt;
-    // A user record without a last login carries its creation time in ISO form;
-    // reading it avoids announcing every old appointment as new.
-    if (!time)
-        time = StoredTime::read(*text);
+    const auto time = LocalDateTime::fromLastLogin(*text);
     if (!time)
         qCWarning(lcNotify).noquote() << QStringLiteral("Last login parse error: \"%1\" is not day/month/year hour:minute").arg(*text);
     return time;
@@ -291,7 +258,7 @@ std::optional<QDateTime> RealTimeAppointmentNotificationService::parseTimestamp(
     const QStringList pieces = text.split(QLatin1Char('_'));
     if (pieces.size() < 2)
         return std::nullopt;
-    return localDateTime(pieces[0].split(QLatin1Char('/')), pieces[1].split(QLatin1Char(':')));
+    return LocalDateTime::fromParts(pieces[0], pieces[1]);
 }
 
 QCoro::Task<> RealTimeAppointmentNotificationService::startPolling()

@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/date_time_utils.h"
+#include "core/utils/local_date_time.h"
 #include "core/utils/logging.h"
 #include "core/utils/stored_time.h"
 #include "data/models/claim_rows.h"
@@ -32,33 +33,6 @@ QCoro::Task<Json> fetchOf(ClaimTypes line)
     case ClaimTypes::health: break;
     }
     return ApiService::fetchHealthLogs();
-}
-
-// A whole number as the backend writes it in dates and times.
-std::optional<int> wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<QDateTime> localDateTime(const QStringList &dateParts, const QStringList &timeParts)
-{
-    if (dateParts.size() < 3 || timeParts.size() < 2)
-        return std::nullopt;
-    const auto day = wholeNumber(dateParts.at(0));
-    const auto month = wholeNumber(dateParts.at(1));
-    const auto year = wholeNumber(dateParts.at(2));
-    const auto hour = wholeNumber(timeParts.at(0));
-    const auto minute = wholeNumber(timeParts.at(1));
-    if (!day || !month || !year || !hour || !minute)
-        return std::nullopt;
-    // A date or time that does not exist (31/02, 25:00) is unreadable, never rolled over.
-    const QDate date(*year, *month, *day);
-    const QTime time(*hour, *minute);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
 }
 
 // The answer's rows. A row that is not a list is left out and logged; the
@@ -234,7 +208,7 @@ LogRows LogsBloc::applySearch(const LogRows &rows, const QString &query)
 
 std::optional<QDateTime> LogsBloc::parseLogDateTime(const QString &date, const QString &time)
 {
-    return localDateTime(date.split(QLatin1Char('/')), time.split(QLatin1Char(':')));
+    return LocalDateTime::fromParts(date, time);
 }
 
 std::optional<QDateTime> LogsBloc::getLastLoginTime()
@@ -249,14 +223,7 @@ std::optional<QDateTime> LogsBloc::parseLastLogin(const std::optional<QString> &
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    const QStringList pieces = text->split(QLatin1Char(' '));
-    std::optional<QDateTime> result;
-    if (pieces.size() >= 2)
-        result = localDateTime(pieces.at(0).split(QLatin1Char('/')), pieces.at(1).split(QLatin1Char(':')));
-    // A user record without a last login carries its creation time in ISO
-    // form; reading it keeps old documents from being announced as new.
-    if (!result)
-        result = StoredTime::read(*text);
+    const auto result = LocalDateTime::fromLastLogin(*text);
     if (!result)
         qCWarning(lcNotify).noquote() << "Last login parse error: unreadable date and time \"" + *text + "\"";
     return result;
