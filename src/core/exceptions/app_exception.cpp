@@ -45,3 +45,9 @@ QString AppException::nameOf(Kind kind)
     }
     return QStringLiteral("UnknownException");
 }
+
+NetworkException networkFailure(const QString &originalError)
+{
+    return NetworkException(QStringLiteral("Network connection failed. Please check your internet connection."),
+                            originalError);
+}

@@ -51,3 +51,6 @@ VELMO_APP_EXCEPTION_KIND(CacheException, Cache)
 VELMO_APP_EXCEPTION_KIND(UnknownException, Unknown)
 
 #undef VELMO_APP_EXCEPTION_KIND
+
+// What every state holder says when the connection failed or timed out.
+NetworkException networkFailure(const QString &originalError);

@@ -27,6 +27,17 @@ TextException TextException::format(const QString &detail)
     return TextException(QStringLiteral("FormatException: ") + detail);
 }
 
+bool isNetworkErrorText(const QString &text)
+{
+    return text.contains(QLatin1String("SocketException")) || text.contains(QLatin1String("TimeoutException"))
+        || text.contains(QLatin1String("ConnectionException"));
+}
+
+bool isConnectionFailureText(const QString &text)
+{
+    return text.startsWith(QLatin1String("SocketException")) || text.startsWith(QLatin1String("TimeoutException"));
+}
+
 QString errorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
 
 QString errorText(const std::exception_ptr &error)

@@ -22,6 +22,13 @@ public:
     static TextException format(const QString &detail);
 };
 
+// True for the text of a lost connection or a missed deadline, which state
+// holders report as a network failure.
+bool isNetworkErrorText(const QString &text);
+
+// True when the text is the sender's own connection failure or time-out.
+bool isConnectionFailureText(const QString &text);
+
 // The text form of any error: an AppException gives its kind's name, any other
 // error its own text.
 QString errorText(const std::exception &error);

@@ -32,8 +32,7 @@ QString describe(const std::exception &error)
 
 bool isConnectionFailure(const std::exception &error)
 {
-    const QString text = errorText(error);
-    return text.startsWith(QLatin1String("SocketException")) || text.startsWith(QLatin1String("TimeoutException"));
+    return isConnectionFailureText(errorText(error));
 }
 
 // The user object as it may be logged: without any password entry.

@@ -34,8 +34,7 @@ QString errorKind(const std::exception &error)
 
 bool isClientError(const std::exception &error)
 {
-    const QString message = errorText(error);
-    return message.startsWith(QLatin1String("SocketException")) || message.startsWith(QLatin1String("TimeoutException"));
+    return isConnectionFailureText(errorText(error));
 }
 
 // The failure of an operation, its kind and, for a connection fault, its details.

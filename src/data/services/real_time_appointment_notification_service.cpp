@@ -150,7 +150,7 @@ struct AppointmentCheck {
         } catch (const std::exception &e) {
             const QString text = errorText(e);
             qCWarning(lcNotify).noquote() << QStringLiteral("Appointment check error: ") + text;
-            result.unreached = text.startsWith(QLatin1String("SocketException")) || text.startsWith(QLatin1String("TimeoutException"));
+            result.unreached = isConnectionFailureText(text);
         }
         co_return result;
     }

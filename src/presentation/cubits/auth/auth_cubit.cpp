@@ -9,12 +9,6 @@
 
 namespace {
 // Network words come first: a timed-out 409 is still a network failure.
-bool isNetworkText(const QString &text)
-{
-    return text.contains(QLatin1String("SocketException")) || text.contains(QLatin1String("TimeoutException")) ||
-           text.contains(QLatin1String("ConnectionException"));
-}
-
 QString kindOf(const std::exception_ptr &error)
 {
     try {
@@ -50,8 +44,8 @@ AppException AuthCubit::mapToAppException(const std::exception_ptr &error)
     } catch (...) {
     }
     const QString text = errorText(error);
-    if (isNetworkText(text))
-        return NetworkException(QStringLiteral("Network connection failed. Please check your internet connection."), text);
+    if (isNetworkErrorText(text))
+        return networkFailure(text);
     if (text.contains(QLatin1String("Invalid")) || text.contains(QLatin1String("401")) ||
         text.contains(QLatin1String("Unauthorized")))
         return AuthenticationException(QStringLiteral("Authentication failed. Please check your credentials."), text);

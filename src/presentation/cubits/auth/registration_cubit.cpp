@@ -30,9 +30,8 @@ AppException RegistrationCubit::mapToAppException(const std::exception_ptr &erro
     } catch (...) {
     }
     const QString text = errorText(error);
-    if (text.contains(QLatin1String("SocketException")) || text.contains(QLatin1String("TimeoutException")) ||
-        text.contains(QLatin1String("ConnectionException")))
-        return NetworkException(QStringLiteral("Network connection failed. Please check your internet connection."), text);
+    if (isNetworkErrorText(text))
+        return networkFailure(text);
     if (text.contains(QLatin1String("Conflict")) || text.contains(QLatin1String("409")) ||
         text.contains(QLatin1String("already exists")))
         return ValidationException(

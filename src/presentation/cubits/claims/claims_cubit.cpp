@@ -39,10 +39,8 @@ QString describe(const std::exception_ptr &error)
 
 AppException classify(const QString &text)
 {
-    if (text.contains(QLatin1String("SocketException")) || text.contains(QLatin1String("TimeoutException"))
-        || text.contains(QLatin1String("ConnectionException")))
-        return NetworkException(QStringLiteral("Network connection failed. Please check your internet connection."),
-                                text);
+    if (isNetworkErrorText(text))
+        return networkFailure(text);
     if (text.contains(QLatin1String("FormatException")) || text.contains(QLatin1String("JSON")))
         return DataException(QStringLiteral("Invalid data format received from server."), text);
     return UnknownException(QStringLiteral("An unexpected error occurred: ") + text, text);
