@@ -31,6 +31,11 @@ QByteArray dumpJson(const Json &value)
 
 QString dumpJsonText(const Json &value) { return QString::fromUtf8(dumpJson(value)); }
 
+QString jsonValueText(const Json &value)
+{
+    return value.is_string() ? toQString(value.get_ref<const std::string &>()) : dumpJsonText(value);
+}
+
 const Json *JsonRead::find(const Json &map, const char *key)
 {
     if (!map.is_object())

@@ -20,6 +20,8 @@ Json parseJson(const QByteArray &bytes);
 // Compact JSON text; reals keep their fraction (150.0 stays 150.0).
 QByteArray dumpJson(const Json &value);
 QString dumpJsonText(const Json &value);
+// A value as shown or logged: a string as it is, anything else as JSON text.
+QString jsonValueText(const Json &value);
 
 // Readers for record fields. A key that is missing or null gives the
 // fallback; a value of another kind throws DataException naming the key.

@@ -96,7 +96,7 @@ QString appointmentCell(const Json &row, int index, const char *key)
         const Json *value = JsonRead::find(row, key);
         if (!value)
             return {};
-        return value->is_string() ? toQString(value->get_ref<const std::string &>()) : dumpJsonText(*value);
+        return jsonValueText(*value);
     }
     return RowCells::text(row, index);
 }

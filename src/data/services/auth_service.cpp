@@ -188,8 +188,7 @@ QCoro::Task<bool> AuthService::registerUser(Auth record)
             const Json *success = JsonRead::find(data, "success");
             if (success && success->is_boolean() && success->get<bool>()) {
                 if (const Json *userId = JsonRead::find(data, "user_id")) {
-                    const QString idText = userId->is_string() ? toQString(userId->get<std::string>())
-                                                               : dumpJsonText(*userId);
+                    const QString idText = jsonValueText(*userId);
                     // The account exists on the backend whatever happens to
                     // this bookkeeping key, so a failed write is only logged.
                     if (Preferences::instance().setString(kUserIdKey, idText))

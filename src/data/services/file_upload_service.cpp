@@ -14,10 +14,6 @@ void call(const FileUploadService::TextCallback &callback, const QString &text)
         callback(text);
 }
 
-QString jsonText(const Json &value)
-{
-    return value.is_string() ? toQString(value.get_ref<const std::string &>()) : dumpJsonText(value);
-}
 } // namespace
 
 bool FileUploadService::replyTextSaysSuccess(const QString &text)
@@ -91,16 +87,16 @@ QCoro::Task<bool> FileUploadService::uploadFiles(QString caseType, QString claim
         if (isObject && decoded.contains("success")) {
             const Json *message = JsonRead::find(decoded, "message");
             if (decoded["success"] == Json(true)) {
-                call(onStatus, QStringLiteral("✅ Upload successful: ") + (message ? jsonText(*message) : QString()));
+                call(onStatus, QStringLiteral("✅ Upload successful: ") + (message ? jsonValueText(*message) : QString()));
                 co_return true;
             }
             call(onError, QStringLiteral("⚠️ Upload failed: ")
-                              + (message ? jsonText(*message) : QStringLiteral("Unknown error")));
+                              + (message ? jsonValueText(*message) : QStringLiteral("Unknown error")));
             co_return false;
         }
         if (isObject) {
             if (const Json *message = JsonRead::find(decoded, "message"))
-                verdictText = jsonText(*message);
+                verdictText = jsonValueText(*message);
         }
         if (replyTextSaysSuccess(verdictText)) {
             call(onStatus, QStringLiteral("✅ Upload successful: ") + verdictText);

@@ -21,7 +21,7 @@ QString claimNumberOf(const Json &row)
     const Json *number = JsonRead::find(row, "claim_no");
     if (!number)
         return QStringLiteral("null");
-    return number->is_string() ? toQString(number->get_ref<const std::string &>()) : dumpJsonText(*number);
+    return jsonValueText(*number);
 }
 
 QString keyList(const Json &map)
@@ -162,10 +162,6 @@ std::optional<TatDates> tatDatesOf(const InvestigatorClaim &claim)
         claim);
 }
 
-QString nameText(const Json &value)
-{
-    return value.is_string() ? toQString(value.get_ref<const std::string &>()) : dumpJsonText(value);
-}
 } // namespace
 
 Json InvestigatorStats::toMap() const
@@ -294,7 +290,7 @@ QCoro::Task<InvestigatorStats> InvestigatorService::calculateInvestigatorStats(Q
         const QString wanted = investigatorName.trimmed().toLower();
         for (const Json &record : investigators) {
             const Json *name = JsonRead::find(record, "Investigators");
-            if (!name || nameText(*name).trimmed().toLower() != wanted)
+            if (!name || jsonValueText(*name).trimmed().toLower() != wanted)
                 continue;
             if (const Json *area = JsonRead::find(record, "Area of Operation")) {
                 // A malformed area costs the location only, never the counts.

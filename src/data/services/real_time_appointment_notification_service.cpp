@@ -49,7 +49,7 @@ QString valueText(const Json &appointment, const char *key)
     const Json *value = JsonRead::find(appointment, key);
     if (!value)
         return QStringLiteral("N/A");
-    return value->is_string() ? toQString(value->get_ref<const std::string &>()) : dumpJsonText(*value);
+    return jsonValueText(*value);
 }
 
 Toast toastFor(const QString &claimNumber, const QString &line, const Json &appointment)
@@ -119,7 +119,7 @@ struct AppointmentCheck {
                 if (!created)
                     continue;
                 const auto time = Service::parseTimestamp(
-                    created->is_string() ? toQString(created->get_ref<const std::string &>()) : dumpJsonText(*created));
+                    jsonValueText(*created));
                 if (!time || *time <= watermark)
                     continue;
                 // Nothing more is announced once the poller was disposed.

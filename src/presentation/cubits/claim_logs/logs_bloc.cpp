@@ -64,7 +64,7 @@ QString failureMessageOf(const Json &answer)
     const Json *message = JsonRead::find(answer, "message");
     QString text;
     if (message)
-        text = message->is_string() ? toQString(message->get<std::string>()) : dumpJsonText(*message);
+        text = jsonValueText(*message);
     return text.trimmed().isEmpty() ? QStringLiteral("Failed to load logs") : text;
 }
 

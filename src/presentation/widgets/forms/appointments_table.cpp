@@ -30,21 +30,16 @@ const QColor kCardBlue = QColor::fromRgba(0xFFE0F3FF);
 // Person and place take two shares of the width, the other four one each.
 constexpr int kStretch[] = {2, 2, 1, 1, 1, 1};
 
-QString textOf(const Json &value)
-{
-    return value.is_string() ? toQString(value.get_ref<const std::string &>()) : dumpJsonText(value);
-}
-
 QString readField(const Json &row, const char *key, int index, const QString &fallback)
 {
     QString text;
     if (row.is_object()) {
         const auto it = row.find(key);
         if (it != row.end() && !it->is_null())
-            text = textOf(*it);
+            text = jsonValueText(*it);
     } else if (row.is_array()) {
         if (index < static_cast<int>(row.size()) && !row[static_cast<size_t>(index)].is_null())
-            text = textOf(row[static_cast<size_t>(index)]);
+            text = jsonValueText(row[static_cast<size_t>(index)]);
     }
     text = text.trimmed();
     return text.isEmpty() ? fallback : text;
@@ -200,7 +195,7 @@ QString AppointmentsTable::claimNumberOf(const Json &claim)
     for (const char *key : {"claim_no", "_id", "id", "form_id"}) {
         const auto it = claim.find(key);
         if (it != claim.end() && !it->is_null())
-            return textOf(*it);
+            return jsonValueText(*it);
     }
     return {};
 }
@@ -212,7 +207,7 @@ QString AppointmentsTable::caseOfClaim(const Json &claim, const QString &fallbac
     for (const char *key : {"claim_of", "case_of"}) {
         const auto it = claim.find(key);
         if (it != claim.end() && !it->is_null())
-            return textOf(*it);
+            return jsonValueText(*it);
     }
     return fallback;
 }

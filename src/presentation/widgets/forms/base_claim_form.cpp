@@ -58,8 +58,7 @@ QStringList investigatorNames(const HttpResponse &response)
         const Json *value = JsonRead::find(record, "Investigators");
         if (!value)
             continue;
-        const QString name = (value->is_string() ? toQString(value->get_ref<const std::string &>())
-                                                 : dumpJsonText(*value))
+        const QString name = (jsonValueText(*value))
                                  .trimmed();
         if (!name.isEmpty())
             names.append(name);
