@@ -1,10 +1,13 @@
-#include "app/app_info.h"
+#include "core/constants/app_info.h"
 #include "app/main_window.h"
-#include "app/navigator.h"
+#include "presentation/navigation/navigator.h"
 #include "app/claim_management_app.h"
 #include "app/startup.h"
-#include "core/theme/app_theme.h"
+#include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
+#include "platform/desktop_notifier.h"
+#include "presentation/shell/tray_toast.h"
+#include "presentation/widgets/common/native_file_picker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +25,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(AppInfo::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmo"));
     AppTheme::lightTheme().apply(app);
+    // The desktop pieces that need widgets are plugged into the layers below.
+    FilePicker::setInstance(std::make_shared<NativeFilePicker>());
+    FreedesktopNotifier::setFallback(&TrayToast::show);
     // English (United Kingdom) unless the system asks for the United States form.
     const QLocale system = QLocale::system();
     QLocale::setDefault(system.language() == QLocale::English && system.territory() == QLocale::UnitedStates

@@ -1,8 +1,8 @@
 #include "app/claim_management_app.h"
 
-#include "app/app_scope.h"
+#include "presentation/navigation/app_scope.h"
 #include "app/home_view.h"
-#include "app/navigator.h"
+#include "presentation/navigation/navigator.h"
 #include "app/routes.h"
 #include "presentation/cubits/state_holders.h"
 

@@ -1,6 +1,6 @@
 #include "app/home_view.h"
 
-#include "app/app_scope.h"
+#include "presentation/navigation/app_scope.h"
 #include "app/routes.h"
 #include "presentation/cubits/auth/auth_cubit.h"
 #include "core/utils/logging.h"

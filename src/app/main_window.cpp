@@ -1,13 +1,13 @@
 #include "app/main_window.h"
 
-#include "app/app_info.h"
+#include "core/constants/app_info.h"
 #include "app/app_resources.h"
 #include "app/claim_management_app.h"
 #include "platform/top_notice.h"
-#include "presentation/widgets/common/app_logo.h"
-#include "presentation/widgets/common/overlay_host.h"
+#include "presentation/shell/app_logo.h"
+#include "presentation/overlay/overlay_host.h"
 #include "presentation/cubits/claim_logs/logs_bloc.h"
-#include "presentation/widgets/forms/logs_widget.h"
+#include "presentation/shell/logs_widget.h"
 
 #include <QGuiApplication>
 #include <QIcon>

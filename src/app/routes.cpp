@@ -1,7 +1,7 @@
 #include "app/routes.h"
 
-#include "app/app_scope.h"
-#include "app/navigator.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/auth/register_screen.h"
 #include "presentation/screens/health/health_claim_form_screen.h"

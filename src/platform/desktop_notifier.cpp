@@ -2,13 +2,10 @@
 
 #include "core/utils/logging.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QStyle>
-#include <QSystemTrayIcon>
 #include <QVariantMap>
 
 namespace {
@@ -19,6 +16,12 @@ std::shared_ptr<DesktopNotifier> &shared()
 {
     static std::shared_ptr<DesktopNotifier> notifier;
     return notifier;
+}
+
+FreedesktopNotifier::Fallback &sharedFallback()
+{
+    static FreedesktopNotifier::Fallback fallback;
+    return fallback;
 }
 } // namespace
 
@@ -34,6 +37,8 @@ std::shared_ptr<DesktopNotifier> DesktopNotifier::instance()
 
 void DesktopNotifier::setInstance(std::shared_ptr<DesktopNotifier> notifier) { shared() = std::move(notifier); }
 
+void FreedesktopNotifier::setFallback(Fallback fallback) { sharedFallback() = std::move(fallback); }
+
 FreedesktopNotifier::FreedesktopNotifier(QString applicationId)
     : m_applicationId(std::move(applicationId))
 {
@@ -41,7 +46,8 @@ FreedesktopNotifier::FreedesktopNotifier(QString applicationId)
 
 void FreedesktopNotifier::show(const Toast &toast)
 {
-    if (showOverDBus(toast) || showInTray(toast))
+    const Fallback &fallback = sharedFallback();
+    if (showOverDBus(toast) || (fallback && fallback(toast)))
         return;
     qCInfo(lcNotify).noquote() << "No desktop notification service; toast:" << toast.title;
 }
@@ -60,22 +66,6 @@ bool FreedesktopNotifier::showOverDBus(const Toast &toast)
          << int(-1);
     // Asynchronous: a slow notification daemon must not stall the window.
     bus.asyncCall(call);
-    return true;
-}
-
-bool FreedesktopNotifier::showInTray(const Toast &toast)
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || !QSystemTrayIcon::isSystemTrayAvailable()
-        || !QSystemTrayIcon::supportsMessages())
-        return false;
-    if (!m_tray) {
-        QIcon icon = QApplication::windowIcon();
-        if (icon.isNull())
-            icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
-        m_tray = new QSystemTrayIcon(icon, QCoreApplication::instance());
-        m_tray->show();
-    }
-    m_tray->showMessage(toast.title, toast.body);
     return true;
 }
 

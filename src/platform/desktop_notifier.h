@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
-
-class QSystemTrayIcon;
 
 // One desktop toast: title and body in the standard text template, a tag
 // (the claim number for appointments) and a payload handed back on activation.
@@ -34,21 +32,25 @@ public:
 };
 
 // org.freedesktop.Notifications over the session bus; where no notification
-// service answers, a tray icon's balloon; where there is no tray either, a log line.
+// service answers, the desktop fallback (the window's tray balloon, set by
+// the application at start-up); where there is none either, a log line.
 class FreedesktopNotifier : public DesktopNotifier {
 public:
+    // Shows a toast another way; false when it could not.
+    using Fallback = std::function<bool(const Toast &toast)>;
+
     explicit FreedesktopNotifier(QString applicationId);
+
+    // The fallback every notifier uses from now on.
+    static void setFallback(Fallback fallback);
 
     void show(const Toast &toast) override;
     QString applicationId() const override { return m_applicationId; }
 
 private:
     bool showOverDBus(const Toast &toast);
-    bool showInTray(const Toast &toast);
 
     QString m_applicationId;
-    // Owned by the application object, so it never outlives it.
-    QPointer<QSystemTrayIcon> m_tray;
 };
 
 // Keeps every toast in memory, in the order shown.

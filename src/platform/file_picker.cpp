@@ -1,9 +1,17 @@
 #include "platform/file_picker.h"
 
-#include <QFileDialog>
-#include <QStandardPaths>
+#include "core/exceptions/text_exception.h"
 
 namespace {
+class NoFilePicker : public FilePicker {
+public:
+    QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList, bool) override
+    {
+        throw TextException::withMessage(QStringLiteral("No file dialog is available"));
+        co_return {};
+    }
+};
+
 std::shared_ptr<FilePicker> &sharedPicker()
 {
     static std::shared_ptr<FilePicker> picker;
@@ -17,7 +25,7 @@ std::shared_ptr<FilePicker> FilePicker::instance()
 {
     auto &picker = sharedPicker();
     if (!picker)
-        picker = std::make_shared<NativeFilePicker>();
+        picker = std::make_shared<NoFilePicker>();
     return picker;
 }
 
@@ -33,17 +41,4 @@ QString FilePicker::nameFilter(const QStringList &extensions)
         patterns << QStringLiteral("*.") + extension.toLower() << QStringLiteral("*.") + extension.toUpper();
     }
     return QStringLiteral("Documents (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-
-QCoro::Task<QStringList> NativeFilePicker::pickFiles(QWidget *parent, QString title, QStringList extensions,
-                                                     bool allowMultiple)
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString filter = nameFilter(extensions);
-    // The static dialog runs its own event loop; the caller's widgets stay
-    // guarded by their own QPointers when it returns.
-    if (allowMultiple)
-        co_return QFileDialog::getOpenFileNames(parent, title, folder, filter);
-    const QString file = QFileDialog::getOpenFileName(parent, title, folder, filter);
-    co_return file.isEmpty() ? QStringList() : QStringList{file};
 }

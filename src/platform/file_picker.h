@@ -22,17 +22,12 @@ public:
     virtual QCoro::Task<QStringList> pickFiles(QWidget *parent, QString title, QStringList extensions,
                                                bool allowMultiple) = 0;
 
-    // The shared picker (a NativeFilePicker unless one was set).
+    // The shared picker: the one set (the application sets the desktop's
+    // own dialog at start-up, tests a fake); without one, a picker that
+    // throws, since there is nothing to show a dialog with.
     static std::shared_ptr<FilePicker> instance();
     static void setInstance(std::shared_ptr<FilePicker> picker);
 
     // "Documents (*.pdf *.PDF ...)" for the dialog; empty for no limit.
     static QString nameFilter(const QStringList &extensions);
-};
-
-// The desktop's own file-open dialog.
-class NativeFilePicker : public FilePicker {
-public:
-    QCoro::Task<QStringList> pickFiles(QWidget *parent, QString title, QStringList extensions,
-                                       bool allowMultiple) override;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/widgets/common/overlay_host.h"
+#include "presentation/overlay/overlay_host.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -13,7 +13,6 @@
 #include "platform/http_sender.h"
 #include "platform/query_encoding.h"
 
-#include <QWidget>
 
 namespace {
 void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
@@ -502,7 +501,7 @@ Json ClaimService::buildMACTCloseBody(const QString &claimNumber, const QString 
 }
 
 QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
-                                        QPointer<QObject> context, RouteReplacer replaceRoute)
+                                        StillShown stillShown, RouteReplacer replaceRoute)
 {
     try {
         log(QStringLiteral("=== REOPEN CLAIM ==="));
@@ -541,9 +540,7 @@ QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumbe
             co_return;
 
         // Only a dialog that is still shown may navigate: a closed one is gone or hidden.
-        const auto *widget = qobject_cast<const QWidget *>(context.data());
-        const bool shown = context && (!widget || widget->isVisible());
-        if (shown && replaceRoute) {
+        if (stillShown && stillShown() && replaceRoute) {
             QString route = QStringLiteral("/motor_closed_cases");
             QVariantMap arguments;
             if (claimType == ClaimTypes::tpp) {

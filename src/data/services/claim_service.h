@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -37,11 +36,13 @@ public:
     QCoro::Task<bool> closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
     QCoro::Task<bool> closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
 
-    // PUT reopen-claim-<line> with the query only. On 200, while `context` is
-    // still alive (and shown, when it is a widget), `replaceRoute` gets the
-    // line's closed-cases route. Never fails.
+    // Whether the screen that asked (the reopen dialog) is still shown.
+    using StillShown = std::function<bool()>;
+
+    // PUT reopen-claim-<line> with the query only. On 200, while `stillShown`
+    // answers true, `replaceRoute` gets the line's closed-cases route. Never fails.
     QCoro::Task<> reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
-                              QPointer<QObject> context, RouteReplacer replaceRoute);
+                              StillShown stillShown, RouteReplacer replaceRoute);
 
     // The close bodies of OD (53 members) and MACT (58 members) claims,
     // rebuilt from the record's map form with the closing data.

@@ -12,6 +12,7 @@
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -75,6 +76,14 @@ QString closePath(const QString &line)
     if (line == QLatin1String("od"))
         return QStringLiteral("/api/close-claim-od");
     return QStringLiteral("/api/close-claim-mact");
+}
+// The check a reopen dialog hands in: alive, and shown when it is a widget.
+ClaimService::StillShown shownWhile(QObject *dialog)
+{
+    return [guard = QPointer<QObject>(dialog)] {
+        const auto *widget = qobject_cast<const QWidget *>(guard.data());
+        return guard && (!widget || widget->isVisible());
+    };
 }
 } // namespace
 
@@ -323,7 +332,7 @@ void TestClaimService::reopenSendsQueryOnly()
         passed << args;
     };
     awaitTask(ClaimService::instance().reopenClaim(static_cast<ClaimTypes>(type), QStringLiteral("CL/1 b"),
-                                                   QStringLiteral("re&open = yes"), &dialog, replace));
+                                                   QStringLiteral("re&open = yes"), shownWhile(&dialog), replace));
     const auto request = m_backend->lastRequest();
     QCOMPARE(request.path, path);
     QCOMPARE(request.rawQuery, QStringLiteral("form_id=CL%2F1+b&reopen_comments=re%26open+%3D+yes"));
@@ -342,7 +351,7 @@ void TestClaimService::reopenDoesNotNavigateOnFailure()
     int calls = 0;
     auto replace = [&](const QString &, const QVariantMap &) { ++calls; };
     awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"), QStringLiteral("x"),
-                                                   &dialog, replace));
+                                                   shownWhile(&dialog), replace));
     QCOMPARE(m_backend->requestCount(), 1);
     QCOMPARE(calls, 0);
     QVERIFY(!m_log->contains(QStringLiteral("✅ Claim reopened successfully")));
@@ -350,7 +359,7 @@ void TestClaimService::reopenDoesNotNavigateOnFailure()
     // An unreachable backend is logged, never thrown.
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
     awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"), QStringLiteral("x"),
-                                                   &dialog, replace));
+                                                   shownWhile(&dialog), replace));
     QCOMPARE(calls, 0);
     QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in reopenClaim: SocketException")));
 }
@@ -365,7 +374,7 @@ void TestClaimService::reopenAfterDialogClosedNavigatesNowhere()
 
     auto dialog = std::make_unique<QObject>();
     auto task = ClaimService::instance().reopenClaim(ClaimTypes::health, QStringLiteral("C"), QStringLiteral("x"),
-                                                     dialog.get(), replace);
+                                                     shownWhile(dialog.get()), replace);
     QVERIFY(m_backend->waitForRequests(1));
     dialog.reset(); // the dialog closes while the request is out
     awaitTask(std::move(task));
@@ -375,7 +384,7 @@ void TestClaimService::reopenAfterDialogClosedNavigatesNowhere()
     // A widget that is no longer shown counts as closed too.
     QWidget hidden;
     awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::health, QStringLiteral("C"), QStringLiteral("x"),
-                                                   &hidden, replace));
+                                                   shownWhile(&hidden), replace));
     QCOMPARE(calls, 0);
 }
 

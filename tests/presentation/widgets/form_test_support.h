@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presentation/widgets/common/action_dialog_panel.h"
-#include "presentation/widgets/common/overlay_host.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,17 +1,17 @@
 #include "presentation/screens/auth/login_screen.h"
 
-#include "app/app_scope.h"
-#include "app/navigator.h"
-#include "app/routes.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/container_style.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/navigation/route_names.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "platform/env_file.h"
 #include "presentation/cubits/auth/auth_cubit.h"
-#include "presentation/widgets/common/app_logo.h"
-#include "presentation/widgets/common/message_bar.h"
+#include "presentation/shell/app_logo.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/text_field.h"
 
@@ -103,7 +103,7 @@ LoginScreen::LoginScreen(AppScope &scope, QWidget *parent)
     connect(m_password->edit(), &QLineEdit::returnPressed, this, &LoginScreen::handleLogin);
     connect(m_login, &QPushButton::clicked, this, &LoginScreen::handleLogin);
     connect(m_register, &QPushButton::clicked, this, [this] {
-        m_scope.navigator().pushReplacementNamed(Routes::registration);
+        m_scope.navigator().pushReplacementNamed(RouteNames::registration);
     });
     m_auth.listen(this, [this](const AuthState &state) { onState(state); });
     redraw(m_auth.state());

@@ -1,15 +1,15 @@
 #include "presentation/screens/auth/register_screen.h"
 
-#include "app/app_scope.h"
-#include "app/navigator.h"
-#include "app/routes.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/navigation/route_names.h"
 #include "core/constants/app_constants.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/container_style.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "presentation/cubits/auth/registration_cubit.h"
-#include "presentation/widgets/common/message_bar.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/text_field.h"
 
@@ -247,7 +247,7 @@ void RegisterScreen::onState(const RegistrationState &state)
     if (const auto *success = std::get_if<RegistrationSuccess>(&state)) {
         MessageBar::show(this, success->message, MessageKind::success);
         QTimer::singleShot(Clock::intervalMs(leaveDelay), this, [this] {
-            m_scope.navigator().pushReplacementNamed(Routes::login);
+            m_scope.navigator().pushReplacementNamed(RouteNames::login);
         });
     } else if (const auto *error = std::get_if<RegistrationError>(&state)) {
         MessageBar::show(this, error->error.message(), MessageKind::failure);

@@ -1,10 +1,10 @@
 #include "presentation/screens/shared/placeholder_screen.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/container_style.h"
-#include "presentation/widgets/common/app_logo.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/shell/app_logo.h"
 #include "presentation/widgets/common/selectable_text.h"
-#include "presentation/widgets/common/shared_layout.h"
+#include "presentation/shell/shared_layout.h"
 
 #include <QVBoxLayout>
 

@@ -2,7 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "platform/clipboard.h"
-#include "presentation/widgets/common/message_bar.h"
+#include "presentation/overlay/message_bar.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/app_theme.h"
+#include "presentation/theme/app_theme.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "presentation/widgets/common/text_field.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/svg_icon.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/svg_icon.h"
 
 #include <QAction>
 #include <QLabel>

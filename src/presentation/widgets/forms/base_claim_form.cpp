@@ -1,7 +1,7 @@
 #include "presentation/widgets/forms/base_claim_form.h"
 
 #include "core/exceptions/text_exception.h"
-#include "core/theme/app_theme.h"
+#include "presentation/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/utils/logging.h"
 #include "data/services/api_config.h"
@@ -9,8 +9,8 @@
 #include "platform/clock.h"
 #include "platform/file_picker.h"
 #include "platform/http_sender.h"
-#include "presentation/widgets/common/action_dialog_panel.h"
-#include "presentation/widgets/common/message_bar.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 
 #include <QFileInfo>

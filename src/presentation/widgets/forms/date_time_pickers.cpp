@@ -1,6 +1,6 @@
 #include "presentation/widgets/forms/date_time_pickers.h"
 
-#include "presentation/widgets/common/action_dialog_panel.h"
+#include "presentation/overlay/action_dialog_panel.h"
 
 #include <QCalendarWidget>
 #include <QLocale>

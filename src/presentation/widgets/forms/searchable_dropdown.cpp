@@ -1,6 +1,6 @@
 #include "presentation/widgets/forms/searchable_dropdown.h"
 
-#include "core/theme/app_theme.h"
+#include "presentation/theme/app_theme.h"
 #include "platform/clock.h"
 #include "presentation/widgets/common/painted_icon.h"
 

@@ -1,9 +1,9 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
-#include "core/theme/app_theme.h"
-#include "core/theme/container_style.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/selectable_text.h"
-#include "presentation/widgets/forms/flow_layout.h"
+#include "presentation/widgets/common/flow_layout.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 

@@ -1,0 +1,1 @@
+#include "core/constants/app_info.h"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "presentation/preview/movable_preview_overlay.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Opens and closes the floating preview windows of the main window. Each
+// window is known by its key, the kind's prefix ("pdf_", "docx_", "audio_",
+// "video_") and the file name; opening a key that is open replaces that
+// window. `context` is any widget of the main window; the windows lie in its
+// OverlayHost's preview layer, above every screen and dialog, and stay when
+// the screen changes. The caller obtains the file; the window loads it after
+// the call returns.
+class MovablePreviewManager {
+public:
+    static void showPdfPreview(const QWidget *context, QString fileName, QByteArray bytes);
+    static void showDocxPreview(const QWidget *context, QString documentPath, QString fileName);
+    static void showAudioPreview(const QWidget *context, QByteArray bytes, QString fileName);
+    static void showVideoPreview(const QWidget *context, QString fileName, QByteArray bytes);
+    // Closes the window of `key` if one is open.
+    static void closeWindow(const QString &key);
+
+    // The open window of `key`, or null.
+    static MovablePreviewOverlay *window(const QString &key);
+    // Keys of the open windows, oldest first.
+    static QStringList openKeys();
+
+private:
+    static void showPreviewWindow(const QWidget *context, QString fileName, QString key, PreviewType type,
+                                  std::optional<QString> documentPath, std::optional<QByteArray> fileData);
+};

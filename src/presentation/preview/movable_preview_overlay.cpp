@@ -1,0 +1,865 @@
+#include "presentation/preview/movable_preview_overlay.h"
+
+#include "core/exceptions/text_exception.h"
+#include "presentation/theme/app_theme.h"
+#include "core/utils/logging.h"
+#include "platform/folders.h"
+#include "platform/safe_file_name.h"
+#include "presentation/preview/docx_viewer.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/widgets/common/painted_icon.h"
+#include "presentation/preview/pdf_page_scroll_head.h"
+#include "presentation/preview/pdf_viewer_controller.h"
+#include "presentation/preview/video_frame_view.h"
+
+#include <QAudioOutput>
+#include <QBuffer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qreal kZoomStep = 0.2;
+constexpr qreal kMinZoom = 0.5;
+constexpr qreal kMaxZoom = 3.0;
+// Repeated additions of 0.2 drift; a level a hair above 0.5 is still 0.5.
+constexpr qreal kZoomTolerance = 1e-9;
+constexpr int kContentMargin = 16;
+constexpr auto kNoBackEndDuration = 8000ms;
+
+using ReadResult = std::variant<QByteArray, QString>;
+
+// Worker thread: reads a whole file; the error is a text, never an exception.
+ReadResult readWholeFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return TextException::withMessage(QStringLiteral("File not found")).text();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return TextException::withMessage(QStringLiteral("Cannot read file: ") + file.errorString()).text();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return TextException::withMessage(QStringLiteral("Cannot read file: ") + file.errorString()).text();
+    return bytes;
+}
+
+// Worker thread: writes a whole file; an error text, or empty on success.
+QString writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return TextException::withMessage(QStringLiteral("Cannot write temporary copy: ") + file.errorString()).text();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return TextException::withMessage(QStringLiteral("Cannot write temporary copy: ") + file.errorString()).text();
+    return {};
+}
+
+QToolButton *iconButton(Glyph glyph, const QColor &color, int iconSize, const QString &tip)
+{
+    auto *button = new QToolButton;
+    button->setIcon(PaintedIcon::icon(glyph, color, iconSize, PaintedIcon::Disabled::faded));
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void setButtonGlyph(QToolButton *button, Glyph glyph, const QColor &color, const QString &tip)
+{
+    const int size = button->iconSize().width();
+    button->setIcon(PaintedIcon::icon(glyph, color, size, PaintedIcon::Disabled::faded));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+}
+
+bool isStartedStatus(QMediaPlayer::MediaStatus status)
+{
+    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
+        || status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia;
+}
+
+} // namespace
+
+QString toString(PreviewType type)
+{
+    switch (type) {
+    case PreviewType::pdf: return QStringLiteral("PreviewType.pdf");
+    case PreviewType::docx: return QStringLiteral("PreviewType.docx");
+    case PreviewType::audio: return QStringLiteral("PreviewType.audio");
+    case PreviewType::video: return QStringLiteral("PreviewType.video");
+    }
+    return {};
+}
+
+MovablePreviewOverlay::MovablePreviewOverlay(PreviewType previewType, std::optional<QString> documentPath,
+                                             std::optional<QByteArray> fileData, QString fileName,
+                                             std::function<void()> onClose, QString windowKey, QWidget *parent)
+    : QWidget(parent)
+    , m_previewType(previewType)
+    , m_documentPath(std::move(documentPath))
+    , m_fileData(std::move(fileData))
+    , m_fileName(std::move(fileName))
+    , m_onClose(std::move(onClose))
+    , m_windowKey(std::move(windowKey))
+    , m_pdfController(new PdfViewerController(this))
+{
+    setObjectName(QStringLiteral("previewWindow"));
+    setAccessibleName(m_fileName);
+    setAccessibleDescription(QStringLiteral("Preview window"));
+    setAttribute(Qt::WA_NoMousePropagation);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildTitleBar();
+    layout->addWidget(m_titleBar);
+
+    m_contentHost = new QWidget;
+    m_contentLayout = new QVBoxLayout(m_contentHost);
+    m_contentLayout->setContentsMargins(kContentMargin, kContentMargin, kContentMargin, kContentMargin);
+    m_contentLayout->setSpacing(0);
+    layout->addWidget(m_contentHost, 1);
+
+    // The window follows its viewer: a document that opens or a zoom that
+    // changes shows in the label and the page handle at once.
+    connect(m_pdfController, &PdfViewerController::changed, this, [this] {
+        if (m_previewType == PreviewType::pdf && !m_disposed)
+            updateDynamicParts();
+    });
+
+    redraw();
+    // The content loads after the caller has returned.
+    QTimer::singleShot(0, this, [this] { QCoro::connect(initializeFile(), this, [] {}); });
+}
+
+MovablePreviewOverlay::~MovablePreviewOverlay() { dispose(); }
+
+QString MovablePreviewOverlay::temporaryName(const QString &fileName)
+{
+    QString name;
+    name.reserve(fileName.size());
+    for (const QChar c : fileName) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_'
+            || u == '-' || u == '.';
+        name += keep ? c : QLatin1Char('_');
+    }
+    return name;
+}
+
+// ---- loading ---------------------------------------------------------------
+
+QCoro::Task<> MovablePreviewOverlay::initializeFile()
+{
+    QPointer<MovablePreviewOverlay> self(this);
+    try {
+        if (m_fileData) {
+            m_fileBytes = *m_fileData;
+        } else if (m_documentPath) {
+            auto future = QtConcurrent::run(&readWholeFile, *m_documentPath);
+            ReadResult result = co_await future;
+            if (!self || m_disposed)
+                co_return;
+            if (const auto *error = std::get_if<QString>(&result))
+                throw TextException(*error);
+            m_fileBytes = std::get<QByteArray>(std::move(result));
+        } else {
+            throw TextException::withMessage(QStringLiteral("No file to show"));
+        }
+        m_isLoading = false;
+        redraw();
+    } catch (const std::exception &e) {
+        if (!self || m_disposed)
+            co_return;
+        m_isLoading = false;
+        redraw();
+        MessageBar::show(this, QStringLiteral("Error loading file: ") + errorText(e), MessageKind::failure);
+        Q_EMIT contentReady();
+        co_return;
+    }
+    Q_EMIT contentReady();
+    if (m_previewType == PreviewType::audio)
+        co_await initializeAudioPlayer();
+    else if (m_previewType == PreviewType::video)
+        co_await initializeVideoPlayer();
+}
+
+QCoro::Task<QString> MovablePreviewOverlay::writeTemporaryCopy()
+{
+    QPointer<MovablePreviewOverlay> self(this);
+    if (!m_fileBytes)
+        throw TextException::withMessage(QStringLiteral("No file content to play"));
+    if (!m_temporaryFolder) {
+        // A private folder (owner only) per window, removed when the window goes.
+        m_temporaryFolder = std::make_unique<QTemporaryDir>(Folders::instance().temporary()
+                                                            + QStringLiteral("/velmo-preview-XXXXXX"));
+    }
+    if (!m_temporaryFolder->isValid())
+        throw TextException::withMessage(QStringLiteral("Cannot create a temporary folder: ")
+                                         + m_temporaryFolder->errorString());
+    const std::optional<QString> path = SafeFileName::pathInside(m_temporaryFolder->path(), temporaryName(m_fileName));
+    if (!path)
+        throw TextException::withMessage(QStringLiteral("The file name cannot be used for a temporary copy"));
+    auto future = QtConcurrent::run(&writeWholeFile, *path, *m_fileBytes);
+    const QString error = co_await future;
+    if (!self || m_disposed)
+        throw TextException::withMessage(QStringLiteral("The preview window was closed"));
+    if (!error.isEmpty())
+        throw TextException(error);
+    m_temporaryCopy = *path;
+    co_return *path;
+}
+
+void MovablePreviewOverlay::reportNoMediaBackEnd(const QString &kind)
+{
+    m_playerProblem = kind + QStringLiteral(" playback is not available: no media back end is installed.");
+    MessageBar::show(this,
+                     kind + QStringLiteral(" playback needs a media back end (the FFmpeg or GStreamer plug-in of "
+                                           "Qt Multimedia) installed with the application."),
+                     MessageKind::warning, kNoBackEndDuration);
+}
+
+QCoro::Task<> MovablePreviewOverlay::initializeAudioPlayer()
+{
+    QPointer<MovablePreviewOverlay> self(this);
+    try {
+        auto *player = new QMediaPlayer(this);
+        m_audioOutput = new QAudioOutput(this);
+        player->setAudioOutput(m_audioOutput);
+        m_audioPlayer = player;
+        connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+            m_isPlaying = state == QMediaPlayer::PlayingState;
+            redraw();
+        });
+        connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+            qCWarning(lcUi).noquote() << "Error initializing audio player: " + text;
+            m_playerProblem = QStringLiteral("This recording cannot be played: ") + text;
+            redraw();
+        });
+        redraw();
+        if (!player->isAvailable()) {
+            qCWarning(lcUi).noquote() << "Error initializing audio player: no media back end";
+            reportNoMediaBackEnd(QStringLiteral("Audio"));
+            redraw();
+            co_return;
+        }
+        const QString path = co_await writeTemporaryCopy();
+        if (!self || m_disposed || !m_audioPlayer)
+            co_return;
+        m_audioPlayer->setSource(QUrl::fromLocalFile(path));
+    } catch (const std::exception &e) {
+        if (!self || m_disposed)
+            co_return;
+        qCWarning(lcUi).noquote() << "Error initializing audio player: " + errorText(e);
+        m_playerProblem = QStringLiteral("This recording cannot be played: ") + errorText(e);
+        redraw();
+    }
+}
+
+QCoro::Task<> MovablePreviewOverlay::initializeVideoPlayer()
+{
+    QPointer<MovablePreviewOverlay> self(this);
+    try {
+        const QString path = co_await writeTemporaryCopy();
+        if (!self || m_disposed)
+            co_return;
+        auto *player = new QMediaPlayer(this);
+        m_videoAudioOutput = new QAudioOutput(this);
+        player->setAudioOutput(m_videoAudioOutput);
+        m_videoView = new VideoFrameView(this);
+        m_videoView->hide();
+        player->setVideoSink(m_videoView->videoSink());
+        connect(m_videoView, &VideoFrameView::aspectRatioChanged, this, &MovablePreviewOverlay::updateVideoGeometry);
+        m_videoPlayer = player;
+        connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (!m_videoStarted && isStartedStatus(status))
+                m_videoStarted = true;
+            redraw();
+        });
+        connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+            m_isPlaying = state == QMediaPlayer::PlayingState;
+            redraw();
+        });
+        connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+            qCWarning(lcUi).noquote() << "Error initializing video player: " + text;
+            m_playerProblem = QStringLiteral("This video cannot be played: ") + text;
+            redraw();
+        });
+        if (!player->isAvailable()) {
+            qCWarning(lcUi).noquote() << "Error initializing video player: no media back end";
+            // The window keeps its progress indicator: the player never starts.
+            reportNoMediaBackEnd(QStringLiteral("Video"));
+            m_playerProblem.clear();
+            redraw();
+            co_return;
+        }
+        player->setSource(QUrl::fromLocalFile(path));
+        redraw();
+    } catch (const std::exception &e) {
+        if (!self || m_disposed)
+            co_return;
+        qCWarning(lcUi).noquote() << "Error initializing video player: " + errorText(e);
+        m_playerProblem = QStringLiteral("This video cannot be played: ") + errorText(e);
+        redraw();
+    }
+}
+
+void MovablePreviewOverlay::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    for (QMediaPlayer *player : {m_audioPlayer.data(), m_videoPlayer.data()}) {
+        if (!player)
+            continue;
+        player->stop();
+        player->setSource(QUrl());
+        player->disconnect(this);
+        delete player;
+    }
+    delete m_audioOutput;
+    delete m_videoAudioOutput;
+
+    // The copy goes with the window.
+    m_temporaryFolder.reset();
+}
+
+// ---- operations --------------------------------------------------------------
+
+void MovablePreviewOverlay::toggleMinimize()
+{
+    m_isMinimized = !m_isMinimized;
+    m_height = m_isMinimized ? kMinimizedHeight : 600;
+    redraw();
+}
+
+void MovablePreviewOverlay::toggleMaximize()
+{
+    m_isMaximized = !m_isMaximized;
+    if (m_isMaximized) {
+        const QWidget *host = parentWidget();
+        m_width = host ? host->width() : 800;
+        m_height = host ? host->height() : 600;
+    } else {
+        m_width = 800;
+        m_height = 600;
+    }
+    redraw();
+}
+
+void MovablePreviewOverlay::closeWindow()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+qreal MovablePreviewOverlay::currentZoom() const
+{
+    if (m_previewType == PreviewType::pdf && m_pdfController->isReady())
+        return m_pdfController->currentZoom();
+    return m_zoomLevel;
+}
+
+QString MovablePreviewOverlay::zoomText() const
+{
+    return QString::number(qRound(currentZoom() * 100)) + QLatin1Char('%');
+}
+
+void MovablePreviewOverlay::zoomIn()
+{
+    if (m_previewType == PreviewType::pdf && m_pdfController->isReady()) {
+        m_pdfController->zoomIn();
+        return;
+    }
+    if (m_zoomLevel < kMaxZoom - kZoomTolerance) {
+        m_zoomLevel += kZoomStep;
+        redraw();
+    }
+}
+
+void MovablePreviewOverlay::zoomOut()
+{
+    if (m_previewType == PreviewType::pdf && m_pdfController->isReady()) {
+        m_pdfController->zoomOut();
+        return;
+    }
+    if (m_zoomLevel > kMinZoom + kZoomTolerance) {
+        m_zoomLevel -= kZoomStep;
+        redraw();
+    }
+}
+
+void MovablePreviewOverlay::resetZoom()
+{
+    if (m_previewType == PreviewType::pdf && m_pdfController->isReady()) {
+        m_pdfController->setZoom(1.0, m_pdfController->centreOfView());
+        return;
+    }
+    m_zoomLevel = 1.0;
+    redraw();
+}
+
+void MovablePreviewOverlay::togglePlayPause()
+{
+    if (m_previewType == PreviewType::audio && m_audioPlayer) {
+        if (m_isPlaying)
+            m_audioPlayer->pause();
+        else
+            m_audioPlayer->play();
+    } else if (m_previewType == PreviewType::video && m_videoPlayer && m_videoStarted) {
+        if (m_videoPlayer->playbackState() == QMediaPlayer::PlayingState)
+            m_videoPlayer->pause();
+        else
+            m_videoPlayer->play();
+    }
+}
+
+// ---- view ----------------------------------------------------------------------
+
+void MovablePreviewOverlay::buildTitleBar()
+{
+    m_titleBar = new QWidget;
+    m_titleBar->setObjectName(QStringLiteral("previewTitleBar"));
+    m_titleBar->setFixedHeight(kTitleBarHeight);
+    auto *row = new QHBoxLayout(m_titleBar);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(6);
+
+    auto *handle = new QLabel;
+    handle->setPixmap(PaintedIcon::pixmap(Glyph::dragHandle, Qt::white, 20, devicePixelRatioF()));
+    handle->setToolTip(QStringLiteral("Drag to move"));
+    row->addWidget(handle);
+
+    m_title = new QLabel(m_fileName);
+    m_title->setObjectName(QStringLiteral("previewTitle"));
+    AppTheme::textStyle(TextRole::titleMedium).withColor(Qt::white).withWeight(QFont::Bold).applyTo(m_title);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setAccessibleName(m_fileName);
+    m_title->installEventFilter(this);
+    row->addWidget(m_title, 1);
+
+    m_minimizeButton = iconButton(Glyph::minimize, Qt::white, 20, QStringLiteral("Minimize"));
+    m_maximizeButton = iconButton(Glyph::fullscreen, Qt::white, 20, QStringLiteral("Maximize"));
+    m_closeButton = iconButton(Glyph::close, Qt::white, 20, QStringLiteral("Close"));
+    for (QToolButton *button : {m_minimizeButton, m_maximizeButton, m_closeButton}) {
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px; }"
+                                             "QToolButton:hover { background-color: rgba(255,255,255,40); }"));
+        row->addWidget(button);
+    }
+    connect(m_minimizeButton, &QToolButton::clicked, this, &MovablePreviewOverlay::toggleMinimize);
+    connect(m_maximizeButton, &QToolButton::clicked, this, &MovablePreviewOverlay::toggleMaximize);
+    connect(m_closeButton, &QToolButton::clicked, this, &MovablePreviewOverlay::closeWindow);
+}
+
+void MovablePreviewOverlay::updateTitle()
+{
+    const int available = std::max(0, m_title->width());
+    m_title->setText(m_title->fontMetrics().elidedText(m_fileName, Qt::ElideRight, available));
+}
+
+void MovablePreviewOverlay::redraw()
+{
+    if (m_disposed)
+        return;
+    setGeometry(m_position.x(), m_position.y(), std::max(1, qRound(m_width)), std::max(1, qRound(m_height)));
+    m_contentHost->setVisible(!m_isMinimized);
+    setButtonGlyph(m_minimizeButton, m_isMinimized ? Glyph::expand : Glyph::minimize, Qt::white,
+                   m_isMinimized ? QStringLiteral("Restore") : QStringLiteral("Minimize"));
+    setButtonGlyph(m_maximizeButton, m_isMaximized ? Glyph::exitFullscreen : Glyph::fullscreen, Qt::white,
+                   m_isMaximized ? QStringLiteral("Exit full screen") : QStringLiteral("Maximize"));
+    rebuildContent();
+    updateDynamicParts();
+    update();
+    Q_EMIT redrawn();
+}
+
+MovablePreviewOverlay::ContentMode MovablePreviewOverlay::wantedContent() const
+{
+    if (m_isLoading)
+        return ContentMode::loading;
+    switch (m_previewType) {
+    case PreviewType::pdf: return m_fileBytes ? ContentMode::pdf : ContentMode::pdfMissing;
+    case PreviewType::docx: return m_fileBytes ? ContentMode::docx : ContentMode::docxMissing;
+    case PreviewType::audio: return ContentMode::audio;
+    case PreviewType::video:
+        if (!m_playerProblem.isEmpty())
+            return ContentMode::videoProblem;
+        return m_videoPlayer && m_videoStarted ? ContentMode::video : ContentMode::videoWaiting;
+    }
+    return ContentMode::none;
+}
+
+void MovablePreviewOverlay::releaseContent()
+{
+    // The picture view and the PDF viewer outlive a rebuild of their column.
+    if (m_videoView) {
+        m_videoView->hide();
+        m_videoView->setParent(this);
+    }
+    delete m_pageScrollHead;
+    m_zoomOutButton = nullptr;
+    m_zoomInButton = nullptr;
+    m_resetButton = nullptr;
+    m_zoomLabel = nullptr;
+    m_playButton = nullptr;
+    m_problemLabel = nullptr;
+    m_videoArea = nullptr;
+    delete m_content;
+    m_content = nullptr;
+}
+
+void MovablePreviewOverlay::rebuildContent()
+{
+    const ContentMode wanted = wantedContent();
+    if (wanted == m_contentMode && m_content)
+        return;
+    releaseContent();
+    m_contentMode = wanted;
+    // Opening the PDF reports at once; the view answers once it is whole.
+    m_building = true;
+    switch (wanted) {
+    case ContentMode::none:
+    case ContentMode::loading:
+    case ContentMode::videoWaiting: m_content = progressIndicator(); break;
+    case ContentMode::pdfMissing: m_content = centredText(QStringLiteral("PDF not loaded")); break;
+    case ContentMode::docxMissing: m_content = centredText(QStringLiteral("DocX not loaded")); break;
+    case ContentMode::pdf: m_content = buildPdfViewer(); break;
+    case ContentMode::docx: m_content = buildDocxViewer(); break;
+    case ContentMode::audio: m_content = buildAudioPlayer(); break;
+    case ContentMode::videoProblem: m_content = centredText(m_playerProblem); break;
+    case ContentMode::video: m_content = buildVideoPlayer(); break;
+    }
+    m_contentLayout->addWidget(m_content);
+    m_building = false;
+    // Shown now, not on the next turn of the event loop, so the view is whole
+    // as soon as the state changed.
+    m_content->show();
+}
+
+QWidget *MovablePreviewOverlay::centredText(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AppTheme::textStyle(TextRole::bodyLarge).withColor(AppColors::mutedText()).applyTo(label);
+    return label;
+}
+
+QWidget *MovablePreviewOverlay::progressIndicator()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 6);
+    bar->setAccessibleName(QStringLiteral("Loading"));
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    return box;
+}
+
+QWidget *MovablePreviewOverlay::buildZoomBar(bool zoomOutEnabled, bool zoomInEnabled)
+{
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 8);
+    row->setSpacing(4);
+    row->addStretch();
+    m_zoomOutButton = iconButton(Glyph::zoomOut, AppColors::onSurface(), 22, QStringLiteral("Zoom Out"));
+    m_zoomLabel = new QLabel;
+    m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    m_zoomLabel->setMinimumWidth(48);
+    m_zoomLabel->setAlignment(Qt::AlignCenter);
+    AppTheme::textStyle(TextRole::bodyMedium).withWeight(QFont::Medium).applyTo(m_zoomLabel);
+    m_zoomInButton = iconButton(Glyph::zoomIn, AppColors::onSurface(), 22, QStringLiteral("Zoom In"));
+    m_resetButton = new QPushButton(QStringLiteral("Reset"));
+    m_resetButton->setProperty("variant", "text");
+    m_zoomOutButton->setEnabled(zoomOutEnabled);
+    m_zoomInButton->setEnabled(zoomInEnabled);
+    row->addWidget(m_zoomOutButton);
+    row->addWidget(m_zoomLabel);
+    row->addWidget(m_zoomInButton);
+    row->addSpacing(16);
+    row->addWidget(m_resetButton);
+    row->addStretch();
+    connect(m_zoomOutButton, &QToolButton::clicked, this, &MovablePreviewOverlay::zoomOut);
+    connect(m_zoomInButton, &QToolButton::clicked, this, &MovablePreviewOverlay::zoomIn);
+    connect(m_resetButton, &QPushButton::clicked, this, &MovablePreviewOverlay::resetZoom);
+    return bar;
+}
+
+QWidget *MovablePreviewOverlay::buildPdfViewer()
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildZoomBar(true, true));
+
+    if (!m_pdfView) {
+        m_pdfBuffer = new QBuffer(this);
+        m_pdfBuffer->setData(*m_fileBytes);
+        m_pdfBuffer->open(QIODevice::ReadOnly);
+        m_pdfDocument = new QPdfDocument(this);
+        m_pdfView = new QPdfView;
+        m_pdfView->setAccessibleName(m_fileName);
+        m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
+        m_pdfView->setDocument(m_pdfDocument);
+        // Clicks on the document belong to the viewer, not to dragging the window.
+        m_pdfView->viewport()->setAttribute(Qt::WA_NoMousePropagation);
+        m_pdfController->attach(m_pdfView);
+        m_pdfDocument->load(m_pdfBuffer);
+    }
+    m_pdfView->installEventFilter(this);
+    layout->addWidget(m_pdfView, 1);
+    return column;
+}
+
+QWidget *MovablePreviewOverlay::zoomableColumn(QVBoxLayout *&layout)
+{
+    auto *column = new QWidget;
+    layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildZoomBar(m_zoomLevel > kMinZoom + kZoomTolerance, m_zoomLevel < kMaxZoom - kZoomTolerance));
+    return column;
+}
+
+QWidget *MovablePreviewOverlay::buildDocxViewer()
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *column = zoomableColumn(layout);
+    m_docxViewer = new DocxViewer(*m_fileBytes, kDocxBaseFontSize,
+                                  [](const QString &error) { qCWarning(lcUi).noquote() << "DocX Error: " + error; });
+    m_docxViewer->setZoom(m_zoomLevel);
+    m_docxViewer->textView()->viewport()->setAttribute(Qt::WA_NoMousePropagation);
+    layout->addWidget(m_docxViewer, 1);
+    return column;
+}
+
+QWidget *MovablePreviewOverlay::buildAudioPlayer()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->addStretch();
+    auto *icon = new QLabel;
+    icon->setPixmap(PaintedIcon::pixmap(Glyph::audio, AppColors::accentTeal(), 64, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto *name = new QLabel(m_fileName);
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    AppTheme::textStyle(TextRole::titleMedium).withSize(18).withWeight(QFont::Bold).applyTo(name);
+    column->addWidget(name);
+    column->addSpacing(24);
+    m_playButton = iconButton(Glyph::play, AppColors::accentTeal(), 48, QStringLiteral("Play"));
+    connect(m_playButton, &QToolButton::clicked, this, &MovablePreviewOverlay::togglePlayPause);
+    column->addWidget(m_playButton, 0, Qt::AlignHCenter);
+    m_problemLabel = new QLabel;
+    m_problemLabel->setAlignment(Qt::AlignCenter);
+    m_problemLabel->setWordWrap(true);
+    AppTheme::textStyle(TextRole::bodyMedium).withColor(AppColors::error()).applyTo(m_problemLabel);
+    column->addWidget(m_problemLabel);
+    column->addStretch();
+    return box;
+}
+
+QWidget *MovablePreviewOverlay::buildVideoPlayer()
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *column = zoomableColumn(layout);
+    m_videoArea = new QWidget;
+    m_videoArea->installEventFilter(this);
+    layout->addWidget(m_videoArea, 1);
+    if (m_videoView) {
+        m_videoView->setParent(m_videoArea);
+        m_videoView->show();
+    }
+    layout->addSpacing(16);
+    m_playButton = iconButton(Glyph::play, AppColors::accentTeal(), 32, QStringLiteral("Play"));
+    connect(m_playButton, &QToolButton::clicked, this, &MovablePreviewOverlay::togglePlayPause);
+    layout->addWidget(m_playButton, 0, Qt::AlignHCenter);
+    return column;
+}
+
+void MovablePreviewOverlay::updateVideoGeometry()
+{
+    if (!m_videoArea || !m_videoView)
+        return;
+    const QSize area = m_videoArea->size();
+    const qreal aspect = m_videoView->aspectRatio();
+    qreal w = area.width();
+    qreal h = aspect > 0 ? w / aspect : area.height();
+    if (h > area.height()) {
+        h = area.height();
+        w = h * aspect;
+    }
+    w *= m_zoomLevel;
+    h *= m_zoomLevel;
+    m_videoView->setGeometry(qRound((area.width() - w) / 2), qRound((area.height() - h) / 2), qRound(w), qRound(h));
+}
+
+void MovablePreviewOverlay::placePageScrollHead()
+{
+    if (!m_pageScrollHead || !m_pdfView)
+        return;
+    QWidget *host = m_pageScrollHead->parentWidget();
+    const QRect viewer(m_pdfView->mapTo(host, QPoint(0, 0)), m_pdfView->size());
+    m_pageScrollHead->placeOver(viewer);
+    m_pageScrollHead->raise();
+}
+
+void MovablePreviewOverlay::updateDynamicParts()
+{
+    if (m_building || !m_content)
+        return;
+    if (m_zoomLabel)
+        m_zoomLabel->setText(zoomText());
+    if (m_previewType != PreviewType::pdf) {
+        if (m_zoomOutButton)
+            m_zoomOutButton->setEnabled(m_zoomLevel > kMinZoom + kZoomTolerance);
+        if (m_zoomInButton)
+            m_zoomInButton->setEnabled(m_zoomLevel < kMaxZoom - kZoomTolerance);
+    }
+    if (m_docxViewer && m_contentMode == ContentMode::docx)
+        m_docxViewer->setZoom(m_zoomLevel);
+    if (m_contentMode == ContentMode::video)
+        updateVideoGeometry();
+
+    if (m_playButton) {
+        const bool playing = m_previewType == PreviewType::video
+            ? (m_videoPlayer && m_videoPlayer->playbackState() == QMediaPlayer::PlayingState)
+            : m_isPlaying;
+        const QColor colour = AppColors::accentTeal();
+        setButtonGlyph(m_playButton, playing ? Glyph::pause : Glyph::play, colour,
+                       playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+        m_playButton->setEnabled(m_previewType == PreviewType::video ? bool(m_videoPlayer) : bool(m_audioPlayer));
+    }
+    if (m_problemLabel) {
+        m_problemLabel->setText(m_playerProblem);
+        m_problemLabel->setVisible(!m_playerProblem.isEmpty());
+    }
+
+    // The page handle exists while the viewer is ready with more than one page.
+    const bool wantHandle = m_contentMode == ContentMode::pdf && m_pdfView && m_pdfController->isReady()
+        && m_pdfController->pageCount() > 1;
+    if (wantHandle && !m_pageScrollHead) {
+        m_pageScrollHead = new PdfPageScrollHead(m_pdfController, m_content);
+        m_pageScrollHead->show();
+    } else if (!wantHandle && m_pageScrollHead) {
+        delete m_pageScrollHead;
+    }
+    // The handle stands where the viewer's own scroll bar would be.
+    if (m_pdfView && m_contentMode == ContentMode::pdf)
+        m_pdfView->setVerticalScrollBarPolicy(wantHandle ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    placePageScrollHead();
+}
+
+void MovablePreviewOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    constexpr qreal radius = 12;
+    QPainterPath outline;
+    outline.addRoundedRect(box, radius, radius);
+    p.setPen(QPen(QColor(0, 0, 0, 45), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(outline);
+
+    // The title bar keeps the window's rounded top corners.
+    QPainterPath titleArea;
+    titleArea.addRect(QRectF(0, 0, width(), std::min(kTitleBarHeight, height())));
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColors::accentTeal());
+    p.drawPath(outline.intersected(titleArea));
+}
+
+QPoint MovablePreviewOverlay::pointerInHost(const QPointF &local) const
+{
+    return mapToParent(local.toPoint());
+}
+
+void MovablePreviewOverlay::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_dragging = true;
+    m_dragOffset = pointerInHost(event->position()) - m_position;
+    event->accept();
+}
+
+void MovablePreviewOverlay::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_dragging)
+        return;
+    // Not bounded: a window may be dragged partly out of the main window.
+    m_position = pointerInHost(event->position()) - m_dragOffset;
+    move(m_position);
+}
+
+void MovablePreviewOverlay::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_dragging = false;
+}
+
+void MovablePreviewOverlay::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The host may move a window back into view when the main window shrinks.
+    m_position = pos();
+}
+
+void MovablePreviewOverlay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateTitle();
+}
+
+bool MovablePreviewOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+        if (watched == m_title)
+            updateTitle();
+        else if (watched == m_videoArea)
+            updateVideoGeometry();
+        else if (watched == m_pdfView)
+            placePageScrollHead();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "presentation/preview/docx_viewer.h"
+#include "presentation/preview/pdf_page_scroll_head.h"
+#include "presentation/preview/video_frame_view.h"
+
+#include <QAudioOutput>
+#include <QByteArray>
+#include <QMediaPlayer>
+#include <QPdfView>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PdfViewerController;
+class QBuffer;
+class QLabel;
+class QPdfDocument;
+class QPushButton;
+class QTemporaryDir;
+class QToolButton;
+class QVBoxLayout;
+
+// The kind of file a preview window shows.
+enum class PreviewType { pdf, docx, audio, video };
+QString toString(PreviewType type);
+
+// One floating preview window above the screens and dialogs of the main
+// window: a title bar to drag, minimise, maximise and close it, and the view
+// of its kind (PDF with page handle, DOCX text, audio or video player). It
+// lives in the preview layer of the window's OverlayHost; the manager opens
+// and closes it.
+class MovablePreviewOverlay : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTitleBarHeight = 50;
+    static constexpr int kMinimizedHeight = 60;
+    static constexpr qreal kDocxBaseFontSize = 18;
+
+    MovablePreviewOverlay(PreviewType previewType, std::optional<QString> documentPath,
+                          std::optional<QByteArray> fileData, QString fileName, std::function<void()> onClose,
+                          QString windowKey, QWidget *parent = nullptr);
+    ~MovablePreviewOverlay() override;
+
+    PreviewType previewType() const { return m_previewType; }
+    const QString &fileName() const { return m_fileName; }
+    const QString &windowKey() const { return m_windowKey; }
+
+    // State as shown.
+    QPoint position() const { return m_position; }
+    qreal windowWidth() const { return m_width; }
+    qreal windowHeight() const { return m_height; }
+    bool isMinimized() const { return m_isMinimized; }
+    bool isMaximized() const { return m_isMaximized; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QByteArray> &fileBytes() const { return m_fileBytes; }
+    qreal zoomLevel() const { return m_zoomLevel; }
+    // The PDF viewer's zoom once it is ready, the window's own factor otherwise.
+    qreal currentZoom() const;
+    QString zoomText() const;
+    bool isPlaying() const { return m_isPlaying; }
+
+    void toggleMinimize();
+    void toggleMaximize();
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    void togglePlayPause();
+    // Runs onClose (the manager then removes the window).
+    void closeWindow();
+
+    // Releases the players and deletes the temporary copy. Idempotent.
+    void dispose();
+
+    // Parts of the view, for the documents sections and tests.
+    PdfViewerController *pdfController() const { return m_pdfController; }
+    QPdfView *pdfView() const { return m_pdfView; }
+    PdfPageScrollHead *pageScrollHead() const { return m_pageScrollHead; }
+    DocxViewer *docxViewer() const { return m_docxViewer; }
+    QMediaPlayer *audioPlayer() const { return m_audioPlayer; }
+    QMediaPlayer *videoPlayer() const { return m_videoPlayer; }
+    bool isVideoStarted() const { return m_videoStarted; }
+    QString temporaryCopyPath() const { return m_temporaryCopy; }
+    // The message shown in place of a player that cannot play; empty otherwise.
+    QString playerProblem() const { return m_playerProblem; }
+
+    // The temporary copy's name: every character but ASCII letters, digits,
+    // "_", "-" and "." becomes "_".
+    static QString temporaryName(const QString &fileName);
+
+Q_SIGNALS:
+    // The view was rebuilt after a change of state.
+    void redrawn();
+    // The content finished loading (or failed to).
+    void contentReady();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<> initializeFile();
+    QCoro::Task<> initializeAudioPlayer();
+    QCoro::Task<> initializeVideoPlayer();
+    QCoro::Task<QString> writeTemporaryCopy();
+    void reportNoMediaBackEnd(const QString &kind);
+
+    void buildTitleBar();
+    void redraw();
+    void rebuildContent();
+    QWidget *buildZoomBar(bool zoomOutEnabled, bool zoomInEnabled);
+    // A bare column headed by the zoom bar, for the viewers that zoom their content.
+    QWidget *zoomableColumn(QVBoxLayout *&layout);
+    QWidget *buildPdfViewer();
+    QWidget *buildDocxViewer();
+    QWidget *buildAudioPlayer();
+    QWidget *buildVideoPlayer();
+    QWidget *centredText(const QString &text);
+    QWidget *progressIndicator();
+    void placePageScrollHead();
+    void updateTitle();
+    void updateVideoGeometry();
+    void updateDynamicParts();
+    void releaseContent();
+    QPoint pointerInHost(const QPointF &local) const;
+
+    enum class ContentMode { none, loading, pdfMissing, pdf, docxMissing, docx, audio, videoWaiting, videoProblem, video };
+    ContentMode wantedContent() const;
+
+    const PreviewType m_previewType;
+    const std::optional<QString> m_documentPath;
+    const std::optional<QByteArray> m_fileData;
+    const QString m_fileName;
+    const std::function<void()> m_onClose;
+    const QString m_windowKey;
+
+    QPoint m_position{100, 100};
+    QPoint m_dragOffset{0, 0};
+    bool m_dragging = false;
+    bool m_isMinimized = false;
+    bool m_isMaximized = false;
+    qreal m_width = 800;
+    qreal m_height = 600;
+    bool m_isLoading = true;
+    std::optional<QByteArray> m_fileBytes;
+    qreal m_zoomLevel = 1.0;
+    PdfViewerController *m_pdfController = nullptr;
+    QPointer<QMediaPlayer> m_audioPlayer;
+    QPointer<QAudioOutput> m_audioOutput;
+    QPointer<QMediaPlayer> m_videoPlayer;
+    QPointer<QAudioOutput> m_videoAudioOutput;
+    bool m_videoStarted = false;
+    bool m_isPlaying = false;
+    bool m_disposed = false;
+    QString m_playerProblem;
+    std::unique_ptr<QTemporaryDir> m_temporaryFolder;
+    QString m_temporaryCopy;
+
+    // The view.
+    QWidget *m_titleBar = nullptr;
+    QLabel *m_title = nullptr;
+    QToolButton *m_minimizeButton = nullptr;
+    QToolButton *m_maximizeButton = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QWidget *m_contentHost = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    QWidget *m_content = nullptr;
+    ContentMode m_contentMode = ContentMode::none;
+    bool m_building = false;
+    QToolButton *m_zoomOutButton = nullptr;
+    QToolButton *m_zoomInButton = nullptr;
+    QPushButton *m_resetButton = nullptr;
+    QLabel *m_zoomLabel = nullptr;
+    QPointer<QPdfView> m_pdfView;
+    QPdfDocument *m_pdfDocument = nullptr;
+    QBuffer *m_pdfBuffer = nullptr;
+    QPointer<PdfPageScrollHead> m_pageScrollHead;
+    QPointer<DocxViewer> m_docxViewer;
+    QToolButton *m_playButton = nullptr;
+    QLabel *m_problemLabel = nullptr;
+    QWidget *m_videoArea = nullptr;
+    QPointer<VideoFrameView> m_videoView;
+};

@@ -1,0 +1,456 @@
+#include "presentation/shell/logs_widget.h"
+
+#include "presentation/navigation/app_scope.h"
+#include "core/exceptions/text_exception.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/theme/svg_icon.h"
+#include "core/utils/date_time_utils.h"
+#include "data/models/claim_rows.h"
+#include "platform/clipboard.h"
+#include "presentation/cubits/claim_logs/logs_bloc.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/widgets/common/selectable_text.h"
+#include "presentation/shell/app_side_bar.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kCardBatch = 50;
+const QString kLogsIcon = QStringLiteral(":/svg/logs.svg");
+const QString kRefreshIcon = QStringLiteral(":/svg/refresh.svg");
+const QString kCopyIcon = QStringLiteral(":/svg/copy.svg");
+
+QColor paleOrange() { return QColor::fromRgba(0xFFFFF3E0); }
+QColor orange() { return AppColors::accentOrange(); }
+QColor mutedTextColor()
+{
+    QColor c = AppColors::onSurface();
+    c.setAlphaF(0.7f);
+    return c;
+}
+
+enum class Glyph { search, clear, error };
+
+// The two small field icons are drawn here: they are plain shapes.
+QIcon glyphIcon(Glyph glyph, const QColor &color)
+{
+    QPixmap pixmap(QSize(36, 36));
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 3.2, Qt::SolidLine, Qt::RoundCap));
+    if (glyph == Glyph::search) {
+        p.drawEllipse(QRectF(7, 7, 16, 16));
+        p.drawLine(QPointF(21, 21), QPointF(29, 29));
+    } else if (glyph == Glyph::error) {
+        p.drawEllipse(QRectF(3, 3, 30, 30));
+        p.drawLine(QPointF(18, 10), QPointF(18, 20));
+        p.drawPoint(QPointF(18, 26));
+    } else {
+        p.drawLine(QPointF(10, 10), QPointF(26, 26));
+        p.drawLine(QPointF(26, 10), QPointF(10, 26));
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(1.5);
+    return QIcon(pixmap);
+}
+
+QWidget *centred(std::initializer_list<QWidget *> widgets, int spacing = 8)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch();
+    for (QWidget *w : widgets)
+        column->addWidget(w, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+AppSideBar::LogsPanelFactory panelFactory()
+{
+    return [](ClaimTypes type) -> QWidget * { return new LogsWidget(type); };
+}
+} // namespace
+
+LogsWidget::LogsWidget(ClaimTypes claimType, LogsBloc *bloc, QWidget *parent)
+    : QWidget(parent)
+    , m_claimType(claimType)
+{
+    setObjectName(QStringLiteral("logsPanel"));
+    setFixedWidth(panelWidth);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppColors::paleTeal());
+    setPalette(pal);
+    setAccessibleName(titleOf(claimType).trimmed());
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(0);
+
+    // Header: icon, title, refresh.
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 8, 8, 8);
+    auto *icon = new QLabel;
+    icon->setPixmap(SvgIcon::pixmap(kLogsIcon, QSize(24, 24), orange(), devicePixelRatioF()));
+    icon->setFixedSize(24, 24);
+    m_title = new QLabel(titleOf(claimType));
+    TextStyle{16, QFont::Bold, orange()}.applyTo(m_title);
+    m_refresh = new QToolButton;
+    m_refresh->setAutoRaise(true);
+    m_refresh->setIcon(SvgIcon::icon(kRefreshIcon, orange()));
+    m_refresh->setToolTip(QStringLiteral("Refresh Logs"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh Logs"));
+    headerRow->addWidget(icon);
+    headerRow->addSpacing(8);
+    headerRow->addWidget(m_title);
+    headerRow->addStretch();
+    headerRow->addWidget(m_refresh);
+    ContainerStyle::Options headerLook;
+    headerLook.color = paleOrange();
+    column->addWidget(new ContainerStyle(header, headerLook));
+    column->addSpacing(8);
+
+    // Search bar.
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Search id here.."));
+    m_search->setAccessibleName(QStringLiteral("Search logs by claim number"));
+    m_search->setFrame(false);
+    m_search->addAction(glyphIcon(Glyph::search, AppColors::mutedText()), QLineEdit::LeadingPosition);
+    m_clear = m_search->addAction(glyphIcon(Glyph::clear, AppColors::mutedText()), QLineEdit::TrailingPosition);
+    m_clear->setToolTip(QStringLiteral("Clear search"));
+    m_clear->setText(QStringLiteral("Clear search"));
+    auto *searchBox = new QWidget;
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(4, 4, 4, 4);
+    searchRow->addWidget(m_search);
+    column->addWidget(new ContainerStyle(searchBox));
+
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::outline().name()));
+    column->addSpacing(4);
+    column->addWidget(divider);
+    column->addSpacing(4);
+
+    // List area.
+    m_views = new QStackedWidget;
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(120);
+    progress->setAccessibleName(QStringLiteral("Loading logs"));
+    m_loadingView = centred({progress});
+
+    auto *errorIcon = new QLabel;
+    errorIcon->setPixmap(glyphIcon(Glyph::error, AppColors::error()).pixmap(32, 32));
+    errorIcon->setAccessibleName(QStringLiteral("Error"));
+    auto *errorText = new SelectableErrorText;
+    errorText->setAlignment(Qt::AlignCenter);
+    errorText->setWordWrap(true);
+    m_errorText = errorText;
+    m_errorView = centred({errorIcon, errorText});
+
+    auto *emptyText = new QLabel(QStringLiteral("No logs available"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyView = centred({emptyText});
+
+    m_listView = new QScrollArea;
+    m_listView->setWidgetResizable(true);
+    m_listView->setFrameShape(QFrame::NoFrame);
+    m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *cardsHost = new QWidget;
+    cardsHost->setAutoFillBackground(false);
+    m_cards = new QVBoxLayout(cardsHost);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(5);
+    m_cards->addStretch();
+    m_listView->setWidget(cardsHost);
+    m_listView->viewport()->setAutoFillBackground(false);
+
+    m_views->addWidget(m_loadingView);
+    m_views->addWidget(m_errorView);
+    m_views->addWidget(m_emptyView);
+    m_views->addWidget(m_listView);
+    m_views->setCurrentWidget(m_emptyView);
+    column->addWidget(m_views, 1);
+
+    setTabOrder(m_refresh, m_search);
+
+    connect(m_refresh, &QToolButton::clicked, this, &LogsWidget::refresh);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_bloc)
+            m_bloc->search(text);
+    });
+    connect(m_clear, &QAction::triggered, this, &LogsWidget::clearSearch);
+    connect(m_listView->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogsWidget::maybeAppendMore);
+    connect(m_listView->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LogsWidget::maybeAppendMore);
+
+    if (bloc)
+        attach(bloc);
+    else
+        lookUpBloc();
+}
+
+LogsWidget::~LogsWidget()
+{
+    // The query lives in the shared holder: the next panel starts unfiltered.
+    if (m_bloc)
+        m_bloc->search(QString());
+}
+
+void LogsWidget::installInSideBar() { AppSideBar::setLogsPanelFactory(panelFactory()); }
+
+QString LogsWidget::titleOf(ClaimTypes claimType)
+{
+    switch (claimType) {
+    case ClaimTypes::tpp: return QStringLiteral("MACT Logs");
+    case ClaimTypes::health: return QStringLiteral("Health Logs");
+    case ClaimTypes::motor: break;
+    }
+    return QStringLiteral(" Motor Logs");
+}
+
+std::optional<QString> LogsWidget::extractIfCompletedDocument(const std::optional<QString> &message)
+{
+    if (!message)
+        return std::nullopt;
+    static const QRegularExpression uploaded(
+        QStringLiteral(R"(^\s*Document\s+'([^']+)'\s+uploaded\s+and\s+marked\s+as\s+completed\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression received(QStringLiteral(R"(^\s*(.+?)\s+status\s+updated\s+to\s+recieved\s*$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = uploaded.match(*message); match.hasMatch())
+        return match.captured(1);
+    if (const auto match = received.match(*message); match.hasMatch())
+        return match.captured(1);
+    return std::nullopt;
+}
+
+QString LogsWidget::title() const { return m_title->text(); }
+
+QString LogsWidget::currentView() const
+{
+    QWidget *current = m_views->currentWidget();
+    if (current == m_loadingView)
+        return QStringLiteral("loading");
+    if (current == m_errorView)
+        return QStringLiteral("error");
+    if (current == m_emptyView)
+        return QStringLiteral("empty");
+    return QStringLiteral("list");
+}
+
+QString LogsWidget::errorText() const { return m_errorText->text(); }
+
+int LogsWidget::cardCount() const { return static_cast<int>(m_cardWidgets.size()); }
+
+QWidget *LogsWidget::card(int index) const
+{
+    return index >= 0 && index < m_cardWidgets.size() ? m_cardWidgets.at(index) : nullptr;
+}
+
+void LogsWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        lookUpBloc();
+}
+
+void LogsWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    lookUpBloc();
+}
+
+void LogsWidget::lookUpBloc()
+{
+    if (m_bloc)
+        return;
+    if (AppScope *scope = AppScope::of(this))
+        attach(&scope->holder<LogsBloc>());
+}
+
+void LogsWidget::attach(LogsBloc *bloc)
+{
+    if (m_bloc == bloc)
+        return;
+    if (m_bloc)
+        disconnect(m_bloc, nullptr, this, nullptr);
+    m_bloc = bloc;
+    connect(bloc, &CubitBase::stateChanged, this, &LogsWidget::render);
+    render();
+}
+
+void LogsWidget::render()
+{
+    if (!m_bloc)
+        return;
+    const LogsState &state = m_bloc->state();
+    if (state.loading) {
+        m_views->setCurrentWidget(m_loadingView);
+    } else if (state.hasError) {
+        m_errorText->setText(state.errorMessage);
+        m_views->setCurrentWidget(m_errorView);
+    } else if (state.filteredLogs.isEmpty()) {
+        m_views->setCurrentWidget(m_emptyView);
+        showRows({});
+    } else {
+        showRows(state.filteredLogs);
+        m_views->setCurrentWidget(m_listView);
+    }
+}
+
+void LogsWidget::showRows(const QList<Json> &rows)
+{
+    if (m_shownRows && *m_shownRows == rows)
+        return;
+    for (QWidget *card : std::as_const(m_cardWidgets))
+        delete card;
+    m_cardWidgets.clear();
+    m_shownRows = rows;
+    m_listView->verticalScrollBar()->setValue(0);
+    appendCards(kCardBatch);
+}
+
+// Cards are built a batch at a time as the list is scrolled, so a long log
+// does not stall the window.
+void LogsWidget::appendCards(int count)
+{
+    if (!m_shownRows)
+        return;
+    const int end = std::min<int>(static_cast<int>(m_shownRows->size()), cardCount() + count);
+    for (int i = cardCount(); i < end; ++i) {
+        QWidget *card = buildCard(m_shownRows->at(i));
+        m_cards->insertWidget(m_cards->count() - 1, card);
+        m_cardWidgets.append(card);
+    }
+}
+
+void LogsWidget::maybeAppendMore()
+{
+    if (!m_shownRows || cardCount() >= m_shownRows->size())
+        return;
+    const QScrollBar *bar = m_listView->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - bar->pageStep())
+        appendCards(kCardBatch);
+}
+
+QWidget *LogsWidget::buildCard(const Json &row)
+{
+    const QString claimNumber = RowCells::text(row, 0);
+    const QString eventType = RowCells::text(row, 3);
+    const std::optional<QString> message =
+        RowCells::count(row) > 4 ? std::optional<QString>(RowCells::text(row, 4)) : std::nullopt;
+
+    auto *content = new QWidget;
+    auto *lines = new QVBoxLayout(content);
+    lines->setContentsMargins(10, 8, 10, 8);
+    lines->setSpacing(4);
+
+    // Claim number, copy, time.
+    auto *first = new QHBoxLayout;
+    auto *number = new SelectableTextWidget(claimNumber, TextStyle{11, QFont::Bold, AppColors::onSurface()});
+    number->setObjectName(QStringLiteral("claimNumber"));
+    number->setStyleSheet(QStringLiteral("QLabel#claimNumber { background: %1; border-radius: 4px; padding: 2px 6px; }")
+                              .arg(AppColors::paleTeal().name()));
+    auto *copy = new QToolButton;
+    copy->setObjectName(QStringLiteral("copyClaimNumber"));
+    copy->setAutoRaise(true);
+    copy->setIcon(SvgIcon::icon(kCopyIcon, AppColors::mutedText(), QSize(14, 14)));
+    copy->setIconSize(QSize(14, 14));
+    copy->setToolTip(QStringLiteral("Copy claim number"));
+    copy->setAccessibleName(QStringLiteral("Copy claim number"));
+    connect(copy, &QToolButton::clicked, this, [this, claimNumber] { copyClaimNumber(claimNumber); });
+    const QString when = DateTimeUtils::dateandTimeAmPm(RowCells::text(row, 1) + QLatin1Char(' ') + RowCells::text(row, 2));
+    auto *time = new SelectableTextWidget(when, TextStyle{11, QFont::Normal, mutedTextColor()});
+    time->setObjectName(QStringLiteral("entryTime"));
+    first->addWidget(number);
+    first->addSpacing(8);
+    first->addWidget(copy);
+    first->addStretch();
+    first->addWidget(time);
+    lines->addLayout(first);
+
+    // Event type and document name.
+    auto *second = new QHBoxLayout;
+    second->setSpacing(0);
+    auto *event = new SelectableTextWidget(eventType, TextStyle{13, QFont::DemiBold, AppColors::onSurface()});
+    event->setObjectName(QStringLiteral("eventType"));
+    second->addWidget(event);
+    const auto document = extractIfCompletedDocument(message);
+    if (document && !document->isEmpty()) {
+        auto *name = new SelectableTextWidget(QStringLiteral(" : ") + *document,
+                                              TextStyle{12, QFont::Normal, mutedTextColor()});
+        name->setObjectName(QStringLiteral("documentName"));
+        name->setWordWrap(true);
+        second->addWidget(name, 1);
+    } else {
+        second->addStretch();
+    }
+    lines->addLayout(second);
+
+    // Detail text of tab and document completions.
+    if (RowCells::count(row) > 6
+        && (eventType.contains(QLatin1String("tab_completed")) || eventType.contains(QLatin1String("document_completed")))) {
+        TextStyle detailStyle{12, QFont::Normal, mutedTextColor()};
+        detailStyle.italic = true;
+        auto *detail = new SelectableTextWidget(RowCells::text(row, 6), detailStyle);
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setWordWrap(true);
+        lines->addWidget(detail);
+    }
+
+    return new ContainerStyle(content);
+}
+
+void LogsWidget::copyClaimNumber(const QString &claimNumber)
+{
+    if (claimNumber.isEmpty())
+        return;
+    try {
+        Clipboard::instance().setText(claimNumber);
+        MessageBar::show(this, QStringLiteral("Copied: ") + claimNumber, MessageKind::success,
+                         std::chrono::milliseconds(1000));
+    } catch (const std::exception &e) {
+        MessageBar::show(this, QStringLiteral("Failed to copy to clipboard: ") + ::errorText(e), MessageKind::failure,
+                         std::chrono::milliseconds(2000));
+    }
+}
+
+void LogsWidget::clearSearch()
+{
+    {
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+    }
+    if (m_bloc)
+        m_bloc->search(QString());
+}
+
+void LogsWidget::refresh()
+{
+    if (!m_bloc)
+        return;
+    const ClaimTypes line = m_claimType == ClaimTypes::tpp || m_claimType == ClaimTypes::health ? m_claimType
+                                                                                                 : ClaimTypes::motor;
+    // The bloc reports its own failures; nothing waits for the fetch.
+    QCoro::connect(m_bloc->fetchLogs(line), this, [] {});
+}

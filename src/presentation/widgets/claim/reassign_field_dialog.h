@@ -1,0 +1,66 @@
+#pragma once
+
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// The small dialog in which a detail screen changes one field of a claim:
+// the current value, then a text field (or a drop-down of fixed choices).
+// "Update" checks the new value by the field's kind and hands it to
+// `onSubmit` just before the dialog closes; the caller writes the claim.
+class ReassignFieldDialog : public ActionDialogPanel {
+    Q_OBJECT
+public:
+    ReassignFieldDialog(QString fieldName, QString currentValue, QString fieldType,
+                        std::function<void(const QString &)> onSubmit,
+                        std::optional<QStringList> options = std::nullopt, QWidget *parent = nullptr);
+
+    // Opens the dialog in the window of `context` and waits until it closes.
+    static QCoro::Task<> open(QWidget *context, QString fieldName, QString currentValue, QString fieldType,
+                              std::function<void(const QString &)> onSubmit,
+                              std::optional<QStringList> options = std::nullopt);
+
+    // The input kind of the text field for a field kind ("phone", "number",
+    // "amount", "email", "date"; anything else is plain text).
+    static KeyboardType keyboardTypeFor(const QString &fieldType);
+    // The message for a trimmed value of that kind; none when it passes.
+    static std::optional<QString> checkValue(const QString &fieldType, const QString &value);
+
+    // The "Update" action.
+    void validateAndSubmit();
+
+    const QString &fieldName() const { return m_fieldName; }
+    const QString &fieldType() const { return m_fieldType; }
+    // The value "Update" would check now.
+    QString pendingValue() const;
+    const std::optional<QString> &errorText() const { return m_errorText; }
+    QLineEdit *valueField() const { return m_field; }
+    QComboBox *optionsBox() const { return m_options; }
+    QLabel *errorLabel() const { return m_error; }
+    QLabel *currentValueLabel() const { return m_current; }
+
+private:
+    void setErrorText(std::optional<QString> text);
+
+    QString m_fieldName;
+    QString m_fieldType;
+    std::function<void(const QString &)> m_onSubmit;
+    // The value to submit: the typed text, or the chosen option.
+    QString m_value;
+    std::optional<QString> m_errorText;
+    QLabel *m_current = nullptr;
+    QLineEdit *m_field = nullptr;
+    QComboBox *m_options = nullptr;
+    QLabel *m_error = nullptr;
+};

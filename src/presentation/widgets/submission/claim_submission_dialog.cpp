@@ -1,0 +1,406 @@
+#include "presentation/widgets/submission/claim_submission_dialog.h"
+
+#include "core/exceptions/text_exception.h"
+#include "presentation/theme/app_theme.h"
+#include "core/utils/logging.h"
+#include "data/services/investigator_assignment_service.h"
+#include "platform/clock.h"
+#include "presentation/overlay/in_window_dialog.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/widgets/common/painted_icon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Tints of the theme's colours over white, for the boxes and tracks.
+QColor tint(const QColor &colour, qreal amount)
+{
+    return QColor::fromRgbF(1 - (1 - colour.redF()) * amount, 1 - (1 - colour.greenF()) * amount,
+                            1 - (1 - colour.blueF()) * amount);
+}
+
+QColor shade(const QColor &colour, qreal factor)
+{
+    return QColor::fromRgbF(colour.redF() * factor, colour.greenF() * factor, colour.blueF() * factor);
+}
+
+QString boxStyle(const char *name, const QColor &background, const QColor &border)
+{
+    return QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: 8px; }")
+        .arg(QLatin1String(name), background.name(), border.name());
+}
+
+} // namespace
+
+ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments, Texts texts, QWidget *parent)
+    : QWidget(parent)
+    , m_args(std::move(arguments))
+    , m_texts(std::move(texts))
+{
+    buildView();
+    redraw();
+    // The sequence starts by itself once the dialog exists.
+    QTimer::singleShot(0, this, [this] { QCoro::connect(startUpload(), this, [] {}); });
+}
+
+ClaimSubmissionDialog::~ClaimSubmissionDialog() = default;
+
+QCoro::Task<bool> ClaimSubmissionDialog::present(const QWidget *context, ClaimSubmissionDialog *dialog)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host) {
+        qCWarning(lcUi) << "No window to show the submission dialog in";
+        delete dialog;
+        co_return false;
+    }
+    DialogOptions options;
+    options.dismissible = false;
+    options.barrierDismissible = false;
+    options.width = 400;
+    const QVariant result = co_await host->showDialog(dialog, options);
+    co_return result.isValid() && result.toBool();
+}
+
+QString ClaimSubmissionDialog::percentText(double progress)
+{
+    // A hair of slack so that 0.29 * 100 does not show 28%.
+    return QString::number(static_cast<int>(std::floor(progress * 100 + 1e-9))) + QLatin1Char('%');
+}
+
+QString ClaimSubmissionDialog::formKeysText() const
+{
+    QStringList keys;
+    if (m_args.formData.is_object()) {
+        for (const auto &item : m_args.formData.items())
+            keys << toQString(item.key());
+    }
+    return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString ClaimSubmissionDialog::ownName(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut >= 0 ? path.mid(cut + 1) : path;
+}
+
+void ClaimSubmissionDialog::addAttachmentParts(QList<MultipartPart> &parts, const QString &logLabel)
+{
+    const qsizetype count = m_args.attachments.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &path = m_args.attachments.at(i);
+        const QString name = ownName(path);
+        parts.append(MultipartPart::file(QStringLiteral("files"), path, name,
+                                         QStringLiteral("application/octet-stream")));
+        m_fileProgress = static_cast<double>(i + 1) / static_cast<double>(count);
+        m_statusMessage = QStringLiteral("Uploading file %1 of %2...").arg(i + 1).arg(count);
+        redraw();
+        qCInfo(lcFiles).noquote() << logLabel + name;
+    }
+}
+
+QCoro::Task<HttpResponse> ClaimSubmissionDialog::sendUpload(HttpRequest request, QString timeoutMessage)
+{
+    request.timeout = Clock::interval(120s);
+    try {
+        co_return co_await HttpSender::send(std::move(request));
+    } catch (const TextException &e) {
+        if (e.text().startsWith(QLatin1String("TimeoutException")))
+            throw TextException::withMessage(timeoutMessage);
+        throw;
+    }
+}
+
+void ClaimSubmissionDialog::setStatus(const QString &text) { m_statusMessage = text; }
+
+void ClaimSubmissionDialog::setFormProgress(double value) { m_formProgress = value; }
+
+void ClaimSubmissionDialog::setFileProgress(double value) { m_fileProgress = value; }
+
+void ClaimSubmissionDialog::beginStep(Step step, const QString &status, const QString &heading)
+{
+    setStatus(status);
+    if (step == Step::Form) {
+        setFormProgress(0.1);
+        redraw();
+        qCInfo(lcClaims).noquote() << heading;
+        qCInfo(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
+        qCInfo(lcClaims).noquote() << "Company: " + m_args.companyName;
+        qCInfo(lcClaims).noquote() << "Case Type: " + m_args.caseType;
+        qCInfo(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
+    } else {
+        setFileProgress(0.0);
+        redraw();
+        qCInfo(lcFiles).noquote() << heading;
+        qCInfo(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    }
+}
+
+bool ClaimSubmissionDialog::completeStep(Step step, const HttpResponse &response, const QString &status,
+                                         const QString &doneLine)
+{
+    if (response.statusCode != 200 && response.statusCode != 201)
+        return false;
+    if (step == Step::Form)
+        setFormProgress(1.0);
+    else
+        setFileProgress(1.0);
+    setStatus(status);
+    redraw();
+    if (step == Step::Form)
+        qCInfo(lcClaims).noquote() << doneLine;
+    else
+        qCInfo(lcFiles).noquote() << doneLine;
+    return true;
+}
+
+TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpResponse &response)
+{
+    return TextException::withMessage(prefix + QString::number(response.statusCode) + QStringLiteral(" - ")
+                                      + response.bodyText());
+}
+
+void ClaimSubmissionDialog::appendBearer(HttpHeaders &headers, const HttpHeaders &signIn)
+{
+    if (const auto authorization = headerValue(signIn, QStringLiteral("Authorization")))
+        headers.append({QStringLiteral("Authorization"), *authorization});
+}
+
+// ---- the sequence --------------------------------------------------------------
+
+QCoro::Task<> ClaimSubmissionDialog::startUpload()
+{
+    QPointer<ClaimSubmissionDialog> self(this);
+    if (m_running)
+        co_return;
+    m_running = true;
+    try {
+        if (!m_claimPosted) {
+            co_await uploadFormData();
+            if (!self)
+                co_return;
+            m_claimPosted = true;
+        }
+        if (!m_assignmentDone) {
+            co_await assignInvestigators();
+            if (!self)
+                co_return;
+            m_assignmentDone = true;
+        }
+        if (!m_args.attachments.isEmpty() && !m_filesUploaded) {
+            co_await uploadFiles();
+            if (!self)
+                co_return;
+            m_filesUploaded = true;
+        }
+        m_running = false;
+        m_isCompleted = true;
+        m_statusMessage = QStringLiteral("Upload completed successfully!");
+        redraw();
+        QTimer::singleShot(Clock::intervalMs(1000ms), this, [this] { closeWith(true); });
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_running = false;
+        m_hasError = true;
+        m_errorMessage = errorText(e);
+        m_statusMessage = QStringLiteral("Upload failed");
+        redraw();
+    }
+}
+
+QCoro::Task<> ClaimSubmissionDialog::assignInvestigators()
+{
+    QPointer<ClaimSubmissionDialog> self(this);
+    m_statusMessage = QStringLiteral("Assigning investigators...");
+    redraw();
+    // Orange bars at the bottom of the window, over the form behind the dialog.
+    auto warn = [self](const QString &text) {
+        if (self)
+            MessageBar::show(self, text, MessageKind::warning, 5000ms);
+    };
+    co_await InvestigatorAssignmentService::assignFromForm(m_args.formData, m_args.caseType, std::move(warn));
+}
+
+void ClaimSubmissionDialog::retry()
+{
+    if (!m_hasError || m_running)
+        return;
+    m_hasError = false;
+    m_isCompleted = false;
+    m_errorMessage.reset();
+    // A posted claim stays posted: its bar stays full; only what failed runs again.
+    m_formProgress = m_claimPosted ? 1.0 : 0.0;
+    m_fileProgress = 0.0;
+    redraw();
+    QCoro::connect(startUpload(), this, [] {});
+}
+
+void ClaimSubmissionDialog::closeWith(bool result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    InWindowDialog::close(this, result);
+}
+
+// ---- the view ------------------------------------------------------------------
+
+void ClaimSubmissionDialog::buildView()
+{
+    setObjectName(QStringLiteral("claimSubmissionDialog"));
+    setAccessibleName(m_texts.titleRunning);
+    setMaximumWidth(400);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    m_icon = new QLabel;
+    m_icon->setFixedSize(32, 32);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("titleLabel"));
+    AppTheme::textStyle(TextRole::titleLarge).withSize(20).withWeight(QFont::Bold).applyTo(m_title);
+    header->addWidget(m_icon);
+    header->addWidget(m_title, 1);
+    column->addLayout(header);
+
+    const auto progressRow = [](const QString &label, QLabel *&percent, QProgressBar *&bar, const QString &name) {
+        auto *row = new QWidget;
+        auto *layout = new QVBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        auto *line = new QHBoxLayout;
+        auto *text = new QLabel(label);
+        AppTheme::textStyle(TextRole::bodyMedium).withWeight(QFont::Medium).applyTo(text);
+        percent = new QLabel;
+        percent->setObjectName(name + QStringLiteral("Percent"));
+        AppTheme::textStyle(TextRole::bodyMedium).withColor(AppColors::mutedText()).applyTo(percent);
+        line->addWidget(text, 1);
+        line->addWidget(percent);
+        layout->addLayout(line);
+        bar = new QProgressBar;
+        bar->setObjectName(name + QStringLiteral("Bar"));
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(8);
+        bar->setAccessibleName(label);
+        layout->addWidget(bar);
+        return row;
+    };
+    m_formRow = progressRow(m_texts.formRowLabel, m_formPercent, m_formBar, QStringLiteral("form"));
+    m_fileRow = progressRow(QStringLiteral("File Upload"), m_filePercent, m_fileBar, QStringLiteral("file"));
+    column->addWidget(m_formRow);
+    column->addWidget(m_fileRow);
+
+    m_statusBox = new QFrame;
+    m_statusBox->setObjectName(QStringLiteral("statusBox"));
+    auto *statusLine = new QHBoxLayout(m_statusBox);
+    statusLine->setContentsMargins(12, 12, 12, 12);
+    statusLine->setSpacing(8);
+    m_statusIcon = new QLabel;
+    m_statusIcon->setFixedSize(20, 20);
+    m_statusLabel = new QLabel;
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setWordWrap(true);
+    statusLine->addWidget(m_statusIcon, 0, Qt::AlignTop);
+    statusLine->addWidget(m_statusLabel, 1);
+    column->addWidget(m_statusBox);
+
+    m_errorBox = new QFrame;
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    auto *errorLine = new QVBoxLayout(m_errorBox);
+    errorLine->setContentsMargins(12, 12, 12, 12);
+    m_errorLabel = new QLabel;
+    m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    AppTheme::textStyle(TextRole::bodySmall).withSize(12).withColor(shade(AppColors::error(), 0.62)).applyTo(m_errorLabel);
+    errorLine->addWidget(m_errorLabel);
+    m_errorBox->setStyleSheet(boxStyle("errorBox", tint(AppColors::error(), 0.08), tint(AppColors::error(), 0.3)));
+    column->addWidget(m_errorBox);
+
+    m_failedButtons = new QWidget;
+    auto *buttons = new QHBoxLayout(m_failedButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    m_closeButton = new QPushButton(QStringLiteral("Close"));
+    m_closeButton->setProperty("variant", "text");
+    m_retryButton = new QPushButton(QStringLiteral("Retry"));
+    buttons->addWidget(m_closeButton);
+    buttons->addWidget(m_retryButton);
+    column->addWidget(m_failedButtons);
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { closeWith(false); });
+    connect(m_retryButton, &QPushButton::clicked, this, &ClaimSubmissionDialog::retry);
+
+    m_continueButton = new QPushButton(QStringLiteral("Continue"));
+    m_continueButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                                   " border-radius: 8px; padding: 10px; font-weight: 600; }")
+                                        .arg(AppColors::success().name()));
+    column->addWidget(m_continueButton);
+    connect(m_continueButton, &QPushButton::clicked, this, [this] { closeWith(true); });
+}
+
+void ClaimSubmissionDialog::styleBar(QProgressBar *bar, double value)
+{
+    bar->setValue(static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 1000)));
+    const QColor fill = value == 1.0 ? AppColors::success() : AppColors::info();
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: none; border-radius: 4px; }"
+                                      "QProgressBar::chunk { background-color: %2; border-radius: 4px; }")
+                           .arg(AppColors::divider().name(), fill.name()));
+}
+
+void ClaimSubmissionDialog::redraw()
+{
+    const bool failed = m_hasError;
+    const bool completed = m_isCompleted && !failed;
+    if (failed) {
+        m_icon->setPixmap(PaintedIcon::pixmap(Glyph::error, AppColors::error(), 32, devicePixelRatioF()));
+        m_title->setText(QStringLiteral("Upload Failed"));
+    } else if (completed) {
+        m_icon->setPixmap(PaintedIcon::pixmap(Glyph::checkCircle, AppColors::success(), 32, devicePixelRatioF()));
+        m_title->setText(QStringLiteral("Upload Complete"));
+    } else {
+        m_icon->setPixmap(PaintedIcon::pixmap(Glyph::upload, AppColors::info(), 32, devicePixelRatioF()));
+        m_title->setText(m_texts.titleRunning);
+    }
+
+    m_formRow->setVisible(!failed);
+    m_formPercent->setText(percentText(m_formProgress));
+    styleBar(m_formBar, m_formProgress);
+    m_fileRow->setVisible(!failed && !m_args.attachments.isEmpty());
+    m_filePercent->setText(percentText(m_fileProgress));
+    styleBar(m_fileBar, m_fileProgress);
+
+    const QColor statusColour = failed ? AppColors::error() : AppColors::info();
+    m_statusBox->setStyleSheet(boxStyle("statusBox", tint(statusColour, 0.1), tint(statusColour, 0.3)));
+    m_statusIcon->setPixmap(PaintedIcon::pixmap(failed ? Glyph::errorOutline : Glyph::infoOutline, statusColour, 20,
+                                                devicePixelRatioF()));
+    m_statusLabel->setText(m_statusMessage);
+    AppTheme::textStyle(TextRole::bodyMedium)
+        .withWeight(QFont::Medium)
+        .withColor(shade(statusColour, failed ? 0.62 : 0.45))
+        .applyTo(m_statusLabel);
+    m_statusLabel->setAccessibleName(m_statusMessage);
+
+    m_errorBox->setVisible(failed && m_errorMessage.has_value());
+    m_errorLabel->setText(m_errorMessage.value_or(QString()));
+
+    m_failedButtons->setVisible(failed);
+    m_continueButton->setVisible(completed);
+    Q_EMIT stateChanged();
+}

@@ -1,0 +1,306 @@
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "data/services/auth_service.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/desktop_notifier.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "presentation/cubits/claim_logs/logs_bloc.h"
+#include "presentation/cubits/state_holders.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/shell/logs_widget.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/test_session.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString kMotorLogs = QStringLiteral("/api/logs/motor");
+
+class RecordingClipboard : public Clipboard {
+public:
+    void setText(const QString &text) override { copied.append(text); }
+    QString text() const override { return copied.isEmpty() ? QString() : copied.constLast(); }
+    QStringList copied;
+};
+
+Json row(const QString &claim, const QString &event, const QString &message, int size = 7)
+{
+    Json r = Json::array({toUtf8(claim), "07/03/2025", "14:30", toUtf8(event), toUtf8(message), "x", "Detail text"});
+    while (static_cast<int>(r.size()) > size)
+        r.erase(r.size() - 1);
+    return r;
+}
+
+QByteArray logsBody(const Json &rows) { return dumpJson(Json{{"success", true}, {"logs", rows}}); }
+
+QString labelText(QWidget *card, const char *name)
+{
+    auto *label = card ? card->findChild<QLabel *>(QString::fromLatin1(name)) : nullptr;
+    return label ? label->text() : QStringLiteral("<none>");
+}
+} // namespace
+
+class TestLogsWidget : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void titleAndRefreshFollowTheLine_data();
+    void titleAndRefreshFollowTheLine();
+    void listSearchAndClear();
+    void rowCardsShowTimeDocumentAndDetail();
+    void copyClaimNumber();
+    void statesShowLoadingErrorAndEmpty();
+    void closingThePanelClearsTheQuery();
+    void findsTheBlocOfItsRoot();
+    void extractIfCompletedDocument_data();
+    void extractIfCompletedDocument();
+
+private:
+    LogsWidget *openPanel(ClaimTypes line);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<OverlayHost> m_host;
+    std::unique_ptr<LogsBloc> m_bloc;
+    RecordingClipboard *m_clipboard = nullptr;
+};
+
+void TestLogsWidget::initTestCase()
+{
+    test_session::useTestPreferences(m_dir);
+    DesktopNotifier::setInstance(std::make_shared<RecordingNotifier>());
+}
+
+void TestLogsWidget::init()
+{
+    m_backend = std::make_unique<FakeBackend>();
+    test_session::pointAt(*m_backend);
+    Clock::setIntervalScaleForTesting(0.001);
+    for (const char *path : {"/api/logs/motor", "/api/logs/mact", "/api/logs/health"})
+        m_backend->onJson(QStringLiteral("GET"), QString::fromLatin1(path), 200, logsBody(Json::array()));
+    auto clipboard = std::make_unique<RecordingClipboard>();
+    m_clipboard = clipboard.get();
+    Clipboard::setInstance(std::move(clipboard));
+    m_host = std::make_unique<OverlayHost>();
+    m_host->resize(900, 700);
+    m_bloc = std::make_unique<LogsBloc>();
+}
+
+void TestLogsWidget::cleanup()
+{
+    m_host.reset();
+    m_bloc.reset();
+    m_backend.reset();
+    Clipboard::setInstance(nullptr);
+    Clock::reset();
+}
+
+LogsWidget *TestLogsWidget::openPanel(ClaimTypes line)
+{
+    auto *panel = new LogsWidget(line, m_bloc.get());
+    m_host->setContent(panel);
+    m_host->show();
+    return panel;
+}
+
+void TestLogsWidget::titleAndRefreshFollowTheLine_data()
+{
+    QTest::addColumn<ClaimTypes>("line");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("tpp") << ClaimTypes::tpp << "MACT Logs" << "/api/logs/mact";
+    QTest::newRow("health") << ClaimTypes::health << "Health Logs" << "/api/logs/health";
+    QTest::newRow("motor") << ClaimTypes::motor << " Motor Logs" << "/api/logs/motor";
+}
+
+void TestLogsWidget::titleAndRefreshFollowTheLine()
+{
+    QFETCH(ClaimTypes, line);
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    LogsWidget *panel = openPanel(line);
+    QCOMPARE(panel->title(), title);
+    QCOMPARE(panel->width(), LogsWidget::panelWidth);
+    QCOMPARE(panel->refreshButton()->accessibleName(), QStringLiteral("Refresh Logs"));
+    QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+    QVERIFY(m_backend->waitForRequests(1));
+    QCOMPARE(m_backend->lastRequest().path, path);
+}
+
+void TestLogsWidget::listSearchAndClear()
+{
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200,
+                      logsBody(Json::array({row("AB-1", "tab_completed", "Insured Tab completed"),
+                                            row("CD-2", "claim_created", "Claim created"),
+                                            row("xab-3", "tab_completed", "Spot Tab completed")})));
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    QCOMPARE(panel->currentView(), QStringLiteral("list"));
+    QCOMPARE(panel->cardCount(), 3);
+
+    QCOMPARE(panel->searchField()->placeholderText(), QStringLiteral("Search id here.."));
+    QTest::keyClicks(panel->searchField(), QStringLiteral("aB"));
+    QCOMPARE(m_bloc->state().searchQuery, QStringLiteral("aB"));
+    QCOMPARE(panel->cardCount(), 2);
+    QCOMPARE(labelText(panel->card(0), "claimNumber"), QStringLiteral("AB-1"));
+    QCOMPARE(labelText(panel->card(1), "claimNumber"), QStringLiteral("xab-3"));
+
+    QTest::keyClicks(panel->searchField(), QStringLiteral("zz"));
+    QCOMPARE(panel->currentView(), QStringLiteral("empty"));
+
+    const int before = m_bloc->publishedCount();
+    panel->clearAction()->trigger();
+    QVERIFY(panel->searchField()->text().isEmpty());
+    QCOMPARE(m_bloc->publishedCount(), before + 1);
+    QCOMPARE(m_bloc->state().searchQuery, QString());
+    QCOMPARE(panel->currentView(), QStringLiteral("list"));
+    QCOMPARE(panel->cardCount(), 3);
+}
+
+void TestLogsWidget::rowCardsShowTimeDocumentAndDetail()
+{
+    m_backend->onJson(
+        QStringLiteral("GET"), kMotorLogs, 200,
+        logsBody(Json::array({
+            row("R-1", "document_completed", "Document 'Final Report.pdf' uploaded and marked as completed"),
+            row("R-2", "document_completed", "Discharge Summary status updated to RECIEVED"),
+            row("R-3", "document_completed", "Discharge Summary status updated to received"),
+            row("R-4", "tab_completed", "Insured Tab completed", 6),
+            row("R-5", "claim_created", "Claim created"),
+            Json::array({"R-6"}),
+        })));
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    QCOMPARE(panel->cardCount(), 6);
+
+    QCOMPARE(labelText(panel->card(0), "entryTime"), QStringLiteral("07-03-2025 02:30 PM"));
+    QCOMPARE(labelText(panel->card(0), "eventType"), QStringLiteral("document_completed"));
+    QCOMPARE(labelText(panel->card(0), "documentName"), QStringLiteral(" : Final Report.pdf"));
+    QCOMPARE(labelText(panel->card(0), "detail"), QStringLiteral("Detail text"));
+    QCOMPARE(labelText(panel->card(1), "documentName"), QStringLiteral(" : Discharge Summary"));
+    // "received" is not the backend's spelling: the event type stands alone.
+    QCOMPARE(labelText(panel->card(2), "documentName"), QStringLiteral("<none>"));
+    // Six elements: no detail line.
+    QCOMPARE(labelText(panel->card(3), "detail"), QStringLiteral("<none>"));
+    // Detail only for tab and document completions.
+    QCOMPARE(labelText(panel->card(4), "detail"), QStringLiteral("<none>"));
+    // A short row still gets a card, with empty texts and no time.
+    QCOMPARE(labelText(panel->card(5), "claimNumber"), QStringLiteral("R-6"));
+    QCOMPARE(labelText(panel->card(5), "entryTime"), QStringLiteral("N/A"));
+    QCOMPARE(labelText(panel->card(5), "eventType"), QString());
+
+    // The texts can be selected with the pointer.
+    auto *event = panel->card(0)->findChild<QLabel *>(QStringLiteral("eventType"));
+    QVERIFY(event->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+void TestLogsWidget::copyClaimNumber()
+{
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200,
+                      logsBody(Json::array({row("CP-9", "tab_completed", "x"), row("", "tab_completed", "x")})));
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+
+    auto *copy = panel->card(0)->findChild<QToolButton *>(QStringLiteral("copyClaimNumber"));
+    QVERIFY(copy);
+    QCOMPARE(copy->accessibleName(), QStringLiteral("Copy claim number"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(m_clipboard->copied, QStringList({"CP-9"}));
+    QVERIFY(m_host->currentMessageBar());
+    QCOMPARE(m_host->currentMessageBar()->text(), QStringLiteral("Copied: CP-9"));
+    // The confirmation goes after a second.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_host->currentMessageBar() || !m_host->currentMessageBar()->isVisible(), 3000);
+
+    // An empty claim number copies nothing.
+    QTest::mouseClick(panel->card(1)->findChild<QToolButton *>(QStringLiteral("copyClaimNumber")), Qt::LeftButton);
+    QCOMPARE(m_clipboard->copied.size(), 1);
+}
+
+void TestLogsWidget::statesShowLoadingErrorAndEmpty()
+{
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    QCOMPARE(panel->currentView(), QStringLiteral("empty"));
+    bool found = false;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        found = found || (label->text() == QStringLiteral("No logs available") && label->isVisible());
+    QVERIFY(found);
+
+    FakeBackend::Response slow = FakeBackend::Response::json(500, R"({"error":"down"})");
+    slow.delay = std::chrono::milliseconds(300);
+    m_backend->on(QStringLiteral("GET"), kMotorLogs, slow);
+    auto fetch = m_bloc->fetchLogs(ClaimTypes::motor);
+    QCOMPARE(panel->currentView(), QStringLiteral("loading"));
+    awaitTask(std::move(fetch));
+    QCOMPARE(panel->currentView(), QStringLiteral("error"));
+    QCOMPARE(panel->errorText(), QStringLiteral("Exception: Failed to fetch Motor logs: 500"));
+    // The search box stays usable under an error.
+    QVERIFY(panel->searchField()->isEnabled());
+    QTest::keyClicks(panel->searchField(), QStringLiteral("A"));
+    QCOMPARE(m_bloc->state().searchQuery, QStringLiteral("A"));
+}
+
+void TestLogsWidget::closingThePanelClearsTheQuery()
+{
+    LogsWidget *panel = openPanel(ClaimTypes::health);
+    QTest::keyClicks(panel->searchField(), QStringLiteral("HC"));
+    QCOMPARE(m_bloc->state().searchQuery, QStringLiteral("HC"));
+    delete m_host->setContent(nullptr);
+    QCOMPARE(m_bloc->state().searchQuery, QString());
+}
+
+void TestLogsWidget::findsTheBlocOfItsRoot()
+{
+    Navigator navigator;
+    StateHolders holders;
+    AppScope scope(navigator, holders, {});
+    auto *root = new QWidget;
+    AppScope::attach(root, &scope);
+    m_host->setContent(root);
+    auto *panel = new LogsWidget(ClaimTypes::tpp);
+    QVERIFY(!panel->bloc());
+    panel->setParent(root);
+    QVERIFY(panel->bloc());
+    QCOMPARE(panel->bloc(), holders.find<LogsBloc>());
+    delete m_host->setContent(nullptr);
+}
+
+void TestLogsWidget::extractIfCompletedDocument_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("uploaded") << "Document 'Final Report.pdf' uploaded and marked as completed" << "Final Report.pdf";
+    QTest::newRow("uploaded, other case and blanks") << "  document 'A.pdf'   UPLOADED and marked as Completed "
+                                                     << "A.pdf";
+    QTest::newRow("received") << "Discharge Summary status updated to Recieved" << "Discharge Summary";
+    QTest::newRow("received in capitals") << "Discharge Summary STATUS UPDATED TO RECIEVED" << "Discharge Summary";
+    QTest::newRow("shortest match") << "Bill status updated to status updated to Recieved"
+                                    << "Bill status updated to";
+    QTest::newRow("correct spelling does not match") << "Discharge Summary status updated to received" << "<none>";
+    QTest::newRow("empty quotes") << "Document '' uploaded and marked as completed" << "<none>";
+    QTest::newRow("other message") << "Claim created" << "<none>";
+}
+
+void TestLogsWidget::extractIfCompletedDocument()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, name);
+    QCOMPARE(LogsWidget::extractIfCompletedDocument(message).value_or(QStringLiteral("<none>")), name);
+    QVERIFY(!LogsWidget::extractIfCompletedDocument(std::nullopt));
+}
+
+QTEST_MAIN(TestLogsWidget)
+#include "tst_logs_widget.moc"

@@ -1,0 +1,298 @@
+#include "data/models/health_claim.h"
+#include "platform/clock.h"
+#include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/forms/searchable_dropdown.h"
+#include "support/log_capture.h"
+
+#include "presentation/widgets/form_test_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+using comments_section::CommentRowMap;
+
+namespace {
+Json comment(const char *when, const char *tab, const char *from, const char *text = "noted")
+{
+    return Json::array({when, tab, "Visit", from, text});
+}
+
+QStringList dateColumn(const ClaimDetailsCommentSection &section)
+{
+    QStringList cells;
+    for (int row = 0; row < section.dataSource()->rowCount(); ++row)
+        cells << section.dataSource()->cellText(row, 0);
+    return cells;
+}
+
+QStringList column(const ClaimDetailsCommentSection &section, int index)
+{
+    QStringList cells;
+    for (int row = 0; row < section.dataSource()->rowCount(); ++row)
+        cells << section.dataSource()->cellText(row, index);
+    return cells;
+}
+} // namespace
+
+class TestCommentsSection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        Clock::setNowForTesting([] { return QDateTime(QDate(2024, 6, 10), QTime(11, 0)); });
+    }
+    void cleanupTestCase() { Clock::reset(); }
+
+    void parseDates_data();
+    void parseDates();
+    void emptySections_data();
+    void emptySections();
+    void sortingAndCells();
+    void partOfCaseFilter();
+    void fromFilter();
+    void dayFilter();
+    void clearAllAndChips();
+    void newClaimKeepsFilters();
+};
+
+void TestCommentsSection::parseDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("instant");
+    const QDateTime none;
+    QTest::newRow("iso with blank and time") << "2024-05-15 14:30" << QDateTime(QDate(2024, 5, 15), QTime(14, 30));
+    QTest::newRow("iso date") << "2024-05-15" << QDateTime(QDate(2024, 5, 15), QTime(0, 0));
+    QTest::newRow("day/month/year") << "15/05/2024" << QDateTime(QDate(2024, 5, 15), QTime(0, 0));
+    QTest::newRow("day-month-year") << "15-05-2024" << QDateTime(QDate(2024, 5, 15), QTime(0, 0));
+    QTest::newRow("fallback keeps its time") << "15/05/2024 14:30" << QDateTime(QDate(2024, 5, 15), QTime(14, 30));
+    QTest::newRow("fallback with other second word") << "15/05/2024 noon" << QDateTime(QDate(2024, 5, 15), QTime(0, 0));
+    QTest::newRow("month out of range is no date") << "05/15/2024" << none;
+    QTest::newRow("day out of range is no date") << "31/02/2024" << none;
+    QTest::newRow("dashes out of range") << "2024-13-01" << none;
+    QTest::newRow("not numbers") << "ab/cd/efgh" << none;
+    QTest::newRow("missing") << "N/A" << none;
+    QTest::newRow("blank") << "   " << none;
+    QTest::newRow("words") << "yesterday" << none;
+}
+
+void TestCommentsSection::parseDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, instant);
+    const std::optional<QDateTime> read = ClaimDetailsCommentSection::parseCommentDate(text);
+    QCOMPARE(read.value_or(QDateTime()), instant);
+}
+
+void TestCommentsSection::emptySections_data()
+{
+    QTest::addColumn<QString>("comments");
+    QTest::newRow("none") << "[]";
+    QTest::newRow("wrong lengths only") << R"([["2024-05-15","Hospital Tab","Visit","A"],["x"],"text",[1,2,3,4,5,6]])";
+}
+
+void TestCommentsSection::emptySections()
+{
+    QFETCH(QString, comments);
+    ClaimRows rows;
+    for (const Json &row : Json::parse(comments.toStdString()))
+        rows.append(row);
+    auto *section = new ClaimDetailsCommentSection(rows, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("0 entries"));
+    QVERIFY(section->emptyBlock()->isVisible());
+    QVERIFY(!section->grid()->isVisible());
+    QVERIFY(!section->clearAllButton()->isVisible());
+}
+
+void TestCommentsSection::sortingAndCells()
+{
+    HealthClaim claim;
+    claim.comments = {comment("2024-05-14", "Hospital Tab", "Ravi Kumar"), Json::array({nullptr, "Insured Tab", "E", "B", "c"}),
+                      comment("15/05/2024", "Insured Tab", "Anil Rao"), comment("05/15/2024", "Spot Tab", "X"),
+                      comment("2024-05-15 14:30", "Hospital Tab", "Anil Rao", "latest")};
+    auto *section = new ClaimDetailsCommentSection(claim, QStringList{"Anil Rao"}, ClaimTypes::health);
+    TestWindow window(section);
+    QAbstractItemModelTester tester(section->dataSource(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("5 entries"));
+    const QStringList dates = dateColumn(*section);
+    QCOMPARE(dates.mid(0, 3), (QStringList{"15 May 2024, 02:30 PM", "15 May 2024", "14 May 2024"}));
+    // Undated ones come last, with their raw text and a warning sign.
+    QCOMPARE(QSet<QString>(dates.begin() + 3, dates.end()),
+             (QSet<QString>{QString::fromUtf8("N/A ⚠️"), QString::fromUtf8("05/15/2024 ⚠️")}));
+    QCOMPARE(column(*section, 2).first(), QStringLiteral("latest"));
+    QCOMPARE(section->dataSource()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Date & Time"));
+    QCOMPARE(section->dataSource()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Part of Case"));
+    QVERIFY(section->grid()->isVisible());
+    QVERIFY(!section->emptyBlock()->isVisible());
+
+    const CommentRowMap map = ClaimDetailsCommentSection::rowMapOf(comment("2024-05-15 14:30", "T", "F"));
+    QCOMPARE(map.datetime, QStringLiteral("15 May 2024, 14:30"));
+    QVERIFY(!map.datetime_unparsed);
+    // Every cell is selectable text.
+    QVERIFY(section->grid()->indexWidget(section->dataSource()->index(0, 2)) != nullptr);
+}
+
+void TestCommentsSection::partOfCaseFilter()
+{
+    HealthClaim claim;
+    claim.comments = {comment("2024-05-15", "Hospital Tab", "A"), comment("2024-05-14", "Hospital Tab ", "A"),
+                      comment("2024-05-14", "Hospital Tab", "A"), comment("2024-05-15", "Insured Tab", "A")};
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::motor);
+    TestWindow window(section);
+    QCOMPARE(section->partOfCaseOptions(),
+             (QStringList{"Insured Tab", "Driver Tab", "Garage Tab", "Spot Tab", "Police Tab", "Hospital Tab"}));
+
+    // Active without a value hides everything.
+    TestWindow::click(section->filterChip(QStringLiteral("Part of Case")));
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("0 entries"));
+    QVERIFY(section->emptyBlock()->isVisible());
+    QVERIFY(section->partOfCasePicker()->isVisible());
+    QCOMPARE(section->partOfCasePicker()->placeholderText(), QStringLiteral("Choose part of case"));
+    section->partOfCasePicker()->setCurrentIndex(5);
+    Q_EMIT section->partOfCasePicker()->activated(5);
+    QCOMPARE(section->selectedPartOfCase(), std::optional<QString>("Hospital Tab"));
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("2 entries"));
+
+    // With "Day" active too, a comment must match both.
+    section->toggleMainFilter(QStringLiteral("Day"));
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("0 entries"));
+    QCoro::connect(section->pickDayDate(), section, [] {});
+    ActionDialogPanel *panel = window.waitForPanel();
+    QVERIFY(panel);
+    panel->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2024, 5, 14));
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("OK")));
+    QTRY_COMPARE(section->entriesLabel()->text(), QStringLiteral("1 entries"));
+    QCOMPARE(section->activeFilters(), (QStringList{"Part of Case", "Day"}));
+
+    // Choosing no value removes the filter.
+    section->onPartOfCaseFilterChanged(std::nullopt);
+    QCOMPARE(section->activeFilters(), QStringList{"Day"});
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("2 entries"));
+}
+
+void TestCommentsSection::fromFilter()
+{
+    QCOMPARE(ClaimDetailsCommentSection::extractLastTwoWords(QStringLiteral(" Sita  Ram  Verma ")),
+             QStringLiteral("Ram Verma"));
+    QCOMPARE(ClaimDetailsCommentSection::extractLastTwoWords(QStringLiteral(" Anil   Rao ")), QStringLiteral("Anil   Rao"));
+    QCOMPARE(ClaimDetailsCommentSection::extractLastTwoWords(QString()), QString());
+
+    HealthClaim claim;
+    claim.comments = {comment("2024-05-15", "Insured Tab", "Sita Ram Verma"), comment("2024-05-14", "Insured Tab", "Ram Verma"),
+                      comment("2024-05-13", "Insured Tab", "bala")};
+    auto *section = new ClaimDetailsCommentSection(
+        claim, QStringList{"Sita Ram Verma", "Mohan Ram Verma", "bala", "Zed", "Miscellaneous"}, ClaimTypes::tpp);
+    TestWindow window(section);
+    // Repeats dropped, capitals before small letters.
+    QCOMPARE(section->fromFilterOptions(), (QStringList{"Miscellaneous", "Ram Verma", "Zed", "bala"}));
+
+    TestWindow::click(section->filterChip(QStringLiteral("From")));
+    SearchableDropdown *picker = section->fromPicker();
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->displayText(), QStringLiteral("Choose from"));
+    QCOMPARE(picker->items(), section->fromFilterOptions());
+    picker->choose(QStringLiteral("Ram Verma"));
+    // The full three-word author does not match the option; the two-word one does.
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("1 entries"));
+    QCOMPARE(column(*section, 3), QStringList{"Ram Verma"});
+
+    // Closed-claim screens pass no names: the picker offers nothing.
+    auto *closed = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow other(closed);
+    QVERIFY(closed->fromFilterOptions().isEmpty());
+}
+
+void TestCommentsSection::dayFilter()
+{
+    HealthClaim claim;
+    claim.comments = {comment("15-05-2024", "Insured Tab", "A"), comment("2024-05-15 09:10", "Insured Tab", "A"),
+                      comment("garbled", "Insured Tab", "A"), comment("2024-05-16", "Insured Tab", "A")};
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    LogCapture log;
+
+    QCoro::connect(section->pickDayDate(), section, [] {});
+    ActionDialogPanel *panel = window.waitForPanel();
+    QVERIFY(panel);
+    auto *calendar = panel->findChild<QCalendarWidget *>();
+    // From 1 January 2000 to today, starting on today.
+    QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
+    QCOMPARE(calendar->maximumDate(), QDate(2024, 6, 10));
+    QCOMPARE(calendar->selectedDate(), QDate(2024, 6, 10));
+    calendar->setSelectedDate(QDate(2024, 5, 15));
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("OK")));
+    QTRY_COMPARE(section->selectedDay(), std::optional<QDate>(QDate(2024, 5, 15)));
+    QCOMPARE(section->activeFilters(), QStringList{"Day"});
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("2 entries"));
+    QCOMPARE(section->dayButton()->text(), QStringLiteral("15 May 2024"));
+    QVERIFY(log.contains(QStringLiteral("Selected day filter: 2024-05-15 00:00:00.000")));
+
+    // A dismissed picker changes nothing.
+    QCoro::connect(section->pickDayDate(), section, [] {});
+    panel = window.waitForPanel();
+    QCOMPARE(panel->findChild<QCalendarWidget *>()->selectedDate(), QDate(2024, 5, 15));
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("Cancel")));
+    QVERIFY(window.waitForNoDialog());
+    QCOMPARE(section->selectedDay(), std::optional<QDate>(QDate(2024, 5, 15)));
+
+    // Tapping the active chip removes the filter and its value.
+    TestWindow::click(section->filterChip(QStringLiteral("Day")));
+    QVERIFY(!section->selectedDay());
+    QVERIFY(section->activeFilters().isEmpty());
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("4 entries"));
+    TestWindow::click(section->filterChip(QStringLiteral("Day")));
+    QCOMPARE(section->dayButton()->text(), QStringLiteral("Pick day"));
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("0 entries"));
+}
+
+void TestCommentsSection::clearAllAndChips()
+{
+    HealthClaim claim;
+    claim.comments = {comment("2024-05-15", "Insured Tab", "A"), comment("2024-05-14", "Hospital Tab", "B")};
+    auto *section = new ClaimDetailsCommentSection(claim, QStringList{"A", "B"}, ClaimTypes::health);
+    TestWindow window(section);
+    QVERIFY(!section->clearAllButton()->isVisible());
+    TestWindow::click(section->filterChip(QStringLiteral("From")));
+    section->onFromFilterChanged(QStringLiteral("B"));
+    section->onPartOfCaseFilterChanged(QStringLiteral("Hospital Tab"));
+    QVERIFY(section->filterChip(QStringLiteral("From"))->isChecked());
+    QVERIFY(section->filterChip(QStringLiteral("Part of Case"))->isChecked());
+    QVERIFY(!section->filterChip(QStringLiteral("Day"))->isChecked());
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("1 entries"));
+    QVERIFY(section->clearAllButton()->isVisible());
+
+    TestWindow::click(section->clearAllButton());
+    QVERIFY(section->activeFilters().isEmpty());
+    QVERIFY(!section->selectedFrom());
+    QVERIFY(!section->selectedPartOfCase());
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("2 entries"));
+    QVERIFY(!section->clearAllButton()->isVisible());
+    QVERIFY(!section->partOfCasePicker()->isVisible());
+    QCOMPARE(section->partOfCasePicker()->currentIndex(), -1);
+}
+
+void TestCommentsSection::newClaimKeepsFilters()
+{
+    HealthClaim claim;
+    claim.comments = {comment("2024-05-15", "Insured Tab", "A")};
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    section->onPartOfCaseFilterChanged(QStringLiteral("Hospital Tab"));
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("0 entries"));
+    claim.comments.append(comment("2024-05-16", "Hospital Tab", "A"));
+    section->setClaim(claim);
+    QCOMPARE(section->entriesLabel()->text(), QStringLiteral("1 entries"));
+    QCOMPARE(section->activeFilters(), QStringList{"Part of Case"});
+}
+
+QTEST_MAIN(TestCommentsSection)
+#include "tst_comments_section.moc"

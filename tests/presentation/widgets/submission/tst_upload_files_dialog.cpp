@@ -1,0 +1,421 @@
+#include "presentation/theme/app_theme.h"
+#include "data/services/auth_service.h"
+#include "platform/env_file.h"
+#include "platform/file_picker.h"
+#include "platform/preferences.h"
+#include "presentation/preview/movable_preview_manager.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/preview/pdf_viewer_controller.h"
+#include "presentation/widgets/submission/upload_files_dialog.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/overlay_teardown.h"
+#include "support/test_session.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+#include <memory>
+
+// Qt 6.4's QPdfView leaks two small objects per view that no caller can free:
+// the scroll gesture recognizer it grabs and its render thread's QThread
+// object (the thread itself stops). Leak checking ignores those two only.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:QScroller::grabGesture\n"
+           "leak:QPdfPageRenderer::setRenderMode\n";
+}
+
+namespace {
+const QString kToken = QStringLiteral("tok-files-55d0");
+const QString kUpload = QStringLiteral("/api/upload-case-files");
+
+// Answers the file-open dialog from a script of picks.
+class ScriptedPicker : public FilePicker {
+public:
+    std::deque<QStringList> picks;
+    QList<QStringList> extensionsAsked;
+    bool multipleAsked = false;
+
+    QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList extensions, bool allowMultiple) override
+    {
+        extensionsAsked << extensions;
+        multipleAsked = allowMultiple;
+        if (picks.empty())
+            co_return QStringList();
+        QStringList next = picks.front();
+        picks.pop_front();
+        co_return next;
+    }
+};
+
+QByteArray makePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("Report"));
+    painter.end();
+    return bytes;
+}
+
+QPushButton *button(QWidget *root, const QString &text)
+{
+    for (QPushButton *b : root->findChildren<QPushButton *>()) {
+        if ((b->text() == text || b->accessibleName() == text) && b->isVisibleTo(root))
+            return b;
+    }
+    return nullptr;
+}
+
+QToolButton *rowButton(QTableWidget *table, int row, int column)
+{
+    return qobject_cast<QToolButton *>(table->cellWidget(row, column));
+}
+
+} // namespace
+
+class TestUploadFilesDialog : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<OverlayHost> m_host;
+    std::shared_ptr<ScriptedPicker> m_picker;
+
+    QString file(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(content);
+        return path;
+    }
+
+    // Opens the dialog; the task ends when it closes.
+    QCoro::Task<bool> open(UploadFilesDialog *&dialog)
+    {
+        auto task = UploadFilesDialog::show(m_host.get(), QStringLiteral("CL 9/1"), QStringLiteral("Zuno GIC"),
+                                            QStringLiteral("OD"));
+        dialog = m_host->findChild<UploadFilesDialog *>();
+        return task;
+    }
+
+    void pick(UploadFilesDialog *dialog, QStringList paths)
+    {
+        m_picker->picks.push_back(std::move(paths));
+        QTest::mouseClick(button(dialog, QStringLiteral("Choose Files")), Qt::LeftButton);
+    }
+
+    static QTableWidget *table(UploadFilesDialog *dialog)
+    {
+        return dialog->findChild<QTableWidget *>(QStringLiteral("selectedFiles"));
+    }
+
+    static QString shownText(UploadFilesDialog *dialog, const char *name)
+    {
+        QLabel *label = dialog->findChild<QLabel *>(QLatin1String(name));
+        return label->isVisibleTo(dialog) ? label->text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+        AppTheme::lightTheme().apply(*qApp);
+    }
+
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        test_session::pointAt(*m_backend);
+        Auth user;
+        user.username = QStringLiteral("nisha");
+        AuthService::instance().setSessionForTesting(user, kToken);
+        m_picker = std::make_shared<ScriptedPicker>();
+        FilePicker::setInstance(m_picker);
+        m_host = std::make_unique<OverlayHost>();
+        m_host->setContent(new QWidget);
+        m_host->resize(1200, 900);
+        m_host->show();
+    }
+
+    void cleanup()
+    {
+        for (const QString &key : MovablePreviewManager::openKeys())
+            MovablePreviewManager::closeWindow(key);
+        tearDownOverlayHost(m_host);
+        m_backend.reset();
+        FilePicker::setInstance({});
+    }
+
+    void pickListRemoveAndKeepTheName()
+    {
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        QVERIFY(dialog);
+        QCOMPARE(shownText(dialog, "errorMessage"), QString());
+        QVERIFY(dialog->findChild<QLabel *>()->parentWidget());
+        QTableWidget *list = table(dialog);
+        QVERIFY(!list->isVisibleTo(dialog));
+
+        const QString report = file(QStringLiteral("report.pdf"), "pdf");
+        const QString photo = file(QStringLiteral("photo.png"), "png");
+        pick(dialog, {report, photo});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 2);
+        QVERIFY(m_picker->multipleAsked);
+        QCOMPARE(m_picker->extensionsAsked.last(), QStringList());
+        // Picking again lists the same file again; a cancelled pick changes nothing.
+        pick(dialog, {report});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 3);
+        pick(dialog, {});
+        QTest::qWait(20);
+        QCOMPARE(dialog->selectedFiles().size(), 3);
+        QCOMPARE(list->rowCount(), 3);
+        QCOMPARE(list->item(0, 0)->text(), QStringLiteral("report.pdf"));
+        QCOMPARE(list->item(2, 0)->text(), QStringLiteral("report.pdf"));
+        QVERIFY(list->isVisibleTo(dialog));
+        QCOMPARE(rowButton(list, 0, 1)->toolTip(), QStringLiteral("Preview File"));
+
+        QLineEdit *name = dialog->findChild<QLineEdit *>();
+        QCOMPARE(name->text(), QStringLiteral("Attached_Files"));
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("Survey"));
+        QCOMPARE(dialog->baseFileName(), QStringLiteral("Survey"));
+
+        QTest::mouseClick(rowButton(list, 1, 2), Qt::LeftButton);
+        QTRY_COMPARE(dialog->selectedFiles().size(), 2);
+        QCOMPARE(list->item(1, 0)->text(), QStringLiteral("report.pdf"));
+        QTest::mouseClick(rowButton(list, 0, 2), Qt::LeftButton);
+        QTest::mouseClick(rowButton(list, 0, 2), Qt::LeftButton);
+        QTRY_VERIFY(dialog->selectedFiles().isEmpty());
+        QVERIFY(!list->isVisibleTo(dialog));
+        QVERIFY(!name->isVisibleTo(dialog));
+        bool noFiles = false;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            noFiles = noFiles || (label->text() == QStringLiteral("No files selected.") && label->isVisibleTo(dialog));
+        QVERIFY(noFiles);
+        // The typed name stays for the next picks.
+        pick(dialog, {photo});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 1);
+        QCOMPARE(name->text(), QStringLiteral("Survey"));
+
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+        QCOMPARE(m_backend->requestCount(), 0);
+    }
+
+    void pdfPreviewStaysUsableAboveTheDialog()
+    {
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        pick(dialog, {file(QStringLiteral("Report.PDF"), makePdf())});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 1);
+        QTest::mouseClick(rowButton(table(dialog), 0, 1), Qt::LeftButton);
+        QTRY_VERIFY(MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
+        MovablePreviewOverlay *window = MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF"));
+        QTRY_VERIFY(window->pdfController()->isReady());
+        QCOMPARE(m_host->openDialogCount(), 1);
+
+        // The window lies over the dialog and answers the pointer there.
+        QToolButton *zoomIn = nullptr;
+        for (QToolButton *b : window->findChildren<QToolButton *>())
+            zoomIn = b->toolTip() == QStringLiteral("Zoom In") ? b : zoomIn;
+        QVERIFY(zoomIn);
+        const QPoint centre = zoomIn->mapTo(m_host.get(), zoomIn->rect().center());
+        QCOMPARE(m_host->childAt(centre), zoomIn);
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+        QTRY_COMPARE(window->zoomText(), QStringLiteral("110%"));
+        // And the dialog below is still there to be used.
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QVERIFY(button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+        QVERIFY(MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
+    }
+
+    void otherPreviewsOpenTheirOwnPanel()
+    {
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString png = m_dir.filePath(QStringLiteral("dent.png"));
+        QVERIFY(image.save(png));
+        const QString plain = file(QStringLiteral("NOTES"), QByteArray(2048 + 512, 'n'));
+        pick(dialog, {png, plain});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 2);
+
+        QTest::mouseClick(rowButton(table(dialog), 0, 1), Qt::LeftButton);
+        QTRY_COMPARE(m_host->openDialogCount(), 2);
+        QLabel *picture = m_host->findChild<QLabel *>(QStringLiteral("previewImage"));
+        QVERIFY(picture && !picture->pixmap().isNull());
+        QCOMPARE(picture->pixmap().size(), QSize(40, 30));
+        QTest::mouseClick(button(picture->parentWidget(), QStringLiteral("Close")), Qt::LeftButton);
+        QTRY_COMPARE(m_host->openDialogCount(), 1);
+
+        QTest::mouseClick(rowButton(table(dialog), 1, 1), Qt::LeftButton);
+        QTRY_COMPARE(m_host->openDialogCount(), 2);
+        QLabel *type = m_host->findChild<QLabel *>(QStringLiteral("fileType"));
+        QVERIFY(type);
+        QCOMPARE(type->text(), QStringLiteral("File Type: "));
+        QCOMPARE(m_host->findChild<QLabel *>(QStringLiteral("fileSize"))->text(), QStringLiteral("File Size: 2.50 KB"));
+        QTest::mouseClick(button(type->parentWidget()->parentWidget(), QStringLiteral("Close")), Qt::LeftButton);
+        QTRY_COMPARE(m_host->openDialogCount(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    void blankNameSendsNothing()
+    {
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        pick(dialog, {file(QStringLiteral("a.pdf"), "a")});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 1);
+        QLineEdit *name = dialog->findChild<QLineEdit *>();
+        name->setText(QStringLiteral("   "));
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        QTRY_COMPARE(shownText(dialog, "errorMessage"), QStringLiteral("File name cannot be empty."));
+        QTest::qWait(50);
+        QCOMPARE(m_backend->requestCount(), 0);
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    void oneSharedNameWithEachFilesExtension()
+    {
+        m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"success":true,"message":"3 files stored"})");
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        pick(dialog, {file(QStringLiteral("one.pdf"), "1"), file(QStringLiteral("two.pdf"), "2"),
+                      file(QStringLiteral("three.PNG"), "3"), file(QStringLiteral("README"), "4"),
+                      file(QStringLiteral(".hidden"), "5")});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 5);
+        QLineEdit *name = dialog->findChild<QLineEdit *>();
+        name->setText(QStringLiteral("  Claim 12 "));
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        QVERIFY(awaitTask(std::move(task)));
+
+        const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads[0].queryValue(QStringLiteral("filename")), std::optional<QString>("Claim 12"));
+        QCOMPARE(uploads[0].queryValue(QStringLiteral("claim_number")), std::optional<QString>("CL 9/1"));
+        QCOMPARE(uploads[0].header(QStringLiteral("Authorization")), std::optional<QString>("Bearer " + kToken));
+        QStringList names;
+        for (const FakeBackend::Part &part : uploads[0].parts)
+            names << part.fileName;
+        QCOMPARE(names, QStringList({"Claim 12.pdf", "Claim 12.pdf", "Claim 12.PNG", "Claim 12", "Claim 12"}));
+        QCOMPARE(uploads[0].parts[2].content, QByteArray("3"));
+    }
+
+    void replyMatrix_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"message":"ok"})") << true << QString();
+        QTest::newRow("plain saved") << 200 << QByteArray("Files SAVED") << true << QString();
+        QTest::newRow("success false") << 200 << QByteArray(R"({"success":false})") << false
+                                       << QStringLiteral("⚠️ Upload failed: Unknown error");
+        QTest::newRow("message without the words") << 200 << QByteArray(R"({"message":"queued"})") << false
+                                                   << QStringLiteral("⚠️ Upload failed: queued");
+        QTest::newRow("server error") << 500 << QByteArray("disk full") << false
+                                      << QStringLiteral("❌ Upload failed: 500 - disk full");
+    }
+
+    void replyMatrix()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, closes);
+        QFETCH(QString, error);
+        FakeBackend::Response reply = FakeBackend::Response::json(status, body);
+        reply.delay = std::chrono::milliseconds(150);
+        m_backend->on(QStringLiteral("POST"), kUpload, reply);
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        QPointer<UploadFilesDialog> guard(dialog);
+        pick(dialog, {file(QStringLiteral("x.pdf"), "x")});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+
+        // While it runs nothing can start another upload or change the list.
+        QTRY_VERIFY(dialog->isUploading());
+        QVERIFY(!button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
+        QCOMPARE(button(dialog, QStringLiteral("Upload All Files"))->text(), QString());
+        QVERIFY(!button(dialog, QStringLiteral("Cancel"))->isEnabled());
+        QVERIFY(!button(dialog, QStringLiteral("Choose Files"))->isEnabled());
+        QVERIFY(!rowButton(table(dialog), 0, 2)->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QTRY_COMPARE(shownText(dialog, "statusMessage"), QStringLiteral("📤 Uploading 1 file(s)..."));
+
+        if (closes) {
+            QVERIFY(awaitTask(std::move(task)));
+            return;
+        }
+        QTRY_VERIFY(!dialog->isUploading());
+        QCOMPARE(shownText(dialog, "errorMessage"), error);
+        QCOMPARE(shownText(dialog, "statusMessage"), QStringLiteral("📤 Uploading 1 file(s)..."));
+        QVERIFY(button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
+        QCOMPARE(dialog->selectedFiles().size(), 1);
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    void uploadWithNothingPickedStillAsks()
+    {
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        QVERIFY(button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        // The service is asked with empty lists; this backend refuses a body without parts.
+        QTRY_COMPARE(shownText(dialog, "statusMessage"), QStringLiteral("📤 Uploading 0 file(s)..."));
+        QTRY_VERIFY(!dialog->isUploading());
+        QVERIFY2(shownText(dialog, "errorMessage").startsWith(QStringLiteral("❌ Upload failed: 400")),
+                 qPrintable(shownText(dialog, "errorMessage")));
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    void extensionOfName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("plain") << "bill.pdf" << ".pdf";
+        QTest::newRow("case kept") << "Report.PDF" << ".PDF";
+        QTest::newRow("two dots") << "scan.back.jpeg" << ".jpeg";
+        QTest::newRow("none") << "README" << "";
+        QTest::newRow("leading dot only") << ".env" << "";
+        QTest::newRow("trailing dot") << "odd." << ".";
+    }
+
+    void extensionOfName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        QCOMPARE(UploadFilesDialog::extensionOf(name), extension);
+    }
+};
+
+QTEST_MAIN(TestUploadFilesDialog)
+#include "tst_upload_files_dialog.moc"

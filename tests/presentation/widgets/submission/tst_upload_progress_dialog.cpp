@@ -1,0 +1,503 @@
+#include "presentation/theme/app_theme.h"
+#include "data/services/auth_service.h"
+#include "platform/clock.h"
+#include "platform/env_file.h"
+#include "platform/preferences.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/widgets/submission/tpp_upload_progress_dialog.h"
+#include "presentation/widgets/submission/upload_progress_dialog.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/log_capture.h"
+#include "support/overlay_teardown.h"
+#include "support/test_session.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString kToken = QStringLiteral("tok-submit-91ab");
+const QString kUpload = QStringLiteral("/api/upload-case-files");
+const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
+
+Auth signedInUser() { return test_session::user(QStringLiteral("kavya"), QStringLiteral("admin")); }
+
+QPushButton *button(QWidget *root, const QString &text)
+{
+    for (QPushButton *b : root->findChildren<QPushButton *>()) {
+        if (b->text() == text && b->isVisibleTo(root))
+            return b;
+    }
+    return nullptr;
+}
+
+QString labelText(QWidget *root, const char *name) { return root->findChild<QLabel *>(QLatin1String(name))->text(); }
+
+// What one run of a dialog showed, redraw by redraw.
+struct Trace {
+    QStringList statuses;
+    QStringList filePercents;
+    QStringList formPercents;
+};
+
+} // namespace
+
+class TestUploadProgressDialog : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<OverlayHost> m_host;
+    std::unique_ptr<LogCapture> m_log;
+    QStringList m_bars;
+
+    QString attachment(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+        return path;
+    }
+
+    ClaimSubmissionArguments healthClaim(QStringList attachments = {})
+    {
+        ClaimSubmissionArguments args;
+        args.claimNumber = QStringLiteral("HC/2024 01");
+        args.companyName = QStringLiteral("New India GIC");
+        args.caseType = QStringLiteral("Reimbursement");
+        args.attachments = std::move(attachments);
+        args.formData = Json::parse(R"({"claim_no":"HC/2024 01","claim_of":"HEALTH","company":"New India GIC",
+            "investigators":[["Asha Rao","Insured Tab","01/02/2024","10:00","active","","","Admin"]]})");
+        return args;
+    }
+
+    ClaimSubmissionArguments tppClaim(QStringList attachments = {})
+    {
+        ClaimSubmissionArguments args;
+        args.claimNumber = QStringLiteral("MACT 7");
+        args.companyName = QStringLiteral("New India GIC");
+        args.caseType = QStringLiteral("Death");
+        args.attachments = std::move(attachments);
+        args.formData = Json::parse(R"({"claim_no":"MACT 7","claim_of":"MACT","investigators":[]})");
+        return args;
+    }
+
+    void answerEverything(int formStatus = 201)
+    {
+        for (const char *path : {"/api/upload-form-health", "/api/upload-form-od", "/api/upload-form-mact"})
+            m_backend->onJson(QStringLiteral("POST"), QLatin1String(path), formStatus, R"({"id":"x"})");
+        m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, "{}");
+        m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"message":"saved"})");
+    }
+
+    static ClaimSubmissionDialog *openDialog(OverlayHost *host)
+    {
+        return host->findChild<ClaimSubmissionDialog *>();
+    }
+
+    static void trace(ClaimSubmissionDialog *dialog, Trace *into)
+    {
+        QObject::connect(dialog, &ClaimSubmissionDialog::stateChanged, dialog, [dialog, into] {
+            into->statuses << dialog->statusMessage();
+            into->filePercents << labelText(dialog, "filePercent");
+            into->formPercents << labelText(dialog, "formPercent");
+        });
+    }
+
+    static bool settled(ClaimSubmissionDialog *dialog) { return dialog->hasError() || dialog->isCompleted(); }
+
+    // Runs a dialog to its failed state and returns its error text.
+    template <typename Dialog>
+    QString failureOf(ClaimSubmissionArguments args)
+    {
+        auto task = Dialog::show(m_host.get(), std::move(args));
+        QPointer<ClaimSubmissionDialog> dialog = openDialog(m_host.get());
+        if (!dialog)
+            return QStringLiteral("<no dialog>");
+        if (!QTest::qWaitFor([&] { return !dialog || settled(dialog); }, 15000) || !dialog || !dialog->hasError())
+            return QStringLiteral("<did not fail>");
+        const QString text = dialog->errorMessage().value_or(QString());
+        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        if (awaitTask(std::move(task)))
+            return QStringLiteral("<closed with true>");
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Message bars are recorded as they appear: they go after a few seconds.
+        if (watched == m_host.get() && event->type() == QEvent::ChildPolished) {
+            if (auto *bar = qobject_cast<MessageBarWidget *>(static_cast<QChildEvent *>(event)->child()))
+                m_bars << bar->background().name() + QLatin1Char('|') + bar->text();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        Preferences::setInstance(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.ini"))));
+        AppTheme::lightTheme().apply(*qApp);
+        m_log = std::make_unique<LogCapture>();
+    }
+
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        test_session::pointAt(*m_backend);
+        AuthService::instance().setSessionForTesting(signedInUser(), kToken);
+        // The 1-second close and the 120-second deadline, shortened.
+        Clock::setIntervalScaleForTesting(0.05);
+        m_host = std::make_unique<OverlayHost>();
+        m_host->setContent(new QWidget);
+        m_host->resize(1000, 800);
+        m_host->installEventFilter(this);
+        m_host->show();
+        m_bars.clear();
+    }
+
+    void cleanup()
+    {
+        tearDownOverlayHost(m_host);
+        m_backend.reset();
+        Clock::reset();
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString &line : m_log->lines())
+            QVERIFY2(!line.contains(kToken), qPrintable(line));
+        m_log.reset();
+    }
+
+    void endpointFollowsClaimOfThenCaseType_data()
+    {
+        QTest::addColumn<QString>("claimOf");
+        QTest::addColumn<QString>("caseType");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("HEALTH") << "HEALTH" << "OD" << "/api/upload-form-health";
+        QTest::newRow("MOTOR") << "MOTOR" << "Reimbursement" << "/api/upload-form-od";
+        QTest::newRow("OD") << "OD" << "Death" << "/api/upload-form-od";
+        QTest::newRow("MACT") << "MACT" << "OD" << "/api/upload-form-mact";
+        QTest::newRow("TPP") << "TPP" << "Reimbursement" << "/api/upload-form-mact";
+        QTest::newRow("case-sensitive claim_of") << "health" << "Theft" << "/api/upload-form-od";
+        QTest::newRow("fallback Reimbursement") << QString() << "Reimbursement" << "/api/upload-form-health";
+        QTest::newRow("fallback health") << QString() << "health" << "/api/upload-form-health";
+        QTest::newRow("fallback Cattle") << QString() << "Cattle" << "/api/upload-form-od";
+        QTest::newRow("fallback PA is not OD") << QString() << "PA" << "/api/upload-form-mact";
+        QTest::newRow("fallback Pay and Recovery") << QString() << "Pay and Recovery" << "/api/upload-form-mact";
+        QTest::newRow("fallback Health-PA") << QString() << "Health-PA" << "/api/upload-form-mact";
+    }
+
+    void endpointFollowsClaimOfThenCaseType()
+    {
+        QFETCH(QString, claimOf);
+        QFETCH(QString, caseType);
+        QFETCH(QString, endpoint);
+        answerEverything();
+        ClaimSubmissionArguments args = healthClaim();
+        args.caseType = caseType;
+        args.formData.erase("investigators");
+        if (claimOf.isNull())
+            args.formData.erase("claim_of");
+        else
+            args.formData["claim_of"] = toUtf8(claimOf);
+        QVERIFY(awaitTask(UploadProgressDialog::show(m_host.get(), args)));
+        const QList<FakeBackend::Request> posts = m_backend->requestsTo(QStringLiteral("POST"), endpoint);
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(parseJson(posts[0].body) == args.formData);
+        QCOMPARE(posts[0].header(QStringLiteral("Authorization")), std::optional<QString>("Bearer " + kToken));
+        QCOMPARE(m_backend->requestCount(), 1);
+    }
+
+    void healthClaimWithFilesGoesThroughEveryStep()
+    {
+        answerEverything();
+        const QStringList files{attachment(QStringLiteral("bill one.pdf"), "%PDF-1 bill"),
+                                attachment(QStringLiteral("C:\\Users\\asha\\scan.png"), "PNGDATA"),
+                                attachment(QStringLiteral("notes.txt"), "notes")};
+        auto task = UploadProgressDialog::show(m_host.get(), healthClaim(files));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QVERIFY(dialog);
+        QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Uploading Claim"));
+        QCOMPARE(dialog->statusMessage(), QStringLiteral("Preparing..."));
+        Trace seen;
+        trace(dialog, &seen);
+        QTRY_VERIFY(dialog->isCompleted());
+        QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Upload Complete"));
+        QVERIFY(button(dialog, QStringLiteral("Continue")));
+        QVERIFY(awaitTask(std::move(task)));
+
+        QCOMPARE(seen.statuses,
+                 QStringList({"Submitting claim form...", "Form submitted successfully", "Assigning investigators...",
+                              "Uploading files...", "Uploading file 1 of 3...", "Uploading file 2 of 3...",
+                              "Uploading file 3 of 3...", "Files uploaded successfully",
+                              "Upload completed successfully!"}));
+        // The bar counts the files added to the request, before it is sent.
+        QCOMPARE(seen.filePercents.mid(3, 5), QStringList({"0%", "33%", "66%", "100%", "100%"}));
+        QCOMPARE(seen.formPercents.first(), QStringLiteral("10%"));
+        QCOMPARE(seen.formPercents.at(1), QStringLiteral("100%"));
+
+        const QList<FakeBackend::Request> assigns = m_backend->requestsTo(QStringLiteral("PUT"), kAssign);
+        QCOMPARE(assigns.size(), 1);
+        QCOMPARE(assigns[0].rawQuery, QStringLiteral("form_id=HC%2F2024+01&investigator_name=Asha+Rao&tab_name=Insured+Tab"
+                                                     "&case_of=HEALTH&assigned_by=Admin"));
+        QCOMPARE(assigns[0].header(QStringLiteral("Authorization")), std::optional<QString>("Bearer " + kToken));
+
+        const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), 1);
+        const FakeBackend::Request &upload = uploads[0];
+        QCOMPARE(upload.rawQuery,
+                 QStringLiteral("company_name=New%20India%20GIC&case_type=Reimbursement&claim_number=HC%2F2024%2001"));
+        QCOMPARE(upload.header(QStringLiteral("Authorization")), std::optional<QString>("Bearer " + kToken));
+        QCOMPARE(upload.header(QStringLiteral("Accept")), std::optional<QString>("application/json"));
+        QVERIFY(upload.header(QStringLiteral("Content-Type"))->startsWith(QStringLiteral("multipart/form-data; boundary=")));
+        QCOMPARE(upload.parts.size(), 4);
+        QCOMPARE(upload.parts[0].name, QStringLiteral("filename"));
+        QCOMPARE(upload.parts[0].content, QByteArray("Attached_Files"));
+        QStringList names;
+        for (int i = 1; i < 4; ++i) {
+            QCOMPARE(upload.parts[i].name, QStringLiteral("files"));
+            QCOMPARE(upload.parts[i].contentType, QStringLiteral("application/octet-stream"));
+            names << upload.parts[i].fileName;
+        }
+        QCOMPARE(names, QStringList({"bill one.pdf", "scan.png", "notes.txt"}));
+        QCOMPARE(upload.parts[2].content, QByteArray("PNGDATA"));
+    }
+
+    void noFilesNoRowsCompletesAfterAssigning()
+    {
+        answerEverything(200);
+        ClaimSubmissionArguments args = healthClaim();
+        args.formData["investigators"] = Json::array();
+        auto task = UploadProgressDialog::show(m_host.get(), args);
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("filePercent"))->isVisibleTo(dialog));
+        Trace seen;
+        trace(dialog, &seen);
+        QVERIFY(awaitTask(std::move(task)));
+        QCOMPARE(seen.statuses, QStringList({"Submitting claim form...", "Form submitted successfully",
+                                             "Assigning investigators...", "Upload completed successfully!"}));
+        QCOMPARE(m_backend->requestCount(), 1);
+    }
+
+    void tppDialogUsesItsOwnEndpointTextsAndQuery()
+    {
+        answerEverything();
+        const QStringList files{attachment(QStringLiteral("fir copy.pdf"), "FIR")};
+        auto task = TPPUploadProgressDialog::show(m_host.get(), tppClaim(files));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Uploading TPP Claim"));
+        Trace seen;
+        trace(dialog, &seen);
+        QVERIFY(awaitTask(std::move(task)));
+        QCOMPARE(seen.statuses,
+                 QStringList({"Submitting TPP claim form...", "TPP form submitted successfully",
+                              "Assigning investigators...", "Uploading files...", "Uploading file 1 of 1...",
+                              "TPP files uploaded successfully", "Upload completed successfully!"}));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-mact")).size(), 1);
+        const FakeBackend::Request upload = m_backend->requestsTo(QStringLiteral("POST"), kUpload).first();
+        QCOMPARE(upload.rawQuery, QStringLiteral("company_name=New+India+GIC&case_type=Death&claim_number=MACT+7"
+                                                 "&filename=Attached_Files"));
+        QCOMPARE(upload.header(QStringLiteral("Authorization")), std::optional<QString>("Bearer " + kToken));
+        QCOMPARE(upload.parts.size(), 1);
+        QCOMPARE(upload.parts[0].name, QStringLiteral("files"));
+        QCOMPARE(upload.parts[0].fileName, QStringLiteral("fir copy.pdf"));
+    }
+
+    void failuresShowTheirNestedText_data()
+    {
+        QTest::addColumn<bool>("tpp");
+        QTest::addColumn<int>("formStatus");
+        QTest::addColumn<int>("uploadStatus");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("health post 500") << false << 500 << 200
+                                         << "Exception: Failed to submit form: Exception: Form upload failed: 500 - {\"detail\":\"bad\"}";
+        QTest::newRow("health post 401") << false << 401 << 200
+                                         << "Exception: Failed to submit form: Exception: Authentication failed. Please login again.";
+        QTest::newRow("health post 403") << false << 403 << 200
+                                         << "Exception: Failed to submit form: Exception: Authentication failed. Please login again.";
+        QTest::newRow("health upload 403") << false << 201 << 403
+                                           << "Exception: Failed to upload files: Exception: Authentication failed. Please login again.";
+        QTest::newRow("health upload 502") << false << 201 << 502
+                                           << "Exception: Failed to upload files: Exception: File upload failed: 502 - {\"detail\":\"bad\"}";
+        QTest::newRow("tpp post 401") << true << 401 << 200
+                                      << "Exception: Failed to submit TPP form: Exception: TPP Form upload failed: 401 - {\"detail\":\"bad\"}";
+        QTest::newRow("tpp post 403") << true << 403 << 200
+                                      << "Exception: Failed to submit TPP form: Exception: Access denied. You do not have permission to upload claims.";
+        QTest::newRow("tpp upload 401") << true << 200 << 401
+                                        << "Exception: Failed to upload TPP files: Exception: TPP File upload failed: 401 - {\"detail\":\"bad\"}";
+        QTest::newRow("tpp upload 403") << true << 200 << 403
+                                        << "Exception: Failed to upload TPP files: Exception: Access denied. You do not have permission to upload files.";
+    }
+
+    void failuresShowTheirNestedText()
+    {
+        QFETCH(bool, tpp);
+        QFETCH(int, formStatus);
+        QFETCH(int, uploadStatus);
+        QFETCH(QString, error);
+        answerEverything();
+        for (const char *path : {"/api/upload-form-health", "/api/upload-form-mact"})
+            m_backend->onJson(QStringLiteral("POST"), QLatin1String(path), formStatus, R"({"detail":"bad"})");
+        m_backend->onJson(QStringLiteral("POST"), kUpload, uploadStatus, R"({"detail":"bad"})");
+        const QStringList files{attachment(QStringLiteral("a.pdf"), "A")};
+        const QString text = tpp ? failureOf<TPPUploadProgressDialog>(tppClaim(files))
+                                 : failureOf<UploadProgressDialog>(healthClaim(files));
+        QCOMPARE(text, error);
+    }
+
+    void failedDialogShowsErrorAndHidesBars()
+    {
+        answerEverything();
+        m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), 500, "boom");
+        auto task = UploadProgressDialog::show(m_host.get(), healthClaim({attachment(QStringLiteral("b.pdf"), "B")}));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Upload Failed"));
+        QCOMPARE(labelText(dialog, "statusLabel"), QStringLiteral("Upload failed"));
+        QCOMPARE(labelText(dialog, "errorLabel"),
+                 QStringLiteral("Exception: Failed to submit form: Exception: Form upload failed: 500 - boom"));
+        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("formPercent"))->isVisibleTo(dialog));
+        QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("filePercent"))->isVisibleTo(dialog));
+        QVERIFY(button(dialog, QStringLiteral("Retry")));
+        QVERIFY(!button(dialog, QStringLiteral("Continue")));
+        // Esc does not close it.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+        QVERIFY(m_backend->requestsTo(QStringLiteral("POST"), kUpload).isEmpty());
+        QVERIFY(m_log->contains(QStringLiteral("❌ Raw error response: boom")));
+    }
+
+    void platformFailuresKeepTheirOwnText()
+    {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        AuthService::resetBaseUrl();
+        QVERIFY(failureOf<UploadProgressDialog>(healthClaim())
+                    .startsWith(QStringLiteral("Exception: Failed to submit form: SocketException: ")));
+
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
+        answerEverything();
+        const QString missing = m_dir.filePath(QStringLiteral("vanished.pdf"));
+        const QString text = failureOf<UploadProgressDialog>(healthClaim({missing}));
+        QVERIFY2(text.startsWith(QStringLiteral("Exception: Failed to upload files: Exception: Cannot open file")),
+                 qPrintable(text));
+        QVERIFY(m_backend->requestsTo(QStringLiteral("POST"), kUpload).isEmpty());
+
+        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+        QCOMPARE(failureOf<TPPUploadProgressDialog>(tppClaim()),
+                 QStringLiteral("Exception: Failed to submit TPP form: Exception: Authentication required. Please login again."));
+    }
+
+    void tppUploadNeedsASignedInUser()
+    {
+        answerEverything();
+        FakeBackend::Response slow = FakeBackend::Response::json(201, "{}");
+        slow.delay = std::chrono::milliseconds(300);
+        m_backend->on(QStringLiteral("POST"), QStringLiteral("/api/upload-form-mact"), slow);
+        auto task = TPPUploadProgressDialog::show(m_host.get(), tppClaim({attachment(QStringLiteral("c.pdf"), "C")}));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QVERIFY(m_backend->waitForRequests(1));
+        // Signed out while the claim post is on its way.
+        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+        QTRY_VERIFY(dialog->hasError());
+        QCOMPARE(*dialog->errorMessage(),
+                 QStringLiteral("Exception: Failed to upload TPP files: Exception: Authentication required. Please login again."));
+        QVERIFY(m_backend->requestsTo(QStringLiteral("POST"), kUpload).isEmpty());
+        dialog->closeWith(false);
+        QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    void uploadDeadline_data()
+    {
+        QTest::addColumn<bool>("tpp");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("health") << false << "Exception: Failed to upload files: Exception: File upload timed out";
+        QTest::newRow("tpp") << true << "Exception: Failed to upload TPP files: Exception: TPP File upload timed out";
+    }
+
+    void uploadDeadline()
+    {
+        QFETCH(bool, tpp);
+        QFETCH(QString, error);
+        Clock::setIntervalScaleForTesting(0.005); // 120 s -> 0.6 s
+        answerEverything();
+        m_backend->on(QStringLiteral("POST"), kUpload, FakeBackend::Response::silence());
+        const QStringList files{attachment(QStringLiteral("d.pdf"), "D")};
+        const QString text = tpp ? failureOf<TPPUploadProgressDialog>(tppClaim(files))
+                                 : failureOf<UploadProgressDialog>(healthClaim(files));
+        QCOMPARE(text, error);
+    }
+
+    void retryResumesAtTheFailedUpload()
+    {
+        answerEverything();
+        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, "disk full"));
+        auto task = UploadProgressDialog::show(m_host.get(), healthClaim({attachment(QStringLiteral("e.pdf"), "E")}));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QCOMPARE(*dialog->errorMessage(),
+                 QStringLiteral("Exception: Failed to upload files: Exception: File upload failed: 500 - disk full"));
+        QVERIFY(dialog->isClaimPosted());
+
+        Trace seen;
+        trace(dialog, &seen);
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
+        QVERIFY(awaitTask(std::move(task)));
+        // The claim and its assignment went once; only the upload ran again.
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 2);
+        QVERIFY(!seen.statuses.contains(QStringLiteral("Submitting claim form...")));
+        QCOMPARE(seen.formPercents.first(), QStringLiteral("100%"));
+        QCOMPARE(seen.statuses.last(), QStringLiteral("Upload completed successfully!"));
+    }
+
+    void retryPostsAgainWhenThePostFailed()
+    {
+        answerEverything();
+        m_backend->queue(QStringLiteral("POST"), QStringLiteral("/api/upload-form-mact"),
+                         FakeBackend::Response::json(500, "busy"));
+        auto task = TPPUploadProgressDialog::show(m_host.get(), tppClaim());
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QVERIFY(!dialog->isClaimPosted());
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
+        QCOMPARE(dialog->formProgress(), 0.1);
+        QVERIFY(awaitTask(std::move(task)));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-mact")).size(), 2);
+    }
+
+    void refusedAssignmentWarnsAndTheClaimCompletes()
+    {
+        Clock::setIntervalScaleForTesting(1.0);
+        answerEverything();
+        m_backend->onJson(QStringLiteral("PUT"), kAssign, 500, "tab locked");
+        auto task = UploadProgressDialog::show(m_host.get(), healthClaim());
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->isCompleted());
+        // "Continue" during the wait closes it once, with true.
+        QTest::mouseClick(button(dialog, QStringLiteral("Continue")), Qt::LeftButton);
+        QVERIFY(awaitTask(std::move(task)));
+        QCOMPARE(m_bars, QStringList({AppColors::warning().name()
+                                      + "|Failed to assign investigator \"Asha Rao\" to \"Insured Tab\": tab locked"}));
+        QTest::qWait(1100);
+        QCOMPARE(m_host->openDialogCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestUploadProgressDialog)
+#include "tst_upload_progress_dialog.moc"
