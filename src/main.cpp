@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "presentation/navigation/navigator.h"
 #include "app/claim_management_app.h"
+#include "app/debug_document_opener.h"
 #include "app/startup.h"
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
     const QString startRoute = qEnvironmentVariable("VELMO_DEBUG_START_ROUTE");
     if (!startRoute.isEmpty() && window.root())
         window.root()->navigator().pushNamed(startRoute);
+    // Development aid: a letter or RTI screen for the first claim a home loads.
+    const QString document = qEnvironmentVariable("VELMO_DEBUG_OPEN_DOCUMENT");
+    if (!document.isEmpty())
+        DebugDocumentOpener::install(window, document);
 #endif
     window.show();
     return app.exec();

@@ -10,3 +10,6 @@ QString toString(ClaimTypes type);
 enum class GenerateType { oralReport, reminderLetter, form134 };
 
 QString toString(GenerateType type);
+
+// The authority an RTI application is addressed to.
+enum class RtiType { rto, police, hospital };

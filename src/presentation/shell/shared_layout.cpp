@@ -63,6 +63,8 @@ SharedLayout::SharedLayout(Config config, QWidget *parent)
     connect(m_back, &QToolButton::clicked, this, &SharedLayout::goBack);
     barRow->addWidget(m_back);
 
+    if (m_config.centerTitle)
+        barRow->addStretch(1);
     if (m_config.titleWidget) {
         barRow->addWidget(m_config.titleWidget, 0, Qt::AlignVCenter);
     } else {
@@ -76,6 +78,9 @@ SharedLayout::SharedLayout(Config config, QWidget *parent)
     barRow->addStretch(1);
     for (QWidget *action : std::as_const(m_config.actions))
         barRow->addWidget(action, 0, Qt::AlignVCenter);
+    // As wide as the back arrow, so a centred title sits in the bar's middle.
+    if (m_config.centerTitle && m_config.actions.isEmpty())
+        barRow->addSpacing(m_back->width());
     column->addWidget(bar);
 
     m_body = new QHBoxLayout;

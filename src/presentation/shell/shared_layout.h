@@ -27,6 +27,8 @@ public:
         QList<QWidget *> actions;
         bool isMotor = false;
         bool isHealth = false;
+        // The title in the middle of the bar instead of after the back arrow.
+        bool centerTitle = false;
     };
 
     explicit SharedLayout(Config config, QWidget *parent = nullptr);

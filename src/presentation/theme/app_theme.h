@@ -58,6 +58,8 @@ struct AppColors {
     static QColor snackBar() { return QColor::fromRgba(0xFF212121); }
     static QColor tooltip() { return QColor::fromRgba(0xFF424242); }
     static QColor chip() { return QColor::fromRgba(0xFFF5F5F5); }
+    // The light-grey box of filled text fields.
+    static QColor fieldFill() { return QColor::fromRgba(0xFFEFEFEF); }
 };
 
 // The one theme of the application: palette, font, text styles and the

@@ -20,6 +20,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,7 +105,7 @@ void retire(QWidget *widget)
 
 InputFormatter InputFormatters::digitsOnly()
 {
-    return [](const QString &text) {
+    return [](const QString &, const QString &text) {
         QString digits;
         for (const QChar c : text) {
             if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -112,7 +117,15 @@ InputFormatter InputFormatters::digitsOnly()
 
 InputFormatter InputFormatters::maxLength(int length)
 {
-    return [length](const QString &text) { return text.left(length); };
+    return [length](const QString &, const QString &text) { return text.left(length); };
+}
+
+InputFormatter InputFormatters::pattern(const QString &pattern)
+{
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+    return [whole](const QString &previous, const QString &typed) {
+        return whole.match(typed).hasMatch() ? typed : previous;
+    };
 }
 
 // ---- FormTextField ----
@@ -122,24 +135,65 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
     : ValidatingField(parent)
     , m_controller(&controller)
     , m_options(std::move(options))
+    , m_shownText(controller.text())
 {
+    const bool filled = m_options.filled;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, m_options.bottomMargin);
-    column->setSpacing(4);
+    column->setSpacing(filled ? 8 : 4);
 
     m_label = fieldLabel(m_options.isRequired ? label + QStringLiteral(" *") : label, this);
+    if (filled) {
+        AppTheme::textStyle(TextRole::labelLarge).withWeight(QFont::DemiBold).withColor(AppColors::onSurface())
+            .applyTo(m_label);
+    }
     column->addWidget(m_label);
 
+    // The filled look puts icon, editor and picker button in one grey box.
+    QWidget *rowHost = this;
+    if (filled) {
+        m_fillBox = new QFrame(this);
+        m_fillBox->setObjectName(QStringLiteral("fillBox"));
+        m_fillBox->setStyleSheet(QStringLiteral("QFrame#fillBox { background: %1; border: 1px solid transparent;"
+                                                " border-radius: 10px; }"
+                                                "QFrame#fillBox[focused=\"true\"] { border: 1px solid %2; }"
+                                                "QFrame#fillBox[error=\"true\"] { border: 1px solid %3; }")
+                                     .arg(AppColors::fieldFill().name(), AppColors::primary().name(),
+                                          AppColors::error().name()));
+        rowHost = m_fillBox;
+    }
     auto *row = new QHBoxLayout();
     row->setSpacing(4);
-    if (m_options.maxLines > 1) {
-        m_textEdit = new QPlainTextEdit(this);
+    if (filled) {
+        row->setContentsMargins(12, 0, 6, 0);
+        if (!m_options.perfixIcon.isNull()) {
+            auto *icon = new QLabel(rowHost);
+            icon->setPixmap(m_options.perfixIcon.pixmap(20, 20));
+            row->addWidget(icon, 0, m_options.growsWithText ? Qt::AlignTop : Qt::AlignVCenter);
+            if (m_options.growsWithText)
+                icon->setContentsMargins(0, 11, 0, 0);
+        }
+    }
+    const QString plainLook = QStringLiteral("%1 { background: transparent; border: none; padding: 9px 4px;"
+                                             " color: #212121; }");
+    if (m_options.maxLines > 1 || m_options.growsWithText) {
+        m_textEdit = new QPlainTextEdit(rowHost);
         m_textEdit->setPlainText(controller.text());
         m_textEdit->setTabChangesFocus(true);
         m_textEdit->setReadOnly(m_options.readOnly);
-        m_textEdit->setStyleSheet(fieldStyleSheet("QPlainTextEdit"));
-        const int lines = std::max(m_options.maxLines, 1);
-        m_textEdit->setFixedHeight(m_textEdit->fontMetrics().lineSpacing() * lines + 24);
+        m_textEdit->setStyleSheet(filled ? plainLook.arg(QLatin1String("QPlainTextEdit"))
+                                         : fieldStyleSheet("QPlainTextEdit"));
+        if (m_options.growsWithText) {
+            m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_textEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            connect(m_textEdit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                    this, &FormTextField::fitHeight);
+            fitHeight();
+        } else {
+            const int lines = std::max(m_options.maxLines, 1);
+            m_textEdit->setFixedHeight(m_textEdit->fontMetrics().lineSpacing() * lines + 24);
+        }
         connect(m_textEdit, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_syncing)
                 userEdited(m_textEdit->toPlainText());
@@ -147,11 +201,11 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
         m_textEdit->viewport()->installEventFilter(this);
         m_editor = m_textEdit;
     } else {
-        m_lineEdit = new QLineEdit(controller.text(), this);
+        m_lineEdit = new QLineEdit(controller.text(), rowHost);
         m_lineEdit->setReadOnly(m_options.readOnly);
-        m_lineEdit->setStyleSheet(fieldStyleSheet("QLineEdit"));
+        m_lineEdit->setStyleSheet(filled ? plainLook.arg(QLatin1String("QLineEdit")) : fieldStyleSheet("QLineEdit"));
         m_lineEdit->setMinimumHeight(40);
-        if (!m_options.perfixIcon.isNull())
+        if (!m_options.perfixIcon.isNull() && !filled)
             m_lineEdit->addAction(m_options.perfixIcon, QLineEdit::LeadingPosition);
         if (!m_options.suffixIcon.isNull() && !m_options.isDateField && !m_options.isTimeField)
             m_lineEdit->addAction(m_options.suffixIcon, QLineEdit::TrailingPosition);
@@ -169,46 +223,77 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
         m_pickerButton = iconButton(date ? Glyph::calendar : Glyph::clock, AppColors::primary(),
                                     date ? QStringLiteral("Select date") : QStringLiteral("Select time"),
                                     (date ? QStringLiteral("Select date: ") : QStringLiteral("Select time: ")) + label,
-                                    this, 22);
+                                    rowHost, 22);
         m_pickerButton->setFocusPolicy(Qt::StrongFocus);
         connect(m_pickerButton, &QToolButton::clicked, this, [this] {
             if (m_options.onTap)
                 m_options.onTap();
         });
-        row->addWidget(m_pickerButton);
+        row->addWidget(m_pickerButton, 0, m_options.growsWithText ? Qt::AlignTop : Qt::AlignVCenter);
     }
-    column->addLayout(row);
+    if (m_fillBox) {
+        m_fillBox->setLayout(row);
+        column->addWidget(m_fillBox);
+    } else {
+        column->addLayout(row);
+    }
 
     m_error = errorLine(this);
     column->addWidget(m_error);
 
     connect(&controller, &TextController::textChanged, this, [this](const QString &text) {
+        m_shownText = text;
         if (editorText() == text)
             return;
-        m_syncing = true;
-        if (m_lineEdit)
-            m_lineEdit->setText(text);
-        else
-            m_textEdit->setPlainText(text);
-        m_syncing = false;
+        setEditorText(text, static_cast<int>(text.size()));
     });
     showMessage();
 }
 
 QString FormTextField::editorText() const { return m_lineEdit ? m_lineEdit->text() : m_textEdit->toPlainText(); }
 
+void FormTextField::setEditorText(const QString &text, int cursor)
+{
+    m_syncing = true;
+    cursor = std::clamp(cursor, 0, static_cast<int>(text.size()));
+    if (m_lineEdit) {
+        m_lineEdit->setText(text);
+        m_lineEdit->setCursorPosition(cursor);
+    } else {
+        m_textEdit->setPlainText(text);
+        QTextCursor place = m_textEdit->textCursor();
+        place.setPosition(cursor);
+        m_textEdit->setTextCursor(place);
+    }
+    m_syncing = false;
+}
+
+void FormTextField::fitHeight()
+{
+    if (!m_textEdit || !m_options.growsWithText)
+        return;
+    // Wrapped lines of the plain-text layout, each one line spacing high,
+    // plus what the frame and padding take around the viewport.
+    const int lines = std::max(1, m_textEdit->document()->lineCount());
+    const int chrome = m_textEdit->isVisible() ? m_textEdit->height() - m_textEdit->viewport()->height() : 18;
+    const int height = lines * m_textEdit->fontMetrics().lineSpacing()
+        + static_cast<int>(2 * m_textEdit->document()->documentMargin()) + chrome;
+    if (m_textEdit->height() != height || m_textEdit->minimumHeight() != height)
+        m_textEdit->setFixedHeight(std::max(height, 40));
+}
+
 void FormTextField::userEdited(const QString &typed)
 {
     QString text = typed;
     for (const InputFormatter &format : m_options.inputFormatters) {
         if (format)
-            text = format(text);
+            text = format(m_shownText, text);
     }
-    if (text != typed && m_lineEdit) {
-        const int cursor = m_lineEdit->cursorPosition() - static_cast<int>(typed.size() - text.size());
-        m_lineEdit->setText(text);
-        m_lineEdit->setCursorPosition(std::clamp(cursor, 0, static_cast<int>(text.size())));
+    if (text != typed) {
+        const int at = m_lineEdit ? m_lineEdit->cursorPosition() : m_textEdit->textCursor().position();
+        setEditorText(text, at - static_cast<int>(typed.size() - text.size()));
     }
+    m_shownText = text;
     if (m_controller)
         m_controller->setText(text);
     if (m_options.onChanged)
@@ -221,6 +306,10 @@ void FormTextField::userEdited(const QString &typed)
 bool FormTextField::eventFilter(QObject *watched, QEvent *event)
 {
     const bool onEditor = watched == m_editor || (m_textEdit && watched == m_textEdit->viewport());
+    if (onEditor && m_fillBox && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        AppTheme::setStyleProperty(m_fillBox, "focused", event->type() == QEvent::FocusIn);
+    if (onEditor && m_textEdit && m_options.growsWithText && event->type() == QEvent::Show)
+        fitHeight();
     if (onEditor && m_options.onTap) {
         if (event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -269,6 +358,8 @@ void FormTextField::showMessage()
     m_error->setVisible(message.has_value());
     m_editor->setAccessibleDescription(message.value_or(QString()));
     AppTheme::setStyleProperty(m_editor, "error", message.has_value());
+    if (m_fillBox)
+        AppTheme::setStyleProperty(m_fillBox, "error", message.has_value());
 }
 
 // ---- FormDropdownField ----

@@ -26,12 +26,16 @@ class SearchableDropdown;
 // What a field is for; desktop input methods get the matching hints.
 enum class KeyboardType { text, number, decimal, phone, email, datetime };
 
-// Rewrites typed text (keep digits only, cut to a length...).
-using InputFormatter = std::function<QString(const QString &)>;
+// Rewrites an edit: given the text before it and the text the user made,
+// gives the text the field keeps (digits only, cut to a length...).
+using InputFormatter = std::function<QString(const QString &previous, const QString &typed)>;
 
 struct InputFormatters {
     static InputFormatter digitsOnly();
     static InputFormatter maxLength(int length);
+    // Refuses an edit after which the whole text no longer matches `pattern`:
+    // the previous text stays.
+    static InputFormatter pattern(const QString &pattern);
 };
 
 // The named options of SharedFormWidgets::buildFormField.
@@ -48,6 +52,12 @@ struct FormFieldOptions {
     bool isTimeField = false;
     KeyboardType keyboardType = KeyboardType::text;
     int maxLines = 1;
+    // The filled look: the label in semi-bold above a light-grey box that
+    // holds the leading icon and the editor, without an outline.
+    bool filled = false;
+    // No line limit: long text wraps and the field grows in height
+    // (maxLines is then ignored).
+    bool growsWithText = false;
     // Every change the user makes.
     std::function<void(const QString &)> onChanged{};
     // A click on the field, and its calendar or clock button.
@@ -76,6 +86,8 @@ public:
     QPlainTextEdit *textEdit() const { return m_textEdit; }
     // The calendar or clock button, when the field has one.
     QToolButton *pickerButton() const { return m_pickerButton; }
+    // The grey box of the filled look; null otherwise.
+    QWidget *fillBox() const { return m_fillBox; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +96,8 @@ private:
     void userEdited(const QString &text);
     void showMessage();
     QString editorText() const;
+    void setEditorText(const QString &text, int cursor);
+    void fitHeight();
 
     QPointer<TextController> m_controller;
     FormFieldOptions m_options;
@@ -92,8 +106,11 @@ private:
     QLineEdit *m_lineEdit = nullptr;
     QPlainTextEdit *m_textEdit = nullptr;
     QToolButton *m_pickerButton = nullptr;
+    QWidget *m_fillBox = nullptr;
     QLabel *m_error;
     std::optional<QString> m_validationMessage;
+    // The text as it stood after the last accepted edit, for the formatters.
+    QString m_shownText;
     bool m_validated = false;
     bool m_syncing = false;
 };
