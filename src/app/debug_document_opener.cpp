@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "core/utils/logging.h"
+#include "data/services/auth_service.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/state_holders.h"
 #include "presentation/navigation/navigator.h"
@@ -10,6 +11,7 @@
 #include "presentation/screens/reports/tpp_rti_screen.h"
 
 #include <QMap>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -71,6 +73,16 @@ void watch(ClaimManagementApp *root, const Request &request, std::shared_ptr<boo
     if (!root)
         return;
     ClaimsCubit &claims = root->holders().get<ClaimsCubit>();
+    // The claims are loaded once somebody has signed in, whatever the home does.
+    auto *signIn = new QTimer(root);
+    signIn->setInterval(500);
+    QObject::connect(signIn, &QTimer::timeout, root, [signIn, &claims] {
+        if (!AuthService::instance().user())
+            return;
+        signIn->stop();
+        claims.loadAllClaims();
+    });
+    signIn->start();
     claims.listen(root, [root, request, opened](const ClaimsState &state) {
         const auto *loaded = std::get_if<ClaimsLoaded>(&state);
         if (*opened || !loaded)

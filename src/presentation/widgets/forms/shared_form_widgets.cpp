@@ -169,9 +169,7 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
         if (!m_options.perfixIcon.isNull()) {
             auto *icon = new QLabel(rowHost);
             icon->setPixmap(m_options.perfixIcon.pixmap(20, 20));
-            row->addWidget(icon, 0, m_options.growsWithText ? Qt::AlignTop : Qt::AlignVCenter);
-            if (m_options.growsWithText)
-                icon->setContentsMargins(0, 11, 0, 0);
+            row->addWidget(icon, 0, Qt::AlignVCenter);
         }
     }
     const QString plainLook = QStringLiteral("%1 { background: transparent; border: none; padding: 9px 4px;"
@@ -229,7 +227,7 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
             if (m_options.onTap)
                 m_options.onTap();
         });
-        row->addWidget(m_pickerButton, 0, m_options.growsWithText ? Qt::AlignTop : Qt::AlignVCenter);
+        row->addWidget(m_pickerButton, 0, Qt::AlignVCenter);
     }
     if (m_fillBox) {
         m_fillBox->setLayout(row);
@@ -243,9 +241,11 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
 
     connect(&controller, &TextController::textChanged, this, [this](const QString &text) {
         m_shownText = text;
-        if (editorText() == text)
-            return;
-        setEditorText(text, static_cast<int>(text.size()));
+        if (editorText() != text)
+            setEditorText(text, static_cast<int>(text.size()));
+        // A value set by a picker corrects a shown message as typing does.
+        if (m_validated && m_validationMessage)
+            validate();
     });
     showMessage();
 }

@@ -689,12 +689,18 @@ void TestDocumentRequestScreens::datePickerStartsOnToday()
     QVERIFY(m_window->waitForNoDialog());
     QCOMPARE(screen->text(QStringLiteral("firDate")), QStringLiteral("04/03/2026"));
 
+    // An emptied date fails its check; the picked one corrects the message.
+    screen->controller(QStringLiteral("firDate"))->clear();
+    TestWindow::click(screen->generateButton());
+    QCOMPARE(firDate->shownError(), std::optional<QString>(QStringLiteral("Required")));
     TestWindow::click(firDate->pickerButton());
     panel = m_window->waitForPanel();
     QVERIFY(panel);
     TestWindow::click(TestWindow::button(panel, QStringLiteral("OK")));
     QVERIFY(m_window->waitForNoDialog());
     QCOMPARE(screen->text(QStringLiteral("firDate")), QStringLiteral("05/03/2026"));
+    QCOMPARE(firDate->shownError(), std::nullopt);
+    QCOMPARE(m_backend->requestCount(), 0);
     QCOMPARE(firDate->lineEdit()->text(), QStringLiteral("05/03/2026"));
 }
 
