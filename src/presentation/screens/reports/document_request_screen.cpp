@@ -89,6 +89,8 @@ DocumentRequestScreen::DocumentRequestScreen(DocumentFormSpec spec, ClaimKey cla
 
     m_generate = new BusyButton(m_spec.buttonLabel);
     m_generate->setObjectName(QStringLiteral("generateButton"));
+    // Named while its label gives way to the ring.
+    m_generate->setAccessibleName(m_spec.buttonLabel);
     m_generate->setProperty("variant", "accent");
     m_generate->setFixedHeight(50);
     m_generate->setCursor(Qt::PointingHandCursor);

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
@@ -32,6 +33,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -272,14 +274,18 @@ void FormTextField::fitHeight()
 {
     if (!m_textEdit || !m_options.growsWithText)
         return;
-    // Wrapped lines of the plain-text layout, each one line spacing high,
-    // plus what the frame and padding take around the viewport.
-    const int lines = std::max(1, m_textEdit->document()->lineCount());
+    // The laid-out height of every block (wrapped lines included), plus what
+    // the frame and padding take around the viewport.
+    const QTextDocument *document = m_textEdit->document();
+    const QAbstractTextDocumentLayout *layout = document->documentLayout();
+    qreal content = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        content += layout->blockBoundingRect(block).height();
     const int chrome = m_textEdit->isVisible() ? m_textEdit->height() - m_textEdit->viewport()->height() : 18;
-    const int height = lines * m_textEdit->fontMetrics().lineSpacing()
-        + static_cast<int>(2 * m_textEdit->document()->documentMargin()) + chrome;
-    if (m_textEdit->height() != height || m_textEdit->minimumHeight() != height)
-        m_textEdit->setFixedHeight(std::max(height, 40));
+    const int height = static_cast<int>(std::ceil(content + 2 * document->documentMargin())) + chrome;
+    const int fitted = std::max(height, 40);
+    if (m_textEdit->minimumHeight() != fitted || m_textEdit->maximumHeight() != fitted)
+        m_textEdit->setFixedHeight(fitted);
 }
 
 void FormTextField::userEdited(const QString &typed)

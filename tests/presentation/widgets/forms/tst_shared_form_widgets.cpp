@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -44,6 +46,9 @@ private Q_SLOTS:
     void textFieldChecks();
     void textFieldBinding();
     void pickerFields();
+    void patternFormatter_data();
+    void patternFormatter();
+    void growingFieldFollowsText();
     void dropdownChecks();
     void investigatorPicker();
     void investigatorSearch_data();
@@ -185,6 +190,63 @@ void TestSharedFormWidgets::pickerFields()
     // Typing into a picker field changes nothing.
     QTest::keyClicks(dateField->lineEdit(), QStringLiteral("12"));
     QVERIFY(date.isEmpty());
+}
+
+void TestSharedFormWidgets::patternFormatter_data()
+{
+    QTest::addColumn<bool>("growing");
+    QTest::newRow("one line") << false;
+    QTest::newRow("growing") << true;
+}
+
+void TestSharedFormWidgets::patternFormatter()
+{
+    // An edit that breaks the pattern is refused, in either editor.
+    QFETCH(bool, growing);
+    TextController controller;
+    controller.setText(QStringLiteral("4"));
+    FormFieldOptions options;
+    options.growsWithText = growing;
+    options.inputFormatters = {InputFormatters::pattern(QStringLiteral("^\\d*\\.?\\d{0,2}$"))};
+    FormTextField *field = SharedFormWidgets::buildFormField(controller, QStringLiteral("Amount"), options);
+    TestWindow window(page({field}));
+    QWidget *editor = field->editor();
+    QCOMPARE(editor == field->textEdit(), growing);
+    editor->setFocus();
+    if (growing)
+        field->textEdit()->moveCursor(QTextCursor::End);
+    else
+        field->lineEdit()->end(false);
+    QTest::keyClicks(editor, QStringLiteral("2.5x9-1."));
+    QCOMPARE(controller.text(), QStringLiteral("42.59"));
+    // Refused keys leave the cursor after the kept text.
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(controller.text(), QStringLiteral("42.5"));
+}
+
+void TestSharedFormWidgets::growingFieldFollowsText()
+{
+    TextController controller;
+    FormFieldOptions options;
+    options.filled = true;
+    options.growsWithText = true;
+    FormTextField *field = SharedFormWidgets::buildFormField(controller, QStringLiteral("Address"), options);
+    QVERIFY(field->fillBox());
+    QWidget *holder = page({field});
+    holder->setFixedWidth(320);
+    TestWindow window(holder);
+    QVERIFY(QTest::qWaitFor([field] { return field->textEdit()->height() > 0; }));
+    const int oneLine = field->textEdit()->height();
+    controller.setText(QStringLiteral("House 7, Gandhi Chowk, behind the old municipal water tank, opposite the temple"));
+    QVERIFY(QTest::qWaitFor([field, oneLine] { return field->textEdit()->height() > oneLine; }));
+    // Every line shows: nothing scrolls out of sight.
+    QCOMPARE(field->textEdit()->verticalScrollBar()->maximum(), 0);
+    const int wrapped = field->textEdit()->height();
+    controller.setText(controller.text() + QStringLiteral("\nFlat 2\nSecond floor\nPune"));
+    QVERIFY(QTest::qWaitFor([field, wrapped] { return field->textEdit()->height() > wrapped; }));
+    QCOMPARE(field->textEdit()->verticalScrollBar()->maximum(), 0);
+    controller.clear();
+    QVERIFY(QTest::qWaitFor([field, oneLine] { return field->textEdit()->height() == oneLine; }));
 }
 
 void TestSharedFormWidgets::dropdownChecks()
