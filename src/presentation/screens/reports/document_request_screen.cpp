@@ -27,6 +27,7 @@ namespace {
 const QDate kFirstDate(1900, 1, 1);
 const QDate kLastDate(2200, 1, 1);
 constexpr std::chrono::milliseconds kNoticeDuration{3000};
+constexpr int kCalendarWidth = 350;
 
 } // namespace
 
@@ -234,7 +235,8 @@ QCoro::Task<> DocumentRequestScreen::pickDate(QString key)
 {
     QPointer<DocumentRequestScreen> self(this);
     // The calendar starts on today whatever the field holds.
-    const std::optional<QDate> picked = co_await DateTimePickers::pickDate(this, Clock::today(), kFirstDate, kLastDate);
+    const std::optional<QDate> picked =
+        co_await DateTimePickers::pickDate(this, Clock::today(), kFirstDate, kLastDate, kCalendarWidth);
     if (!self || !picked || !isStillShown())
         co_return;
     if (TextController *holder = controller(key))

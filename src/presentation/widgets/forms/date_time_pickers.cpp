@@ -23,7 +23,8 @@ QDate DateTimePickers::clampDate(QDate date, QDate first, QDate last)
     return date;
 }
 
-QCoro::Task<std::optional<QDate>> DateTimePickers::pickDate(QWidget *context, QDate initial, QDate first, QDate last)
+QCoro::Task<std::optional<QDate>> DateTimePickers::pickDate(QWidget *context, QDate initial, QDate first, QDate last,
+                                                            int calendarWidth)
 {
     auto *panel = new ActionDialogPanel(QStringLiteral("Select date"));
     auto *calendar = new QCalendarWidget(panel);
@@ -33,6 +34,8 @@ QCoro::Task<std::optional<QDate>> DateTimePickers::pickDate(QWidget *context, QD
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(clampDate(initial, first, last));
     calendar->setAccessibleName(QStringLiteral("Calendar"));
+    if (calendarWidth > 0)
+        calendar->setFixedWidth(calendarWidth);
     panel->contentLayout()->addWidget(calendar);
     QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
     QPushButton *ok = panel->addAction(QStringLiteral("OK"), ActionDialogPanel::Look::accent);

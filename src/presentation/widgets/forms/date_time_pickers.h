@@ -13,7 +13,9 @@ class QWidget;
 // dialogs in British English (day before month). Nothing when dismissed.
 struct DateTimePickers {
     // A start date outside [first, last] starts on the nearest end of the range.
-    static QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last);
+    // A `calendarWidth` above 0 fixes the calendar's width in pixels.
+    static QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last,
+                                                      int calendarWidth = 0);
     static QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial);
 
     static QDate clampDate(QDate date, QDate first, QDate last);

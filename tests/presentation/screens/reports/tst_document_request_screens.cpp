@@ -685,6 +685,7 @@ void TestDocumentRequestScreens::datePickerStartsOnToday()
     QCOMPARE(calendar->selectedDate(), kToday);
     QCOMPARE(calendar->minimumDate(), QDate(1900, 1, 1));
     QCOMPARE(calendar->maximumDate(), QDate(2200, 1, 1));
+    QCOMPARE(calendar->width(), 350);
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Cancel")));
     QVERIFY(m_window->waitForNoDialog());
     QCOMPARE(screen->text(QStringLiteral("firDate")), QStringLiteral("04/03/2026"));
