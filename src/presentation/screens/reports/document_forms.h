@@ -88,7 +88,7 @@ struct DocumentFormSpec {
     bool growingFields = true;
     // The request body and the reply go to the debug log.
     bool logExchange = false;
-    // Emptied after a success; `date` goes back to today when listed in `todayAfterSuccess`.
+    // Emptied after a success; with `todayAfterSuccess` the date then goes back to today.
     QStringList clearedOnSuccess;
     bool todayAfterSuccess = false;
 };
@@ -106,7 +106,7 @@ struct DocumentForms {
     static bool isValidMobile(const QString &text);
 
     static DocumentRequest request(const DocumentFormSpec &spec, const ClaimKey &claim, const OrderedTextMap &values);
-    // The keys every field of the spec shows, in reading order.
+    // The keys of the fields the form shows, in reading order.
     static QStringList shownKeys(const DocumentFormSpec &spec);
 };
 
