@@ -1,6 +1,9 @@
 #include "core/constants/app_info.h"
 #include "app/main_window.h"
 #include "presentation/navigation/navigator.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/cubits/state_holders.h"
+#include "presentation/screens/health/health_claim_detail_screen.h"
 #include "app/claim_management_app.h"
 #include "app/debug_document_opener.h"
 #include "app/startup.h"
@@ -14,6 +17,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -58,6 +62,23 @@ int main(int argc, char *argv[])
     const QString document = qEnvironmentVariable("VELMO_DEBUG_OPEN_DOCUMENT");
     if (!document.isEmpty())
         DebugDocumentOpener::install(window, document);
+    // Development aid: open the page of an open health claim (by its number)
+    // as soon as the claim store of the signed-in root holds it.
+    const QString debugClaim = qEnvironmentVariable("VELMO_DEBUG_OPEN_HEALTH_CLAIM");
+    if (!debugClaim.isEmpty()) {
+        auto *poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, debugClaim] {
+            ClaimManagementApp *root = window.root();
+            ClaimsCubit *store = root ? root->holders().find<ClaimsCubit>() : nullptr;
+            if (!store)
+                return;
+            if (const std::optional<HealthClaim> claim = store->getHealthClaimById(debugClaim)) {
+                poll->stop();
+                root->navigator().push(new HealthClaimDetailScreen(*claim));
+            }
+        });
+        poll->start(500);
+    }
 #endif
     window.show();
     return app.exec();

@@ -404,6 +404,70 @@ QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString cl
     co_return false;
 }
 
+namespace {
+// The text a refusal carries: "message", "detail" or "error" of a JSON
+// object, else the body itself.
+QString serverMessage(const HttpResponse &response)
+{
+    try {
+        const Json answer = parseJson(response.body);
+        if (answer.is_object()) {
+            for (const char *key : {"message", "detail", "error"}) {
+                if (const Json *value = JsonRead::find(answer, key))
+                    return jsonValueText(*value);
+            }
+        }
+    } catch (const std::exception &) {
+    }
+    return response.bodyText();
+}
+} // namespace
+
+QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeHealthClaimWithAnswer(QString claimNumber,
+                                                                                 QString closeComments,
+                                                                                 QString caseResult, Json claimMap)
+{
+    using Kind = CloseAnswer::Kind;
+    try {
+        if (!co_await RoleBasedAuth::canCloseClaims()) {
+            warn(QStringLiteral("❌ User does not have permission to close claims"));
+            co_return CloseAnswer{Kind::notAllowed, QStringLiteral("You may not close claims")};
+        }
+        log(QStringLiteral("=== CLOSE HEALTH CLAIM ==="));
+        log(QStringLiteral("Claim Number: ") + claimNumber);
+        log(QStringLiteral("Case Result: ") + caseResult);
+        const QString url = closeUrl("/api/close-claim-health", claimNumber, caseResult, closeComments);
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        setHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = url;
+        request.headers = std::move(headers);
+        request.body = dumpJson(claimMap);
+        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
+        if (!response.isSuccess())
+            co_return CloseAnswer{Kind::refused, QStringLiteral("%1 - ").arg(response.statusCode) + serverMessage(response)};
+        Json answer;
+        try {
+            answer = parseJson(response.body);
+        } catch (const std::exception &) {
+            co_return CloseAnswer{Kind::unexpected, response.bodyText().left(200)};
+        }
+        if (!answer.is_object())
+            co_return CloseAnswer{Kind::unexpected, response.bodyText().left(200)};
+        const Json *success = JsonRead::find(answer, "success");
+        if (success && success->is_boolean() && !success->get<bool>())
+            co_return CloseAnswer{Kind::refused, serverMessage(response)};
+        log(QStringLiteral("✅ Health claim closed successfully"));
+        co_return CloseAnswer{Kind::closed, serverMessage(response)};
+    } catch (const std::exception &e) {
+        warnException("closeHealthClaim", e);
+        co_return CloseAnswer{Kind::refused, errorText(e)};
+    }
+}
+
 QCoro::Task<bool> ClaimService::closeODClaim(QString claimNumber, QString closeComments, QString caseResult,
                                              Json claimMap)
 {

@@ -17,6 +17,19 @@
 // its own errors, logs them and answers only through its result.
 class ClaimService {
 public:
+    // How the backend answered a close, for a dialog that shows it.
+    struct CloseAnswer {
+        enum class Kind {
+            closed,     // a 2xx JSON object whose "success" is not false
+            refused,    // any other status, "success" false, or a failure to send
+            unexpected, // a 2xx answer that is not a JSON object: closed or not is unknown
+            notAllowed, // the signed-in user may not close claims; nothing was sent
+        };
+        Kind kind = Kind::refused;
+        // The server's message, or the error's text.
+        QString message;
+    };
+
     // Replaces the caller's current route (the reopen dialog's) by a named route.
     using RouteReplacer = std::function<void(const QString &route, const QVariantMap &arguments)>;
 
@@ -31,6 +44,9 @@ public:
     // True when the backend closed the claim. Sends nothing and answers false
     // when the signed-in user may not close claims.
     QCoro::Task<bool> closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    // The same request, answered in full: a refusal keeps the server's message.
+    QCoro::Task<CloseAnswer> closeHealthClaimWithAnswer(QString claimNumber, QString closeComments, QString caseResult,
+                                                        Json claimMap);
     QCoro::Task<bool> closeODClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
     QCoro::Task<bool> closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
     QCoro::Task<bool> closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);

@@ -41,3 +41,16 @@ MessageBarWidget *MessageBar::showColored(const QWidget *context, const QString 
     }
     return host->showMessageBar(text, background, duration);
 }
+
+MessageBarWidget *MessageBar::showWithIcon(const QWidget *context, const QString &text, MessageKind kind,
+                                           const QIcon &icon, std::chrono::milliseconds duration)
+{
+    if (!context)
+        return nullptr;
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host) {
+        qCInfo(lcUi).noquote() << "Message:" << text;
+        return nullptr;
+    }
+    return host->showMessageBar(text, colorOf(kind), duration, {}, {}, icon);
+}

@@ -7,6 +7,7 @@
 #include <functional>
 
 class MessageBarWidget;
+class QIcon;
 class QWidget;
 
 enum class MessageKind { success, failure, warning, info };
@@ -22,6 +23,9 @@ struct MessageBar {
     static MessageBarWidget *show(const QWidget *context, const QString &text, MessageKind kind,
                                   std::chrono::milliseconds duration = defaultDuration,
                                   const QString &actionLabel = {}, std::function<void()> action = {});
+    // The floating bar with a leading icon ("New hospital added successfully!").
+    static MessageBarWidget *showWithIcon(const QWidget *context, const QString &text, MessageKind kind,
+                                          const QIcon &icon, std::chrono::milliseconds duration = defaultDuration);
     static MessageBarWidget *showColored(const QWidget *context, const QString &text, const QColor &background,
                                          std::chrono::milliseconds duration = defaultDuration);
 };

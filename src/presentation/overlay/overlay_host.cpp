@@ -352,11 +352,11 @@ int OverlayHost::openDialogCount() const
 
 MessageBarWidget *OverlayHost::showMessageBar(const QString &text, const QColor &background,
                                               std::chrono::milliseconds duration, const QString &actionLabel,
-                                              std::function<void()> action)
+                                              std::function<void()> action, const QIcon &icon)
 {
     if (m_messageBar)
         m_messageBar->dismiss();
-    auto *bar = new MessageBarWidget(text, background, actionLabel, std::move(action), this);
+    auto *bar = new MessageBarWidget(text, background, actionLabel, std::move(action), this, icon);
     m_messageBar = bar;
     addToLayer(bar, Layer::MessageBars);
     placeFloating();
@@ -394,16 +394,23 @@ TopNoticeWidget *OverlayHost::showTopNotice(const QString &text, const QColor &b
 }
 
 MessageBarWidget::MessageBarWidget(const QString &text, const QColor &background, const QString &actionLabel,
-                                   std::function<void()> action, QWidget *parent)
+                                   std::function<void()> action, QWidget *parent, const QIcon &icon)
     : QWidget(parent)
     , m_text(text)
     , m_background(background)
+    , m_hasIcon(!icon.isNull())
 {
     setAccessibleName(text);
     setAccessibleDescription(QStringLiteral("Message"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
     layout->setSpacing(12);
+    if (!icon.isNull()) {
+        auto *leading = new QLabel();
+        leading->setPixmap(icon.pixmap(20, 20));
+        leading->setAccessibleName(QStringLiteral("Success"));
+        layout->addWidget(leading, 0, Qt::AlignVCenter);
+    }
     auto *label = new SelectableTextWidget(text);
     label->setSelectionColor(QColor(255, 255, 255, 90));
     TextStyle style = AppTheme::textStyle(TextRole::bodyMedium).withColor(Qt::white).withWeight(QFont::Medium);

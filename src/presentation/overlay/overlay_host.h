@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -67,7 +68,7 @@ public:
     // The bottom message bar (one at a time: a new one replaces the current).
     MessageBarWidget *showMessageBar(const QString &text, const QColor &background,
                                      std::chrono::milliseconds duration, const QString &actionLabel = {},
-                                     std::function<void()> action = {});
+                                     std::function<void()> action = {}, const QIcon &icon = {});
     MessageBarWidget *currentMessageBar() const { return m_messageBar; }
 
     // The top notice ("No internet connection").
@@ -92,8 +93,10 @@ private:
 class MessageBarWidget : public QWidget {
     Q_OBJECT
 public:
+    // `icon`, when given, leads the text (the floating check-circle bar).
     MessageBarWidget(const QString &text, const QColor &background, const QString &actionLabel,
-                     std::function<void()> action, QWidget *parent = nullptr);
+                     std::function<void()> action, QWidget *parent = nullptr, const QIcon &icon = {});
+    bool hasIcon() const { return m_hasIcon; }
     QString text() const { return m_text; }
     QColor background() const { return m_background; }
     void dismiss();
@@ -108,6 +111,7 @@ private:
     QString m_text;
     QColor m_background;
     bool m_dismissed = false;
+    bool m_hasIcon = false;
 };
 
 // The notice at the top of the window.

@@ -268,6 +268,33 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
         p.drawLine(QPointF(9, 13), QPointF(16, 13));
         p.drawLine(QPointF(9, 17), QPointF(16, 17));
         break;
+    case Glyph::lock:
+        p.drawRoundedRect(QRectF(5, 11, 14, 10), 1.5, 1.5);
+        p.drawArc(QRectF(8, 4, 8, 12), 0, 180 * 16);
+        p.drawLine(QPointF(8, 10), QPointF(8, 11));
+        p.drawLine(QPointF(16, 10), QPointF(16, 11));
+        p.drawLine(QPointF(12, 15), QPointF(12, 17));
+        break;
+    case Glyph::hospital:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+        p.drawLine(QPointF(12, 8), QPointF(12, 16));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+        break;
+    case Glyph::pin: {
+        QPainterPath pin;
+        pin.moveTo(12, 21.5);
+        pin.cubicTo(7, 15, 5, 12, 5, 9);
+        pin.arcTo(QRectF(5, 2, 14, 14), 180, -180);
+        pin.cubicTo(19, 12, 17, 15, 12, 21.5);
+        p.drawPath(pin);
+        p.drawEllipse(QRectF(9.5, 6.5, 5, 5));
+        break;
+    }
+    case Glyph::place:
+        p.drawEllipse(QRectF(7, 3, 10, 10));
+        p.drawLine(QPointF(12, 13), QPointF(12, 21));
+        p.drawLine(QPointF(8, 21), QPointF(16, 21));
+        break;
     }
 }
 

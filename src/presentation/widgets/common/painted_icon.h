@@ -48,6 +48,10 @@ enum class Glyph {
     comment,
     arrowDown,
     description,
+    lock,
+    hospital,
+    pin,
+    place,
 };
 
 struct PaintedIcon {

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "core/exceptions/text_exception.h"
+#include "platform/clock.h"
+#include "presentation/cubits/cubit.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// What a claim screen shows: its one current copy of the claim and how many
+// writes of it are waiting or running (buttons that send stay disabled
+// meanwhile).
+template <typename Record>
+struct CurrentClaimState {
+    Record claim;
+    int pendingWrites = 0;
+    bool reloading = false;
+    // A change the copy could not take in itself (an assignment recorded by
+    // the backend its own way): the next whole-record write waits for a reload.
+    bool stale = false;
+    bool operator==(const CurrentClaimState &) const = default;
+};
+
+// The outcome of one write of the claim.
+template <typename Record>
+struct ClaimWriteOutcome {
+    enum class Kind {
+        accepted, // the backend took it; `record` is the new copy
+        refused,  // sent, and refused or failed; the copy stays
+        notSent,  // nothing was sent (the row moved, no token, a stale copy that could not be reloaded)
+    };
+    Kind kind = Kind::refused;
+    std::optional<Record> record;
+    // For the user: the failure's text (empty on success).
+    QString message;
+    // Whatever else the write wants its caller to know (the server's answer).
+    QString detail;
+
+    bool isAccepted() const { return kind == Kind::accepted; }
+    static ClaimWriteOutcome accepted(Record record, QString detail = {})
+    {
+        return {Kind::accepted, std::move(record), {}, std::move(detail)};
+    }
+    static ClaimWriteOutcome refused(QString message) { return {Kind::refused, std::nullopt, std::move(message), {}}; }
+    static ClaimWriteOutcome notSent(QString message) { return {Kind::notSent, std::nullopt, std::move(message), {}}; }
+};
+
+// Whether a write sends the whole record (and so must not go out from a
+// stale copy) or goes through an endpoint of its own.
+enum class ClaimWriteKind { wholeRecord, otherEndpoint };
+
+namespace current_claim_detail {
+// Opens once; every waiter queued behind it resumes then.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return m_open; }
+    void open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        Q_EMIT opened();
+    }
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
+inline QCoro::Task<> waitFor(std::shared_ptr<Gate> gate)
+{
+    if (gate && !gate->isOpen())
+        co_await qCoro(gate.get(), &Gate::opened);
+}
+} // namespace current_claim_detail
+
+// One current copy of a claim for a screen that edits it, shared by the
+// three lines. Writes run one at a time, each built from the copy when its
+// turn comes, so a quick second edit never sends the values the first one
+// replaced. An accepted write becomes the copy at once; anything else leaves
+// it as it was. A reload replaces the copy only when no write ran or
+// succeeded while it was under way (its answer may predate the write).
+//
+// Made through create(): a write the user confirmed keeps the holder alive
+// until it has been sent and answered, even after the screen has gone.
+template <typename Record>
+class CurrentClaim : public Cubit<CurrentClaimState<Record>>,
+                     public std::enable_shared_from_this<CurrentClaim<Record>> {
+public:
+    using State = CurrentClaimState<Record>;
+    using Outcome = ClaimWriteOutcome<Record>;
+    // Builds and sends one write from the copy as it is when its turn comes.
+    using Write = std::function<QCoro::Task<Outcome>(Record current)>;
+    // The claim as the backend holds it now; nothing when it cannot be found
+    // (the claim stays as shown). May throw; the error is reported.
+    using Loader = std::function<QCoro::Task<std::optional<Record>>()>;
+    // A reload that failed, for the screen to tell the user.
+    using ReloadFailed = std::function<void(const QString &errorText)>;
+
+    // Without a loader the holder never reloads (the closed claim's page).
+    static std::shared_ptr<CurrentClaim> create(Record claim, Loader loader = {})
+    {
+        return std::shared_ptr<CurrentClaim>(new CurrentClaim(std::move(claim), std::move(loader)));
+    }
+
+    const Record &claim() const { return this->state().claim; }
+    bool isBusy() const { return this->state().pendingWrites > 0; }
+    bool canReload() const { return static_cast<bool>(m_loader); }
+
+    void onReloadFailed(ReloadFailed handler) { m_onReloadFailed = std::move(handler); }
+
+    // Queues a write and completes with its outcome after it has run.
+    QCoro::Task<Outcome> write(Write job, ClaimWriteKind kind = ClaimWriteKind::wholeRecord)
+    {
+        auto self = this->shared_from_this();
+        auto previous = m_tail;
+        auto mine = std::make_shared<current_claim_detail::Gate>();
+        m_tail = mine;
+        publish([](State &s) { ++s.pendingWrites; });
+
+        co_await current_claim_detail::waitFor(previous);
+
+        Outcome outcome;
+        if (kind == ClaimWriteKind::wholeRecord && self->state().stale) {
+            const bool fresh = co_await self->reloadNow();
+            if (!fresh)
+                outcome = Outcome::notSent(QStringLiteral("The claim could not be reloaded; please try again."));
+        }
+        if (kind == ClaimWriteKind::otherEndpoint || !self->state().stale) {
+            ++self->m_writesRunning;
+            ++self->m_writeActivity;
+            try {
+                outcome = co_await job(self->claim());
+            } catch (...) {
+                outcome = Outcome::refused(errorText(std::current_exception()));
+            }
+            --self->m_writesRunning;
+            if (outcome.isAccepted() && outcome.record) {
+                ++self->m_writeActivity;
+                self->publish([&outcome](State &s) { s.claim = *outcome.record; });
+            }
+        }
+        self->publish([](State &s) { --s.pendingWrites; });
+        mine->open();
+        co_return outcome;
+    }
+
+    // Reloads the claim from the backend without waiting for it. Calls made
+    // while one is waiting to start join it; calls while one loads run one
+    // more afterwards.
+    void reload()
+    {
+        if (!m_loader)
+            return;
+        if (m_reloadPhase == ReloadPhase::loading) {
+            m_reloadAgain = true;
+            return;
+        }
+        if (m_reloadPhase == ReloadPhase::waiting)
+            return;
+        // The loop keeps the holder alive; the application is the context
+        // because the holder may be released when the loop ends.
+        auto pump = reloadLoop(this->shared_from_this());
+        QCoro::connect(std::move(pump), QCoreApplication::instance(), [] {});
+    }
+
+    // The copy takes a change that was saved elsewhere (refreshed appointments).
+    void applyLocally(const std::function<void(Record &)> &change)
+    {
+        publish([&change](State &s) { change(s.claim); });
+    }
+
+    // A change recorded by another endpoint that the copy cannot take in.
+    void markStale()
+    {
+        publish([](State &s) { s.stale = true; });
+    }
+
+    // How long a reload waits before it asks, and after the store loaded.
+    static constexpr std::chrono::milliseconds kSettleBefore{500};
+    static constexpr std::chrono::milliseconds kSettleAfter{300};
+
+private:
+    enum class ReloadPhase { idle, waiting, loading };
+
+    CurrentClaim(Record claim, Loader loader)
+        : Cubit<State>(State{std::move(claim)})
+        , m_loader(std::move(loader))
+    {
+    }
+
+    template <typename Change>
+    void publish(Change change)
+    {
+        State next = this->state();
+        change(next);
+        this->emitState(std::move(next));
+    }
+
+    static QCoro::Task<> reloadLoop(std::shared_ptr<CurrentClaim> self)
+    {
+        do {
+            self->m_reloadAgain = false;
+            (void)co_await self->reloadNow();
+        } while (self->m_reloadAgain);
+    }
+
+    // One reload; true when the copy is now the backend's.
+    QCoro::Task<bool> reloadNow()
+    {
+        auto self = this->shared_from_this();
+        if (!m_loader)
+            co_return false;
+        m_reloadPhase = ReloadPhase::waiting;
+        publish([](State &s) { s.reloading = true; });
+        const bool writingAtStart = m_writesRunning > 0;
+        const quint64 activityAtStart = m_writeActivity;
+        std::optional<Record> found;
+        QString failure;
+        try {
+            co_await QCoro::sleepFor(Clock::interval(kSettleBefore));
+            self->m_reloadPhase = ReloadPhase::loading;
+            found = co_await self->m_loader();
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        self->m_reloadPhase = ReloadPhase::idle;
+        const bool overtaken =
+            writingAtStart || self->m_writesRunning > 0 || self->m_writeActivity != activityAtStart;
+        const bool applied = failure.isEmpty() && found && !overtaken;
+        self->publish([&](State &s) {
+            s.reloading = false;
+            if (applied) {
+                s.claim = *found;
+                s.stale = false;
+            }
+        });
+        if (!failure.isEmpty() && self->m_onReloadFailed)
+            self->m_onReloadFailed(failure);
+        co_return applied;
+    }
+
+    Loader m_loader;
+    ReloadFailed m_onReloadFailed;
+    std::shared_ptr<current_claim_detail::Gate> m_tail;
+    int m_writesRunning = 0;
+    quint64 m_writeActivity = 0;
+    ReloadPhase m_reloadPhase = ReloadPhase::idle;
+    bool m_reloadAgain = false;
+};

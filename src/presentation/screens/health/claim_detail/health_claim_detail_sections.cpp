@@ -1,0 +1,740 @@
+#include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
+
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+#include "data/services/auth_service.h"
+#include "platform/clock.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
+#include "presentation/widgets/claim/triggers_table.h"
+#include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/forms/date_time_pickers.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Body = HealthClaimUpdateService::Body;
+
+constexpr std::chrono::seconds kMessageDuration{4};
+constexpr std::chrono::seconds kFloatingDuration{3};
+const QString kNotAvailable = QStringLiteral("N/A");
+
+QString orNotAvailable(const QString &text) { return text.isEmpty() ? kNotAvailable : text; }
+
+ClaimRows *listOf(HealthClaim &claim, const QString &key)
+{
+    if (key == QLatin1String("pharmacy"))
+        return &claim.pharmacy;
+    if (key == QLatin1String("pathology"))
+        return &claim.pathology;
+    if (key == QLatin1String("radiology"))
+        return &claim.radiology;
+    if (key == QLatin1String("occupation"))
+        return &claim.occupation;
+    if (key == QLatin1String("other_consultation"))
+        return &claim.other_consultation;
+    if (key == QLatin1String("hospitals"))
+        return &claim.hospitals;
+    return nullptr;
+}
+
+// Decision of every row change: the row must still be where it was drawn,
+// as it was drawn; otherwise nothing is sent.
+bool rowStillThere(const ClaimRows &rows, int row, const Json &drawn)
+{
+    return row >= 0 && row < rows.size() && rows[row] == drawn;
+}
+
+OrderedTextMap triggerMap(const ClaimRows &rows)
+{
+    OrderedTextMap map;
+    for (const Json &row : rows) {
+        if (TriggerRow::hasName(row))
+            map.insert(TriggerRow::name(row), orNotAvailable(TriggerRow::comment(row)));
+    }
+    return map;
+}
+
+QToolButton *headerButton(Glyph glyph, const QString &tooltip, int size)
+{
+    auto *button = new QToolButton();
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(size, size));
+    button->setIcon(PaintedIcon::icon(glyph, AppColors::primary(), size, PaintedIcon::Disabled::faded));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+bool isDateKey(const QString &key)
+{
+    static const QStringList keys{QStringLiteral("allocation_date"), QStringLiteral("date_of_admission"),
+                                  QStringLiteral("date_of_discharge"), QStringLiteral("policy_start"),
+                                  QStringLiteral("policy_end")};
+    return keys.contains(key);
+}
+
+bool isTimeKey(const QString &key)
+{
+    return key == QLatin1String("time_of_admission") || key == QLatin1String("time_of_discharege");
+}
+
+} // namespace
+
+HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurrentClaim> claim, QWidget *parent)
+    : QWidget(parent)
+    , m_claim(std::move(claim))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const HealthClaim &shown = m_claim->claim();
+
+    const QStringList groupTitles{QStringLiteral("Basic Information"), QStringLiteral("CSM Information"),
+                                  QStringLiteral("Insured Information"), QStringLiteral("Policy Information")};
+    for (int group = 0; group < groupTitles.size(); ++group) {
+        auto onEdit = [this](const ClaimFieldCell &cell) {
+            auto task = editBasicField(cell);
+            QCoro::connect(std::move(task), this, [] {});
+        };
+        auto *table = new ClaimFieldTable(fieldCells(shown, group), onEdit);
+        table->setObjectName(QStringLiteral("fieldTable%1").arg(group));
+        m_fieldTables.append(table);
+        column->addWidget(card(groupTitles[group], table));
+    }
+
+    auto listEdit = [this](const QString &key) {
+        return [this, key](int row, int position, const QString &label, const QString &value, const Json &drawn) {
+            auto task = editListCell(key, row, position, label, value, drawn);
+            QCoro::connect(std::move(task), this, [] {});
+        };
+    };
+    auto deleteHospitalRow = [this](int row, const Json &drawn) {
+        auto task = confirmDeleteHospital(row, drawn);
+        QCoro::connect(std::move(task), this, [] {});
+    };
+    auto deleteConsultationRow = [this](int row, const Json &drawn) {
+        auto task = confirmDeleteConsultation(row, drawn);
+        QCoro::connect(std::move(task), this, [] {});
+    };
+
+    const QList<const ProviderListKind *> kinds{&ProviderListKind::hospitals(), &ProviderListKind::pharmacy(),
+                                                &ProviderListKind::pathology(), &ProviderListKind::radiology(),
+                                                &ProviderListKind::otherConsultation(),
+                                                &ProviderListKind::occupation()};
+    for (const ProviderListKind *kind : kinds) {
+        ProviderListSection::OnDelete onDelete;
+        QToolButton *action = nullptr;
+        if (kind == &ProviderListKind::hospitals()) {
+            onDelete = deleteHospitalRow;
+            action = m_addHospital = headerButton(Glyph::addCircle, QStringLiteral("Add New Hospital"), 20);
+            connect(m_addHospital, &QToolButton::clicked, this, [this] {
+                auto task = showAddHospitalDialog();
+                QCoro::connect(std::move(task), this, [] {});
+            });
+        } else if (kind == &ProviderListKind::otherConsultation()) {
+            onDelete = deleteConsultationRow;
+            action = m_addConsultation = headerButton(Glyph::pencil, QStringLiteral("Add New Other Consultation"), 20);
+            connect(m_addConsultation, &QToolButton::clicked, this, [this] {
+                auto task = addOtherConsultationDialog();
+                QCoro::connect(std::move(task), this, [] {});
+            });
+        }
+        auto *list = new ProviderListSection(*kind, listEdit(kind->listKey), onDelete);
+        list->setObjectName(kind->listKey + QStringLiteral("List"));
+        m_lists.insert(kind->listKey, list);
+        column->addWidget(card(kind->title, list, action));
+    }
+
+    // Card 11: the triggers; their editing arrives with the triggers section.
+    m_triggers = new TriggersTable();
+    ContainerStyle::Options triggerCard;
+    triggerCard.padding = QMargins(16, 16, 16, 16);
+    column->addWidget(new ContainerStyle(m_triggers, triggerCard));
+
+    m_appointments = new AppointmentsTable(shown.appointments, shown.toMap(), shown.case_type);
+    connect(m_appointments, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
+        m_claim->applyLocally([&rows](HealthClaim &claim) { claim.appointments = rows; });
+    });
+    column->addWidget(m_appointments);
+
+    m_investigatorsPlace = new QWidget();
+    m_investigatorsPlace->setObjectName(QStringLiteral("investigatorsPlace"));
+    auto *investigators = new QVBoxLayout(m_investigatorsPlace);
+    investigators->setContentsMargins(0, 0, 0, 0);
+    m_investigatorsLoading = new QLabel(QStringLiteral("Loading investigator details..."));
+    m_investigatorsLoading->setVisible(false);
+    investigators->addWidget(m_investigatorsLoading);
+    column->addWidget(m_investigatorsPlace);
+
+    m_claim->listen(this, [this](const HealthCurrentClaim::State &state) {
+        showClaim(state.claim);
+        showBusy(state.pendingWrites > 0);
+    });
+    showClaim(shown);
+}
+
+QWidget *HealthClaimDetailSections::card(const QString &title, QWidget *content, QToolButton *headerAction)
+{
+    auto *inner = new QWidget();
+    auto *layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto *header = new QHBoxLayout();
+    auto *heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("sectionHeader"));
+    AppTheme::textStyle(TextRole::titleLarge).withSize(20).withWeight(QFont::Bold).applyTo(heading);
+    header->addWidget(heading, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    if (headerAction)
+        header->addWidget(headerAction, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addLayout(header);
+    layout->addWidget(content);
+    ContainerStyle::Options options;
+    options.padding = QMargins(16, 16, 16, 16);
+    auto *box = new ContainerStyle(inner, options);
+    box->setAccessibleName(title);
+    return box;
+}
+
+void HealthClaimDetailSections::showClaim(const HealthClaim &claim)
+{
+    for (int group = 0; group < m_fieldTables.size(); ++group)
+        m_fieldTables[group]->setCells(fieldCells(claim, group));
+    HealthClaim copy = claim;
+    for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it) {
+        if (const ClaimRows *rows = listOf(copy, it.key()))
+            it.value()->setRows(*rows);
+    }
+    m_triggers->setTriggers(triggerMap(claim.triggers), {});
+    m_appointments->setClaim(claim.toMap(), claim.case_type);
+    m_investigatorsLoading->setVisible(m_loadingInvestigators && !claim.investigators.isEmpty());
+}
+
+void HealthClaimDetailSections::showBusy(bool busy)
+{
+    for (ProviderListSection *list : std::as_const(m_lists))
+        list->setDeletingEnabled(!busy);
+}
+
+void HealthClaimDetailSections::setLoadingInvestigators(bool loading)
+{
+    if (m_loadingInvestigators == loading)
+        return;
+    m_loadingInvestigators = loading;
+    m_investigatorsLoading->setVisible(loading && !claim().investigators.isEmpty());
+    Q_EMIT loadingInvestigatorsChanged(loading);
+}
+
+void HealthClaimDetailSections::notify(const QString &text, bool green, bool red)
+{
+    if (green)
+        MessageBar::show(this, text, MessageKind::success, kMessageDuration);
+    else if (red)
+        MessageBar::show(this, text, MessageKind::failure, kMessageDuration);
+    else
+        MessageBar::showColored(this, text, AppColors::snackBar(), kMessageDuration);
+}
+
+// ---- shown values ----
+
+QString HealthClaimDetailSections::formatDate(const QString &text)
+{
+    if (text.isEmpty())
+        return kNotAvailable;
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+        return text;
+    bool okDay = false;
+    bool okMonth = false;
+    bool okYear = false;
+    const int day = parts[0].trimmed().toInt(&okDay);
+    const int month = parts[1].trimmed().toInt(&okMonth);
+    const int year = parts[2].trimmed().toInt(&okYear);
+    const QDate date(year, month, day);
+    // An impossible date is shown as stored, never rolled into another one.
+    if (!okDay || !okMonth || !okYear || !date.isValid())
+        return text;
+    return QStringLiteral("%1/%2/%3")
+        .arg(day, 2, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QList<ClaimFieldCell> HealthClaimDetailSections::fieldCells(const HealthClaim &c, int group)
+{
+    const auto text = [](const QString &label, const QString &value, const char *key, bool editable = true) {
+        return ClaimFieldCell{label, orNotAvailable(value), QString::fromLatin1(key), editable};
+    };
+    const auto date = [](const QString &label, const QString &value, const char *key) {
+        return ClaimFieldCell{label, formatDate(value), QString::fromLatin1(key), true};
+    };
+    switch (group) {
+    case 0:
+        return {text(QStringLiteral("Claim Number"), c.claim_no, "claim_no", false),
+                text(QStringLiteral("Company"), c.company, "company", false),
+                text(QStringLiteral("Case Type"), c.case_type, "case_type", false),
+                text(QStringLiteral("Claim Type"), c.claim_type, "claim_type"),
+                date(QStringLiteral("Allocation Date"), c.allocation_date, "allocation_date"),
+                date(QStringLiteral("Date of Admission"), c.date_of_admission, "date_of_admission"),
+                text(QStringLiteral("Time of Admission"), c.time_of_admission, "time_of_admission"),
+                date(QStringLiteral("Date of Discharge"), c.date_of_discharge, "date_of_discharge"),
+                text(QStringLiteral("Time of Discharge"), c.time_of_discharge, "time_of_discharege")};
+    case 1:
+        return {text(QStringLiteral("CSM Name"), c.csm_name, "csm_name"),
+                text(QStringLiteral("CSM Email"), c.csm_email, "csm_email"),
+                text(QStringLiteral("CSM Number"), c.csm_no, "csm_no")};
+    case 2:
+        return {text(QStringLiteral("Insured Name"), c.insured_name, "insured_name"),
+                text(QStringLiteral("Insured Address"), c.insured_add, "insured_add"),
+                text(QStringLiteral("Insured Location"), c.insured_loc, "insured_loc"),
+                ClaimFieldCell{QStringLiteral("Insured Number"),
+                               c.insured_no == 0 ? kNotAvailable : QString::number(c.insured_no),
+                               QStringLiteral("insured_no"), true},
+                text(QStringLiteral("Relation with Insured"), c.relation_with_insured, "relation_with_insured")};
+    case 3:
+        return {text(QStringLiteral("Policy Number"), c.policy_no, "policy_no"),
+                date(QStringLiteral("Policy Start"), c.policy_start, "policy_start"),
+                date(QStringLiteral("Policy End"), c.policy_end, "policy_end")};
+    default:
+        return {};
+    }
+}
+
+QDate HealthClaimDetailSections::datePickerStart(const QString &shown)
+{
+    static const QRegularExpression dayFirst(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    const QRegularExpressionMatch match = dayFirst.match(shown);
+    if (match.hasMatch()) {
+        const QDate date(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+        return date.isValid() ? date : Clock::today();
+    }
+    const QDate iso = QDate::fromString(shown.left(10), Qt::ISODate);
+    return iso.isValid() ? iso : Clock::today();
+}
+
+QTime HealthClaimDetailSections::timePickerStart(const QString &shown)
+{
+    const QStringList parts = shown.split(QLatin1Char(':'));
+    if (parts.size() == 2) {
+        bool okHours = false;
+        bool okMinutes = false;
+        const int hours = parts[0].trimmed().toInt(&okHours);
+        const int minutes = parts[1].trimmed().toInt(&okMinutes);
+        const QTime time(hours, minutes);
+        if (okHours && okMinutes && time.isValid())
+            return time;
+    }
+    const QTime now = Clock::now().time();
+    return QTime(now.hour(), now.minute());
+}
+
+std::optional<qint64> HealthClaimDetailSections::parseWholeNumber(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// ---- writers ----
+
+HealthCurrentClaim::Write HealthClaimDetailSections::updateJob(Change change, Body body, QString refusalPrefix)
+{
+    return [change = std::move(change), body, refusalPrefix](HealthClaim current) -> QCoro::Task<Outcome> {
+        HealthClaim next = std::move(current);
+        if (const std::optional<QString> refusal = change(next))
+            co_return Outcome::notSent(*refusal);
+        Json payload = HealthClaimUpdateService::body(body, next);
+        const QString number = next.claim_no;
+        const HttpResponse response = co_await HealthClaimUpdateService::send(number, std::move(payload), body);
+        if (!HealthClaimUpdateService::isSuccess(response)) {
+            const QString text = HealthClaimUpdateService::failureText(refusalPrefix, response);
+            co_return Outcome::refused(TextException::withMessage(text).text());
+        }
+        co_return Outcome::accepted(std::move(next), response.bodyText());
+    };
+}
+
+QCoro::Task<bool> HealthClaimDetailSections::runChange(Change change, Body body, QString refusalPrefix, Report report)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    std::shared_ptr<HealthCurrentClaim> holder = m_claim;
+    auto job = updateJob(std::move(change), body, refusalPrefix);
+    const Outcome outcome = co_await holder->write(std::move(job));
+    if (!outcome.isAccepted())
+        qCWarning(lcClaims).noquote() << report.logLine << outcome.message;
+    // The cards are gone: no message, no reload.
+    if (!self)
+        co_return outcome.isAccepted();
+    reportOutcome(outcome, report);
+    if (outcome.isAccepted() && report.reloadAfter && holder->canReload())
+        holder->reload();
+    co_return outcome.isAccepted();
+}
+
+void HealthClaimDetailSections::reportOutcome(const Outcome &outcome, const Report &report)
+{
+    switch (outcome.kind) {
+    case Outcome::Kind::accepted:
+        if (!report.successText.isEmpty())
+            notify(report.successText, report.successGreen);
+        return;
+    case Outcome::Kind::notSent:
+        if (outcome.message == QLatin1String(kListChanged)) {
+            MessageBar::show(this, outcome.message, MessageKind::warning, kMessageDuration);
+            return;
+        }
+        break;
+    case Outcome::Kind::refused: break;
+    }
+    notify(report.failurePrefix + outcome.message, false, report.failureRed);
+}
+
+QCoro::Task<bool> HealthClaimDetailSections::updateBasicField(QString key, QString text)
+{
+    Json value = toUtf8(text);
+    if (key == QLatin1String("insured_no"))
+        value = parseWholeNumber(text).value_or(0);
+    Change change = [key, value](HealthClaim &claim) -> std::optional<QString> {
+        if (!claim.setField(key, value))
+            return QStringLiteral("Exception: Unknown field ") + key;
+        return std::nullopt;
+    };
+    Report report{QStringLiteral("Field updated successfully"), false, QStringLiteral("Error: "), false,
+                  QStringLiteral("Error updating basic field:"), true};
+    return runChange(std::move(change), Body::standard, QStringLiteral("Failed to update field: "), report);
+}
+
+QCoro::Task<bool> HealthClaimDetailSections::updateSingleField(QString listKey, int row, int position, QString text,
+                                                               Json rowAsDrawn)
+{
+    Change change = [listKey, row, position, text, rowAsDrawn](HealthClaim &claim) -> std::optional<QString> {
+        ClaimRows *rows = listOf(claim, listKey);
+        if (!rows)
+            return QStringLiteral("Exception: Invalid field name");
+        if (!rowStillThere(*rows, row, rowAsDrawn))
+            return QString::fromLatin1(kListChanged);
+        Json &cells = (*rows)[row];
+        if (!cells.is_array())
+            cells = Json::array();
+        // A short row is padded up to the cell, so the text is not lost.
+        while (static_cast<int>(cells.size()) <= position)
+            cells.push_back("");
+        cells[static_cast<std::size_t>(position)] = text.isEmpty() ? std::string("NA") : toUtf8(text);
+        return std::nullopt;
+    };
+    Report report{QStringLiteral("Field updated successfully"), false, QStringLiteral("Error: "), false,
+                  QStringLiteral("Error updating HEALTH field:"), true};
+    return runChange(std::move(change), Body::standard, QStringLiteral("Failed to update field: "), report);
+}
+
+QCoro::Task<bool> HealthClaimDetailSections::updateOtherConsultation(QString action, int row, QStringList texts,
+                                                                     Json rowAsDrawn)
+{
+    const bool add = action == QLatin1String("add");
+    Change change = [add, row, texts, rowAsDrawn](HealthClaim &claim) -> std::optional<QString> {
+        if (add) {
+            QStringList cells;
+            for (int i = 0; i < 3; ++i)
+                cells << (texts.value(i).isEmpty() ? QStringLiteral("NA") : texts.value(i));
+            claim.other_consultation.append(RowCells::make(cells));
+            return std::nullopt;
+        }
+        if (!rowStillThere(claim.other_consultation, row, rowAsDrawn))
+            return QString::fromLatin1(kListChanged);
+        claim.other_consultation.removeAt(row);
+        return std::nullopt;
+    };
+    Report report{QStringLiteral("other_consultation updated successfully"), false, QStringLiteral("Error: "), false,
+                  QStringLiteral("Error updating HEALTH field:"), true};
+    return runChange(std::move(change), Body::otherConsultation, QStringLiteral("Failed to update field: "), report);
+}
+
+QCoro::Task<bool> HealthClaimDetailSections::deleteHospital(int row, Json rowAsDrawn)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    setLoadingInvestigators(true);
+    Change change = [row, rowAsDrawn](HealthClaim &claim) -> std::optional<QString> {
+        if (!rowStillThere(claim.hospitals, row, rowAsDrawn))
+            return QString::fromLatin1(kListChanged);
+        claim.hospitals.removeAt(row);
+        return std::nullopt;
+    };
+    Report report{QStringLiteral("Hospital deleted successfully!"), true, QStringLiteral("Failed to delete hospital: "),
+                  true, QStringLiteral("❌ Error deleting hospital:"), true};
+    auto running = runChange(std::move(change), Body::standard, QStringLiteral("Failed to delete hospital: "), report);
+    const bool accepted = co_await std::move(running);
+    if (self)
+        setLoadingInvestigators(false);
+    co_return accepted;
+}
+
+QCoro::Task<bool> HealthClaimDetailSections::addNewHospital(Json row)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    const std::optional<QString> token = co_await AuthService::getToken();
+    if (!token || token->isEmpty()) {
+        qCWarning(lcClaims) << "❌ No authentication token available";
+        if (self)
+            MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    Change change = [row](HealthClaim &claim) -> std::optional<QString> {
+        claim.hospitals.append(row);
+        return std::nullopt;
+    };
+    // The new row shows from the copy at once; no reload follows.
+    Report report{QString(), true, QStringLiteral("Failed to add hospital: "), true,
+                  QStringLiteral("❌ Error adding hospital:"), false};
+    auto running = runChange(std::move(change), Body::addHospital, QStringLiteral("Failed to add hospital: "), report);
+    co_return co_await std::move(running);
+}
+
+// ---- editors ----
+
+QCoro::Task<> HealthClaimDetailSections::editBasicField(ClaimFieldCell cell)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    if (!cell.editable)
+        co_return;
+    const QString key = cell.field;
+    if (isTimeKey(key)) {
+        const std::optional<QTime> picked = co_await DateTimePickers::pickTime(this, timePickerStart(cell.value));
+        if (!self || !picked)
+            co_return;
+        auto writing = updateBasicField(key, picked->toString(QStringLiteral("HH:mm")));
+        (void)co_await std::move(writing);
+        co_return;
+    }
+    if (isDateKey(key)) {
+        const QDate first(2000, 1, 1);
+        const QDate last(2100, 1, 1);
+        const std::optional<QDate> picked =
+            co_await DateTimePickers::pickDate(this, datePickerStart(cell.value), first, last);
+        if (!self || !picked)
+            co_return;
+        auto writing = updateBasicField(key, picked->toString(QStringLiteral("dd/MM/yyyy")));
+        (void)co_await std::move(writing);
+        co_return;
+    }
+
+    auto *panel = new ActionDialogPanel(QStringLiteral("Edit ") + cell.label);
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *save = panel->addAction(QStringLiteral("Save"), ActionDialogPanel::Look::accent);
+    connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    // Runs the write and closes the dialog when it has ended, whatever the outcome.
+    const auto saveWith = [self, panel, save, cancel, key](const QString &value) {
+        if (!self)
+            return;
+        save->setEnabled(false);
+        cancel->setEnabled(false);
+        OverlayHost::setDialogDismissible(panel, false);
+        auto writing = self->updateBasicField(key, value);
+        QCoro::connect(std::move(writing), panel, [panel](bool) { panel->finish(); });
+    };
+
+    if (key == QLatin1String("claim_type")) {
+        auto chosen = std::make_shared<std::optional<QString>>();
+        if (cell.value != kNotAvailable)
+            *chosen = cell.value;
+        auto *dropdown = SharedFormWidgets::buildDropdownField(
+            {QStringLiteral("Half"), QStringLiteral("Full")}, cell.label,
+            [chosen](const QString &value) { *chosen = value; });
+        dropdown->setFixedWidth(340);
+        panel->contentLayout()->addWidget(dropdown);
+        connect(save, &QPushButton::clicked, panel, [self, chosen, saveWith] {
+            if (!self)
+                return;
+            if (!*chosen) {
+                MessageBar::showColored(self, QStringLiteral("Please select a value"), AppColors::snackBar(),
+                                        kMessageDuration);
+                return;
+            }
+            saveWith(**chosen);
+        });
+    } else {
+        const bool numeric = key == QLatin1String("insured_no");
+        auto *controller = new TextController(panel);
+        controller->setText(cell.value == kNotAvailable ? QString() : cell.value);
+        FormFieldOptions options;
+        options.maxLines = cell.label.contains(QLatin1String("address"), Qt::CaseInsensitive) ? 6 : 2;
+        options.keyboardType = numeric ? KeyboardType::number : KeyboardType::text;
+        auto *field = SharedFormWidgets::buildFormField(*controller, cell.label, options);
+        field->setFixedWidth(340);
+        panel->contentLayout()->addWidget(field);
+        panel->setInitialFocus(field->editor());
+        connect(save, &QPushButton::clicked, panel, [self, controller, numeric, saveWith] {
+            if (!self)
+                return;
+            const QString text = controller->text().trimmed();
+            // Unreadable input is refused, never stored as 0.
+            if (numeric && !text.isEmpty() && !parseWholeNumber(text)) {
+                MessageBar::show(self, QStringLiteral("Please enter a valid number"), MessageKind::warning,
+                                 kMessageDuration);
+                return;
+            }
+            saveWith(text);
+        });
+    }
+    DialogOptions options;
+    options.barrierDismissible = false;
+    (void)co_await ActionDialogPanel::present(this, panel, options);
+}
+
+QCoro::Task<> HealthClaimDetailSections::editListCell(QString listKey, int row, int position, QString label,
+                                                      QString displayValue, Json rowAsDrawn)
+{
+    ProviderListSection *list = m_lists.value(listKey);
+    if (!list)
+        co_return;
+    QPointer<HealthClaimDetailSections> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Edit ") + label);
+    auto *controller = new TextController(panel);
+    controller->setText(list->editorStart(displayValue));
+    FormFieldOptions fieldOptions;
+    auto *field = SharedFormWidgets::buildFormField(*controller, label, fieldOptions);
+    field->setFixedWidth(340);
+    panel->contentLayout()->addWidget(field);
+    panel->setInitialFocus(field->editor());
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *save = panel->addAction(QStringLiteral("Save"), ActionDialogPanel::Look::accent);
+    connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    connect(save, &QPushButton::clicked, panel,
+            [self, panel, save, cancel, controller, listKey, row, position, rowAsDrawn] {
+                if (!self)
+                    return;
+                save->setEnabled(false);
+                cancel->setEnabled(false);
+                OverlayHost::setDialogDismissible(panel, false);
+                auto writing =
+                    self->updateSingleField(listKey, row, position, controller->text().trimmed(), rowAsDrawn);
+                QCoro::connect(std::move(writing), panel, [panel](bool) { panel->finish(); });
+            });
+    DialogOptions options;
+    options.barrierDismissible = false;
+    (void)co_await ActionDialogPanel::present(this, panel, options);
+}
+
+QCoro::Task<> HealthClaimDetailSections::addOtherConsultationDialog()
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Add Other Consultation"));
+    QList<TextController *> controllers;
+    for (const QString &label : {QStringLiteral("Consultation Name"), QStringLiteral("Consultation Address"),
+                                 QStringLiteral("Location")}) {
+        auto *controller = new TextController(panel);
+        auto *field = SharedFormWidgets::buildFormField(*controller, label, FormFieldOptions{});
+        field->setFixedWidth(340);
+        panel->contentLayout()->addWidget(field);
+        if (controllers.isEmpty())
+            panel->setInitialFocus(field->editor());
+        controllers << controller;
+    }
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *add = panel->addAction(QStringLiteral("Add"), ActionDialogPanel::Look::accent);
+    connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    connect(add, &QPushButton::clicked, panel, [self, panel, add, cancel, controllers] {
+        if (!self)
+            return;
+        QStringList texts;
+        for (const TextController *controller : controllers)
+            texts << controller->text().trimmed();
+        if (texts.contains(QString())) {
+            MessageBar::showColored(self, QStringLiteral("Please fill all fields"), AppColors::snackBar(),
+                                    kMessageDuration);
+            return;
+        }
+        add->setEnabled(false);
+        cancel->setEnabled(false);
+        OverlayHost::setDialogDismissible(panel, false);
+        auto writing = self->updateOtherConsultation(QStringLiteral("add"), -1, texts, Json());
+        QCoro::connect(std::move(writing), panel, [panel](bool) { panel->finish(); });
+    });
+    DialogOptions options;
+    options.barrierDismissible = false;
+    (void)co_await ActionDialogPanel::present(this, panel, options);
+}
+
+QCoro::Task<> HealthClaimDetailSections::confirmDeleteConsultation(int row, Json rowAsDrawn)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Delete Other Consultation"));
+    panel->contentLayout()->addWidget(
+        new QLabel(QStringLiteral("Are you sure you want to delete Consultation %1?").arg(row + 1)));
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *remove = panel->addAction(QStringLiteral("Delete"), ActionDialogPanel::Look::danger);
+    connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    connect(remove, &QPushButton::clicked, panel, [self, panel, remove, cancel, row, rowAsDrawn] {
+        if (!self)
+            return;
+        remove->setEnabled(false);
+        cancel->setEnabled(false);
+        OverlayHost::setDialogDismissible(panel, false);
+        auto writing = self->updateOtherConsultation(QStringLiteral("delete"), row, {}, rowAsDrawn);
+        QCoro::connect(std::move(writing), panel, [panel](bool) { panel->finish(); });
+    });
+    DialogOptions options;
+    options.barrierDismissible = true;
+    (void)co_await ActionDialogPanel::present(this, panel, options);
+}
+
+QCoro::Task<> HealthClaimDetailSections::confirmDeleteHospital(int row, Json rowAsDrawn)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Delete Hospital"));
+    panel->contentLayout()->addWidget(
+        new QLabel(QStringLiteral("Are you sure you want to delete Hospital %1?").arg(row + 1)));
+    QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
+    QPushButton *remove = panel->addAction(QStringLiteral("Delete"), ActionDialogPanel::Look::danger);
+    connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    connect(remove, &QPushButton::clicked, panel, [panel] { panel->finish(true); });
+    DialogOptions options;
+    options.barrierDismissible = true;
+    const QVariant confirmed = co_await ActionDialogPanel::present(this, panel, options);
+    if (!self || !confirmed.toBool())
+        co_return;
+    auto deleting = deleteHospital(row, std::move(rowAsDrawn));
+    (void)co_await std::move(deleting);
+}
+
+QCoro::Task<> HealthClaimDetailSections::showAddHospitalDialog()
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    const std::optional<NewHospitalEntry> entry = co_await HealthAddHospitalDialogAbove::ask(this);
+    if (!self || !entry)
+        co_return;
+    const QDateTime now = Clock::now();
+    Json row = HospitalRow::make(entry->name, entry->address, entry->location,
+                                 now.date().toString(QStringLiteral("dd/MM/yyyy")),
+                                 now.time().toString(QStringLiteral("HH:mm")), QStringLiteral("Active"));
+    if (m_addHospital)
+        m_addHospital->setEnabled(false);
+    auto adding = addNewHospital(std::move(row));
+    const bool added = co_await std::move(adding);
+    if (!self)
+        co_return;
+    if (m_addHospital)
+        m_addHospital->setEnabled(true);
+    if (added)
+        MessageBar::showWithIcon(this, QStringLiteral("New hospital added successfully!"), MessageKind::success,
+                                 PaintedIcon::icon(Glyph::checkCircle, Qt::white), kFloatingDuration);
+}

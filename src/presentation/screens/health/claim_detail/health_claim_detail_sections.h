@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/models/health_claim.h"
+#include "data/services/health_claim_update_service.h"
+#include "presentation/cubits/claims/current_claim.h"
+#include "presentation/widgets/claim/claim_field_table.h"
+#include "presentation/widgets/claim/provider_list_section.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class AppointmentsTable;
+class QLabel;
+class QToolButton;
+class TriggersTable;
+
+using HealthCurrentClaim = CurrentClaim<HealthClaim>;
+
+// The thirteen cards of a health claim (its fields, provider lists and
+// hospitals, triggers, appointments, investigators), built once and redrawn
+// from each new copy of the page's current claim. Every change goes out
+// through that copy's write queue as the whole-record update; an accepted
+// change shows at once, and a page that can reload then reloads.
+class HealthClaimDetailSections : public QWidget {
+    Q_OBJECT
+public:
+    using Outcome = HealthCurrentClaim::Outcome;
+    static constexpr const char *kListChanged = "The list has changed; please try again.";
+
+    explicit HealthClaimDetailSections(std::shared_ptr<HealthCurrentClaim> claim, QWidget *parent = nullptr);
+
+    const HealthClaim &claim() const { return m_claim->claim(); }
+
+    // The shown text of a stored date: a real d/M/yyyy date as dd/MM/yyyy,
+    // anything else (also an impossible date) as stored; "N/A" when empty.
+    static QString formatDate(const QString &text);
+    // The cells of a field card: 0 Basic, 1 CSM, 2 Insured, 3 Policy.
+    static QList<ClaimFieldCell> fieldCells(const HealthClaim &claim, int group);
+    // Where the date picker opens for a shown date: d/M/yyyy, else ISO, else today.
+    static QDate datePickerStart(const QString &shown);
+    // Where the time picker opens for a shown time: "H:m", else now.
+    static QTime timePickerStart(const QString &shown);
+    // A whole number typed by the user; nothing for anything else.
+    static std::optional<qint64> parseWholeNumber(const QString &text);
+
+    // The writers. Each completes with true when the backend took the change.
+    QCoro::Task<bool> updateBasicField(QString key, QString text);
+    QCoro::Task<bool> updateSingleField(QString listKey, int row, int position, QString text, Json rowAsDrawn);
+    // "add" appends [name, address, location]; "delete" removes the row drawn at `row`.
+    QCoro::Task<bool> updateOtherConsultation(QString action, int row, QStringList texts, Json rowAsDrawn);
+    QCoro::Task<bool> deleteHospital(int row, Json rowAsDrawn);
+    QCoro::Task<bool> addNewHospital(Json row);
+
+    // The editors and dialogs the cards open.
+    QCoro::Task<> editBasicField(ClaimFieldCell cell);
+    QCoro::Task<> editListCell(QString listKey, int row, int position, QString label, QString displayValue,
+                               Json rowAsDrawn);
+    QCoro::Task<> addOtherConsultationDialog();
+    QCoro::Task<> confirmDeleteConsultation(int row, Json rowAsDrawn);
+    QCoro::Task<> confirmDeleteHospital(int row, Json rowAsDrawn);
+    QCoro::Task<> showAddHospitalDialog();
+
+    ClaimFieldTable *fieldTable(int group) const { return m_fieldTables.value(group); }
+    ProviderListSection *providerList(const QString &listKey) const { return m_lists.value(listKey); }
+    QToolButton *addHospitalButton() const { return m_addHospital; }
+    QToolButton *addConsultationButton() const { return m_addConsultation; }
+    TriggersTable *triggersTable() const { return m_triggers; }
+    AppointmentsTable *appointmentsTable() const { return m_appointments; }
+    // Card 13's place; the investigators panel goes here.
+    QWidget *investigatorsPlace() const { return m_investigatorsPlace; }
+    QLabel *investigatorsLoadingLine() const { return m_investigatorsLoading; }
+    bool isLoadingInvestigators() const { return m_loadingInvestigators; }
+
+Q_SIGNALS:
+    void loadingInvestigatorsChanged(bool loading);
+
+private:
+    using Change = std::function<std::optional<QString>(HealthClaim &)>;
+    struct Report {
+        QString successText;
+        bool successGreen = false;
+        QString failurePrefix; // before the failure's text in the bar
+        bool failureRed = false;
+        QString logLine;
+        bool reloadAfter = true;
+    };
+
+    static HealthCurrentClaim::Write updateJob(Change change, HealthClaimUpdateService::Body body,
+                                               QString refusalPrefix);
+    QCoro::Task<bool> runChange(Change change, HealthClaimUpdateService::Body body, QString refusalPrefix,
+                                Report report);
+    void reportOutcome(const Outcome &outcome, const Report &report);
+    void showClaim(const HealthClaim &claim);
+    void showBusy(bool busy);
+    void setLoadingInvestigators(bool loading);
+    void notify(const QString &text, bool green = false, bool red = false);
+    QWidget *card(const QString &title, QWidget *content, QToolButton *headerAction = nullptr);
+
+    std::shared_ptr<HealthCurrentClaim> m_claim;
+    QList<ClaimFieldTable *> m_fieldTables;
+    QMap<QString, ProviderListSection *> m_lists;
+    QToolButton *m_addHospital = nullptr;
+    QToolButton *m_addConsultation = nullptr;
+    TriggersTable *m_triggers = nullptr;
+    AppointmentsTable *m_appointments = nullptr;
+    QWidget *m_investigatorsPlace = nullptr;
+    QLabel *m_investigatorsLoading = nullptr;
+    bool m_loadingInvestigators = false;
+};

@@ -1,0 +1,213 @@
+#include "presentation/screens/health/health_claim_detail_screen.h"
+
+#include "core/utils/logging.h"
+#include "data/services/claim_service.h"
+#include "platform/clock.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/shell/shared_layout.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/comments_section.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+constexpr std::chrono::milliseconds kSettleAfterLoad{300};
+constexpr std::chrono::seconds kMessageDuration{4};
+
+QPushButton *actionButton(const QString &text, const char *variant)
+{
+    auto *button = new QPushButton(text);
+    button->setProperty("variant", QString::fromLatin1(variant));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+} // namespace
+
+HealthClaimDetailState::HealthClaimDetailState(QWidget *screen, const HealthClaim &claim)
+    : BaseClaimFormState(screen)
+    , m_claim(HealthCurrentClaim::create(claim, HealthClaimDetailScreen::storeLoader(screen, claim.claim_no)))
+{
+    QPointer<QWidget> page(screen);
+    m_claim->onReloadFailed([page](const QString &error) {
+        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
+        if (page)
+            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
+                             kMessageDuration);
+    });
+}
+
+HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(QWidget *screen, QString claimNumber)
+{
+    QPointer<QWidget> page(screen);
+    return [page, claimNumber]() -> QCoro::Task<std::optional<HealthClaim>> {
+        qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for Health claim:" << claimNumber;
+        // A page that has gone needs no reload.
+        AppScope *scope = page ? AppScope::of(page) : nullptr;
+        if (!scope)
+            co_return std::nullopt;
+        QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
+        auto loading = store->loadAllClaims();
+        co_await std::move(loading);
+        co_await QCoro::sleepFor(Clock::interval(kSettleAfterLoad));
+        if (!store || !page)
+            co_return std::nullopt;
+        std::optional<HealthClaim> found = store->getHealthClaimById(claimNumber);
+        qCInfo(lcClaims).noquote() << "🔄 Updated claim found:" << (found ? "true" : "false");
+        if (!found)
+            qCInfo(lcClaims).noquote() << "⚠️ No updated claim found, keeping current data";
+        co_return found;
+    };
+}
+
+HealthClaimDetailScreen::HealthClaimDetailScreen(const HealthClaim &claim, QWidget *parent)
+    : BaseClaimForm(parent)
+    , m_opened(claim)
+{
+    start();
+}
+
+BaseClaimFormState *HealthClaimDetailScreen::createState()
+{
+    m_state = new HealthClaimDetailState(this, m_opened);
+    return m_state;
+}
+
+const HealthClaim &HealthClaimDetailScreen::shownClaim() const { return m_state->currentClaim()->claim(); }
+
+QWidget *HealthClaimDetailScreen::build()
+{
+    const std::shared_ptr<HealthCurrentClaim> &current = m_state->currentClaim();
+
+    m_reminder = actionButton(QStringLiteral("Generate Reminder Letter"), "outlined");
+    m_appointment = actionButton(QStringLiteral("Generate Appointment Letter"), "outlined");
+    m_close = actionButton(QStringLiteral("Close Claim"), "danger");
+    connect(m_reminder, &QPushButton::clicked, this, &HealthClaimDetailScreen::openReminderLetter);
+    connect(m_appointment, &QPushButton::clicked, this, [this] {
+        MessageBar::show(this, QStringLiteral("Appointment letters are not available yet."), MessageKind::info,
+                         kMessageDuration);
+    });
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        auto task = showCloseClaimDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    m_actionRow = new ClaimActionRow({m_reminder, m_appointment, m_close});
+
+    auto *header = new QLabel(QStringLiteral("Claim Details"));
+    header->setObjectName(QStringLiteral("claimDetailsHeader"));
+    header->setStyleSheet(QStringLiteral("QLabel#claimDetailsHeader { background: #B6E4E1; border-radius: 6px;"
+                                         " padding: 10px 16px; }"));
+    AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).applyTo(header);
+
+    m_sections = new HealthClaimDetailSections(current);
+    ContainerStyle::Options whole;
+    whole.padding = QMargins(16, 16, 16, 16);
+    auto *cards = new ContainerStyle(m_sections, whole);
+
+    // The case files' place; the documents section goes here.
+    m_documentsPlace = new QWidget();
+    m_documentsPlace->setObjectName(QStringLiteral("documentsPlace"));
+
+    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::health);
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
+            [this] { m_comments->setInvestigators(m_state->investigators()); });
+
+    auto *body = new QWidget();
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    column->addWidget(m_actionRow);
+    column->addWidget(header);
+    column->addWidget(cards);
+    column->addWidget(m_documentsPlace);
+    column->addWidget(m_comments);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+
+    SharedLayout::Config frame;
+    frame.child = scroll;
+    frame.showSidebar = true;
+    frame.title = QStringLiteral("Claim Details - ") + current->claim().claim_no;
+    frame.isHealth = true;
+    m_frame = new SharedLayout(frame);
+
+    current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });
+    showClaim(current->claim());
+    return m_frame;
+}
+
+void HealthClaimDetailScreen::showClaim(const HealthClaim &claim)
+{
+    m_close->setEnabled(claim.case_open && !m_closing);
+    if (m_lastShown && *m_lastShown == claim)
+        return;
+    m_lastShown = claim;
+    m_comments->setClaim(claim);
+    // Each new copy asks again whether the user may close claims.
+    if (m_actionRow->isVisible())
+        m_actionRow->recheck();
+}
+
+void HealthClaimDetailScreen::openReminderLetter()
+{
+    // The letter is made from the copy as it is now, with every saved edit.
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new GenerateOralReminder134Screen(shownClaim(), GenerateType::reminderLetter));
+}
+
+QCoro::Task<CloseClaimDialog::Answer> HealthClaimDetailScreen::closeThroughQueue(
+    std::shared_ptr<HealthCurrentClaim> holder, QString comments, QString caseResult)
+{
+    auto answer = std::make_shared<CloseClaimDialog::Answer>();
+    HealthCurrentClaim::Write job = [answer, comments, caseResult](HealthClaim current)
+        -> QCoro::Task<HealthCurrentClaim::Outcome> {
+        auto closing = ClaimService::instance().closeHealthClaimWithAnswer(current.claim_no, comments, caseResult,
+                                                                            current.toMap());
+        *answer = co_await std::move(closing);
+        if (answer->kind != CloseClaimDialog::Answer::Kind::closed)
+            co_return HealthCurrentClaim::Outcome::refused(answer->message);
+        current.case_open = false;
+        current.case_result = caseResult;
+        current.case_close__comments = comments;
+        co_return HealthCurrentClaim::Outcome::accepted(std::move(current));
+    };
+    auto writing = holder->write(std::move(job), ClaimWriteKind::wholeRecord);
+    const HealthCurrentClaim::Outcome outcome = co_await std::move(writing);
+    if (outcome.kind == HealthCurrentClaim::Outcome::Kind::notSent)
+        *answer = CloseClaimDialog::Answer{CloseClaimDialog::Answer::Kind::refused, outcome.message};
+    co_return *answer;
+}
+
+QCoro::Task<> HealthClaimDetailScreen::showCloseClaimDialog()
+{
+    QPointer<HealthClaimDetailScreen> self(this);
+    std::shared_ptr<HealthCurrentClaim> holder = m_state->currentClaim();
+    const QString claimNumber = holder->claim().claim_no;
+    CloseClaimDialog::CloseAction action = [holder](QString comments, QString caseResult) {
+        return closeThroughQueue(holder, std::move(comments), std::move(caseResult));
+    };
+    m_closing = true;
+    m_close->setEnabled(false);
+    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::health(), std::move(action));
+    (void)co_await std::move(dialog);
+    if (!self)
+        co_return;
+    // "Close Claim" waits while the dialog is open or its close is on its way.
+    m_closing = false;
+    m_close->setEnabled(shownClaim().case_open);
+}

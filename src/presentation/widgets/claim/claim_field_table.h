@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+// One shown field of a claim: its label, the text shown, the record's key
+// and whether the user may edit it.
+struct ClaimFieldCell {
+    QString label;
+    QString value;
+    QString field;
+    bool editable = true;
+    bool operator==(const ClaimFieldCell &) const = default;
+};
+
+// A card's table of claim fields, three to a row, each row's cells sharing
+// its width equally. An editable cell ends in a pencil ("Edit <label>"), a
+// locked one in a grey lock ("Cannot edit <label>"). Built once per set of
+// fields; a newer copy of the claim only changes the shown values.
+class ClaimFieldTable : public QWidget {
+    Q_OBJECT
+public:
+    using OnEdit = std::function<void(const ClaimFieldCell &cell)>;
+
+    explicit ClaimFieldTable(QList<ClaimFieldCell> cells, OnEdit onEdit, QWidget *parent = nullptr);
+
+    // The same fields with newer values (a different set rebuilds the table).
+    void setCells(QList<ClaimFieldCell> cells);
+    const QList<ClaimFieldCell> &cells() const { return m_cells; }
+    // Pencils are disabled while a write that they would start is waiting.
+    void setEditingEnabled(bool enabled);
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    QLabel *valueLabel(int index) const { return m_values.value(index); }
+    QToolButton *editButton(int index) const { return m_buttons.value(index); }
+    QToolButton *editButtonFor(const QString &field) const;
+    QString shownText(int index) const;
+
+private:
+    void rebuild();
+    void refreshValues();
+
+    QList<ClaimFieldCell> m_cells;
+    OnEdit m_onEdit;
+    QList<QWidget *> m_rows;
+    QList<QLabel *> m_values;
+    QList<QToolButton *> m_buttons;
+    bool m_editingEnabled = true;
+};

@@ -1,0 +1,148 @@
+#include "presentation/widgets/claim/close_claim_dialog.h"
+
+#include "presentation/overlay/message_bar.h"
+#include "presentation/widgets/common/selectable_text.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::chrono::seconds kSuccessDuration{4};
+constexpr std::chrono::seconds kFailureDuration{5};
+} // namespace
+
+CloseClaimRules CloseClaimRules::health()
+{
+    CloseClaimRules rules;
+    rules.caseResults = {QStringLiteral("Payable"), QStringLiteral("Repudiation"), QStringLiteral("Non Cooperation"),
+                         QStringLiteral("Withdrawn"), QStringLiteral("Sub-Standard")};
+    rules.closingComments = [](const QString &result, const QString &comment) {
+        return comment.isEmpty() ? result : result + QStringLiteral(" // ") + comment;
+    };
+    rules.successText = QStringLiteral("Claim closed successfully");
+    rules.failureText = QStringLiteral("Failed to close claim. Please check the console for details. Claim: ");
+    rules.unexpectedText = QStringLiteral("Unexpected answer from the server; reload the claim to see whether it was "
+                                          "closed. Claim: ");
+    return rules;
+}
+
+CloseClaimDialog::CloseClaimDialog(QString claimNumber, CloseClaimRules rules, CloseAction action, QWidget *parent)
+    : ActionDialogPanel(QStringLiteral("Close Claim"), parent)
+    , m_claimNumber(std::move(claimNumber))
+    , m_rules(std::move(rules))
+    , m_action(std::move(action))
+{
+    auto *form = new QWidget(this);
+    form->setFixedWidth(340);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *number = new SelectableFormText(QStringLiteral("Claim No : ") + m_claimNumber);
+    number->setObjectName(QStringLiteral("closeClaimNumber"));
+    layout->addWidget(number);
+
+    FormFieldOptions verify;
+    const QString expected = m_claimNumber;
+    verify.validator = [expected](const std::optional<QString> &value) -> std::optional<QString> {
+        if (!value || value->isEmpty())
+            return QStringLiteral("Enter claim number");
+        if (*value != expected)
+            return QStringLiteral("Claim number does not match");
+        return std::nullopt;
+    };
+    m_verifyField = SharedFormWidgets::buildFormField(m_verify, QStringLiteral("Verify Claim Number"), verify);
+    layout->addWidget(m_verifyField);
+
+    FormDropdownField::Options result;
+    result.validator = [](const std::optional<QString> &value) -> std::optional<QString> {
+        if (!value || value->isEmpty())
+            return QStringLiteral("Select case result");
+        return std::nullopt;
+    };
+    m_resultField = SharedFormWidgets::buildDropdownField(
+        m_rules.caseResults, QStringLiteral("Case Result"), [this](const QString &chosen) { m_result = chosen; },
+        result);
+    layout->addWidget(m_resultField);
+
+    FormFieldOptions comment;
+    comment.maxLines = 3;
+    m_commentField = SharedFormWidgets::buildFormField(m_comment, QStringLiteral("Comment"), comment);
+    if (m_commentField->textEdit())
+        m_commentField->textEdit()->setPlaceholderText(QStringLiteral("Enter any additional comments..."));
+    layout->addWidget(m_commentField);
+    contentLayout()->addWidget(form);
+    m_formKey.attach(form);
+    setInitialFocus(m_verifyField->editor());
+
+    m_cancel = addAction(QStringLiteral("Cancel"));
+    m_close = addAction(QStringLiteral("Close Claim"), Look::danger);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        auto task = submit();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+}
+
+QString CloseClaimDialog::outcomeText(const CloseClaimRules &rules, const QString &claimNumber, const Answer &answer)
+{
+    switch (answer.kind) {
+    case Answer::Kind::closed: return rules.successText;
+    case Answer::Kind::unexpected: return rules.unexpectedText + claimNumber;
+    case Answer::Kind::refused:
+    case Answer::Kind::notAllowed: break;
+    }
+    QString text = rules.failureText + claimNumber;
+    if (!answer.message.isEmpty())
+        text += QStringLiteral(" - ") + answer.message;
+    return text;
+}
+
+QCoro::Task<> CloseClaimDialog::submit()
+{
+    if (!m_formKey.validate() || !m_result || !m_action)
+        co_return;
+    QPointer<CloseClaimDialog> self(this);
+    // No second close while this one is on its way.
+    m_close->setEnabled(false);
+    m_cancel->setEnabled(false);
+    OverlayHost::setDialogDismissible(this, false);
+    const QString comments = m_rules.closingComments ? m_rules.closingComments(*m_result, m_comment.text())
+                                                      : m_comment.text();
+    const QString caseResult = *m_result;
+    const QString claimNumber = m_claimNumber;
+    const CloseClaimRules rules = m_rules;
+    QPointer<QWidget> context(m_context);
+    auto sending = m_action(comments, caseResult);
+    const Answer answer = co_await std::move(sending);
+    // The page that opened the dialog shows the outcome while it is shown.
+    const bool closed = answer.kind == Answer::Kind::closed;
+    if (context)
+        MessageBar::show(context, outcomeText(rules, claimNumber, answer),
+                         closed ? MessageKind::success : MessageKind::failure,
+                         closed ? kSuccessDuration : kFailureDuration);
+    if (!self)
+        co_return;
+    if (!closed && rules.staysOpenAfterFailure) {
+        m_close->setEnabled(true);
+        m_cancel->setEnabled(true);
+        OverlayHost::setDialogDismissible(this, true);
+        co_return;
+    }
+    finish(QVariant::fromValue(static_cast<int>(answer.kind)));
+}
+
+QCoro::Task<std::optional<CloseClaimDialog::Answer>> CloseClaimDialog::open(QWidget *context, QString claimNumber,
+                                                                           CloseClaimRules rules, CloseAction action)
+{
+    auto *dialog = new CloseClaimDialog(std::move(claimNumber), std::move(rules), std::move(action));
+    dialog->m_context = context;
+    DialogOptions options;
+    options.barrierDismissible = false;
+    const QVariant result = co_await ActionDialogPanel::present(context, dialog, options);
+    if (result.typeId() != QMetaType::Int)
+        co_return std::nullopt;
+    co_return Answer{static_cast<Answer::Kind>(result.toInt()), {}};
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "data/services/claim_service.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/widgets/forms/form_controls.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class FormDropdownField;
+class FormTextField;
+class QLabel;
+class QPushButton;
+
+// What a line of business makes of closing a claim.
+struct CloseClaimRules {
+    QStringList caseResults;
+    // The closing comments text built from the chosen result and the comment.
+    std::function<QString(const QString &result, const QString &comment)> closingComments;
+    QString successText;
+    // Followed by the claim number, then " - " and the server's message.
+    QString failureText;
+    // Followed by the claim number: a 2xx answer that said nothing readable.
+    QString unexpectedText;
+    // After a refusal the dialog stays open (with what was entered).
+    bool staysOpenAfterFailure = false;
+
+    static CloseClaimRules health();
+};
+
+// The "Close Claim" dialog of a claim page: the number typed again, the
+// case result and an optional comment. The close itself is the page's (it
+// waits its turn among the claim's writes); the dialog shows the outcome,
+// green or red, never a failure as success.
+class CloseClaimDialog : public ActionDialogPanel {
+    Q_OBJECT
+public:
+    using Answer = ClaimService::CloseAnswer;
+    // Sends the close with the closing comments text and the case result.
+    using CloseAction = std::function<QCoro::Task<Answer>(QString closingComments, QString caseResult)>;
+
+    CloseClaimDialog(QString claimNumber, CloseClaimRules rules, CloseAction action, QWidget *parent = nullptr);
+
+    // Opens the dialog over `context`; the answer of a close that was sent.
+    static QCoro::Task<std::optional<Answer>> open(QWidget *context, QString claimNumber, CloseClaimRules rules,
+                                                   CloseAction action);
+
+    FormTextField *verifyField() const { return m_verifyField; }
+    FormDropdownField *resultField() const { return m_resultField; }
+    FormTextField *commentField() const { return m_commentField; }
+    QPushButton *closeButton() const { return m_close; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    TextController &verifyText() { return m_verify; }
+    TextController &commentText() { return m_comment; }
+
+    // The message bar text for an answer.
+    static QString outcomeText(const CloseClaimRules &rules, const QString &claimNumber, const Answer &answer);
+
+private:
+    QCoro::Task<> submit();
+
+    QString m_claimNumber;
+    CloseClaimRules m_rules;
+    CloseAction m_action;
+    FormKey m_formKey;
+    TextController m_verify;
+    TextController m_comment;
+    std::optional<QString> m_result;
+    FormTextField *m_verifyField;
+    FormDropdownField *m_resultField;
+    FormTextField *m_commentField;
+    QPushButton *m_close;
+    QPushButton *m_cancel;
+    QWidget *m_context = nullptr;
+};

@@ -1,0 +1,594 @@
+#include "data/services/auth_service.h"
+#include "platform/clock.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
+#include "presentation/screens/health/health_claim_detail_screen.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/test_session.h"
+#include "presentation/ui_harness.h"
+#include "presentation/widgets/form_test_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+namespace {
+const QString kToken = QStringLiteral("tok-health-page");
+const QByteArray kAccepted = R"({"success": true, "message": "Form updated successfully"})";
+
+HealthClaim claimFrom(const char *json)
+{
+    return HealthClaim::fromMap(Json::parse(json));
+}
+
+HealthClaim sampleClaim()
+{
+    return claimFrom(R"({
+        "_id": "id-1", "claim_no": "HC/7", "claim_of": "HEALTH", "company": "Acko", "case_type": "Cashless",
+        "claim_type": "Full", "allocation_date": "5/7/2023", "date_of_admission": "2023-07-05",
+        "date_of_discharge": "31/02/2024", "time_of_admission": "9:5", "insured_no": 0,
+        "hospitals": [["City Hospital", "Main Road", "N/A", "01/01/2026", "10:00", "Active", "", ""],
+                      ["Only Name"]],
+        "other_consultation": [],
+        "pharmacy": [], "pharmacy_name": "", "pathology": [["Lab", "", null]],
+        "investigators": [["Ravi", "Hospital Tab", "01/01/2026", "10:00", "active"]],
+        "case_open": true
+    })");
+}
+
+// A loader that counts its calls and answers with whatever it is given.
+struct LoaderLog {
+    int loads = 0;
+    std::optional<HealthClaim> answer;
+};
+
+HealthCurrentClaim::Loader countingLoader(std::shared_ptr<LoaderLog> log)
+{
+    return [log]() -> QCoro::Task<std::optional<HealthClaim>> {
+        ++log->loads;
+        co_return log->answer;
+    };
+}
+
+// The cards are taller than the window: the page scrolls them.
+QWidget *scrolled(QWidget *content)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// Text as the user types it (one-line fields follow only user edits).
+void typeInto(FormTextField *field, const QString &text)
+{
+    if (QLineEdit *line = field->lineEdit()) {
+        line->setText(text);
+        Q_EMIT line->textEdited(text);
+    } else {
+        field->textEdit()->setPlainText(text);
+    }
+}
+
+Json sentBody(const FakeBackend &backend)
+{
+    return parseJson(backend.lastRequest().body);
+}
+} // namespace
+
+class TestHealthClaimDetail : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shownValues_data();
+    void shownValues();
+    void lockedCellsOpenNothing();
+    void providerListsShowNA();
+    void basicFieldEdit_data();
+    void basicFieldEdit();
+    void listCellEdits_data();
+    void listCellEdits();
+    void twoQuickEditsBothStay();
+    void hospitalDeletionShowsLoadingAndKeepsRows();
+    void addHospitalGoesIntoTheCopyOnly();
+    void addHospitalDialogChecksOnlyOnAdd();
+    void otherConsultationAddAndDelete();
+    void closeDialog_data();
+    void closeDialog();
+    void closeDialogValidates();
+    void actionRowFollowsTheRole_data();
+    void actionRowFollowsTheRole();
+
+private:
+    std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::shared_ptr<LoaderLog> m_loads;
+};
+
+void TestHealthClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
+
+void TestHealthClaimDetail::init()
+{
+    m_backend = std::make_unique<FakeBackend>();
+    test_session::pointAt(*m_backend);
+    AuthService::instance().setSessionForTesting(
+        test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), kToken);
+    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
+    // Short enough for the reload's settle wait, long enough to read a message bar.
+    Clock::setIntervalScaleForTesting(0.2);
+    m_loads = std::make_shared<LoaderLog>();
+}
+
+void TestHealthClaimDetail::cleanup()
+{
+    m_backend.reset();
+    Clock::reset();
+}
+
+std::shared_ptr<HealthCurrentClaim> TestHealthClaimDetail::holder(HealthClaim claim)
+{
+    return HealthCurrentClaim::create(std::move(claim), countingLoader(m_loads));
+}
+
+void TestHealthClaimDetail::shownValues_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QDate>("pickerStart");
+    QTest::newRow("short day and month") << "5/7/2023" << "05/07/2023" << QDate(2023, 7, 5);
+    QTest::newRow("ISO stays") << "2023-07-05" << "2023-07-05" << QDate(2023, 7, 5);
+    QTest::newRow("impossible date is not rolled over") << "31/02/2024" << "31/02/2024" << QDate(2026, 3, 7);
+    QTest::newRow("day 32 is not rolled over") << "32/01/2024" << "32/01/2024" << QDate(2026, 3, 7);
+    QTest::newRow("empty") << "" << "N/A" << QDate(2026, 3, 7);
+    QTest::newRow("N/A") << "N/A" << "N/A" << QDate(2026, 3, 7);
+}
+
+void TestHealthClaimDetail::shownValues()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QDate, pickerStart);
+    QCOMPARE(HealthClaimDetailSections::formatDate(stored), shown);
+    QCOMPARE(HealthClaimDetailSections::datePickerStart(shown), pickerStart);
+}
+
+void TestHealthClaimDetail::lockedCellsOpenNothing()
+{
+    const QList<ClaimFieldCell> basic = HealthClaimDetailSections::fieldCells(sampleClaim(), 0);
+    QCOMPARE(basic.size(), 9);
+    const QList<ClaimFieldCell> insured = HealthClaimDetailSections::fieldCells(sampleClaim(), 2);
+    QCOMPARE(insured.at(3).value, QStringLiteral("N/A")); // insured number 0
+    QCOMPARE(HealthClaimDetailSections::timePickerStart(QStringLiteral("9:5")), QTime(9, 5));
+    QCOMPARE(HealthClaimDetailSections::timePickerStart(QStringLiteral("0000")), QTime(14, 5));
+
+    auto *sections = new HealthClaimDetailSections(holder());
+    TestWindow window(scrolled(sections));
+    ClaimFieldTable *table = sections->fieldTable(0);
+    for (const char *locked : {"claim_no", "company", "case_type"}) {
+        QToolButton *lock = table->editButtonFor(QString::fromLatin1(locked));
+        QVERIFY(lock->toolTip().startsWith(QStringLiteral("Cannot edit ")));
+        TestWindow::click(lock);
+    }
+    QTest::qWait(50);
+    QVERIFY(!window.openPanel());
+    QCOMPARE(table->editButtonFor(QStringLiteral("claim_type"))->toolTip(), QStringLiteral("Edit Claim Type"));
+    // The last row of the Insured card holds two cells.
+    QCOMPARE(sections->fieldTable(2)->rowCount(), 2);
+}
+
+void TestHealthClaimDetail::providerListsShowNA()
+{
+    auto *sections = new HealthClaimDetailSections(holder());
+    TestWindow window(scrolled(sections));
+
+    ProviderListSection *pharmacy = sections->providerList(QStringLiteral("pharmacy"));
+    QCOMPARE(pharmacy->shownRowCount(), 1); // the placeholder
+    QCOMPARE(pharmacy->valueLabel(0, 0)->text(), QStringLiteral("NA"));
+    QVERIFY(pharmacy->valueLabel(0, 0)->font().italic());
+    QVERIFY(!pharmacy->editButton(0, 0)->isEnabled());
+
+    ProviderListSection *others = sections->providerList(QStringLiteral("other_consultation"));
+    QVERIFY(others->emptyLabel()->isVisible());
+    QCOMPARE(others->emptyLabel()->text(), QStringLiteral("No other consultation information available"));
+
+    ProviderListSection *pathology = sections->providerList(QStringLiteral("pathology"));
+    QCOMPARE(pathology->valueLabel(0, 1)->text(), QStringLiteral("NA")); // empty text
+    QCOMPARE(pathology->valueLabel(0, 2)->text(), QStringLiteral("NA")); // null
+    QVERIFY(pathology->editButton(0, 1)->isEnabled());
+    QCOMPARE(pathology->editorStart(QStringLiteral("NA")), QStringLiteral("NA"));
+
+    ProviderListSection *hospitals = sections->providerList(QStringLiteral("hospitals"));
+    QCOMPARE(hospitals->valueLabel(0, 2)->text(), QStringLiteral("N/A"));
+    QVERIFY(!hospitals->valueLabel(0, 2)->font().italic());
+    QCOMPARE(hospitals->editorStart(QStringLiteral("N/A")), QStringLiteral("N/A"));
+    QCOMPARE(hospitals->editorStart(QStringLiteral("NA")), QString());
+    QCOMPARE(pathology->editorStart(QStringLiteral("N/A")), QString());
+    QCOMPARE(hospitals->deleteButton(1)->toolTip(), QStringLiteral("Delete Hospital"));
+}
+
+void TestHealthClaimDetail::basicFieldEdit_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sentJson");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text trimmed") << "insured_add" << "  12 Lake Road  " << 200 << R"("12 Lake Road")"
+                                  << "Field updated successfully";
+    QTest::newRow("empty text sent empty") << "csm_name" << "" << 200 << R"("")" << "Field updated successfully";
+    QTest::newRow("insured number") << "insured_no" << "9876543210" << 200 << "9876543210"
+                                    << "Field updated successfully";
+    QTest::newRow("empty insured number sends 0") << "insured_no" << " " << 200 << "0"
+                                                  << "Field updated successfully";
+    QTest::newRow("refused") << "csm_name" << "Asha" << 500 << R"("Asha")"
+                             << "Error: Exception: Failed to update field: 500 - {\"detail\":\"down\"}";
+    QTest::newRow("200 but success false") << "csm_name" << "Asha" << 200 << R"("Asha")"
+                                           << "Error: Exception: Failed to update field: 200 - {\"success\":false}";
+}
+
+void TestHealthClaimDetail::basicFieldEdit()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(int, status);
+    QFETCH(QString, sentJson);
+    QFETCH(QString, message);
+    const bool accepted = message == QLatin1String("Field updated successfully");
+    QByteArray answer = accepted ? kAccepted : QByteArray(R"({"detail":"down"})");
+    if (status == 200 && !accepted)
+        answer = R"({"success":false})";
+    m_backend->onJson("PUT", "/api/update-form-health", status, answer);
+
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    const int group = key == QLatin1String("csm_name") ? 1 : 2;
+    TestWindow::click(sections->fieldTable(group)->editButtonFor(key));
+    auto *panel = window.waitForPanel();
+    QVERIFY(panel);
+    auto *field = panel->findChild<FormTextField *>();
+    QVERIFY(field);
+    if (key == QLatin1String("insured_add"))
+        QCOMPARE(field->textEdit()->maximumHeight() > 0, true);
+    typeInto(field, typed);
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("Save")));
+    QVERIFY(window.waitForNoDialog(5000));
+
+    QCOMPARE(m_backend->requestsTo("PUT", "/api/update-form-health").size(), 1);
+    const Json body = sentBody(*m_backend);
+    QCOMPARE(dumpJsonText(body[toUtf8(key)]), sentJson);
+    QCOMPARE(window.messageText(), message);
+    const std::optional<Json> held = current->claim().fieldValue(key);
+    if (accepted) {
+        // The copy holds the saved value at once, and the page reloads.
+        QCOMPARE(dumpJsonText(*held), sentJson);
+        QTRY_COMPARE(m_loads->loads, 1);
+    } else {
+        QCOMPARE(dumpJsonText(*held), dumpJsonText(*sampleClaim().fieldValue(key)));
+        QTest::qWait(30);
+        QCOMPARE(m_loads->loads, 0);
+    }
+}
+
+void TestHealthClaimDetail::listCellEdits_data()
+{
+    QTest::addColumn<QString>("listKey");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("moveFirst");
+    QTest::addColumn<QString>("sentRow");
+    QTest::newRow("short row is padded") << "hospitals" << 1 << 2 << "Pune" << false << R"(["Only Name","","Pune"])";
+    QTest::newRow("empty saves NA") << "pathology" << 0 << 0 << "" << false << R"(["NA","",null])";
+    QTest::newRow("moved row sends nothing") << "hospitals" << 1 << 0 << "X" << true << "";
+}
+
+void TestHealthClaimDetail::listCellEdits()
+{
+    QFETCH(QString, listKey);
+    QFETCH(int, row);
+    QFETCH(int, position);
+    QFETCH(QString, text);
+    QFETCH(bool, moveFirst);
+    QFETCH(QString, sentRow);
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    const Json drawn = sections->providerList(listKey)->rows().at(row);
+    if (moveFirst) // another change took the first hospital away meanwhile
+        current->applyLocally([](HealthClaim &claim) { claim.hospitals.removeFirst(); });
+
+    const bool accepted = awaitTask(sections->updateSingleField(listKey, row, position, text, drawn));
+    if (sentRow.isEmpty()) {
+        QVERIFY(!accepted);
+        QCOMPARE(m_backend->requestCount(), 0);
+        QCOMPARE(window.messageText(), QString::fromLatin1(HealthClaimDetailSections::kListChanged));
+        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+        return;
+    }
+    QVERIFY(accepted);
+    const Json body = sentBody(*m_backend);
+    QCOMPARE(dumpJsonText(body[toUtf8(listKey)][row]), sentRow);
+    QCOMPARE(dumpJsonText(sections->providerList(listKey)->rows().at(row)), dumpJsonText(body[toUtf8(listKey)][row]));
+}
+
+void TestHealthClaimDetail::twoQuickEditsBothStay()
+{
+    FakeBackend::Response slow = FakeBackend::Response::json(200, kAccepted);
+    slow.delay = std::chrono::milliseconds(150);
+    m_backend->queue("PUT", "/api/update-form-health", slow);
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    auto first = sections->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("First"));
+    auto second = sections->updateBasicField(QStringLiteral("csm_email"), QStringLiteral("second@x.in"));
+    QVERIFY(awaitTask(std::move(first)));
+    QVERIFY(awaitTask(std::move(second)));
+    const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-health");
+    QCOMPARE(puts.size(), 2);
+    const Json last = parseJson(puts.at(1).body);
+    JCOMPARE(last["csm_name"], "First");
+    JCOMPARE(last["csm_email"], "second@x.in");
+    QCOMPARE(current->claim().csm_name, QStringLiteral("First"));
+}
+
+void TestHealthClaimDetail::hospitalDeletionShowsLoadingAndKeepsRows()
+{
+    FakeBackend::Response slow = FakeBackend::Response::json(500, R"({"detail":"locked"})");
+    slow.delay = std::chrono::milliseconds(100);
+    m_backend->on("PUT", "/api/update-form-health", slow);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    const Json drawn = current->claim().hospitals.at(0);
+    auto deleting = sections->deleteHospital(0, drawn);
+    QVERIFY(sections->isLoadingInvestigators());
+    QVERIFY(sections->investigatorsLoadingLine()->isVisible());
+    QVERIFY(!sections->providerList(QStringLiteral("hospitals"))->deleteButton(0)->isEnabled());
+    QVERIFY(!awaitTask(std::move(deleting)));
+    QVERIFY(!sections->isLoadingInvestigators());
+    QCOMPARE(current->claim().hospitals.size(), 2);
+    QCOMPARE(window.messageText(),
+             QStringLiteral("Failed to delete hospital: Exception: Failed to delete hospital: 500 - {\"detail\":\"locked\"}"));
+    QCOMPARE(parseJson(m_backend->lastRequest().body)["hospitals"].size(), 1u);
+
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    QVERIFY(awaitTask(sections->deleteHospital(0, drawn)));
+    QCOMPARE(current->claim().hospitals.size(), 1);
+    QCOMPARE(window.messageText(), QStringLiteral("Hospital deleted successfully!"));
+    // The same drawn row again: it has gone, so nothing is sent.
+    const int before = m_backend->requestCount();
+    QVERIFY(!awaitTask(sections->deleteHospital(0, drawn)));
+    QCOMPARE(m_backend->requestCount(), before);
+}
+
+void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
+{
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    TestWindow::click(sections->addHospitalButton());
+    auto *dialog = window.waitForPanel<HealthAddHospitalDialogAbove>();
+    QVERIFY(dialog);
+    typeInto(dialog->nameField(), QStringLiteral("  Ruby Hall "));
+    dialog->addressField()->textEdit()->setPlainText(QStringLiteral("Sassoon Road"));
+    TestWindow::click(dialog->addButton());
+    QVERIFY(window.waitForNoDialog());
+    QTRY_COMPARE(current->claim().hospitals.size(), 3);
+    JCOMPARE(current->claim().hospitals.at(2),
+             Json::parse(R"(["Ruby Hall","Sassoon Road","","07/03/2026","14:05","Active","",""])"));
+    QCOMPARE(sections->providerList(QStringLiteral("hospitals"))->valueLabel(2, 2)->text(), QStringLiteral("NA"));
+    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
+    QVERIFY(window.host().currentMessageBar()->hasIcon());
+    const Json body = sentBody(*m_backend);
+    QVERIFY(!body.contains("id"));
+    QVERIFY(!body.contains("hospital_name"));
+    QVERIFY(body.contains("updated_at"));
+    QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Accept")).value_or(QString()),
+             QStringLiteral("application/json"));
+    QTest::qWait(30);
+    QCOMPARE(m_loads->loads, 0);
+
+    // Without a token nothing is sent.
+    AuthService::instance().setSessionForTesting(
+        test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), std::nullopt);
+    const int before = m_backend->requestCount();
+    QVERIFY(!awaitTask(sections->addNewHospital(Json::array({"A", "B", "C"}))));
+    QCOMPARE(m_backend->requestCount(), before);
+    QCOMPARE(window.messageText(), QStringLiteral("Authentication required"));
+}
+
+void TestHealthClaimDetail::addHospitalDialogChecksOnlyOnAdd()
+{
+    auto *host = new QWidget();
+    TestWindow window(host);
+    auto asking = HealthAddHospitalDialogAbove::ask(host);
+    auto *dialog = window.waitForPanel<HealthAddHospitalDialogAbove>();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->nameField()->shownError());
+    typeInto(dialog->nameField(), QStringLiteral("   "));
+    TestWindow::click(dialog->addButton());
+    QCOMPARE(dialog->nameField()->shownError().value_or(QString()), QStringLiteral("Hospital name is required"));
+    QCOMPARE(dialog->addressField()->shownError().value_or(QString()), QStringLiteral("Hospital address is required"));
+    QVERIFY(!dialog->locationField()->shownError());
+    TestWindow::click(dialog->cancelButton());
+    QVERIFY(!awaitTask(std::move(asking)).has_value());
+}
+
+void TestHealthClaimDetail::otherConsultationAddAndDelete()
+{
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+
+    TestWindow::click(sections->addConsultationButton());
+    auto *panel = window.waitForPanel();
+    QVERIFY(panel);
+    const QList<FormTextField *> fields = panel->findChildren<FormTextField *>();
+    QCOMPARE(fields.size(), 3);
+    typeInto(fields[0], QStringLiteral("Dr. Rao"));
+    typeInto(fields[1], QStringLiteral("FC Road"));
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
+    QCOMPARE(window.messageText(), QStringLiteral("Please fill all fields"));
+    QCOMPARE(m_backend->requestCount(), 0);
+    typeInto(fields[2], QStringLiteral("Pune"));
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
+    QVERIFY(window.waitForNoDialog(5000));
+    const Json body = sentBody(*m_backend);
+    QVERIFY(!body.contains("id"));
+    JCOMPARE(body["other_consultation"], Json::parse(R"([["Dr. Rao","FC Road","Pune"]])"));
+    QCOMPARE(window.messageText(), QStringLiteral("other_consultation updated successfully"));
+    QCOMPARE(current->claim().other_consultation.size(), 1);
+
+    ProviderListSection *list = sections->providerList(QStringLiteral("other_consultation"));
+    TestWindow::click(list->deleteButton(0));
+    panel = window.waitForPanel();
+    QVERIFY(panel);
+    QVERIFY(panel->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+    bool asksForOne = false;
+    for (const QLabel *label : panel->findChildren<QLabel *>())
+        asksForOne |= label->text() == QLatin1String("Are you sure you want to delete Consultation 1?");
+    QVERIFY(asksForOne);
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("Delete")));
+    QVERIFY(window.waitForNoDialog(5000));
+    JCOMPARE(sentBody(*m_backend)["other_consultation"], Json::array());
+    QVERIFY(current->claim().other_consultation.isEmpty());
+}
+
+void TestHealthClaimDetail::closeDialog_data()
+{
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("sentComments");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("message");
+    const QString failed = QStringLiteral("Failed to close claim. Please check the console for details. Claim: HC/7");
+    QTest::newRow("withdrawn, no comment") << "Withdrawn" << "" << 200 << QByteArray(R"({"success":true})")
+                                           << "Withdrawn" << true << "Claim closed successfully";
+    QTest::newRow("comment kept as typed") << "Repudiation" << " late bills " << 200
+                                           << QByteArray(R"({"success":true})") << "Repudiation //  late bills "
+                                           << true << "Claim closed successfully";
+    QTest::newRow("refused with the server's words")
+        << "Payable" << "" << 404 << QByteArray(R"({"detail":"Claim not found or already closed"})") << "Payable"
+        << false << failed + " - 404 - Claim not found or already closed";
+    QTest::newRow("200 that is not JSON")
+        << "Payable" << "" << 200 << QByteArray("<html>ok</html>") << "Payable" << false
+        << "Unexpected answer from the server; reload the claim to see whether it was closed. Claim: HC/7";
+}
+
+void TestHealthClaimDetail::closeDialog()
+{
+    QFETCH(QString, result);
+    QFETCH(QString, comment);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, sentComments);
+    QFETCH(bool, closed);
+    QFETCH(QString, message);
+    FakeBackend::Response response = FakeBackend::Response::json(status, answer);
+    if (!answer.startsWith('{'))
+        response.contentType = "text/html";
+    m_backend->on("PUT", "/api/close-claim-health", response);
+
+    auto current = holder();
+    auto *host = new QWidget();
+    TestWindow window(host);
+    CloseClaimDialog::CloseAction action = [current](QString comments, QString caseResult) {
+        return HealthClaimDetailScreen::closeThroughQueue(current, std::move(comments), std::move(caseResult));
+    };
+    auto opening = CloseClaimDialog::open(host, QStringLiteral("HC/7"), CloseClaimRules::health(), std::move(action));
+    auto *dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    typeInto(dialog->verifyField(), QStringLiteral("HC/7"));
+    QComboBox *results = dialog->resultField()->comboBox();
+    const int chosen = results->findText(result);
+    results->setCurrentIndex(chosen);
+    Q_EMIT results->activated(chosen);
+    dialog->commentField()->textEdit()->setPlainText(comment);
+    TestWindow::click(dialog->closeButton());
+    const std::optional<CloseClaimDialog::Answer> outcome = awaitTask(std::move(opening));
+    QVERIFY(outcome);
+    QCOMPARE(outcome->kind == CloseClaimDialog::Answer::Kind::closed, closed);
+    const FakeBackend::Request request = m_backend->lastRequest();
+    QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComments);
+    QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), result);
+    QCOMPARE(window.messageText(), message);
+    QCOMPARE(window.messageColor(), MessageBar::colorOf(closed ? MessageKind::success : MessageKind::failure));
+    QCOMPARE(current->claim().case_open, !closed);
+}
+
+void TestHealthClaimDetail::closeDialogValidates()
+{
+    auto *host = new QWidget();
+    TestWindow window(host);
+    int sends = 0;
+    CloseClaimDialog::CloseAction action = [&sends](QString, QString) -> QCoro::Task<CloseClaimDialog::Answer> {
+        ++sends;
+        co_return CloseClaimDialog::Answer{CloseClaimDialog::Answer::Kind::closed, {}};
+    };
+    auto opening = CloseClaimDialog::open(host, QStringLiteral("HC/7"), CloseClaimRules::health(), std::move(action));
+    auto *dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    TestWindow::click(dialog->closeButton());
+    QCOMPARE(dialog->verifyField()->shownError().value_or(QString()), QStringLiteral("Enter claim number"));
+    QCOMPARE(dialog->resultField()->shownError().value_or(QString()), QStringLiteral("Select case result"));
+    for (const QString &typed : {QStringLiteral("HC/7 "), QStringLiteral("hc/7")}) {
+        typeInto(dialog->verifyField(), typed);
+        TestWindow::click(dialog->closeButton());
+        QCOMPARE(dialog->verifyField()->shownError().value_or(QString()), QStringLiteral("Claim number does not match"));
+    }
+    QCOMPARE(sends, 0);
+    TestWindow::click(dialog->cancelButton());
+    QVERIFY(!awaitTask(std::move(opening)).has_value());
+}
+
+void TestHealthClaimDetail::actionRowFollowsTheRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("manager health") << "Manager Health" << true;
+    QTest::newRow("admin in capitals") << "ADMIN" << true;
+    QTest::newRow("investigator") << "Investigator" << false;
+    QTest::newRow("employee") << "Employee" << false;
+}
+
+void TestHealthClaimDetail::actionRowFollowsTheRole()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, shown);
+    AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("someone"), role), kToken);
+    auto *close = new QPushButton(QStringLiteral("Close Claim"));
+    auto *row = new ClaimActionRow({close});
+    TestWindow window(row);
+    QTest::qWait(50);
+    QCOMPARE(close->isVisible(), shown);
+    QCOMPARE(row->allowed(), shown);
+}
+
+QTEST_MAIN(TestHealthClaimDetail)
+#include "tst_health_claim_detail.moc"
