@@ -67,14 +67,18 @@ int main(int argc, char *argv[])
     const QString debugClaim = qEnvironmentVariable("VELMO_DEBUG_OPEN_HEALTH_CLAIM");
     if (!debugClaim.isEmpty()) {
         auto *poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, debugClaim] {
+        auto asked = std::make_shared<bool>(false);
+        QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, debugClaim, asked] {
             ClaimManagementApp *root = window.root();
-            ClaimsCubit *store = root ? root->holders().find<ClaimsCubit>() : nullptr;
-            if (!store)
+            if (!root || !AuthService::instance().user())
                 return;
-            if (const std::optional<HealthClaim> claim = store->getHealthClaimById(debugClaim)) {
+            ClaimsCubit &store = root->holders().get<ClaimsCubit>();
+            if (const std::optional<HealthClaim> claim = store.getHealthClaimById(debugClaim)) {
                 poll->stop();
                 root->navigator().push(new HealthClaimDetailScreen(*claim));
+            } else if (!*asked) {
+                *asked = true;
+                QCoro::connect(store.loadHealthClaims(), &window, [] {});
             }
         });
         poll->start(500);
