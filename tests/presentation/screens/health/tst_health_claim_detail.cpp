@@ -3,6 +3,7 @@
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
 #include "presentation/screens/health/health_claim_detail_screen.h"
+#include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
@@ -115,6 +116,8 @@ private Q_SLOTS:
     void closeDialogValidates();
     void actionRowFollowsTheRole_data();
     void actionRowFollowsTheRole();
+    void pageClosesTheClaimOnce();
+    void closedClaimCannotBeClosed();
 
 private:
     std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
@@ -588,6 +591,52 @@ void TestHealthClaimDetail::actionRowFollowsTheRole()
     QTest::qWait(50);
     QCOMPARE(close->isVisible(), shown);
     QCOMPARE(row->allowed(), shown);
+}
+
+void TestHealthClaimDetail::pageClosesTheClaimOnce()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
+    FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
+    slow.delay = std::chrono::milliseconds(100);
+    m_backend->on("PUT", "/api/close-claim-health", slow);
+    auto *screen = new HealthClaimDetailScreen(sampleClaim());
+    TestWindow window(screen);
+    QPushButton *close = screen->closeClaimButton();
+    QTRY_VERIFY(close->isVisible());
+    QVERIFY(close->isEnabled());
+    TestWindow::click(close);
+    auto *dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    typeInto(dialog->verifyField(), QStringLiteral("HC/7"));
+    QComboBox *results = dialog->resultField()->comboBox();
+    results->setCurrentIndex(0);
+    Q_EMIT results->activated(0);
+    TestWindow::click(dialog->closeButton());
+    // While the close is on its way nothing can send it again.
+    QVERIFY(!dialog->closeButton()->isEnabled());
+    QVERIFY(!close->isEnabled());
+    QVERIFY(window.waitForNoDialog(5000));
+    QCOMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-health").size(), 1);
+    // The body is the copy's map form; the copy is closed now.
+    const Json body = sentBody(*m_backend);
+    QCOMPARE(body.size(), static_cast<std::size_t>(HealthClaim::mapKeys().size()));
+    JCOMPARE(body["claim_no"], "HC/7");
+    QVERIFY(!screen->shownClaim().case_open);
+    QVERIFY(!close->isEnabled());
+}
+
+void TestHealthClaimDetail::closedClaimCannotBeClosed()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
+    HealthClaim closed = sampleClaim();
+    closed.case_open = false;
+    auto *screen = new HealthClaimDetailScreen(closed);
+    TestWindow window(screen);
+    QTRY_VERIFY(screen->closeClaimButton()->isVisible());
+    QVERIFY(!screen->closeClaimButton()->isEnabled());
+    QVERIFY(screen->reminderLetterButton()->isEnabled());
+    QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - HC/7"));
 }
 
 QTEST_MAIN(TestHealthClaimDetail)
