@@ -107,6 +107,7 @@ private Q_SLOTS:
     void listCellEdits_data();
     void listCellEdits();
     void twoQuickEditsBothStay();
+    void confirmedSavesOutliveTheCards();
     void hospitalDeletionShowsLoadingAndKeepsRows();
     void addHospitalGoesIntoTheCopyOnly();
     void addHospitalDialogChecksOnlyOnAdd();
@@ -354,6 +355,30 @@ void TestHealthClaimDetail::twoQuickEditsBothStay()
     JCOMPARE(last["csm_name"], "First");
     JCOMPARE(last["csm_email"], "second@x.in");
     QCOMPARE(current->claim().csm_name, QStringLiteral("First"));
+}
+
+void TestHealthClaimDetail::confirmedSavesOutliveTheCards()
+{
+    FakeBackend::Response slow = FakeBackend::Response::json(200, kAccepted);
+    slow.delay = std::chrono::milliseconds(100);
+    m_backend->on("PUT", "/api/update-form-health", slow);
+    auto current = holder();
+    std::weak_ptr<HealthCurrentClaim> held = current;
+    {
+        auto *sections = new HealthClaimDetailSections(current);
+        TestWindow window(scrolled(sections));
+        auto first = sections->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("First"));
+        auto second = sections->updateBasicField(QStringLiteral("csm_no"), QStringLiteral("98200"));
+        QCoro::connect(std::move(first), qApp, [](bool) {});
+        QCoro::connect(std::move(second), qApp, [](bool) {});
+        current.reset();
+    } // the page is left before either write has its answer
+    QVERIFY(m_backend->waitForRequests(2));
+    const Json last = sentBody(*m_backend);
+    JCOMPARE(last["csm_name"], "First");
+    JCOMPARE(last["csm_no"], "98200");
+    QTRY_VERIFY(held.expired());
+    QCOMPARE(m_loads->loads, 0); // no reload for a page that has gone
 }
 
 void TestHealthClaimDetail::hospitalDeletionShowsLoadingAndKeepsRows()
