@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -582,6 +583,8 @@ QCoro::Task<> HealthClaimDetailSections::editBasicField(ClaimFieldCell cell)
         field->setFixedWidth(340);
         panel->contentLayout()->addWidget(field);
         panel->setInitialFocus(field->editor());
+        if (QLineEdit *line = field->lineEdit())
+            connect(line, &QLineEdit::returnPressed, save, &QPushButton::click);
         connect(save, &QPushButton::clicked, panel, [self, controller, numeric, saveWith] {
             if (!self)
                 return;
@@ -618,6 +621,8 @@ QCoro::Task<> HealthClaimDetailSections::editListCell(QString listKey, int row, 
     QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
     QPushButton *save = panel->addAction(QStringLiteral("Save"), ActionDialogPanel::Look::accent);
     connect(cancel, &QPushButton::clicked, panel, [panel] { panel->finish(); });
+    if (QLineEdit *line = field->lineEdit())
+        connect(line, &QLineEdit::returnPressed, save, &QPushButton::click);
     connect(save, &QPushButton::clicked, panel,
             [self, panel, save, cancel, controller, listKey, row, position, rowAsDrawn] {
                 if (!self)
@@ -734,7 +739,9 @@ QCoro::Task<> HealthClaimDetailSections::showAddHospitalDialog()
         co_return;
     if (m_addHospital)
         m_addHospital->setEnabled(true);
-    if (added)
-        MessageBar::showWithIcon(this, QStringLiteral("New hospital added successfully!"), MessageKind::success,
-                                 PaintedIcon::icon(Glyph::checkCircle, Qt::white), kFloatingDuration);
+    if (added) {
+        const QIcon check = PaintedIcon::icon(Glyph::checkCircle, QColor::fromRgba(0xFF1B5E20));
+        MessageBar::showWithIcon(this, QStringLiteral("New hospital added successfully!"), MessageKind::success, check,
+                                 kFloatingDuration);
+    }
 }
