@@ -60,6 +60,7 @@ private Q_SLOTS:
     void claimNumberArrivesWhole_data();
     void claimNumberArrivesWhole();
     void missingTokenSendsNothing();
+    void silentBackendTimesOut();
     void successRule_data();
     void successRule();
 
@@ -230,6 +231,16 @@ void TestHealthClaimUpdateService::missingTokenSendsNothing()
         HealthClaimUpdateService::send(QStringLiteral("HC/1"), Json::object(), Body::standard)));
     QCOMPARE(error, QStringLiteral("Exception: Authentication token not found"));
     QCOMPARE(m_backend->requestCount(), 0);
+}
+
+void TestHealthClaimUpdateService::silentBackendTimesOut()
+{
+    // The claim's write queue waits on this answer, so it must end.
+    Clock::setIntervalScaleForTesting(0.002);
+    m_backend->on("PUT", "/api/update-form-health", FakeBackend::Response::silence());
+    const QString error = VELMO_ERROR_TEXT(awaitTask(
+        HealthClaimUpdateService::send(QStringLiteral("HC/1"), Json::object(), Body::standard), 5000));
+    QVERIFY2(error.startsWith(QStringLiteral("TimeoutException")), qPrintable(error));
 }
 
 void TestHealthClaimUpdateService::successRule_data()

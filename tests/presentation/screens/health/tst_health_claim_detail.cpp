@@ -4,6 +4,7 @@
 #include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
 #include "presentation/screens/health/health_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
+#include "presentation/widgets/claim/appointments_table.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void listCellEdits_data();
     void listCellEdits();
     void twoQuickEditsBothStay();
+    void missingTokenSendsNothing();
+    void refreshedAppointmentsGoIntoTheCopy();
     void confirmedSavesOutliveTheCards();
     void hospitalDeletionShowsLoadingAndKeepsRows();
     void addHospitalGoesIntoTheCopyOnly();
@@ -355,6 +358,36 @@ void TestHealthClaimDetail::twoQuickEditsBothStay()
     JCOMPARE(last["csm_name"], "First");
     JCOMPARE(last["csm_email"], "second@x.in");
     QCOMPARE(current->claim().csm_name, QStringLiteral("First"));
+}
+
+void TestHealthClaimDetail::missingTokenSendsNothing()
+{
+    AuthService::instance().setSessionForTesting(
+        test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), std::nullopt);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    QVERIFY(!awaitTask(sections->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("Asha"))));
+    QCOMPARE(window.messageText(), QStringLiteral("Error: Exception: Authentication token not found"));
+    QVERIFY(!awaitTask(sections->deleteHospital(0, current->claim().hospitals.at(0))));
+    QCOMPARE(window.messageText(),
+             QStringLiteral("Failed to delete hospital: Exception: Authentication token not found"));
+    QCOMPARE(m_backend->requestCount(), 0);
+    QCOMPARE(current->claim(), sampleClaim());
+}
+
+void TestHealthClaimDetail::refreshedAppointmentsGoIntoTheCopy()
+{
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    const ClaimRows rows{Json::parse(R"({"appointment_date": "10/03/2026", "status": "scheduled"})")};
+    Q_EMIT sections->appointmentsTable()->appointmentsReplaced(rows);
+    QCOMPARE(current->claim().appointments, rows);
+    // A later whole-record write carries them instead of the old list.
+    QVERIFY(awaitTask(sections->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("Asha"))));
+    JCOMPARE(sentBody(*m_backend)["appointments"], RowCells::toJson(rows));
 }
 
 void TestHealthClaimDetail::confirmedSavesOutliveTheCards()
