@@ -44,15 +44,6 @@ void ClaimFieldTable::setCells(QList<ClaimFieldCell> cells)
         rebuild();
 }
 
-void ClaimFieldTable::setEditingEnabled(bool enabled)
-{
-    m_editingEnabled = enabled;
-    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
-        if (m_cells.value(i).editable)
-            m_buttons[i]->setEnabled(enabled);
-    }
-}
-
 void ClaimFieldTable::rebuild()
 {
     for (QWidget *row : std::as_const(m_rows))
@@ -97,7 +88,6 @@ void ClaimFieldTable::rebuild()
             button->setToolTip(QStringLiteral("Edit ") + cell.label);
             button->setAccessibleName(QStringLiteral("Edit ") + cell.label);
             button->setCursor(Qt::PointingHandCursor);
-            button->setEnabled(m_editingEnabled);
             const int index = static_cast<int>(i);
             connect(button, &QToolButton::clicked, this, [this, index] {
                 if (m_onEdit && index < m_cells.size())

@@ -33,8 +33,6 @@ public:
     // The same fields with newer values (a different set rebuilds the table).
     void setCells(QList<ClaimFieldCell> cells);
     const QList<ClaimFieldCell> &cells() const { return m_cells; }
-    // Pencils are disabled while a write that they would start is waiting.
-    void setEditingEnabled(bool enabled);
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     QLabel *valueLabel(int index) const { return m_values.value(index); }
@@ -51,5 +49,4 @@ private:
     QList<QWidget *> m_rows;
     QList<QLabel *> m_values;
     QList<QToolButton *> m_buttons;
-    bool m_editingEnabled = true;
 };

@@ -213,6 +213,10 @@ QWidget *HealthClaimDetailSections::card(const QString &title, QWidget *content,
 
 void HealthClaimDetailSections::showClaim(const HealthClaim &claim)
 {
+    // A new state may only count writes; the cards redraw for a new copy.
+    if (m_shown && *m_shown == claim)
+        return;
+    m_shown = claim;
     for (int group = 0; group < m_fieldTables.size(); ++group)
         m_fieldTables[group]->setCells(fieldCells(claim, group));
     HealthClaim copy = claim;

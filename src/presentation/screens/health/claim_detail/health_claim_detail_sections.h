@@ -113,4 +113,5 @@ private:
     QWidget *m_investigatorsPlace = nullptr;
     QLabel *m_investigatorsLoading = nullptr;
     bool m_loadingInvestigators = false;
+    std::optional<HealthClaim> m_shown;
 };
