@@ -225,7 +225,10 @@ void TestBaseClaimForm::investigatorNames()
 {
     QFETCH(QByteArray, body);
     QFETCH(QStringList, names);
-    serveInvestigators(200, body);
+    // Held back a moment, so showing the window cannot already deliver it.
+    FakeBackend::Response answer = FakeBackend::Response::json(200, body);
+    answer.delay = std::chrono::milliseconds(300);
+    m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/fetch-all-investigators"), answer);
     ExampleClaimForm *form = openForm();
     const BaseClaimFormState &state = form->state();
     // Until the answer arrives only "Miscellaneous" is offered.
