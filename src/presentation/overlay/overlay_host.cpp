@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -443,6 +444,29 @@ void MessageBarWidget::dismiss()
     hide();
     deleteLater();
     Q_EMIT dismissed();
+}
+
+QToolButton *MessageBarWidget::addIconAction(const QIcon &icon, const QString &accessibleName,
+                                            std::function<void()> action)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    auto *button = new QToolButton(this);
+    button->setIcon(icon);
+    button->setIconSize(QSize(18, 18));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(accessibleName);
+    button->setAccessibleName(accessibleName);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"
+                                         "QToolButton:hover { background-color: rgba(255,255,255,30); border-radius: 4px; }"));
+    connect(button, &QToolButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    // Right after the text, before any text action.
+    const int textAt = row->indexOf(findChild<SelectableTextWidget *>());
+    row->insertWidget(textAt + 1, button, 0, Qt::AlignVCenter);
+    return button;
 }
 
 void MessageBarWidget::paintEvent(QPaintEvent *)

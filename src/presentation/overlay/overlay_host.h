@@ -17,6 +17,7 @@
 #include <optional>
 
 class MessageBarWidget;
+class QToolButton;
 class TopNoticeWidget;
 
 struct DialogOptions {
@@ -100,6 +101,9 @@ public:
     QString text() const { return m_text; }
     QColor background() const { return m_background; }
     void dismiss();
+    // An icon button right after the text (the copy icon of a claim number);
+    // `accessibleName` is also its tooltip. The bar stays after a click.
+    QToolButton *addIconAction(const QIcon &icon, const QString &accessibleName, std::function<void()> action);
 
 Q_SIGNALS:
     void dismissed();

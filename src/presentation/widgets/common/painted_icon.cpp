@@ -295,6 +295,11 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
         p.drawLine(QPointF(12, 13), QPointF(12, 21));
         p.drawLine(QPointF(8, 21), QPointF(16, 21));
         break;
+    case Glyph::copy:
+        // A sheet over the corner of another.
+        p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(6, 4), QPointF(4.5, 5.5), QPointF(4.5, 16)}));
+        p.drawRoundedRect(QRectF(8.5, 8, 11, 13), 1.5, 1.5);
+        break;
     }
 }
 

@@ -52,6 +52,7 @@ enum class Glyph {
     hospital,
     pin,
     place,
+    copy,
 };
 
 struct PaintedIcon {

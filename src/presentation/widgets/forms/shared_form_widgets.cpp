@@ -516,6 +516,13 @@ void InvestigatorDropdown::setSelected(const std::optional<QString> &name)
     showCustomField();
 }
 
+void InvestigatorDropdown::setCustomName(const QString &name)
+{
+    // Equal text is left alone, so typing keeps its cursor.
+    if (m_custom->text() != name)
+        m_custom->setText(name);
+}
+
 void InvestigatorDropdown::chosen(const QString &name)
 {
     if (m_loading) {

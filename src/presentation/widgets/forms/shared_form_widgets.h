@@ -157,6 +157,9 @@ public:
     void setInvestigators(const QStringList &names, bool isLoading);
     void setSelected(const std::optional<QString> &name);
     const std::optional<QString> &selected() const { return m_selected; }
+    // Shows a custom name given elsewhere (copied from another tab) in the
+    // "Custom Investigator Name" input; reports no change.
+    void setCustomName(const QString &name);
     bool isLoading() const { return m_loading; }
 
     SearchableDropdown *dropdown() const { return m_dropdown; }
