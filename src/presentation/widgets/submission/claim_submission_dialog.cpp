@@ -51,6 +51,10 @@ ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments,
     , m_args(std::move(arguments))
     , m_texts(std::move(texts))
 {
+    m_claimPosted = m_args.alreadyDone.claimPosted;
+    m_assignmentDone = m_claimPosted && m_args.alreadyDone.investigatorsAssigned;
+    if (m_claimPosted)
+        m_formProgress = 1.0;
     buildView();
     redraw();
     // The sequence starts by itself once the dialog exists.
@@ -193,12 +197,14 @@ QCoro::Task<> ClaimSubmissionDialog::startUpload()
             if (!self)
                 co_return;
             m_claimPosted = true;
+            reportProgress();
         }
         if (!m_assignmentDone) {
             co_await assignInvestigators();
             if (!self)
                 co_return;
             m_assignmentDone = true;
+            reportProgress();
         }
         if (!m_args.attachments.isEmpty() && !m_filesUploaded) {
             co_await uploadFiles();
@@ -233,6 +239,12 @@ QCoro::Task<> ClaimSubmissionDialog::assignInvestigators()
             MessageBar::show(self, text, MessageKind::warning, 5000ms);
     };
     co_await InvestigatorAssignmentService::assignFromForm(m_args.formData, m_args.caseType, std::move(warn));
+}
+
+void ClaimSubmissionDialog::reportProgress()
+{
+    if (m_args.onProgress)
+        m_args.onProgress(SubmissionProgress{m_claimPosted, m_assignmentDone});
 }
 
 void ClaimSubmissionDialog::retry()

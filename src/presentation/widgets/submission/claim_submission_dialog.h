@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QFrame;
@@ -18,6 +19,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+
+// The steps of a submission that went through on the backend.
+struct SubmissionProgress {
+    bool claimPosted = false;
+    bool investigatorsAssigned = false;
+    bool operator==(const SubmissionProgress &) const = default;
+};
 
 // What an intake form hands to the submission dialog.
 struct ClaimSubmissionArguments {
@@ -30,6 +38,11 @@ struct ClaimSubmissionArguments {
     // The new claim in its map form: the body of the claim post; its
     // "claim_of", "claim_no" and "investigators" drive the later steps.
     Json formData;
+    // Steps an earlier dialog already got through for this claim; they are
+    // skipped (a saved claim is never posted again).
+    SubmissionProgress alreadyDone{};
+    // Told each time a step goes through, so a later save can resume.
+    std::function<void(const SubmissionProgress &)> onProgress{};
 };
 
 // The in-window progress dialog that submits a new claim in three steps:
@@ -118,6 +131,7 @@ protected:
 private:
     QCoro::Task<> startUpload();
     QCoro::Task<> assignInvestigators();
+    void reportProgress();
     void buildView();
     void styleBar(QProgressBar *bar, double value);
 
