@@ -24,6 +24,7 @@ struct ProviderKind {
     QString addButton;     // "Add Hospital"
     QString listHeading;   // "Added Hospitals:"
     QString missingText;   // when name or address is empty
+    bool operator==(const ProviderKind &) const = default;
 
     static ProviderKind hospital();
     // Hospital, other consultation, pharmacy, pathology, radiology, occupation.
