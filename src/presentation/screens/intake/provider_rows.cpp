@@ -116,7 +116,8 @@ ProviderBlock::ProviderBlock(ProviderRows &rows, QWidget *parent)
     auto *locationRow = new QHBoxLayout();
     locationRow->setSpacing(16);
     locationRow->addWidget(m_location, 1);
-    m_add = new QPushButton(PaintedIcon::icon(Glyph::plus, Qt::white), kind.addButton, this);
+    // Made without a parent so the layout places it after the location in the Tab order.
+    m_add = new QPushButton(PaintedIcon::icon(Glyph::plus, Qt::white), kind.addButton);
     m_add->setProperty("variant", QStringLiteral("accent"));
     m_add->setAutoDefault(false);
     m_add->setMinimumHeight(40);

@@ -252,6 +252,12 @@ private Q_SLOTS:
             QCOMPARE(picker->dropdown()->items(), QStringList{"Loading investigators..."});
         }
         QCOMPARE(form->findChildren<ProviderBlock *>().size(), 6);
+        // Tab goes from a provider's location to its add button.
+        const ProviderBlock *hospital = form->findChildren<ProviderBlock *>().first();
+        QWidget *next = hospital->locationField()->lineEdit()->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
+        QCOMPARE(next, hospital->addButton());
         // Only "Miscellaneous" shows the custom company input.
         QVERIFY(!field(form, QStringLiteral("Enter Custom Company Name"))->isVisibleTo(form));
         choose(form, QStringLiteral("Company"), QStringLiteral("Miscellaneous"));
