@@ -466,6 +466,58 @@ private Q_SLOTS:
         QCOMPARE(seen.statuses.last(), QStringLiteral("Upload completed successfully!"));
     }
 
+    void aLaterDialogStartsAfterWhatWentThrough_data()
+    {
+        QTest::addColumn<bool>("tpp");
+        QTest::addColumn<bool>("assigned");
+        QTest::addColumn<int>("assignRequests");
+        QTest::newRow("health, posted and assigned") << false << true << 0;
+        QTest::newRow("health, posted only") << false << false << 1;
+        QTest::newRow("tpp, posted and assigned") << true << true << 0;
+    }
+    void aLaterDialogStartsAfterWhatWentThrough()
+    {
+        QFETCH(bool, tpp);
+        QFETCH(bool, assigned);
+        QFETCH(int, assignRequests);
+        answerEverything();
+        ClaimSubmissionArguments args = tpp ? tppClaim({attachment(QStringLiteral("f.pdf"), "F")})
+                                            : healthClaim({attachment(QStringLiteral("f.pdf"), "F")});
+        if (tpp)
+            args.formData["investigators"] = Json::parse(R"([["Asha Rao","Driver Tab"]])");
+        args.alreadyDone = SubmissionProgress{true, assigned};
+        auto reports = std::make_shared<QList<SubmissionProgress>>();
+        args.onProgress = [reports](const SubmissionProgress &done) { reports->append(done); };
+        auto task = tpp ? TPPUploadProgressDialog::show(m_host.get(), std::move(args))
+                        : UploadProgressDialog::show(m_host.get(), std::move(args));
+        QVERIFY(awaitTask(std::move(task)));
+        int posts = 0;
+        for (const char *path : {"/api/upload-form-health", "/api/upload-form-mact"})
+            posts += static_cast<int>(m_backend->requestsTo(QStringLiteral("POST"), QLatin1String(path)).size());
+        QCOMPARE(posts, 0);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), assignRequests);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        // Only a step that ran here is reported.
+        const QList<SubmissionProgress> expected =
+            assigned ? QList<SubmissionProgress>{} : QList<SubmissionProgress>{{true, true}};
+        QVERIFY(*reports == expected);
+    }
+
+    void everyStepThatGoesThroughIsReported()
+    {
+        answerEverything();
+        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, "disk full"));
+        ClaimSubmissionArguments args = healthClaim({attachment(QStringLiteral("g.pdf"), "G")});
+        auto reports = std::make_shared<QList<SubmissionProgress>>();
+        args.onProgress = [reports](const SubmissionProgress &done) { reports->append(done); };
+        auto task = UploadProgressDialog::show(m_host.get(), std::move(args));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QVERIFY((*reports == QList<SubmissionProgress>{{true, false}, {true, true}}));
+        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
     void retryPostsAgainWhenThePostFailed()
     {
         answerEverything();
