@@ -4,6 +4,7 @@
 #include "presentation/widgets/grid/claim_grid_row.h"
 #include "presentation/widgets/grid/claims_grid_data_source.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -19,6 +20,44 @@ CellView viewOf(const QModelIndex &index)
 {
     return static_cast<CellView>(index.data(ClaimsGridDataSource::ViewRole).toInt());
 }
+
+// Titles centred on one line and cut with an ellipsis, whatever the
+// application's style sheet does to header sections.
+class ClaimsGridHeader : public QHeaderView {
+public:
+    explicit ClaimsGridHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->save();
+        painter->fillRect(rect, Qt::white);
+        painter->setPen(QColor::fromRgba(0xFFBDBDBD));
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        QRect textRect = rect.adjusted(4, 0, -4, 0);
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        if (sorted)
+            textRect.adjust(0, 0, -12, 0);
+        painter->setFont(font());
+        painter->setPen(QColor::fromRgba(0xFF212121));
+        const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+        painter->drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(title, Qt::ElideRight, textRect.width()));
+        if (sorted) {
+            // A small triangle: up ascending, down descending.
+            const QPointF c(textRect.right() + 7, rect.center().y());
+            const qreal d = sortIndicatorOrder() == Qt::AscendingOrder ? -3 : 3;
+            QPolygonF arrow{QPointF(c.x() - 4, c.y() - d), QPointF(c.x() + 4, c.y() - d), QPointF(c.x(), c.y() + d)};
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor::fromRgba(0xFF616161));
+            painter->drawPolygon(arrow);
+        }
+        painter->restore();
+    }
+};
 } // namespace
 
 QRect ClaimsGridDelegate::actionRect(const QRect &cell)
@@ -31,16 +70,27 @@ QRect ClaimsGridDelegate::actionRect(const QRect &cell)
 void ClaimsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CellView view = viewOf(index);
-    if (view == CellView::text || view == CellView::boldColoured) {
-        QStyleOptionViewItem opt = option;
-        opt.textElideMode = Qt::ElideRight;
-        QStyledItemDelegate::paint(painter, opt, index);
-        return;
-    }
     painter->save();
     const QVariant tint = index.data(Qt::BackgroundRole);
     if (tint.isValid())
         painter->fillRect(option.rect, tint.value<QColor>());
+    // The line between rows.
+    painter->setPen(QColor::fromRgba(0xFFE0E0E0));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+    if (view == CellView::text || view == CellView::boldColoured) {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.textElideMode = Qt::ElideRight;
+        opt.state &= ~QStyle::State_HasFocus;
+        opt.rect = option.rect.adjusted(4, 0, -4, 0);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    painter->save();
     const QString text = index.data(Qt::DisplayRole).toString();
     switch (view) {
     case CellView::pill:
@@ -157,10 +207,11 @@ ClaimsGridView::ClaimsGridView(QWidget *parent)
     setMouseTracking(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setStyleSheet(QStringLiteral("QTableView { border: none; background: white; }"
-                                 "QTableView::item { border-bottom: 1px solid #E0E0E0; }"
-                                 "QHeaderView::section { background: white; border: none;"
-                                 " border-bottom: 1px solid #BDBDBD; font-weight: 600; padding: 0 4px; }"));
+    setFrameShape(QFrame::NoFrame);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, Qt::white);
+    colors.setColor(QPalette::Text, QColor::fromRgba(0xFF212121));
+    setPalette(colors);
     QFont cellFont = font();
     cellFont.setPixelSize(14);
     setFont(cellFont);
@@ -171,6 +222,7 @@ ClaimsGridView::ClaimsGridView(QWidget *parent)
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(60);
 
+    setHorizontalHeader(new ClaimsGridHeader(this));
     QHeaderView *header = horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setFixedHeight(50);
@@ -178,6 +230,10 @@ ClaimsGridView::ClaimsGridView(QWidget *parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setTextElideMode(Qt::ElideRight);
+    QFont headerFont = cellFont;
+    headerFont.setPixelSize(13);
+    headerFont.setWeight(QFont::DemiBold);
+    header->setFont(headerFont);
     connect(header, &QHeaderView::sectionClicked, this, &ClaimsGridView::sortByColumn);
     connect(m_delegate, &ClaimsGridDelegate::actionTriggered, this,
             [this](const QModelIndex &index) { Q_EMIT detailsRequested(index.row()); });
@@ -191,8 +247,14 @@ void ClaimsGridView::setDataSource(ClaimsGridDataSource *source)
 
 void ClaimsGridView::sortByColumn(int column)
 {
-    if (!m_source || !m_source->isSortable(column))
+    if (!m_source)
         return;
+    if (!m_source->isSortable(column)) {
+        // The header moved its indicator on the click already: put it back.
+        horizontalHeader()->setSortIndicatorShown(m_source->sortColumn() >= 0);
+        horizontalHeader()->setSortIndicator(m_source->sortColumn(), m_source->sortOrder());
+        return;
+    }
     const Qt::SortOrder order = m_source->sortColumn() == column && m_source->sortOrder() == Qt::AscendingOrder
         ? Qt::DescendingOrder
         : Qt::AscendingOrder;

@@ -84,7 +84,7 @@ QWidget *ClaimsList::buildSearchCard()
     m_search->setClearButtonEnabled(true);
     m_search->addAction(SvgIcon::icon(QStringLiteral(":/svg/search.svg"), AppColors::mutedText()),
                         QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(36);
+    m_search->setMinimumHeight(40);
     searchLabel->setBuddy(m_search);
     row->addWidget(m_search, 1);
 
@@ -114,7 +114,7 @@ QWidget *ClaimsList::buildSearchCard()
     m_activeLayout->setContentsMargins(0, 0, 0, 0);
     m_activeLayout->setSpacing(8);
     m_activeLayout->addStretch(1);
-    m_clearAll = new QPushButton(PaintedIcon::icon(Glyph::close, AppColors::error(), 16), QStringLiteral("Clear All"));
+    m_clearAll = new QPushButton(PaintedIcon::icon(Glyph::close, Qt::white, 16), QStringLiteral("Clear All"));
     m_clearAll->setFlat(true);
     m_clearAll->setCursor(Qt::PointingHandCursor);
     connect(m_clearAll, &QPushButton::clicked, this, [this] {

@@ -46,7 +46,7 @@ void FilterChip::setHighlighted(bool on)
 {
     m_highlighted = on;
     setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #B2DFDB; border-radius: 16px;"
-                                 " padding: 4px 10px; font-weight: %2; }"
+                                 " padding: 4px 10px; color: #212121; font-weight: %2; }"
                                  "QToolButton::menu-indicator { image: none; width: 0; }")
                       .arg(on ? QStringLiteral("#A6FFF8") : QStringLiteral("#E8FFFD"),
                            on ? QStringLiteral("bold") : QStringLiteral("normal")));
@@ -68,5 +68,5 @@ ActiveFilterChip::ActiveFilterChip(const QString &text, QWidget *parent)
     setIcon(PaintedIcon::icon(Glyph::close, QColor::fromRgba(0xFF424242), 16));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QToolButton { background: #E8FFFD; border: 1px solid #B2DFDB;"
-                                 " border-radius: 14px; padding: 3px 8px; }"));
+                                 " border-radius: 14px; padding: 3px 8px; color: #212121; }"));
 }

@@ -10,6 +10,7 @@
 #include "support/overlay_teardown.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -189,9 +190,14 @@ private Q_SLOTS:
         QCOMPARE(shownNumbers(*list), (QStringList{"X-4", "X-2", "X-3"}));
         m_store->publishLoaded(tppState());
         QCOMPARE(shownNumbers(*list), (QStringList{"X-4", "X-2", "X-3"}));
-        // The action column does not sort.
-        list->grid()->sortByColumn(10);
+        // A click on the action column's header sorts nothing and leaves
+        // the indicator where the order comes from.
+        QHeaderView *header = list->grid()->horizontalHeader();
+        const QPoint actions(header->sectionViewportPosition(10) + header->sectionSize(10) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, actions);
         QCOMPARE(list->dataSource()->sortColumn(), 8);
+        QCOMPARE(header->sortIndicatorSection(), 8);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
     void errorKeepsTheClaimsAndShowsTheBar()
