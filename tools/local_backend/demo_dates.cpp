@@ -127,6 +127,12 @@ void generateOpenClaims(Json &claimsFile, int perLine, const QDate &today)
             claim["allocation_date"] =
                 today.addDays(-(i * 7 % 46)).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
             claim["case_progress"] = (i * 13) % 101;
+            // Long copied histories would only make the lists heavier; the
+            // grids show none of them.
+            for (const char *key : {"comments", "appointments", "documents_status", "triggers"}) {
+                if (claim.contains(key))
+                    claim[key] = Json::array();
+            }
             list.push_back(std::move(claim));
         }
     }
