@@ -16,6 +16,11 @@
 #include "presentation/widgets/grid/claims_grid_data_source.h"
 #include "presentation/widgets/grid/claims_list.h"
 #include "support/fake_backend.h"
+#include "core/constants/app_constants.h"
+#include "data/services/cache_service.h"
+#include "data/services/mongo_service.h"
+
+#include <QLabel>
 
 #include <QPushButton>
 #include <QTest>
@@ -216,16 +221,39 @@ private Q_SLOTS:
         QCOMPARE(shownNumbers(home->claimsList()), (QStringList{"H9"}));
     }
 
-    void aFailedLoadShowsTheErrorBar()
+    void anErrorShowsTheHomesBarOnlyWhileItIsOnTop()
     {
-        m_backend->onJson("GET", "/api/fetch-open-od", 500, R"({"error":"down"})");
-        AuthService::instance().setSessionForTesting(user(QStringLiteral("manager od")), QStringLiteral("tok"));
-        LineHomeScreen *home = showHome(QStringLiteral("/motor_home"));
+        // A store whose states the test publishes, in a fresh window.
+        struct ScriptedStore : ClaimsCubit {
+            ScriptedStore()
+                : ClaimsCubit(std::make_shared<CacheService>(), AppConstants::logger(), std::make_shared<MongoService>())
+            {
+            }
+            void publish(ClaimsState state) { emitState(std::move(state)); }
+        };
+        StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<ScriptedStore>(); });
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        auto &scripted = static_cast<ScriptedStore &>(store());
+        StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
+        LineHomeScreen *home = showHome(QStringLiteral("/health_home"));
         QVERIFY(home);
-        QTRY_VERIFY(std::holds_alternative<ClaimsError>(store().state()) || std::holds_alternative<ClaimsLoaded>(store().state()));
-        if (std::holds_alternative<ClaimsError>(store().state()))
-            QTRY_VERIFY(barText().startsWith(QStringLiteral("Error loading claims: ")));
+        const auto bars = [this] { return m_window->overlayHost()->findChildren<MessageBarWidget *>().size(); };
+
+        scripted.publish(ClaimsError{NetworkException(QStringLiteral("No route to host"))});
+        // The home's bar and the panel's bar for the same state.
+        QCOMPARE(bars(), 2);
+        QCOMPARE(barText(), QStringLiteral("Error loading claims: No route to host"));
         QVERIFY(!home->showsBusy());
+
+        QTRY_COMPARE(bars(), 0);
+        nav().push(new QLabel(QStringLiteral("a detail screen")));
+        scripted.publish(ClaimsLoading{});
+        // Loading shows in the covered panel too.
+        QVERIFY(home->claimsList()->showsBusy());
+        scripted.publish(ClaimsError{NetworkException(QStringLiteral("Timed out"))});
+        QCOMPARE(bars(), 1);
+        QCOMPARE(barText(), QStringLiteral("Error loading claims: Timed out"));
     }
 
     void motorRowsAreFoundAgainByNumber_data()
