@@ -141,6 +141,28 @@ void BM_ParseOnly(benchmark::State &state)
     }
 }
 
+// The service's share alone: the records as the service reads them.
+void BM_BytesToRecords(benchmark::State &state)
+{
+    const std::string text = answerOf(makeClaims(10000));
+    for (auto _ : state) {
+        QList<MACTClaim> records = MACTClaim::listFromJson(Json::parse(text));
+        benchmark::DoNotOptimize(records);
+    }
+}
+
+// The panel's share alone: rows from records already read.
+void BM_RecordsToRows(benchmark::State &state)
+{
+    ClaimsLoaded loaded;
+    loaded.tppClaims = makeClaims(10000);
+    const OpenClaimsTable table = OpenClaimsTable::tpp();
+    for (auto _ : state) {
+        QList<ClaimGridRow> rows = table.buildRows(loaded, kToday);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 void BM_BytesToModel(benchmark::State &state)
 {
     const std::string text = answerOf(makeClaims(10000));
@@ -180,6 +202,8 @@ void BM_PanelTakesPublishedList(benchmark::State &state)
 BENCHMARK(BM_SearchPlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesToRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsToRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesToModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelTakesPublishedList)->Unit(benchmark::kMillisecond);
 

@@ -2,20 +2,23 @@
 
 #include "core/utils/stored_time.h"
 
-#include <QStringList>
+#include <QStringView>
 
 #include <charconv>
 #include <cmath>
 
 std::optional<QDate> ClaimDates::read(const QString &text, bool *noSuchDay)
 {
-    const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() != 3)
+    // Read in place: grids read one date per claim of lists of thousands.
+    const QStringView view(text);
+    const qsizetype first = view.indexOf(QLatin1Char('/'));
+    const qsizetype second = first < 0 ? -1 : view.indexOf(QLatin1Char('/'), first + 1);
+    if (second < 0 || view.indexOf(QLatin1Char('/'), second + 1) >= 0)
         return std::nullopt;
     bool okDay = false, okMonth = false, okYear = false;
-    const int day = parts[0].trimmed().toInt(&okDay);
-    const int month = parts[1].trimmed().toInt(&okMonth);
-    const int year = parts[2].trimmed().toInt(&okYear);
+    const int day = view.first(first).trimmed().toInt(&okDay);
+    const int month = view.sliced(first + 1, second - first - 1).trimmed().toInt(&okMonth);
+    const int year = view.sliced(second + 1).trimmed().toInt(&okYear);
     if (okDay && okMonth && okYear) {
         const QDate date(year, month, day);
         if (date.isValid())

@@ -9,11 +9,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
+// Fills the texts of rows from their records, when first needed.
+struct RowTextSource {
+    // The text of every column, in column order.
+    std::function<QStringList(qsizetype source, qint64 tatDays)> cells;
+    // The searched fields in lower case, in the order they are tested.
+    std::function<QStringList(qsizetype source)> searchFields;
+};
+
 // One row of a claims grid, built once per list from one record: what the
-// search, the menus, the statistics and the cells need, so narrowing and
-// sorting never go back to the records or to QVariants.
+// menus, the statistics, the bands and the number sorts need, so narrowing
+// and sorting never go back to QVariants. The texts (cells and searched
+// fields) are made on first use: a new list of thousands then costs only
+// the rows the view shows, and the searched fields at the first keystroke.
 struct ClaimGridRow {
     // The record's index in the list the rows were built from.
     qsizetype source = -1;
@@ -23,16 +35,36 @@ struct ClaimGridRow {
     // allocation_date is exactly "N/A": no TAT band matches it.
     bool noAllocation = false;
     qint64 tatDays = 0;
-    // The searched fields in lower case, in the order they are tested.
-    QStringList searchFields;
-    // The text of every column, in column order.
-    QStringList cells;
     // The progress as the record holds it, and as the bar draws it (0 to 100).
     qint64 progressValue = 0;
     int progress = 0;
     // Row background (invalid: none) and the TAT pill's colour.
     QColor tint;
     QColor pill;
+    std::shared_ptr<const RowTextSource> texts;
+
+    const QStringList &cells() const
+    {
+        if (!m_cellsReady && texts && texts->cells) {
+            m_cells = texts->cells(source, tatDays);
+            m_cellsReady = true;
+        }
+        return m_cells;
+    }
+    const QStringList &searchFields() const
+    {
+        if (!m_searchReady && texts && texts->searchFields) {
+            m_search = texts->searchFields(source);
+            m_searchReady = true;
+        }
+        return m_search;
+    }
+
+private:
+    mutable QStringList m_cells;
+    mutable QStringList m_search;
+    mutable bool m_cellsReady = false;
+    mutable bool m_searchReady = false;
 };
 
 // Tab label of an investigator row -> the claim's tab-completion flag.

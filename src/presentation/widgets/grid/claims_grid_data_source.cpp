@@ -60,10 +60,13 @@ void ClaimsGridDataSource::rebuildOrder()
         });
     } else {
         const int c = m_sortColumn;
+        std::vector<QString> keys(m_order.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = std::as_const(m_rows)[static_cast<qsizetype>(i)].cells().value(c);
         // QString's < compares UTF-16 code units: no locale rules.
         std::stable_sort(m_order.begin(), m_order.end(), [&](qsizetype a, qsizetype b) {
-            const QString &ta = m_rows[a].cells[c];
-            const QString &tb = m_rows[b].cells[c];
+            const QString &ta = keys[static_cast<size_t>(a)];
+            const QString &tb = keys[static_cast<size_t>(b)];
             return descending ? tb < ta : ta < tb;
         });
     }
@@ -108,7 +111,7 @@ QVariant ClaimsGridDataSource::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         if (role == Qt::ToolTipRole && column.view != CellView::action)
             return {};
-        return index.column() < row.cells.size() ? row.cells[index.column()] : QString();
+        return row.cells().value(index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     case Qt::BackgroundRole:

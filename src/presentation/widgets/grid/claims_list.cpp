@@ -195,6 +195,7 @@ QWidget *ClaimsList::buildListCard()
 
     m_grid = new ClaimsGridView;
     m_grid->setObjectName(QStringLiteral("claimsGrid"));
+    m_grid->setAccessibleName(QStringLiteral("Claims List"));
     connect(m_grid, &ClaimsGridView::detailsRequested, this, &ClaimsList::openDetails);
     m_listStack->addWidget(m_grid);
 

@@ -1,5 +1,7 @@
 #include "presentation/widgets/grid/claims_narrowing.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 bool ClaimsCriteria::narrowsAnything() const
@@ -9,7 +11,7 @@ bool ClaimsCriteria::narrowsAnything() const
 
 bool ClaimsNarrowing::matchesSearch(const ClaimGridRow &row, const QString &lowerQuery)
 {
-    for (const QString &field : row.searchFields) {
+    for (const QString &field : row.searchFields()) {
         if (field.contains(lowerQuery))
             return true;
     }
@@ -79,14 +81,14 @@ ClaimStatistics ClaimsNarrowing::statistics(const QList<ClaimGridRow> &rows, con
 
 ClaimMenuOptions ClaimsNarrowing::menuOptions(const QList<ClaimGridRow> &rows)
 {
-    ClaimMenuOptions options;
+    // Distinct first: a list of thousands holds a few dozen companies.
+    QSet<QString> companies, types;
     for (const ClaimGridRow &row : rows) {
-        options.companies.append(row.company);
-        options.types.append(row.caseType);
+        companies.insert(row.company);
+        types.insert(row.caseType);
     }
-    for (QStringList *list : {&options.companies, &options.types}) {
-        std::sort(list->begin(), list->end());
-        list->erase(std::unique(list->begin(), list->end()), list->end());
-    }
+    ClaimMenuOptions options{companies.values(), types.values()};
+    std::sort(options.companies.begin(), options.companies.end());
+    std::sort(options.types.begin(), options.types.end());
     return options;
 }

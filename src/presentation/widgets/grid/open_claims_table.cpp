@@ -72,10 +72,18 @@ bool flagOf(const Record &claim, const Flags<Base> &flags, const QString &name)
     return member && static_cast<const Base &>(claim).*member;
 }
 
-// What every line's row holds; `cells` adds the line's columns.
-template <typename Record, typename Cells>
-QList<ClaimGridRow> rowsOf(const QList<Record> &claims, const OpenClaimsTable &table, const QDate &today, Cells cells)
+// What every line's row holds. `progressOf` reads the record's progress;
+// `cellsOf` and `searchOf` make the texts when they are first needed.
+template <typename Record, typename Progress, typename Cells, typename Search>
+QList<ClaimGridRow> rowsOf(const QList<Record> &claims, const OpenClaimsTable &table, const QDate &today,
+                           Progress progressOf, Cells cellsOf, Search searchOf)
 {
+    auto texts = std::make_shared<RowTextSource>();
+    // The list is shared, not copied: published lists never change.
+    texts->cells = [claims, cellsOf](qsizetype source, qint64 tatDays) { return cellsOf(claims[source], tatDays); };
+    texts->searchFields = [claims, searchOf](qsizetype source) { return searchOf(claims[source]); };
+    const std::shared_ptr<const RowTextSource> shared = texts;
+
     QList<ClaimGridRow> rows;
     rows.reserve(claims.size());
     for (qsizetype i = 0; i < claims.size(); ++i) {
@@ -89,17 +97,16 @@ QList<ClaimGridRow> rowsOf(const QList<Record> &claims, const OpenClaimsTable &t
         row.tatDays = row.noAllocation ? 0 : ClaimDates::tatDays(claim.allocation_date, today);
         row.tint = ClaimGridRules::tint(table.bands, row.tatDays);
         row.pill = table.pill.color(row.tatDays);
-        row.cells.reserve(table.columns.size());
-        cells(claim, row);
+        row.progressValue = progressOf(claim);
         row.progress = ClaimGridRules::clampProgress(row.progressValue);
-        qCDebug(lcClaimRows).noquote() << "  " + claim.claim_no + ": " + claim.case_type;
+        row.texts = shared;
+        if (lcClaimRows().isDebugEnabled())
+            qCDebug(lcClaimRows).noquote() << "  " + claim.claim_no + ": " + claim.case_type;
         rows.append(std::move(row));
     }
     qCDebug(lcClaimRows).noquote() << QStringLiteral("📊 %1ClaimsDataSource - Created %2 rows").arg(table.name).arg(rows.size());
     return rows;
 }
-
-QString tatText(const OpenClaimsTable &table, const ClaimGridRow &row) { return table.pill.text(row.tatDays); }
 
 QStringList lower(std::initializer_list<QString> fields)
 {
@@ -152,23 +159,26 @@ OpenClaimsTable OpenClaimsTable::tpp()
                      progressColumn(),
                      actionColumn()};
     table.buildRows = [table](const ClaimsLoaded &state, const QDate &today) {
-        return rowsOf(state.tppClaims, table, today, [&table](const TPPClaim &claim, ClaimGridRow &row) {
-            row.searchFields = lower({claim.claim_no, claim.company, claim.case_type, claim.iv_reg_no,
-                                      claim.insured_name, claim.driver_name, claim.applicant_name});
-            row.progressValue = claim.case_progress;
+        const auto progress = [](const TPPClaim &claim) { return claim.case_progress; };
+        const auto search = [](const TPPClaim &claim) {
+            return lower({claim.claim_no, claim.company, claim.case_type, claim.iv_reg_no, claim.insured_name,
+                          claim.driver_name, claim.applicant_name});
+        };
+        const auto cells = [table](const TPPClaim &claim, qint64 tatDays) {
             const auto isDone = [&claim](const QString &flag) { return flagOf(claim, tppFlags(), flag); };
-            row.cells = {QLatin1Char('#') + claim.claim_no,
-                         claim.company,
-                         claim.mact_no,
-                         claim.case_type,
-                         claim.court_loc,
-                         realText(claim.total_claim_amount),
-                         ClaimGridRules::activeInvestigatorNames(claim.investigators),
-                         ClaimGridRules::partOfCase(claim.investigators, table.tabs, isDone),
-                         tatText(table, row),
-                         ClaimGridRules::progressText(claim.case_progress),
-                         viewDetails};
-        });
+            return QStringList{QLatin1Char('#') + claim.claim_no,
+                               claim.company,
+                               claim.mact_no,
+                               claim.case_type,
+                               claim.court_loc,
+                               realText(claim.total_claim_amount),
+                               ClaimGridRules::activeInvestigatorNames(claim.investigators),
+                               ClaimGridRules::partOfCase(claim.investigators, table.tabs, isDone),
+                               table.pill.text(tatDays),
+                               ClaimGridRules::progressText(claim.case_progress),
+                               viewDetails};
+        };
+        return rowsOf(state.tppClaims, table, today, progress, cells, search);
     };
     return table;
 }
@@ -198,28 +208,31 @@ OpenClaimsTable OpenClaimsTable::motor()
                      progressColumn(),
                      actionColumn()};
     table.buildRows = [table](const ClaimsLoaded &state, const QDate &today) {
-        return rowsOf(state.motorClaims, table, today, [&table](const MotorClaim &claim, ClaimGridRow &row) {
-            row.searchFields = lower({claim.claim_no, claim.company, claim.case_type, claim.iv_reg_no,
-                                      claim.driver_name, claim.insured_name});
-            row.progressValue = claim.case_progress;
+        const auto progress = [](const MotorClaim &claim) { return claim.case_progress; };
+        const auto search = [](const MotorClaim &claim) {
+            return lower({claim.claim_no, claim.company, claim.case_type, claim.iv_reg_no, claim.driver_name,
+                          claim.insured_name});
+        };
+        const auto cells = [table](const MotorClaim &claim, qint64 tatDays) {
             const auto isDone = [&claim](const QString &flag) {
                 return flagOf(claim, motorFamilyFlags<ODClaim>(), flag);
             };
-            row.cells = {QLatin1Char('#') + claim.claim_no,
-                         orNA(claim.case_type),
-                         claim.company,
-                         claim.vehicle_type,
-                         claim.insured_name,
-                         QString::number(claim.insured_no),
-                         claim.insured_loc,
-                         claim.date_of_loss,
-                         ClaimGridRules::activeInvestigatorNames(claim.investigators),
-                         ClaimGridRules::partOfCase(claim.investigators, table.tabs, isDone),
-                         claim.garage_name,
-                         tatText(table, row),
-                         ClaimGridRules::progressText(claim.case_progress),
-                         viewDetails};
-        });
+            return QStringList{QLatin1Char('#') + claim.claim_no,
+                               orNA(claim.case_type),
+                               claim.company,
+                               claim.vehicle_type,
+                               claim.insured_name,
+                               QString::number(claim.insured_no),
+                               claim.insured_loc,
+                               claim.date_of_loss,
+                               ClaimGridRules::activeInvestigatorNames(claim.investigators),
+                               ClaimGridRules::partOfCase(claim.investigators, table.tabs, isDone),
+                               claim.garage_name,
+                               table.pill.text(tatDays),
+                               ClaimGridRules::progressText(claim.case_progress),
+                               viewDetails};
+        };
+        return rowsOf(state.motorClaims, table, today, progress, cells, search);
     };
     return table;
 }
@@ -253,24 +266,27 @@ OpenClaimsTable OpenClaimsTable::health()
                      progressColumn(),
                      actionColumn()};
     table.buildRows = [table](const ClaimsLoaded &state, const QDate &today) {
-        return rowsOf(state.healthClaims, table, today, [&table](const HealthClaim &claim, ClaimGridRow &row) {
-            row.searchFields = lower({claim.claim_no, claim.company, claim.case_type, claim.insured_name});
-            // A missing progress shows 0%.
-            row.progressValue = claim.case_progress.value_or(0);
+        // A missing progress shows 0%.
+        const auto progress = [](const HealthClaim &claim) { return claim.case_progress.value_or(0); };
+        const auto search = [](const HealthClaim &claim) {
+            return lower({claim.claim_no, claim.company, claim.case_type, claim.insured_name});
+        };
+        const auto cells = [table](const HealthClaim &claim, qint64 tatDays) {
             const auto isDone = [&claim](const QString &flag) { return flagOf(claim, healthFlags(), flag); };
-            row.cells = {QLatin1Char('#') + claim.claim_no,
-                         claim.company,
-                         orNA(claim.case_type),
-                         claim.insured_name,
-                         QString::number(claim.insured_no),
-                         claim.date_of_admission,
-                         claim.date_of_discharge,
-                         ClaimGridRules::activeInvestigatorNames(claim.investigators),
-                         ClaimGridRules::partOfCase(claim.investigators, table.tabs, isDone),
-                         tatText(table, row),
-                         ClaimGridRules::progressText(row.progressValue),
-                         viewDetails};
-        });
+            return QStringList{QLatin1Char('#') + claim.claim_no,
+                               claim.company,
+                               orNA(claim.case_type),
+                               claim.insured_name,
+                               QString::number(claim.insured_no),
+                               claim.date_of_admission,
+                               claim.date_of_discharge,
+                               ClaimGridRules::activeInvestigatorNames(claim.investigators),
+                               ClaimGridRules::partOfCase(claim.investigators, table.tabs, isDone),
+                               table.pill.text(tatDays),
+                               ClaimGridRules::progressText(claim.case_progress.value_or(0)),
+                               viewDetails};
+        };
+        return rowsOf(state.healthClaims, table, today, progress, cells, search);
     };
     return table;
 }

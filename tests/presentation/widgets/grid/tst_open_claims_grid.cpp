@@ -158,7 +158,7 @@ void TestOpenClaimsGrid::tatPillsAndTints()
     const OpenClaimsTable table = OpenClaimsTable::of(ClaimTypes(line));
     const ClaimGridRow row = onlyRow(table, stateWith(ClaimTypes(line), days, allocation));
     QCOMPARE(row.tatDays, qint64(days));
-    QCOMPARE(row.cells[columnOf(table, "tat")], pill);
+    QCOMPARE(row.cells()[columnOf(table, "tat")], pill);
     QCOMPARE(row.pill, pillColor);
     QCOMPARE(row.tint, tint);
 }
@@ -187,7 +187,7 @@ void TestOpenClaimsGrid::cells()
     QFETCH(QStringList, cells);
     const OpenClaimsTable table = OpenClaimsTable::of(ClaimTypes(line));
     QCOMPARE(table.columns.size(), cells.size());
-    QCOMPARE(onlyRow(table, cellClaims()).cells, cells);
+    QCOMPARE(onlyRow(table, cellClaims()).cells(), cells);
 }
 
 void TestOpenClaimsGrid::namesAndPartOfCase_data()
@@ -234,8 +234,8 @@ void TestOpenClaimsGrid::namesAndPartOfCase()
     state.tppClaims = {tpp};
     const OpenClaimsTable table = OpenClaimsTable::tpp();
     const ClaimGridRow row = onlyRow(table, state);
-    QCOMPARE(row.cells[columnOf(table, "investigator_name")], names);
-    QCOMPARE(row.cells[columnOf(table, "part_of_case")], partOfCase);
+    QCOMPARE(row.cells()[columnOf(table, "investigator_name")], names);
+    QCOMPARE(row.cells()[columnOf(table, "part_of_case")], partOfCase);
 }
 
 void TestOpenClaimsGrid::progress_data()
@@ -260,7 +260,7 @@ void TestOpenClaimsGrid::progress()
     const OpenClaimsTable table = OpenClaimsTable::motor();
     const ClaimGridRow row = onlyRow(table, state);
     QCOMPARE(row.progress, bar);
-    QCOMPARE(row.cells[columnOf(table, "progress")], text);
+    QCOMPARE(row.cells()[columnOf(table, "progress")], text);
     // The model hands the bar its share and the eye's text to readers.
     ClaimsGridDataSource source(table.columns);
     source.setRows({row}, {0});
