@@ -205,7 +205,7 @@ private Q_SLOTS:
         home->claimsList()->openDetails(0);
         auto *detail = qobject_cast<HealthClaimDetailScreen *>(nav().currentScreen());
         QVERIFY(detail);
-        QCOMPARE(detail->claim().claim_no, QStringLiteral("H1"));
+        QCOMPARE(detail->openedClaim().claim_no, QStringLiteral("H1"));
         QVERIFY(!Navigator::isTopmost(home));
 
         m_backend->onJson("GET", "/api/fetch-open-health", 200, claimsJson({"H9"}));
