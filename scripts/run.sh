@@ -23,7 +23,9 @@ build/release/tools/local_backend/velmo_local_backend \
   --data tools/local_backend/demo_data.json \
   --claims tools/local_backend/demo_claims.json \
   --appointment-token "$appointment_token" \
-  --state-dir "$state_dir" &
+  --state-dir "$state_dir" \
+  --shift-dates \
+  --generate-open-claims "${VELMO_GENERATE_OPEN_CLAIMS:-0}" &
 backend_pid=$!
 
 for _ in $(seq 1 50); do

@@ -1,6 +1,7 @@
 // A small stateful backend that speaks the claims client's REST/JSON API from
 // demo data, so the app runs end to end on one machine. A demo tool, not a
 // server to deploy: state lives in memory and uploads in a state folder.
+#include "demo_dates.h"
 #include "router.h"
 
 #include <QTemporaryDir>
@@ -23,11 +24,16 @@ struct Options {
     std::string updatesDir;
     std::string appointmentToken = "local-appointment-token";
     bool quiet = false;
+    // Move the demo's days so its reference day becomes today.
+    bool shiftDates = false;
+    // Open claims added to each line, for trying big lists.
+    int generateOpenClaims = 0;
 };
 
 const char *const usage =
     "Usage: velmo_local_backend [--port N] [--data demo_data.json] [--claims demo_claims.json]\n"
     "                           [--state-dir DIR] [--appointment-token TOKEN] [--updates-dir DIR] [--quiet]\n"
+    "                           [--shift-dates] [--generate-open-claims N]\n"
     "  --port 0 picks a free port. Without --state-dir a temporary folder is used and removed at exit.\n"
     "  --updates-dir defaults to the folder \"updates\" next to the data file.\n";
 
@@ -42,6 +48,10 @@ Options parseOptions(int argc, char **argv)
         }
         if (name == "--quiet") {
             options.quiet = true;
+            continue;
+        }
+        if (name == "--shift-dates") {
+            options.shiftDates = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -67,6 +77,16 @@ Options parseOptions(int argc, char **argv)
             options.updatesDir = value;
         } else if (name == "--appointment-token") {
             options.appointmentToken = value;
+        } else if (name == "--generate-open-claims") {
+            std::size_t used = 0;
+            int count = -1;
+            try {
+                count = std::stoi(value, &used);
+            } catch (const std::exception &) {
+            }
+            if (used != value.size() || count < 0 || count > 1000000)
+                throw std::runtime_error("--generate-open-claims needs a number from 0 to 1000000, not \"" + value + "\"");
+            options.generateOpenClaims = count;
         } else {
             throw std::runtime_error("unknown option " + name);
         }
@@ -158,11 +178,25 @@ int main(int argc, char **argv)
             data = readJsonFile(options.dataFile, "data");
         else
             warnings.emplace_back("no --data file: there are no users to sign in with");
-        store.loadDemoData(data, warnings);
+        Json claims = Json::object();
         if (!options.claimsFile.empty())
-            store.loadClaims(readJsonFile(options.claimsFile, "claims"), warnings);
+            claims = readJsonFile(options.claimsFile, "claims");
         else
             warnings.emplace_back("no --claims file: the claim lists start empty");
+        if (options.shiftDates) {
+            // Every day of the demo moves alike, so the TAT bands stay spread.
+            if (const auto reference = demo_dates::referenceDate(claims)) {
+                const std::int64_t days = reference->daysTo(QDate::currentDate());
+                demo_dates::shift(data, days);
+                demo_dates::shift(claims, days);
+                std::cout << "Demo dates moved by " << days << " days" << std::endl;
+            } else {
+                warnings.emplace_back("--shift-dates: the claims file has no \"reference_date\"; dates kept");
+            }
+        }
+        demo_dates::generateOpenClaims(claims, options.generateOpenClaims, QDate::currentDate());
+        store.loadDemoData(data, warnings);
+        store.loadClaims(claims, warnings);
         store.seed(data, warnings);
         for (const std::string &warning : warnings)
             std::cerr << "velmo_local_backend: warning: " << warning << '\n';

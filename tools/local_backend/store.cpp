@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <unordered_set>
 
 namespace {
 
@@ -149,6 +150,10 @@ void Store::loadClaims(const Json &file, std::vector<std::string> &warnings)
             warnings.push_back(std::string("\"") + names.path + "\" is not a list; no claims of that line");
             continue;
         }
+        // Numbers seen so far, so a list of thousands is checked in one pass.
+        std::unordered_set<std::string> seen;
+        for (const Json &existing : claims(names.line))
+            seen.insert(textOf(existing, "claim_no"));
         for (const Json &claim : *list) {
             const std::string claimNo = claim.is_object() ? textOf(claim, "claim_no") : std::string();
             if (claimNo.empty()) {
@@ -159,7 +164,7 @@ void Store::loadClaims(const Json &file, std::vector<std::string> &warnings)
                 warnings.push_back(std::string(names.path) + " claim " + claimNo + " skipped: " + *problem);
                 continue;
             }
-            if (findClaim(names.line, claimNo)) {
+            if (!seen.insert(claimNo).second) {
                 warnings.push_back(std::string(names.path) + " claim " + claimNo + " skipped: listed twice");
                 continue;
             }

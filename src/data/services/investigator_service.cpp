@@ -2,8 +2,8 @@
 
 #include "core/exceptions/app_exception.h"
 #include "core/exceptions/text_exception.h"
+#include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
-#include "core/utils/stored_time.h"
 #include "data/services/api_service.h"
 #include "data/services/claims_response.h"
 #include "platform/clock.h"
@@ -125,25 +125,6 @@ QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString nam
     co_return QList<InvestigatorClaim>{};
 }
 
-// Day, month and year as whole numbers; nothing unless the text has exactly
-// three "/" parts that make a real calendar date.
-std::optional<QDate> dayMonthYear(const QString &text, bool &unreadable)
-{
-    const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() != 3)
-        return std::nullopt;
-    bool okDay = false, okMonth = false, okYear = false;
-    const int day = parts[0].trimmed().toInt(&okDay);
-    const int month = parts[1].trimmed().toInt(&okMonth);
-    const int year = parts[2].trimmed().toInt(&okYear);
-    const QDate date(year, month, day);
-    if (!okDay || !okMonth || !okYear || !date.isValid()) {
-        unreadable = true;
-        return std::nullopt;
-    }
-    return date;
-}
-
 struct TatDates {
     QString allocation;
     QString close;
@@ -197,23 +178,23 @@ std::optional<qint64> InvestigatorService::tatDays(const QString &allocationDate
     if (allocationDate.isEmpty())
         return std::nullopt;
     bool unreadable = false;
-    const auto start = dayMonthYear(allocationDate, unreadable);
+    const auto start = ClaimDates::read(allocationDate, &unreadable);
     std::optional<QDate> end;
     if (closeDate.isEmpty()) {
         end = today;
     } else {
-        end = dayMonthYear(closeDate, unreadable);
+        bool noSuchClose = false;
+        end = ClaimDates::read(closeDate, &noSuchClose);
+        unreadable = unreadable || noSuchClose;
         // Closings made by this client carry an ISO time stamp.
-        if (!end && !unreadable) {
-            if (const auto stamp = StoredTime::read(closeDate))
-                end = stamp->date();
-        }
+        if (!end && !noSuchClose)
+            end = ClaimDates::readCloseDate(closeDate);
     }
     if (unreadable)
         warn(QStringLiteral("⚠️ Error parsing TAT dates: no such date in \"%1\" / \"%2\"").arg(allocationDate, closeDate));
     if (!start || !end)
         return std::nullopt;
-    return std::llabs(start->daysTo(*end));
+    return std::llabs(ClaimDates::daysBetween(*start, *end));
 }
 
 QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()

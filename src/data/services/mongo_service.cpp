@@ -73,17 +73,16 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
 {
     ParsedClaims<Record> parsed;
     try {
-        const Json data = parseJson(body);
-        const Json *list = nullptr;
-        const Json noClaims = Json::array();
+        Json data = parseJson(body);
+        Json *list = nullptr;
+        Json noClaims = Json::array();
         if (data.is_array()) {
             list = &data;
             if (withLogs)
                 qCInfo(lcClaims).noquote() << QStringLiteral("📋 Direct array response with %1 claims").arg(list->size());
         } else if (data.is_object() && data.contains("success") && data["success"] == true) {
-            list = JsonRead::find(data, "data");
-            if (!list)
-                list = &noClaims;
+            const auto found = data.find("data");
+            list = found != data.end() && !found->is_null() ? &*found : &noClaims;
             if (!list->is_array())
                 throw TextException::format(QStringLiteral("\"data\" of the %1 answer is not a list").arg(line.formsText));
             if (withLogs)
@@ -94,11 +93,13 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
 
         parsed.records.reserve(static_cast<qsizetype>(list->size()));
         qsizetype index = 0;
-        for (const Json &element : *list) {
+        // Each element gives its rows to its record instead of copying them;
+        // the claim number, read as text, stays for the skip's log line.
+        for (Json &element : *list) {
             if (withLogs && line.logEachClaim)
                 qCDebug(lcClaims).noquote() << "🔄 Converting claim: " + shortened(dumpJsonText(element));
             try {
-                parsed.records.append(Record::fromMap(element));
+                parsed.records.append(Record::fromMap(std::move(element)));
             } catch (const std::exception &e) {
                 const auto *app = dynamic_cast<const AppException *>(&e);
                 qCWarning(lcClaims).noquote()

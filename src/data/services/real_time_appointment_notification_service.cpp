@@ -76,11 +76,13 @@ struct AppointmentCheck {
         std::optional<QDateTime> newest;
         // The backend could not be reached in time: this claim's appointments are unseen.
         bool unreached = false;
+        bool announced = false;
     };
 
     struct LineResult {
         std::optional<QDateTime> newest;
         bool anyUnreached = false;
+        bool anyAnnounced = false;
     };
 
     static bool stillCurrent(const QPointer<Service> &service, quint64 generation)
@@ -138,15 +140,7 @@ struct AppointmentCheck {
                 service->m_announced.insert(key, *time);
                 notified = true;
             }
-            if (notified && stillCurrent(service, generation)) {
-                const auto &callback = line == QLatin1String("motor") ? service->onNewMotorAppointment
-                    : line == QLatin1String("tpp")                     ? service->onNewTppAppointment
-                                                                       : service->onNewHealthAppointment;
-                if (callback) {
-                    const auto copy = callback; // the callback may replace itself
-                    copy();
-                }
-            }
+            result.announced = notified;
         } catch (const std::exception &e) {
             const QString text = errorText(e);
             qCWarning(lcNotify).noquote() << QStringLiteral("Appointment check error: ") + text;
@@ -168,8 +162,19 @@ struct AppointmentCheck {
             }
             const ClaimResult claim = co_await checkClaim(service, generation, claimNumber, line, watermark);
             result.anyUnreached = result.anyUnreached || claim.unreached;
+            result.anyAnnounced = result.anyAnnounced || claim.announced;
             if (claim.newest && (!result.newest || *claim.newest > *result.newest))
                 result.newest = claim.newest;
+        }
+        // One reload of the line however many of its claims announced something.
+        if (result.anyAnnounced && stillCurrent(service, generation)) {
+            const auto &callback = line == QLatin1String("motor") ? service->onNewMotorAppointment
+                : line == QLatin1String("tpp")                     ? service->onNewTppAppointment
+                                                                   : service->onNewHealthAppointment;
+            if (callback) {
+                const auto copy = callback; // the callback may replace itself
+                copy();
+            }
         }
         co_return result;
     }

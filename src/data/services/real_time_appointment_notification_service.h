@@ -62,8 +62,8 @@ public:
     // The watermark of "motor", "tpp" or "health".
     QDateTime lastSeen(const QString &line) const { return m_lastSeen.value(line); }
 
-    // Set by each home screen: called after a claim check of that line that
-    // announced at least one appointment.
+    // Set by each home screen: called once after a check of that line in
+    // which at least one of its claims announced an appointment.
     std::function<void()> onNewMotorAppointment;
     std::function<void()> onNewTppAppointment;
     std::function<void()> onNewHealthAppointment;

@@ -2,6 +2,7 @@
 
 #include "core/utils/logging.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -22,6 +23,36 @@ void RoutePage::setScreen(QWidget *screen)
     layout()->addWidget(screen);
     screen->show();
 }
+
+// The end of one awaited route: its result, and the coroutine waiting for
+// it. Resumed from the event loop, so the waiter never runs inside the
+// navigator's own bookkeeping.
+struct Navigator::RouteWait {
+    bool done = false;
+    QVariant result;
+    std::coroutine_handle<> waiter;
+
+    void finish(QVariant value)
+    {
+        if (done)
+            return;
+        done = true;
+        result = std::move(value);
+        if (waiter) {
+            const auto handle = waiter;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
+namespace {
+struct RouteEnd {
+    std::shared_ptr<Navigator::RouteWait> wait;
+    bool await_ready() const noexcept { return wait->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { wait->waiter = handle; }
+    QVariant await_resume() const { return wait->result; }
+};
+} // namespace
 
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
@@ -56,8 +87,23 @@ void Navigator::showTop()
     Q_EMIT routesChanged();
 }
 
+Navigator::~Navigator()
+{
+    const auto waits = m_waits;
+    m_waits.clear();
+    for (const auto &wait : waits)
+        wait->finish({});
+}
+
+void Navigator::finishWait(RoutePage *page, const QVariant &result)
+{
+    if (const auto wait = m_waits.take(page))
+        wait->finish(result);
+}
+
 void Navigator::discard(RoutePage *page)
 {
+    finishWait(page, {});
     m_stack->removeWidget(page);
     page->hide();
     page->deleteLater();
@@ -125,9 +171,19 @@ bool Navigator::pop(const QVariant &result)
     RoutePage *old = m_pages.takeLast();
     showTop();
     QWidget *screen = old->screen();
+    finishWait(old, result);
     discard(old);
     Q_EMIT popped(screen, result);
     return true;
+}
+
+QCoro::Task<QVariant> Navigator::pushForResult(QWidget *screen, RouteSettings settings)
+{
+    push(screen, settings);
+    auto wait = std::make_shared<RouteWait>();
+    m_waits.insert(m_pages.last(), wait);
+    RouteEnd end{wait};
+    co_return co_await end;
 }
 
 QWidget *Navigator::currentScreen() const
@@ -191,4 +247,11 @@ bool Navigator::hasRouteBelow(const QWidget *widget)
         return false;
     const qsizetype index = nav->m_pages.indexOf(page);
     return index > 0;
+}
+
+bool Navigator::isTopmost(const QWidget *widget)
+{
+    RoutePage *page = pageOf(widget);
+    const Navigator *nav = page ? of(page) : nullptr;
+    return nav && !nav->m_pages.isEmpty() && nav->m_pages.last() == page;
 }

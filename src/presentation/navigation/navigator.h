@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -7,7 +8,11 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QStackedLayout;
@@ -61,6 +66,11 @@ public:
     void pushReplacement(QWidget *screen, const RouteSettings &settings = {});
     void pushAndRemoveAll(QWidget *screen, const RouteSettings &settings = {});
 
+    // Pushes `screen` and completes when its page leaves the stack: with the
+    // result of pop, or empty when the page is replaced, the stack cleared
+    // or the navigator destroyed. Completion never waits on the page itself.
+    QCoro::Task<QVariant> pushForResult(QWidget *screen, RouteSettings settings = {});
+
     // Back to the route below; does nothing on the first route.
     bool pop(const QVariant &result = {});
     bool canPop() const { return m_pages.size() > 1; }
@@ -78,14 +88,25 @@ public:
     static std::optional<RouteSettings> routeOf(const QWidget *widget);
     // Whether the page holding `widget` has a route below it.
     static bool hasRouteBelow(const QWidget *widget);
+    // Whether the page holding `widget` is the top of its navigator's stack
+    // (a home inside the first route counts as that route's page).
+    static bool isTopmost(const QWidget *widget);
 
 Q_SIGNALS:
     void routesChanged();
     // A screen left the stack by pop with its result.
     void popped(QWidget *screen, const QVariant &result);
 
+public:
+    ~Navigator() override;
+
+    // The end of an awaited route (see pushForResult).
+    struct RouteWait;
+
 private:
     QWidget *build(const RouteSettings &settings);
+    // Ends the wait on `page`, if any, with `result`.
+    void finishWait(RoutePage *page, const QVariant &result);
     RoutePage *makePage(QWidget *screen, const RouteSettings &settings);
     void showTop();
     void discard(RoutePage *page);
@@ -93,4 +114,5 @@ private:
     QStackedLayout *m_stack;
     QList<RoutePage *> m_pages;
     RouteBuilder m_builder;
+    QHash<RoutePage *, std::shared_ptr<RouteWait>> m_waits;
 };

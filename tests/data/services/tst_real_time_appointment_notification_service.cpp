@@ -259,7 +259,8 @@ void TestAppointmentPoller::laterClaimOfACycleIsNotLost()
     awaitTask(poller.checkAll());
     QCOMPARE(titles(*m_notifier), (QStringList{QStringLiteral("👥 New TPP Appointment|A"),
                                                QStringLiteral("👥 New TPP Appointment|B")}));
-    QCOMPARE(callbacks, 2);
+    // Two claims announced in one cycle: the line reloads once.
+    QCOMPARE(callbacks, 1);
     QCOMPARE(poller.lastSeen(QStringLiteral("tpp")), QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
     QCOMPARE(Preferences::instance().getString(QString::fromLatin1(Poller::kTppKey)),
              QStringLiteral("2024-03-05T10:00:00.000"));

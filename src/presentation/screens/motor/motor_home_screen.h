@@ -1,9 +1,9 @@
 #pragma once
 
-#include "presentation/screens/shared/placeholder_screen.h"
+#include "presentation/screens/shared/line_home_screen.h"
 
 // Dashboard of open OD claims.
-class MotorHomeScreen : public PlaceholderScreen {
+class MotorHomeScreen : public LineHomeScreen {
     Q_OBJECT
 public:
     explicit MotorHomeScreen(AppScope &scope, QWidget *parent = nullptr);

@@ -26,7 +26,7 @@ PlaceholderScreen::PlaceholderScreen(AppScope &scope, Content content, QWidget *
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *heading = new SelectableHeaderText(m_content.heading.isEmpty() ? m_content.title : m_content.heading,
-                                             AppTheme::textStyle(TextRole::displaySmall));
+                                             AppTheme::textStyle(m_content.headingRole));
     heading->setObjectName(QStringLiteral("placeholderHeading"));
     heading->setWordWrap(true);
     column->addWidget(heading);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/theme/app_theme.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +23,7 @@ public:
         bool isHealth = false;
         QString heading;
         QString text;
+        TextRole headingRole = TextRole::displaySmall;
     };
 
     PlaceholderScreen(AppScope &scope, Content content, QWidget *parent = nullptr);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "presentation/screens/shared/placeholder_screen.h"
+#include "presentation/screens/shared/line_home_screen.h"
 
 // Dashboard of open TPP claims.
-class TPPHomeScreen : public PlaceholderScreen {
+class TPPHomeScreen : public LineHomeScreen {
     Q_OBJECT
 public:
     explicit TPPHomeScreen(AppScope &scope, QWidget *parent = nullptr);

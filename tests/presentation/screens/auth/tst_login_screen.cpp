@@ -83,8 +83,8 @@ private Q_SLOTS:
         QTest::keyClick(screen->passwordField()->edit(), Qt::Key_Return);
         QTRY_COMPARE(QString::fromLatin1(m_window->root()->homeView()->currentScreen()->metaObject()->className()),
                      QStringLiteral("MotorHomeScreen"));
-        // What was sent is trimmed.
-        const Json sent = parseJson(m_backend->lastRequest().body);
+        // What was sent is trimmed (the home's own requests follow it).
+        const Json sent = parseJson(m_backend->requestsTo("POST", "/api/login").last().body);
         QCOMPARE(toQString(sent["username"].get<std::string>()), QStringLiteral("asha"));
         QCOMPARE(toQString(sent["password"].get<std::string>()), QStringLiteral("pw 1"));
         QCOMPARE(m_window->root()->navigator().depth(), 1);
