@@ -198,6 +198,8 @@ private Q_SLOTS:
         m_backend->onJson(QStringLiteral("POST"), kForm, 200, R"({"success":true})");
         m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, R"({"success":true})");
         m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"success":true})");
+        // The health home that a saved claim leads to loads its list at once.
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-health"), 200, "[]");
         AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("manager.health"),
                                                                         QStringLiteral("manager health")),
                                                      kToken);
@@ -217,6 +219,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        // The home's list load, still out, ends before the backend goes.
+        QTest::qWait(200);
         m_backend.reset();
         Clock::reset();
         AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
