@@ -8,8 +8,11 @@
 // size 10, then plain rows. Every cell is written as a string, so a text
 // that starts with "=" stays text and never becomes a formula.
 //
-// libxlsxwriter only writes to a named file, so the rows are kept here and
-// written in one go by `saveInto`, which may run on a worker thread.
+// The package is written through QuaZip. libxlsxwriter cannot serve here:
+// it and QuaZip both export minizip's zip functions (zipOpen3, ...), and in
+// one process libxlsxwriter's calls land in QuaZip's variant and crash.
+// The rows are kept here and written in one go by `saveInto`, which may run
+// on a worker thread.
 class XlsxWorkbook {
 public:
     void setTitles(QStringList titles) { m_titles = std::move(titles); }
