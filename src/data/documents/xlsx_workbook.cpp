@@ -184,6 +184,9 @@ QString XlsxWorkbook::saveInto(const QString &folder, const QString &fileName) c
     if (!temporary.open())
         throw TextException(QStringLiteral("Cannot write in ") + folder + QStringLiteral(": ") + temporary.errorString());
     const QString temporaryPath = temporary.fileName();
+    // A file for the user reads like any other download, not private.
+    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                             | QFileDevice::ReadOther);
     temporary.close();
 
     const QString failure = writeTo(temporaryPath, m_titles, m_rows);

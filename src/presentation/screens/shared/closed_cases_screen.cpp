@@ -77,7 +77,7 @@ QString chipStyle()
 {
     return QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px;"
                           " background: white; color: #212121; }"
-                          "QPushButton:checked { background: #A6FFF8; border-color: #00897B; font-weight: 600; }");
+                          "QPushButton:checked { background: #A6FFF8; border-color: #00897B; }");
 }
 
 QString dateText(const std::optional<QDate> &date, const QString &label)
