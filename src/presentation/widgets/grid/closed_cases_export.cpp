@@ -239,13 +239,14 @@ XlsxWorkbook workbook(const QList<HealthClaim> &claims, const QString &type) { r
 XlsxWorkbook workbook(const QList<MotorClaim> &claims, const QString &type) { return build(claims, type); }
 XlsxWorkbook workbook(const QList<TPPClaim> &claims, const QString &type) { return build(claims, type); }
 
-QCoro::Task<QString> save(XlsxWorkbook workbook, qsizetype count, QPointer<QWidget> context, QString type)
+QCoro::Task<QString> save(std::function<XlsxWorkbook()> build, qsizetype count, QPointer<QWidget> context,
+                          QString type)
 {
     const QString name = fileName(type, count, Clock::now());
     const QString folder = Folders::instance().downloads();
-    auto job = [book = std::move(workbook), folder, name]() -> Saved {
+    auto job = [build = std::move(build), folder, name]() -> Saved {
         try {
-            return {book.saveInto(folder, name), {}};
+            return {build().saveInto(folder, name), {}};
         } catch (const TextException &e) {
             return {{}, e.text()};
         } catch (const std::exception &e) {

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <utility>
 
 #include <QWidget>
@@ -45,18 +46,22 @@ XlsxWorkbook workbook(const QList<HealthClaim> &claims, const QString &type);
 XlsxWorkbook workbook(const QList<MotorClaim> &claims, const QString &type);
 XlsxWorkbook workbook(const QList<TPPClaim> &claims, const QString &type);
 
-// Writes the workbook on a worker into the Downloads folder, shows "Excel
-// saved: " + path in green while `context` is shown, and asks the desktop
-// to open the file (a failure there is only logged). Gives the path; throws
-// a TextException when the file cannot be written (no file is left).
-QCoro::Task<QString> save(XlsxWorkbook workbook, qsizetype count, QPointer<QWidget> context, QString type);
+// Builds the workbook and writes it on a worker into the Downloads folder,
+// shows "Excel saved: " + path in green while `context` is shown, and asks
+// the desktop to open the file (a failure there is only logged). Gives the
+// path; throws a TextException when the file cannot be written (no file is
+// left).
+QCoro::Task<QString> save(std::function<XlsxWorkbook()> build, qsizetype count, QPointer<QWidget> context,
+                          QString type);
 
-// The rows are read before this returns, so later changes of the list do
-// not reach the file.
+// The list is taken before this returns (a shared copy of records that are
+// never changed), so later changes of the screen's list do not reach the
+// file; the rows are built on the worker.
 template <typename Record>
 QCoro::Task<QString> generateAndDownloadExcel(const QList<Record> &claims, QWidget *context, const QString &type)
 {
-    return save(workbook(claims, type), claims.size(), QPointer<QWidget>(context), type);
+    std::function<XlsxWorkbook()> build = [claims, type] { return workbook(claims, type); };
+    return save(std::move(build), claims.size(), QPointer<QWidget>(context), type);
 }
 
 } // namespace closed_cases_export

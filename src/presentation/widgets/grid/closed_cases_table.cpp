@@ -320,12 +320,30 @@ ClosedCasesTable ClosedCasesTable::tpp()
     return table;
 }
 
-bool ClosedCases::passes(const ClaimGridRow &row, const ClosedCasesFilter &filter, const ClosedCasesTable &line)
+namespace {
+
+// The filter's texts as the rows are compared with them, read once per
+// narrowing instead of once per row.
+struct Prepared {
+    QString query;
+    std::optional<QString> investigator;
+    std::optional<qint64> tat;
+
+    explicit Prepared(const ClosedCasesFilter &filter)
+        : query(filter.search.toLower())
+        , tat(ClosedCases::tatNumber(filter.tat))
+    {
+        if (filter.investigator)
+            investigator = filter.investigator->trimmed().toLower();
+    }
+};
+
+bool passesPrepared(const ClaimGridRow &row, const ClosedCasesFilter &filter, const Prepared &prepared,
+                    const ClosedCasesTable &line)
 {
-    if (!filter.search.isEmpty()) {
-        const QString query = filter.search.toLower();
+    if (!prepared.query.isEmpty()) {
         const bool found = std::any_of(row.searchFields.cbegin(), row.searchFields.cend(),
-                                       [&query](const QString &field) { return field.contains(query); });
+                                       [&prepared](const QString &field) { return field.contains(prepared.query); });
         if (!found)
             return false;
     }
@@ -337,11 +355,8 @@ bool ClosedCases::passes(const ClaimGridRow &row, const ClosedCasesFilter &filte
         if (filter.upperProgress ? row.progressValue < filter.progress : row.progressValue > filter.progress)
             return false;
     }
-    if (filter.investigator) {
-        const QString wanted = filter.investigator->trimmed().toLower();
-        if (!row.investigators.contains(wanted))
-            return false;
-    }
+    if (prepared.investigator && !row.investigators.contains(*prepared.investigator))
+        return false;
     if (!filter.results.isEmpty() && !filter.results.contains(row.result))
         return false;
     if (!filter.caseTypes.isEmpty() && !filter.caseTypes.contains(row.caseType))
@@ -355,23 +370,31 @@ bool ClosedCases::passes(const ClaimGridRow &row, const ClosedCasesFilter &filte
         if (filter.to && *row.closeDate > *filter.to)
             return false;
     }
-    if (const auto days = tatNumber(filter.tat)) {
+    if (prepared.tat) {
         if (!row.closeDate || !row.allocationDate)
             return false;
         const qint64 d = std::abs(ClaimDates::daysBetween(*row.allocationDate, *row.closeDate));
-        if (filter.upperTat ? d < *days : d > *days)
+        if (filter.upperTat ? d < *prepared.tat : d > *prepared.tat)
             return false;
     }
     return true;
 }
 
+} // namespace
+
+bool ClosedCases::passes(const ClaimGridRow &row, const ClosedCasesFilter &filter, const ClosedCasesTable &line)
+{
+    return passesPrepared(row, filter, Prepared(filter), line);
+}
+
 QList<qsizetype> ClosedCases::narrow(const QList<ClaimGridRow> &rows, const ClosedCasesFilter &filter,
                                      const ClosedCasesTable &line)
 {
+    const Prepared prepared(filter);
     QList<qsizetype> shown;
     shown.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (passes(rows[i], filter, line))
+        if (passesPrepared(rows[i], filter, prepared, line))
             shown.append(i);
     }
     return shown;
