@@ -53,10 +53,15 @@ QStringList namesOfDict(const std::optional<TextPairs> &dict)
     return names;
 }
 
-// What every line's row holds; `cells` adds the line's own.
-template <typename Record, typename Cells>
-QList<ClaimGridRow> rowsOf(const QList<Record> &claims, Cells cells)
+// What every line's row holds; `facts` adds the line's own, `cells` and
+// `search` make its texts when they are first needed. The texts read the
+// list through a shared copy: published lists are never changed.
+template <typename Record, typename Facts, typename Cells, typename Search>
+QList<ClaimGridRow> rowsOf(const QList<Record> &claims, Facts facts, Cells cells, Search search)
 {
+    auto texts = std::make_shared<RowTextSource>();
+    texts->cells = [claims, cells](qsizetype source, qint64) { return cells(claims[source]); };
+    texts->searchFields = [claims, search](qsizetype source) { return search(claims[source]); };
     QList<ClaimGridRow> rows;
     rows.reserve(claims.size());
     for (qsizetype i = 0; i < claims.size(); ++i) {
@@ -69,13 +74,18 @@ QList<ClaimGridRow> rowsOf(const QList<Record> &claims, Cells cells)
         row.result = claim.case_result;
         row.allocationDate = ClaimDates::read(claim.allocation_date);
         row.closeDate = ClaimDates::readCloseDate(claim.case_close_date);
-        cells(claim, row);
+        row.texts = texts;
+        facts(claim, row);
         rows.append(std::move(row));
     }
     return rows;
 }
 
-QString tatOf(const ClaimGridRow &row) { return ClosedCases::tatText(row.allocationDate, row.closeDate); }
+template <typename Record>
+QString tatOf(const Record &claim)
+{
+    return ClosedCases::tatText(ClaimDates::read(claim.allocation_date), ClaimDates::readCloseDate(claim.case_close_date));
+}
 
 // Two decimals, as the amount is shown.
 QString rupees(double amount) { return QStringLiteral("₹") + QString::number(amount, 'f', 2); }
@@ -155,26 +165,31 @@ ClosedCasesTable ClosedCasesTable::health()
     table.clearLabel = QStringLiteral("Clear All Filters");
     table.load = &ClaimsCubit::loadClosedHealthClaims;
     table.buildRows = [](const ClaimsLoaded &state) {
-        return rowsOf(state.closedHealthClaims, [](const HealthClaim &claim, ClaimGridRow &row) {
-            row.searchFields = lower({claim.claim_no, claim.insured_name, claim.company, claim.case_type,
-                                      claim.claim_type});
+        const auto facts = [](const HealthClaim &claim, ClaimGridRow &row) {
             row.progressValue = claim.final_progress_at_close.value_or(0);
             row.investigators = namesOfDict(claim.investigator_dict);
             row.accent = ClosedCases::resultColor(claim.case_result, false);
-            row.cells = {QLatin1Char('#') + claim.claim_no,
-                         claim.case_type,
-                         claim.company,
-                         claim.claim_type,
-                         claim.insured_name,
-                         QString::number(claim.insured_no),
-                         claim.insured_loc,
-                         ClosedCases::shortDate(claim.date_of_admission),
-                         ClosedCases::shortDate(claim.date_of_discharge),
-                         tatOf(row),
-                         claim.case_result,
-                         ClosedCases::shortDate(claim.case_close_date, true),
-                         viewDetails};
-        });
+        };
+        const auto cells = [](const HealthClaim &claim) -> QStringList {
+            return {QLatin1Char('#') + claim.claim_no,
+                    claim.case_type,
+                    claim.company,
+                    claim.claim_type,
+                    claim.insured_name,
+                    QString::number(claim.insured_no),
+                    claim.insured_loc,
+                    ClosedCases::shortDate(claim.date_of_admission),
+                    ClosedCases::shortDate(claim.date_of_discharge),
+                    tatOf(claim),
+                    claim.case_result,
+                    ClosedCases::shortDate(claim.case_close_date, true),
+                    viewDetails};
+        };
+        const auto search = [](const HealthClaim &claim) {
+            return lower({claim.claim_no, claim.insured_name, claim.company, claim.case_type,
+                          claim.claim_type});
+        };
+        return rowsOf(state.closedHealthClaims, facts, cells, search);
     };
     table.listSize = [](const ClaimsLoaded &state) { return state.closedHealthClaims.size(); };
     table.exportRows = [](const ClaimsLoaded &source, QList<qsizetype> indices, QWidget *context) {
@@ -223,27 +238,32 @@ ClosedCasesTable ClosedCasesTable::motor()
     table.clearObjectName = QStringLiteral("clearFilterCardButton");
     table.load = &ClaimsCubit::loadClosedODClaims;
     table.buildRows = [](const ClaimsLoaded &state) {
-        return rowsOf(state.closedMotorClaims, [](const MotorClaim &claim, ClaimGridRow &row) {
-            row.searchFields = lower({claim.claim_no, claim.insured_name, claim.company, claim.case_type,
-                                      claim.garage_name, claim.iv_reg_no, claim.driver_name});
+        const auto facts = [](const MotorClaim &claim, ClaimGridRow &row) {
             row.progressValue = claim.final_progress_at_close;
             row.investigators = namesOfRows(claim.investigators);
             row.accent = ClosedCases::resultColor(claim.case_result, true);
-            row.cells = {QLatin1Char('#') + claim.claim_no,
-                         claim.case_type,
-                         claim.company,
-                         claim.vehicle_type,
-                         claim.insured_name,
-                         QString::number(claim.insured_no),
-                         claim.insured_loc,
-                         ClosedCases::shortDate(claim.date_of_loss),
-                         claim.garage_name,
-                         rupees(claim.estimated_loss),
-                         tatOf(row),
-                         claim.case_result,
-                         ClosedCases::shortDate(claim.case_close_date, true),
-                         viewDetails};
-        });
+        };
+        const auto cells = [](const MotorClaim &claim) -> QStringList {
+            return {QLatin1Char('#') + claim.claim_no,
+                    claim.case_type,
+                    claim.company,
+                    claim.vehicle_type,
+                    claim.insured_name,
+                    QString::number(claim.insured_no),
+                    claim.insured_loc,
+                    ClosedCases::shortDate(claim.date_of_loss),
+                    claim.garage_name,
+                    rupees(claim.estimated_loss),
+                    tatOf(claim),
+                    claim.case_result,
+                    ClosedCases::shortDate(claim.case_close_date, true),
+                    viewDetails};
+        };
+        const auto search = [](const MotorClaim &claim) {
+            return lower({claim.claim_no, claim.insured_name, claim.company, claim.case_type,
+                          claim.garage_name, claim.iv_reg_no, claim.driver_name});
+        };
+        return rowsOf(state.closedMotorClaims, facts, cells, search);
     };
     table.listSize = [](const ClaimsLoaded &state) { return state.closedMotorClaims.size(); };
     table.exportRows = [](const ClaimsLoaded &source, QList<qsizetype> indices, QWidget *context) {
@@ -295,22 +315,27 @@ ClosedCasesTable ClosedCasesTable::tpp()
     table.clearLabel = QStringLiteral("Clear All filters");
     table.load = &ClaimsCubit::loadClosedMACTClaims;
     table.buildRows = [](const ClaimsLoaded &state) {
-        return rowsOf(state.closedTPPClaims, [](const TPPClaim &claim, ClaimGridRow &row) {
-            row.searchFields = lower({claim.claim_no, claim.company, claim.case_type, claim.iv_reg_no,
-                                      claim.insured_name, claim.driver_name, claim.applicant_name});
+        const auto facts = [](const TPPClaim &claim, ClaimGridRow &row) {
             row.progressValue = claim.final_progress_at_close;
             row.investigators = namesOfRows(claim.investigators);
-            row.cells = {QLatin1Char('#') + claim.claim_no,
-                         claim.company,
-                         claim.mact_no,
-                         claim.court_loc,
-                         firstHospital(claim.hospitals),
-                         QStringLiteral("₹") + realText(claim.total_claim_amount),
-                         tatOf(row),
-                         claim.case_result,
-                         ClosedCases::shortDate(claim.case_close_date, true),
-                         viewDetails};
-        });
+        };
+        const auto cells = [](const TPPClaim &claim) -> QStringList {
+            return {QLatin1Char('#') + claim.claim_no,
+                    claim.company,
+                    claim.mact_no,
+                    claim.court_loc,
+                    firstHospital(claim.hospitals),
+                    QStringLiteral("₹") + realText(claim.total_claim_amount),
+                    tatOf(claim),
+                    claim.case_result,
+                    ClosedCases::shortDate(claim.case_close_date, true),
+                    viewDetails};
+        };
+        const auto search = [](const TPPClaim &claim) {
+            return lower({claim.claim_no, claim.company, claim.case_type, claim.iv_reg_no,
+                          claim.insured_name, claim.driver_name, claim.applicant_name});
+        };
+        return rowsOf(state.closedTPPClaims, facts, cells, search);
     };
     table.listSize = [](const ClaimsLoaded &state) { return state.closedTPPClaims.size(); };
     table.exportRows = [](const ClaimsLoaded &source, QList<qsizetype> indices, QWidget *context) {
@@ -342,7 +367,7 @@ bool passesPrepared(const ClaimGridRow &row, const ClosedCasesFilter &filter, co
                     const ClosedCasesTable &line)
 {
     if (!prepared.query.isEmpty()) {
-        const bool found = std::any_of(row.searchFields.cbegin(), row.searchFields.cend(),
+        const bool found = std::any_of(row.searchFields().cbegin(), row.searchFields().cend(),
                                        [&prepared](const QString &field) { return field.contains(prepared.query); });
         if (!found)
             return false;

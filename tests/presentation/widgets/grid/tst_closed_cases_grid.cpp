@@ -266,17 +266,17 @@ private Q_SLOTS:
         const QList<ClaimGridRow> rows = table.buildRows(state);
         QCOMPARE(table.columns.size(), 14);
         const int loss = column(table, "estimated_loss");
-        QCOMPARE(rows[0].cells[loss], QStringLiteral("₹12500.00"));
-        QCOMPARE(rows[1].cells[loss], QStringLiteral("₹0.50"));
-        QCOMPARE(rows[0].cells[0], QStringLiteral("#M1"));
-        QCOMPARE(rows[0].cells[column(table, "date_of_loss")], QStringLiteral("5/3/2024"));
-        QCOMPARE(rows[0].cells[column(table, "tat")], QStringLiteral("5 days"));
-        QCOMPARE(rows[1].cells[column(table, "tat")], QStringLiteral("-5 days"));
-        QCOMPARE(rows[3].cells[column(table, "tat")], QStringLiteral("N/A"));
-        QCOMPARE(rows[3].cells[column(table, "case_close_date")], QStringLiteral("31/2/2024"));
-        QCOMPARE(rows[4].cells[column(table, "case_close_date")], QStringLiteral("25/11/2026"));
-        QCOMPARE(rows[4].cells[column(table, "tat")], QStringLiteral("10 days"));
-        QCOMPARE(rows[0].cells.last(), QStringLiteral("View Details"));
+        QCOMPARE(rows[0].cells()[loss], QStringLiteral("₹12500.00"));
+        QCOMPARE(rows[1].cells()[loss], QStringLiteral("₹0.50"));
+        QCOMPARE(rows[0].cells()[0], QStringLiteral("#M1"));
+        QCOMPARE(rows[0].cells()[column(table, "date_of_loss")], QStringLiteral("5/3/2024"));
+        QCOMPARE(rows[0].cells()[column(table, "tat")], QStringLiteral("5 days"));
+        QCOMPARE(rows[1].cells()[column(table, "tat")], QStringLiteral("-5 days"));
+        QCOMPARE(rows[3].cells()[column(table, "tat")], QStringLiteral("N/A"));
+        QCOMPARE(rows[3].cells()[column(table, "case_close_date")], QStringLiteral("31/2/2024"));
+        QCOMPARE(rows[4].cells()[column(table, "case_close_date")], QStringLiteral("25/11/2026"));
+        QCOMPARE(rows[4].cells()[column(table, "tat")], QStringLiteral("10 days"));
+        QCOMPARE(rows[0].cells().last(), QStringLiteral("View Details"));
     }
 
     void tppCells()
@@ -289,10 +289,10 @@ private Q_SLOTS:
         const QList<ClaimGridRow> rows = table.buildRows(state);
         const int hospital = column(table, "hospital_name");
         const int amount = column(table, "total_claim_amount");
-        QCOMPARE(rows[0].cells[hospital], QStringLiteral("No Hospital"));
-        QCOMPARE(rows[1].cells[hospital], QStringLiteral("Care Clinic"));
-        QCOMPARE(rows[0].cells[amount], QStringLiteral("₹0.0"));
-        QCOMPARE(rows[1].cells[amount], QStringLiteral("₹250000.5"));
+        QCOMPARE(rows[0].cells()[hospital], QStringLiteral("No Hospital"));
+        QCOMPARE(rows[1].cells()[hospital], QStringLiteral("Care Clinic"));
+        QCOMPARE(rows[0].cells()[amount], QStringLiteral("₹0.0"));
+        QCOMPARE(rows[1].cells()[amount], QStringLiteral("₹250000.5"));
         QCOMPARE(table.headerHeight, 46);
     }
 
