@@ -99,3 +99,27 @@ const QStringList &insuranceCompanies()
         QStringLiteral("Zuno GIC")};
     return companies;
 }
+
+const QStringList &AppConstants::caseResults()
+{
+    static const QStringList results{QStringLiteral("Payable"), QStringLiteral("Repudiation"),
+                                     QStringLiteral("Non Cooperation"), QStringLiteral("Withdrawn"),
+                                     QStringLiteral("Sub-Standard")};
+    return results;
+}
+
+const QStringList &AppConstants::tppCaseResults()
+{
+    static const QStringList results{QStringLiteral("Loss Minimization"),
+                                     QStringLiteral("Fraud Case IV Plant"),
+                                     QStringLiteral("Fraud Driver Plant"),
+                                     QStringLiteral("Fraud Claimant Plant"),
+                                     QStringLiteral("No DL case 3/181 section"),
+                                     QStringLiteral("Dependency not proved"),
+                                     QStringLiteral("Non-RTA case"),
+                                     QStringLiteral("Double Petition file"),
+                                     QStringLiteral("No Adversity Found"),
+                                     QStringLiteral("185-Influence of alcohol"),
+                                     QStringLiteral("Remarried Case")};
+    return results;
+}

@@ -21,6 +21,10 @@ struct AppConstants {
     // The completion flag key of the claim record that belongs to a tab label
     // ("Court Visit Tab" -> "court_tab"); empty for an unknown label.
     static QString completionFlagOf(const QString &tabLabel);
+    // The results a closed health or motor claim carries.
+    static const QStringList &caseResults();
+    // The eleven results of a closed TPP claim, as the close dialog offers them.
+    static const QStringList &tppCaseResults();
 };
 
 // The nineteen insurers claims come from; intake forms append "Miscellaneous".

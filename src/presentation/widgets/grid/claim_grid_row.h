@@ -5,12 +5,14 @@
 #include "data/models/claim_rows.h"
 
 #include <QColor>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // Fills the texts of rows from their records, when first needed.
@@ -41,6 +43,16 @@ struct ClaimGridRow {
     // Row background (invalid: none) and the TAT pill's colour.
     QColor tint;
     QColor pill;
+    // The colour of this row's bold coloured cells (invalid: the column's).
+    QColor accent;
+
+    // What the closed-cases filters read.
+    QString result;
+    // The names the investigator filter matches, trimmed and lower-cased.
+    QStringList investigators;
+    std::optional<QDate> allocationDate;
+    std::optional<QDate> closeDate;
+
     std::shared_ptr<const RowTextSource> texts;
 
     const QStringList &cells() const

@@ -117,6 +117,8 @@ QVariant ClaimsGridDataSource::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         return row.tint.isValid() ? QVariant(row.tint) : QVariant();
     case Qt::ForegroundRole:
+        if (column.view == CellView::boldColoured && row.accent.isValid())
+            return row.accent;
         if (column.view == CellView::boldColoured && column.color.isValid())
             return column.color;
         return {};

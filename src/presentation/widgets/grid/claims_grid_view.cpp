@@ -245,6 +245,12 @@ void ClaimsGridView::setDataSource(ClaimsGridDataSource *source)
     setModel(source);
 }
 
+void ClaimsGridView::setHeights(int row, int header)
+{
+    verticalHeader()->setDefaultSectionSize(row);
+    horizontalHeader()->setFixedHeight(header);
+}
+
 void ClaimsGridView::sortByColumn(int column)
 {
     if (!m_source)

@@ -41,6 +41,8 @@ public:
     explicit ClaimsGridView(QWidget *parent = nullptr);
 
     void setDataSource(ClaimsGridDataSource *source);
+    // Row and header heights (60 and 50 unless set).
+    void setHeights(int row, int header);
     ClaimsGridDataSource *dataSource() const { return m_source; }
     // What a header click does.
     void sortByColumn(int column);

@@ -1,0 +1,172 @@
+#include "app/claim_management_app.h"
+#include "app/main_window.h"
+#include "data/services/auth_service.h"
+#include "platform/clock.h"
+#include "platform/file_opener.h"
+#include "platform/folders.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/cubits/state_holders.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/screens/motor/motor_closed_cases_screen.h"
+#include "presentation/ui_harness.h"
+#include "presentation/widgets/grid/grid_fixtures.h"
+#include "presentation/widgets/grid/claims_grid_data_source.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+
+QByteArray closedJson()
+{
+    Json list = Json::array();
+    for (const char *number : {"M1", "M2"}) {
+        Json claim = Json::object();
+        claim["claim_no"] = number;
+        claim["company"] = "Acme";
+        claim["case_type"] = "OD";
+        claim["case_open"] = false;
+        claim["case_result"] = "Payable";
+        claim["allocation_date"] = "10/01/2024";
+        claim["case_close_date"] = "15/01/2024";
+        list.push_back(claim);
+    }
+    return dumpJson(list);
+}
+
+class SilentOpener : public FileOpener {
+public:
+    bool open(const QString &) override { return true; }
+};
+
+} // namespace
+
+class TestClosedCasesScreen : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<MainWindow> m_window;
+
+    ClaimsCubit &store() const { return m_window->root()->holders().get<ClaimsCubit>(); }
+    QString barText() const
+    {
+        const MessageBarWidget *bar = m_window->overlayHost()->currentMessageBar();
+        return bar ? bar->text() : QString();
+    }
+    MotorClosedCasesScreen *open()
+    {
+        return qobject_cast<MotorClosedCasesScreen *>(
+            m_window->root()->navigator().pushNamed(QStringLiteral("/motor_closed_cases")));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        m_backend->onJson("GET", "/api/fetch-close-od", 200, closedJson());
+        m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                          R"([{"Investigators":"Zed"},{"Investigators":"amy"},{"Investigators":""}])");
+        m_backend->onJson("GET", "/api/logs/motor", 200, "[]");
+        ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nAPPOINTMENT_TOKEN=appt").arg(m_backend->baseUrl()));
+        AuthService::resetBaseUrl();
+        Auth user;
+        user.username = QStringLiteral("asha");
+        user.role = QStringLiteral("manager od");
+        AuthService::instance().setSessionForTesting(user, QStringLiteral("tok"));
+        QDir(m_dir.filePath("Downloads")).removeRecursively();
+        QDir().mkpath(m_dir.filePath("Downloads"));
+        Folders::setInstance(std::make_unique<FixedFolders>(m_dir.filePath("Downloads")));
+        FileOpener::setInstance(std::make_unique<SilentOpener>());
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QTest::qWait(50);
+        m_backend.reset();
+        Folders::setInstance(nullptr);
+        FileOpener::setInstance(nullptr);
+        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+    }
+
+    void opensWithTheLoadAndTheNamesAndKeepsRowsOnAnError()
+    {
+        MotorClosedCasesScreen *screen = open();
+        QVERIFY(screen);
+        // Nothing is shown until the load the screen started has ended.
+        QVERIFY(screen->showsEmptyView());
+        QTRY_COMPARE(screen->dataSource()->rowCount(), 2);
+        const auto loads = m_backend->requestsTo("GET", "/api/fetch-close-od");
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads.first().queryValue("collection"), QStringLiteral("claims"));
+        QCOMPARE(loads.first().header("Authorization"), QStringLiteral("Bearer tok"));
+        QTRY_COMPARE(screen->investigatorNames(), (QStringList{"Zed", "amy"}));
+        QCOMPARE(m_backend->requestsTo("GET", "/api/fetch-all-investigators").first().header("Authorization"),
+                 QStringLiteral("Bearer tok"));
+        QCOMPARE(screen->counts().first(), 2);
+
+        screen->refreshButton()->click();
+        QTRY_COMPARE(m_backend->requestsTo("GET", "/api/fetch-close-od").size(), 2);
+
+        QTRY_VERIFY(!screen->showsBusy());
+    }
+
+    void anErrorKeepsTheRowsAndAnEmptyListEmptiesThem()
+    {
+        m_window.reset();
+        StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<grid_fixtures::ScriptedStore>(); });
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        auto &scripted = static_cast<grid_fixtures::ScriptedStore &>(store());
+        StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
+        MotorClosedCasesScreen *screen = open();
+        QVERIFY(screen);
+        ClaimsLoaded loaded;
+        loaded.closedMotorClaims = {grid_fixtures::claim<MotorClaim>("M1"), grid_fixtures::claim<MotorClaim>("M2")};
+        scripted.publishLoaded(loaded);
+        QCOMPARE(screen->dataSource()->rowCount(), 2);
+        scripted.publish(ClaimsError{NetworkException(QStringLiteral("No route to host"))});
+        QCOMPARE(barText(), QStringLiteral("Error loading claims: No route to host"));
+        QCOMPARE(screen->dataSource()->rowCount(), 2);
+        QVERIFY(!screen->showsBusy());
+        // A reload of all claims elsewhere brings empty closed lists.
+        scripted.publishLoaded(ClaimsLoaded{});
+        QVERIFY(screen->showsEmptyView());
+        QCOMPARE(screen->counts().first(), 0);
+    }
+
+    void exportsTheShownClaimsAndReportsAFailure()
+    {
+        MotorClosedCasesScreen *screen = open();
+        QTRY_COMPARE(screen->dataSource()->rowCount(), 2);
+        screen->searchField()->setText(QStringLiteral("m2"));
+        QCOMPARE(screen->dataSource()->rowCount(), 1);
+        const QString path = awaitTask(screen->downloadAll());
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("motor_closed_cases_1_")));
+        QCOMPARE(barText(), QStringLiteral("Excel saved: ") + path);
+
+        // Nowhere to write: red text, no file, the screen stays usable.
+        const QString blocker = m_dir.filePath("blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Folders::setInstance(std::make_unique<FixedFolders>(blocker + "/d", blocker + "/e", blocker + "/f"));
+        QCOMPARE(awaitTask(screen->downloadAll()), QString());
+        QVERIFY(barText().startsWith(QStringLiteral("Error generating Excel: ")));
+        screen->clearFiltersButton()->click();
+        QCOMPARE(screen->filter().search, QStringLiteral("m2"));
+    }
+};
+
+QTEST_MAIN(TestClosedCasesScreen)
+#include "tst_closed_cases_screen.moc"
