@@ -1,12 +1,15 @@
-// Throughput of the claim records' map forms: a backend answer of 10,000
-// claims of one line parsed, turned into records and written back to JSON
-// text, against nlohmann's parse alone on the same text.
+// Throughput of reading claim lists: a backend answer of 10,000 claims of
+// one line, from bytes to records by the fast list reader and by the
+// map-form road (nlohmann), against each parser's parse alone of the same
+// text; and the records' map forms written back to JSON text.
 #include "core/utils/json.h"
+#include "data/models/claim_list_reader.h"
 #include "data/models/health_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QLoggingCategory>
 
@@ -93,6 +96,69 @@ void BM_ParseOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+QByteArray answerBytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// simdjson's parse alone: a whole DOM of the answer, the parser reused as a
+// long-lived reader would.
+template <typename Record>
+void BM_SimdjsonParseOnly(benchmark::State &state)
+{
+    const simdjson::padded_string text(answerText<Record>());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("not JSON");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// Bytes to records as the services read an answer today: one parse into
+// ordered JSON, then the records.
+template <typename Record>
+void BM_MapFormRoad(benchmark::State &state)
+{
+    const QByteArray bytes = answerBytes(answerText<Record>());
+    for (auto _ : state) {
+        QList<Record> records = Record::listFromJson(parseJson(bytes));
+        benchmark::DoNotOptimize(records);
+        if (records.size() != kRecords)
+            state.SkipWithError("records were skipped");
+        state.PauseTiming();
+        records = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// Bytes to records by the fast list reader. The body is handed over as a
+// reply's body is (its copy is made outside the timing).
+template <typename Record>
+void BM_FastListRead(benchmark::State &state)
+{
+    const QByteArray bytes = answerBytes(answerText<Record>());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray body(bytes.constData(), bytes.size());
+        state.ResumeTiming();
+        ClaimListAnswer<Record> answer = ClaimListReader::read<Record>(std::move(body));
+        benchmark::DoNotOptimize(answer);
+        if (answer.records.size() != kRecords)
+            state.SkipWithError("records were skipped");
+        // Freeing the records is not reading them.
+        state.PauseTiming();
+        answer = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The records' own share: list reading from a parsed answer that stays
 // alive (rows copied), and map forms.
 template <typename Record>
@@ -121,6 +187,15 @@ void BM_ToMap(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListRead, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFormRoad, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListRead, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFormRoad, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListRead, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFormRoad, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ToMap, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, ODClaim)->Unit(benchmark::kMillisecond);
