@@ -2,6 +2,7 @@
 // one line, from bytes to records by the fast list reader and by the
 // map-form road (nlohmann), against each parser's parse alone of the same
 // text; and the records' map forms written back to JSON text.
+#include "claim_answers.h"
 #include "core/utils/json.h"
 #include "data/models/claim_list_reader.h"
 #include "data/models/health_claim.h"
@@ -19,49 +20,10 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-Json rowOf(std::initializer_list<const char *> cells)
-{
-    Json row = Json::array();
-    for (const char *cell : cells)
-        row.push_back(cell);
-    return row;
-}
-
-// One claim shaped like the record's own map form, with realistic sizes:
-// texts of a few words, two or three rows in each list.
-template <typename Record>
-Json claimMap(const Json &shape, int index)
-{
-    Json map = Json::object();
-    for (const auto &[key, value] : shape.items()) {
-        if (key == "_id" || key == "claim_no")
-            map[key] = "CL/2026/" + std::to_string(100000 + index);
-        else if (value.is_string())
-            map[key] = key + " value " + std::to_string(index % 97);
-        else if (value.is_boolean())
-            map[key] = index % 3 == 0;
-        else if (value.is_number_float())
-            map[key] = 1000.5 * (index % 50);
-        else if (value.is_array())
-            map[key] = Json::array(
-                {rowOf({"Ravi Kulkarni", "Hospital Tab", "01/12/2026", "10:15", "active", "", "", "Admin"}),
-                 rowOf({"Meena Iyer", "Insured Tab", "02/12/2026", "11:40", "active", "", "", "Admin"})});
-        else
-            map[key] = 9800000000LL + index;
-    }
-    return map;
-}
-
 template <typename Record>
 const std::string &answerText()
 {
-    static const std::string text = [] {
-        const Json shape = Record().toMap();
-        Json list = Json::array();
-        for (int i = 0; i < kRecords; ++i)
-            list.push_back(claimMap<Record>(shape, i));
-        return list.dump();
-    }();
+    static const std::string text = claimAnswerText<Record>(kRecords);
     return text;
 }
 
