@@ -267,10 +267,13 @@ private:
 // those no record keeps, so an answer is accepted exactly when it is JSON.
 class Walker {
 public:
-    explicit Walker(od::document &doc)
+    Walker(od::document &doc, size_t documentSize)
         : m_doc(doc)
+        , m_documentSize(documentSize)
     {
     }
+
+    size_t documentSize() const { return m_documentSize; }
 
     // A string's text. Without escapes it is read in place; stage 1 has
     // already checked its UTF-8 and control characters.
@@ -475,6 +478,7 @@ private:
     }
 
     od::document &m_doc;
+    size_t m_documentSize;
     // Stable addresses: members point at their values.
     std::deque<FieldValue> m_memberValues;
     std::vector<FieldMember> m_members;
@@ -561,6 +565,13 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
                 return e;
             elementText(text);
         }
+        if (index == 0) {
+            // Room for as many claims as the answer could hold at the first
+            // claim's size: the list is not moved again and again as it grows.
+            std::string_view first;
+            if (walker.textSince(start, first) == simdjson::SUCCESS && !first.empty())
+                answer.records.reserve(static_cast<qsizetype>(walker.documentSize() / first.size()) + 1);
+        }
         try {
             answer.records.append(Reading::read(found, false));
         } catch (const DataException &e) {
@@ -641,7 +652,7 @@ error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
     od::document doc;
     if (const error_code e = parser.iterate(view).get(doc))
         return e;
-    Walker walker(doc);
+    Walker walker(doc, static_cast<size_t>(padded.size()));
     od::json_type type;
     if (const error_code e = doc.type().get(type))
         return e;
