@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <deque>
 #include <vector>
@@ -227,10 +228,29 @@ private:
         return unit;
     }
 
+    // Moves to the next '"' or '\\' of a string, eight bytes at a time.
+    void skipPlainText()
+    {
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        while (m_end - m_p >= 8) {
+            quint64 word;
+            std::memcpy(&word, m_p, sizeof word);
+            const quint64 quote = word ^ (ones * '"');
+            const quint64 slash = word ^ (ones * '\\');
+            if ((((quote - ones) & ~quote) | ((slash - ones) & ~slash)) & highs)
+                return;
+            m_p += 8;
+        }
+    }
+
     bool string()
     {
         ++m_p;
         while (m_p < m_end) {
+            skipPlainText();
+            if (m_p == m_end)
+                break;
             const char c = *m_p++;
             if (c == '"')
                 return true;

@@ -106,7 +106,8 @@ const char *const kValues[] = {
     "-9223372036854775809", R"("")", R"("text")", R"("TRUE")", R"("True")", R"("1")", R"("0")", R"(" 12 ")",
     R"("+7")", R"("12abc")", R"("98-76")", R"("-5")", R"("1e3")", R"("inf")", R"("nan")", R"("15.5")",
     R"("null")", R"("  ")", R"("tab\there \"quoted\" \\ back")", R"("\u00e9\ud83d\ude00 é")", "[]", "[[]]",
-    R"(["a"])", R"([["a","b"],"loose",1,null,{"k":"v"}])", R"([ [ "spaced" , 1.50 ] , [ ] ])", "{}",
+    R"(["a"])", R"([["a","b"],"loose",1,null,{"k":"v"}])", R"([ [ "spaced" , 1.50 ] , [ ] ])",
+    R"([["a long cell with \"quotes\", a \\ backslash, \u00e9 and \ud83d\ude00", "twelve bytes"]])", "{}",
     R"({"Hospital Tab":"Ravi"})", R"({"a":"x","b":"y"})", R"({"a":1})", R"({"a":null})", R"({"a":["x"]})",
 };
 
@@ -245,6 +246,8 @@ void TestClaimListReader::notJsonFailsAlike_data()
     QTest::newRow("row trailing comma") << QByteArray(R"([{"claim_no":"A","hospitals":[["a",]]}])");
     QTest::newRow("row bad number") << QByteArray(R"([{"claim_no":"A","comments":[[1.]]}])");
     QTest::newRow("row bad escape") << QByteArray(R"([{"claim_no":"A","comments":[["\q"]]}])");
+    QTest::newRow("row bad escape after long text")
+        << QByteArray(R"([{"claim_no":"A","comments":[["twenty plain bytes..\q"]]}])");
     QTest::newRow("row lone high surrogate") << QByteArray(R"([{"claim_no":"A","comments":[["\ud800x"]]}])");
     QTest::newRow("row object missing value") << QByteArray(R"([{"claim_no":"A","appointments":[{"a":}]}])");
     QTest::newRow("unknown key bad literal") << QByteArray(R"([{"claim_no":"A","x":[nul]}])");
