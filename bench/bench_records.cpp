@@ -1,12 +1,16 @@
-// Throughput of the claim records' map forms: a backend answer of 10,000
-// claims of one line parsed, turned into records and written back to JSON
-// text, against nlohmann's parse alone on the same text.
+// Throughput of reading claim lists: a backend answer of 10,000 claims of
+// one line, from bytes to records by the fast list reader and by the
+// map-form road (nlohmann), against each parser's parse alone of the same
+// text; and the records' map forms written back to JSON text.
+#include "claim_answers.h"
 #include "core/utils/json.h"
+#include "data/models/claim_list_reader.h"
 #include "data/models/health_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QLoggingCategory>
 
@@ -16,49 +20,10 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-Json rowOf(std::initializer_list<const char *> cells)
-{
-    Json row = Json::array();
-    for (const char *cell : cells)
-        row.push_back(cell);
-    return row;
-}
-
-// One claim shaped like the record's own map form, with realistic sizes:
-// texts of a few words, two or three rows in each list.
-template <typename Record>
-Json claimMap(const Json &shape, int index)
-{
-    Json map = Json::object();
-    for (const auto &[key, value] : shape.items()) {
-        if (key == "_id" || key == "claim_no")
-            map[key] = "CL/2026/" + std::to_string(100000 + index);
-        else if (value.is_string())
-            map[key] = key + " value " + std::to_string(index % 97);
-        else if (value.is_boolean())
-            map[key] = index % 3 == 0;
-        else if (value.is_number_float())
-            map[key] = 1000.5 * (index % 50);
-        else if (value.is_array())
-            map[key] = Json::array(
-                {rowOf({"Ravi Kulkarni", "Hospital Tab", "01/12/2026", "10:15", "active", "", "", "Admin"}),
-                 rowOf({"Meena Iyer", "Insured Tab", "02/12/2026", "11:40", "active", "", "", "Admin"})});
-        else
-            map[key] = 9800000000LL + index;
-    }
-    return map;
-}
-
 template <typename Record>
 const std::string &answerText()
 {
-    static const std::string text = [] {
-        const Json shape = Record().toMap();
-        Json list = Json::array();
-        for (int i = 0; i < kRecords; ++i)
-            list.push_back(claimMap<Record>(shape, i));
-        return list.dump();
-    }();
+    static const std::string text = claimAnswerText<Record>(kRecords);
     return text;
 }
 
@@ -93,6 +58,69 @@ void BM_ParseOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+QByteArray answerBytes(const std::string &text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// simdjson's parse alone: a whole DOM of the answer, the parser reused as a
+// long-lived reader would.
+template <typename Record>
+void BM_SimdjsonParseOnly(benchmark::State &state)
+{
+    const simdjson::padded_string text(answerText<Record>());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("not JSON");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// Bytes to records as the services read an answer today: one parse into
+// ordered JSON, then the records.
+template <typename Record>
+void BM_MapFormRoad(benchmark::State &state)
+{
+    const QByteArray bytes = answerBytes(answerText<Record>());
+    for (auto _ : state) {
+        QList<Record> records = Record::listFromJson(parseJson(bytes));
+        benchmark::DoNotOptimize(records);
+        if (records.size() != kRecords)
+            state.SkipWithError("records were skipped");
+        state.PauseTiming();
+        records = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// Bytes to records by the fast list reader. The body is handed over as a
+// reply's body is (its copy is made outside the timing).
+template <typename Record>
+void BM_FastListRead(benchmark::State &state)
+{
+    const QByteArray bytes = answerBytes(answerText<Record>());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray body(bytes.constData(), bytes.size());
+        state.ResumeTiming();
+        ClaimListAnswer<Record> answer = ClaimListReader::read<Record>(std::move(body));
+        benchmark::DoNotOptimize(answer);
+        if (answer.records.size() != kRecords)
+            state.SkipWithError("records were skipped");
+        // Freeing the records is not reading them.
+        state.PauseTiming();
+        answer = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The records' own share: list reading from a parsed answer that stays
 // alive (rows copied), and map forms.
 template <typename Record>
@@ -121,6 +149,15 @@ void BM_ToMap(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListRead, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFormRoad, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListRead, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFormRoad, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListRead, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFormRoad, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ToMap, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, ODClaim)->Unit(benchmark::kMillisecond);

@@ -48,9 +48,13 @@ const Json *JsonRead::find(const Json &map, const char *key)
 
 void JsonRead::fail(const char *key, const char *expected, const Json &value)
 {
+    fail(key, expected, value.type_name());
+}
+
+void JsonRead::fail(const char *key, const char *expected, const char *kindName)
+{
     throw DataException(QStringLiteral("Invalid value for \"%1\": expected %2, got %3")
-                            .arg(QString::fromUtf8(key), QString::fromUtf8(expected),
-                                 QString::fromUtf8(value.type_name())));
+                            .arg(QString::fromUtf8(key), QString::fromUtf8(expected), QString::fromUtf8(kindName)));
 }
 
 QString JsonRead::text(const Json &map, const char *key, const QString &fallback)

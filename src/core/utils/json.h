@@ -35,4 +35,6 @@ struct JsonRead {
     // The value of `key` when present and not null.
     static const Json *find(const Json &map, const char *key);
     [[noreturn]] static void fail(const char *key, const char *expected, const Json &value);
+    // The same for a value known by its kind's name ("number", "array", ...).
+    [[noreturn]] static void fail(const char *key, const char *expected, const char *kindName);
 };

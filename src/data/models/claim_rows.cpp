@@ -22,6 +22,116 @@ Json RowCells::make(const QStringList &cells)
     return row;
 }
 
+#include "core/utils/logging.h"
+
+#include <mutex>
+
+ClaimRows::ClaimRows(const ClaimRows &other)
+    : m_listText(other.m_listText)
+{
+    // A list still unread is copied as its text; reading it again is cheap
+    // and copies of records happen far more often than rows are read.
+    if (m_listText.isNull())
+        m_rows = other.m_rows;
+}
+
+ClaimRows::ClaimRows(ClaimRows &&other) noexcept
+    : m_listText(std::move(other.m_listText))
+    , m_rows(std::move(other.m_rows))
+    , m_read(other.m_read.load())
+{
+    other.m_listText = QByteArray();
+    other.m_rows.clear();
+    other.m_read = false;
+}
+
+ClaimRows &ClaimRows::operator=(const ClaimRows &other)
+{
+    if (this != &other) {
+        ClaimRows copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ClaimRows &ClaimRows::operator=(ClaimRows &&other) noexcept
+{
+    if (this != &other) {
+        m_listText = std::move(other.m_listText);
+        m_rows = std::move(other.m_rows);
+        m_read = other.m_read.load();
+        other.m_listText = QByteArray();
+        other.m_rows.clear();
+        other.m_read = false;
+    }
+    return *this;
+}
+
+ClaimRows ClaimRows::fromListText(QByteArray listText)
+{
+    ClaimRows rows;
+    // An empty list is kept as no rows, so a text always holds a row.
+    qsizetype i = listText.indexOf('[') + 1;
+    while (i > 0 && i < listText.size() && QByteArrayView(" \t\r\n").contains(listText.at(i)))
+        ++i;
+    if (i <= 0 || i >= listText.size() || listText.at(i) == ']')
+        return rows;
+    rows.m_listText = std::move(listText);
+    return rows;
+}
+
+const QList<Json> &ClaimRows::rows() const
+{
+    if (m_listText.isNull() || m_read.load(std::memory_order_acquire))
+        return m_rows;
+    // Rows are read rarely and only for claims someone opens: one lock for
+    // all lists is enough.
+    static std::mutex reading;
+    const std::lock_guard lock(reading);
+    if (!m_read.load(std::memory_order_relaxed)) {
+        try {
+            Json list = Json::parse(m_listText.constBegin(), m_listText.constEnd());
+            QList<Json> rows;
+            if (list.is_array()) {
+                auto &elements = list.get_ref<Json::array_t &>();
+                rows.reserve(static_cast<qsizetype>(elements.size()));
+                for (Json &element : elements)
+                    rows.append(element.is_array() ? std::move(element) : Json::array());
+            }
+            m_rows = std::move(rows);
+        } catch (const Json::exception &e) {
+            // The reader checked the text; this would be a fault of ours.
+            qCWarning(lcClaims).noquote() << QStringLiteral("Unreadable rows of a claim: ") + QString::fromUtf8(e.what());
+        }
+        m_read.store(true, std::memory_order_release);
+    }
+    return m_rows;
+}
+
+QList<Json> &ClaimRows::edit()
+{
+    if (!m_listText.isNull()) {
+        (void)rows();
+        m_listText = QByteArray();
+        m_read = false;
+    }
+    return m_rows;
+}
+
+void ClaimRows::clear()
+{
+    m_listText = QByteArray();
+    m_read = false;
+    m_rows.clear();
+}
+
+bool ClaimRows::operator==(const ClaimRows &other) const
+{
+    if (!m_listText.isNull() && m_listText == other.m_listText)
+        return true;
+    return rows() == other.rows();
+}
+
 ClaimRows RowCells::rowsFrom(const Json *value)
 {
     ClaimRows rows;

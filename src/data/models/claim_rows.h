@@ -2,9 +2,12 @@
 
 #include "core/utils/json.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -13,7 +16,86 @@
 // kept exactly as the backend sent it so a write sends back what it read.
 // After a refresh the appointments list may hold appointment objects instead.
 using ClaimRow = Json;
-using ClaimRows = QList<Json>;
+
+// The rows of one list of a claim. A list read by the fast list reader stays
+// the JSON text the backend sent until something reads a row: a grid of
+// thousands of claims never pays for rows nobody opens. Reading is safe from
+// several threads; changing needs the only reference, as with any value.
+class ClaimRows {
+public:
+    using value_type = Json;
+    using const_iterator = QList<Json>::const_iterator;
+    using iterator = QList<Json>::iterator;
+
+    ClaimRows() = default;
+    ClaimRows(QList<Json> rows) : m_rows(std::move(rows)) {}
+    ClaimRows(std::initializer_list<Json> rows) : m_rows(rows) {}
+    ClaimRows(const ClaimRows &other);
+    ClaimRows(ClaimRows &&other) noexcept;
+    ClaimRows &operator=(const ClaimRows &other);
+    ClaimRows &operator=(ClaimRows &&other) noexcept;
+    ~ClaimRows() = default;
+
+    // The JSON text of a list exactly as the backend sent it; it must be a
+    // valid JSON list. A non-list element reads as an empty row; an empty
+    // list is kept as no rows.
+    static ClaimRows fromListText(QByteArray listText);
+    // True while the rows are still the text they were read from.
+    bool isUnread() const { return !m_listText.isNull(); }
+
+    const QList<Json> &rows() const;
+    operator const QList<Json> &() const { return rows(); }
+
+    qsizetype size() const { return rows().size(); }
+    qsizetype count() const { return size(); }
+    qsizetype length() const { return size(); }
+    // Never reads a list still unread: such a list is never empty.
+    bool isEmpty() const { return !isUnread() && m_rows.isEmpty(); }
+    bool empty() const { return isEmpty(); }
+    const Json &at(qsizetype i) const { return rows().at(i); }
+    const Json &operator[](qsizetype i) const { return rows()[i]; }
+    const Json &first() const { return rows().first(); }
+    const Json &last() const { return rows().last(); }
+    const Json &constFirst() const { return first(); }
+    const Json &constLast() const { return last(); }
+    Json value(qsizetype i) const { return rows().value(i); }
+    const_iterator begin() const { return rows().cbegin(); }
+    const_iterator end() const { return rows().cend(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+
+    // Changes: the rows are read first, then they are the truth.
+    QList<Json> &edit();
+    iterator begin() { return edit().begin(); }
+    iterator end() { return edit().end(); }
+    Json &operator[](qsizetype i) { return edit()[i]; }
+    Json &first() { return edit().first(); }
+    Json &last() { return edit().last(); }
+    void append(Json row) { edit().append(std::move(row)); }
+    void append(const QList<Json> &rows) { edit().append(rows); }
+    void push_back(Json row) { append(std::move(row)); }
+    void prepend(Json row) { edit().prepend(std::move(row)); }
+    void insert(qsizetype i, Json row) { edit().insert(i, std::move(row)); }
+    void replace(qsizetype i, Json row) { edit().replace(i, std::move(row)); }
+    void removeAt(qsizetype i) { edit().removeAt(i); }
+    void removeFirst() { edit().removeFirst(); }
+    void removeLast() { edit().removeLast(); }
+    Json takeAt(qsizetype i) { return edit().takeAt(i); }
+    void reserve(qsizetype n) { edit().reserve(n); }
+    void clear();
+
+    bool operator==(const ClaimRows &other) const;
+    bool operator!=(const ClaimRows &other) const { return !(*this == other); }
+
+private:
+    // Null once the rows are the truth.
+    QByteArray m_listText;
+    mutable QList<Json> m_rows;
+    // Set once `m_rows` holds the rows of `m_listText`.
+    mutable std::atomic<bool> m_read{false};
+};
 
 // Tab label -> investigator name, in the order the backend gave them.
 using TextPairs = QList<std::pair<QString, QString>>;

@@ -1,8 +1,8 @@
 #include "data/models/health_claim.h"
 
 #include "core/utils/logging.h"
-#include "data/models/record_fields.h"
 #include "data/models/record_list.h"
+#include "data/models/record_readings.h"
 
 #include <array>
 
@@ -98,23 +98,24 @@ const KeyIndex &keyIndex()
     return index;
 }
 
-const Json *extra(const std::vector<const Json *> &found, Extra which)
+const FieldValue &extra(std::span<const FieldValue> found, Extra which)
 {
     return found[kFields.size() + static_cast<size_t>(which)];
 }
 
-std::optional<TextPairs> readInvestigatorDict(const Json *value)
+std::optional<TextPairs> readInvestigatorDict(const FieldValue &value)
 {
-    if (!value)
+    if (value.isMissing())
         return std::nullopt;
-    if (!value->is_object())
-        JsonRead::fail("investigator_dict", "a map of texts", *value);
     TextPairs pairs;
-    for (const auto &[tab, name] : value->get_ref<const Json::object_t &>()) {
-        if (!name.is_string())
-            JsonRead::fail("investigator_dict", "a map of texts", name);
-        pairs.append({toQString(tab), toQString(name.get_ref<const std::string &>())});
-    }
+    const bool isMap = forEachMember(value, [&pairs](std::string_view tab, const FieldValue &name) {
+        if (name.kind != FieldValue::Kind::Text)
+            JsonRead::fail("investigator_dict", "a map of texts", name.kindName());
+        pairs.append({QString::fromUtf8(tab.data(), static_cast<qsizetype>(tab.size())),
+                      QString::fromUtf8(name.text.data(), static_cast<qsizetype>(name.text.size()))});
+    });
+    if (!isMap)
+        JsonRead::fail("investigator_dict", "a map of texts", value.kindName());
     return pairs;
 }
 
@@ -131,11 +132,8 @@ void rebuildProvider(ClaimRows &rows, const QString &name, const QString &addres
                                        + dumpJsonText(RowCells::toJson(rows));
 }
 
-HealthClaim readClaim(const Json &map, bool ownsMap)
+HealthClaim readClaim(std::span<const FieldValue> found, bool ownsMap)
 {
-    if (!map.is_object())
-        notAnObject("HealthClaim", map);
-    const std::vector<const Json *> found = locate(map, keyIndex());
     qCDebug(lcClaims).noquote() << QStringLiteral("🔄 HealthClaim.fromMap - Raw _id: ")
                                        + rawText(extra(found, IdKey));
     qCDebug(lcClaims).noquote() << QStringLiteral("🔄 HealthClaim.fromMap - Raw claim_no: ")
@@ -143,7 +141,7 @@ HealthClaim readClaim(const Json &map, bool ownsMap)
 
     HealthClaim claim;
     for (size_t i = 0; i < kFields.size(); ++i) {
-        if (i == kTimeOfDischarge && extra(found, DischargeSpelling))
+        if (i == kTimeOfDischarge && !extra(found, DischargeSpelling).isMissing())
             readInto(claim, kPreferredDischarge, extra(found, DischargeSpelling));
         else
             readInto(claim, kFields[i], found[i], ownsMap);
@@ -160,11 +158,27 @@ HealthClaim readClaim(const Json &map, bool ownsMap)
     return claim;
 }
 
+HealthClaim readMap(const Json &map, bool ownsMap)
+{
+    if (!map.is_object())
+        notAnObject("HealthClaim", map.type_name());
+    return readClaim(locate(map, keyIndex()), ownsMap);
+}
+
 } // namespace
 
-HealthClaim HealthClaim::fromMap(const Json &map) { return readClaim(map, false); }
+namespace record_fields {
+const KeyIndex &RecordReading<HealthClaim>::keys() { return keyIndex(); }
+HealthClaim RecordReading<HealthClaim>::read(std::span<const FieldValue> found, bool ownsRows)
+{
+    return readClaim(found, ownsRows);
+}
+int RecordReading<HealthClaim>::keptMapSlot() { return static_cast<int>(kFields.size()) + DictKey; }
+} // namespace record_fields
 
-HealthClaim HealthClaim::fromMap(Json &&map) { return readClaim(map, true); }
+HealthClaim HealthClaim::fromMap(const Json &map) { return readMap(map, false); }
+
+HealthClaim HealthClaim::fromMap(Json &&map) { return readMap(map, true); }
 
 QList<HealthClaim> HealthClaim::listFromJson(Json &&array)
 {

@@ -1,8 +1,8 @@
 #include "data/models/mact_claim.h"
 
 #include "core/utils/logging.h"
-#include "data/models/record_fields.h"
 #include "data/models/record_list.h"
+#include "data/models/record_readings.h"
 
 #include <array>
 
@@ -88,12 +88,9 @@ const KeyIndex &keyIndex()
     return index;
 }
 
-MACTClaim readClaim(const Json &map, bool ownsMap)
+MACTClaim readClaim(std::span<const FieldValue> found, bool ownsMap)
 {
-    if (!map.is_object())
-        notAnObject("MACTClaim", map);
-    const std::vector<const Json *> found = locate(map, keyIndex());
-    const Json *rawId = found[kFields.size()];
+    const FieldValue &rawId = found[kFields.size()];
     qCDebug(lcClaims).noquote() << QStringLiteral("🔄 MACTClaim.fromMap - Raw _id: ") + rawText(rawId);
     qCDebug(lcClaims).noquote() << QStringLiteral("🔄 MACTClaim.fromMap - Raw claim_no: ") + rawText(found[kClaimNo]);
     MACTClaim claim;
@@ -104,11 +101,27 @@ MACTClaim readClaim(const Json &map, bool ownsMap)
     return claim;
 }
 
+MACTClaim readMap(const Json &map, bool ownsMap)
+{
+    if (!map.is_object())
+        notAnObject("MACTClaim", map.type_name());
+    return readClaim(locate(map, keyIndex()), ownsMap);
+}
+
 } // namespace
 
-MACTClaim MACTClaim::fromMap(const Json &map) { return readClaim(map, false); }
+namespace record_fields {
+const KeyIndex &RecordReading<MACTClaim>::keys() { return keyIndex(); }
+MACTClaim RecordReading<MACTClaim>::read(std::span<const FieldValue> found, bool ownsRows)
+{
+    return readClaim(found, ownsRows);
+}
+int RecordReading<MACTClaim>::keptMapSlot() { return -1; }
+} // namespace record_fields
 
-MACTClaim MACTClaim::fromMap(Json &&map) { return readClaim(map, true); }
+MACTClaim MACTClaim::fromMap(const Json &map) { return readMap(map, false); }
+
+MACTClaim MACTClaim::fromMap(Json &&map) { return readMap(map, true); }
 
 QList<MACTClaim> MACTClaim::listFromJson(Json &&array)
 {

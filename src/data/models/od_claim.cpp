@@ -1,7 +1,7 @@
 #include "data/models/od_claim.h"
 
-#include "data/models/record_fields.h"
 #include "data/models/record_list.h"
+#include "data/models/record_readings.h"
 
 #include <array>
 
@@ -76,11 +76,8 @@ const KeyIndex &keyIndex()
     return index;
 }
 
-ODClaim readClaim(const Json &map, bool ownsMap)
+ODClaim readClaim(std::span<const FieldValue> found, bool ownsMap)
 {
-    if (!map.is_object())
-        notAnObject("ODClaim", map);
-    const std::vector<const Json *> found = locate(map, keyIndex());
     ODClaim claim;
     for (size_t i = 0; i < kFields.size(); ++i)
         readInto(claim, kFields[i], found[i], ownsMap);
@@ -89,11 +86,27 @@ ODClaim readClaim(const Json &map, bool ownsMap)
     return claim;
 }
 
+ODClaim readMap(const Json &map, bool ownsMap)
+{
+    if (!map.is_object())
+        notAnObject("ODClaim", map.type_name());
+    return readClaim(locate(map, keyIndex()), ownsMap);
+}
+
 } // namespace
 
-ODClaim ODClaim::fromMap(const Json &map) { return readClaim(map, false); }
+namespace record_fields {
+const KeyIndex &RecordReading<ODClaim>::keys() { return keyIndex(); }
+ODClaim RecordReading<ODClaim>::read(std::span<const FieldValue> found, bool ownsRows)
+{
+    return readClaim(found, ownsRows);
+}
+int RecordReading<ODClaim>::keptMapSlot() { return -1; }
+} // namespace record_fields
 
-ODClaim ODClaim::fromMap(Json &&map) { return readClaim(map, true); }
+ODClaim ODClaim::fromMap(const Json &map) { return readMap(map, false); }
+
+ODClaim ODClaim::fromMap(Json &&map) { return readMap(map, true); }
 
 QList<ODClaim> ODClaim::listFromJson(Json &&array)
 {

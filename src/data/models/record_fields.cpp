@@ -43,68 +43,185 @@ qint64 truncated(double value)
 
 // A JSON number as a whole number: a fraction is cut off; an unsigned value
 // past the signed range has no whole number to keep.
-qint64 wholeNumber(const Json &value)
+qint64 wholeNumber(const FieldValue &value)
 {
-    if (value.is_number_integer())
-        return value.is_number_unsigned() && value.get<quint64>() > quint64(std::numeric_limits<qint64>::max())
-                   ? 0
-                   : value.get<qint64>();
-    return truncated(value.get<double>());
+    switch (value.kind) {
+    case FieldValue::Kind::Integer:
+        return value.integer;
+    case FieldValue::Kind::Unsigned:
+        return 0;
+    default:
+        return truncated(value.real);
+    }
 }
 
-QString stringOf(const Json &value) { return toQString(value.get_ref<const std::string &>()); }
+QString textOf(const FieldValue &value)
+{
+    return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
+}
 
 } // namespace
 
-QString readText(const Json *value, const char *key)
+FieldValue FieldValue::of(const Json *value)
 {
-    if (!value)
-        return {};
-    if (!value->is_string())
-        JsonRead::fail(key, "text", *value);
-    return stringOf(*value);
+    FieldValue v;
+    if (!value || value->is_null())
+        return v;
+    v.json = value;
+    switch (value->type()) {
+    case Json::value_t::boolean:
+        v.kind = Kind::Flag;
+        v.flag = value->get<bool>();
+        break;
+    case Json::value_t::number_integer:
+        v.kind = Kind::Integer;
+        v.integer = value->get<qint64>();
+        break;
+    case Json::value_t::number_unsigned: {
+        const auto number = value->get<quint64>();
+        if (number > quint64(std::numeric_limits<qint64>::max())) {
+            v.kind = Kind::Unsigned;
+            v.unsignedInteger = number;
+        } else {
+            v.kind = Kind::Integer;
+            v.integer = static_cast<qint64>(number);
+        }
+        break;
+    }
+    case Json::value_t::number_float:
+        v.kind = Kind::Real;
+        v.real = value->get<double>();
+        break;
+    case Json::value_t::string:
+        v.kind = Kind::Text;
+        v.text = value->get_ref<const std::string &>();
+        break;
+    case Json::value_t::array:
+        v.kind = Kind::List;
+        break;
+    default:
+        v.kind = Kind::Map;
+        break;
+    }
+    return v;
 }
 
-std::optional<QString> readOptionalText(const Json *value, const char *key)
+FieldValue FieldValue::ofText(std::string_view utf8)
 {
-    if (!value)
+    FieldValue v;
+    v.kind = Kind::Text;
+    v.text = utf8;
+    return v;
+}
+
+double FieldValue::number() const
+{
+    switch (kind) {
+    case Kind::Integer:
+        return static_cast<double>(integer);
+    case Kind::Unsigned:
+        return static_cast<double>(unsignedInteger);
+    default:
+        return real;
+    }
+}
+
+const char *FieldValue::kindName() const
+{
+    switch (kind) {
+    case Kind::Missing:
+        return "null";
+    case Kind::Flag:
+        return "boolean";
+    case Kind::Integer:
+    case Kind::Unsigned:
+    case Kind::Real:
+        return "number";
+    case Kind::Text:
+        return "string";
+    case Kind::List:
+        return "array";
+    case Kind::Map:
+        return "object";
+    }
+    return "null";
+}
+
+Json FieldValue::toJson() const
+{
+    if (json)
+        return *json;
+    switch (kind) {
+    case Kind::Missing:
+        return Json();
+    case Kind::Flag:
+        return Json(flag);
+    case Kind::Integer:
+        return Json(integer);
+    case Kind::Unsigned:
+        return Json(unsignedInteger);
+    case Kind::Real:
+        return Json(real);
+    case Kind::Text:
+        return Json(std::string(text));
+    case Kind::List:
+    case Kind::Map:
+        break;
+    }
+    // The fast reader checked this text already.
+    return Json::parse(text.begin(), text.end());
+}
+
+QString readText(const FieldValue &value, const char *key)
+{
+    if (value.isMissing())
+        return {};
+    if (value.kind != FieldValue::Kind::Text)
+        JsonRead::fail(key, "text", value.kindName());
+    return textOf(value);
+}
+
+std::optional<QString> readOptionalText(const FieldValue &value, const char *key)
+{
+    if (value.isMissing())
         return std::nullopt;
     return readText(value, key);
 }
 
-bool readLenientFlag(const Json *value)
+bool readLenientFlag(const FieldValue &value)
 {
-    if (!value)
-        return false;
-    if (value->is_boolean())
-        return value->get<bool>();
-    if (value->is_string()) {
-        const QString text = stringOf(*value);
+    switch (value.kind) {
+    case FieldValue::Kind::Flag:
+        return value.flag;
+    case FieldValue::Kind::Text: {
+        const QString text = textOf(value);
         return text.toLower() == QLatin1String("true") || text == QLatin1String("1");
     }
-    if (value->is_number())
-        return value->get<double>() == 1.0;
-    return false;
-}
-
-bool readStrictFlag(const Json *value, const char *key)
-{
-    if (!value)
+    case FieldValue::Kind::Integer:
+    case FieldValue::Kind::Unsigned:
+    case FieldValue::Kind::Real:
+        return value.number() == 1.0;
+    default:
         return false;
-    if (!value->is_boolean())
-        JsonRead::fail(key, "true or false", *value);
-    return value->get<bool>();
+    }
 }
 
-qint64 readDigitsInteger(const Json *value)
+bool readStrictFlag(const FieldValue &value, const char *key)
 {
-    if (!value)
+    if (value.isMissing())
+        return false;
+    if (value.kind != FieldValue::Kind::Flag)
+        JsonRead::fail(key, "true or false", value.kindName());
+    return value.flag;
+}
+
+qint64 readDigitsInteger(const FieldValue &value)
+{
+    if (value.isNumber())
+        return wholeNumber(value);
+    if (value.kind != FieldValue::Kind::Text)
         return 0;
-    if (value->is_number())
-        return wholeNumber(*value);
-    if (!value->is_string())
-        return 0;
-    const QString text = stringOf(*value);
+    const QString text = textOf(value);
     QString kept;
     kept.reserve(text.size());
     for (QChar c : text) {
@@ -117,30 +234,26 @@ qint64 readDigitsInteger(const Json *value)
     return parseInteger(kept).value_or(0);
 }
 
-qint64 readInteger(const Json *value)
+qint64 readInteger(const FieldValue &value)
 {
-    if (!value)
+    if (value.isNumber())
+        return wholeNumber(value);
+    if (value.kind != FieldValue::Kind::Text)
         return 0;
-    if (value->is_number())
-        return wholeNumber(*value);
-    if (!value->is_string())
-        return 0;
-    const QString text = stringOf(*value).trimmed();
+    const QString text = textOf(value).trimmed();
     if (!isSignedDigits(text))
         return 0;
     return parseInteger(text).value_or(0);
 }
 
-double readReal(const Json *value)
+double readReal(const FieldValue &value)
 {
-    if (!value)
-        return 0.0;
     double real = 0.0;
-    if (value->is_number()) {
-        real = value->get<double>();
-    } else if (value->is_string()) {
+    if (value.isNumber()) {
+        real = value.number();
+    } else if (value.kind == FieldValue::Kind::Text) {
         bool ok = false;
-        real = stringOf(*value).trimmed().toDouble(&ok);
+        real = textOf(value).trimmed().toDouble(&ok);
         if (!ok)
             return 0.0;
     } else {
@@ -150,28 +263,65 @@ double readReal(const Json *value)
     return std::isfinite(real) ? real : 0.0;
 }
 
-QString readProviderText(const Json *value)
+QString readProviderText(const FieldValue &value)
 {
     static const QString missing = QStringLiteral("N/A");
-    if (!value)
+    if (value.isMissing())
         return missing;
-    const QString text = (value->is_string() ? stringOf(*value) : dumpJsonText(*value)).trimmed();
+    const QString text = (value.kind == FieldValue::Kind::Text ? textOf(value) : dumpJsonText(value.toJson())).trimmed();
     if (text.isEmpty() || text == QLatin1String("null"))
         return missing;
     return text;
 }
 
-QString rawText(const Json *value)
+ClaimRows readRows(const FieldValue &value, bool owned)
 {
-    if (!value)
-        return QStringLiteral("null");
-    return value->is_string() ? stringOf(*value) : dumpJsonText(*value);
+    if (value.kind != FieldValue::Kind::List)
+        return {};
+    if (!value.json)
+        return ClaimRows::fromListText(QByteArray(value.text.data(), static_cast<qsizetype>(value.text.size())));
+    if (!owned)
+        return RowCells::rowsFrom(value.json);
+    // Moves the rows out of a list the caller owns: a large answer is read
+    // without copying every cell.
+    auto &elements = const_cast<Json *>(value.json)->get_ref<Json::array_t &>();
+    QList<Json> rows;
+    rows.reserve(static_cast<qsizetype>(elements.size()));
+    for (Json &element : elements)
+        rows.append(element.is_array() ? std::move(element) : Json::array());
+    return rows;
 }
 
-void notAnObject(const char *recordName, const Json &map)
+QString rawText(const FieldValue &value)
+{
+    if (value.isMissing())
+        return QStringLiteral("null");
+    return value.kind == FieldValue::Kind::Text ? textOf(value) : dumpJsonText(value.toJson());
+}
+
+bool forEachMember(const FieldValue &value, const std::function<void(std::string_view, const FieldValue &)> &visit)
+{
+    if (value.kind != FieldValue::Kind::Map)
+        return false;
+    if (value.json) {
+        for (const auto &[key, member] : value.json->get_ref<const Json::object_t &>())
+            visit(key, FieldValue::of(&member));
+    } else if (value.members) {
+        for (quint32 i = 0; i < value.memberCount; ++i)
+            visit(value.members[i].key, *value.members[i].value);
+    } else {
+        // A map the fast reader did not keep: read it from its text.
+        const Json map = value.toJson();
+        for (const auto &[key, member] : map.get_ref<const Json::object_t &>())
+            visit(key, FieldValue::of(&member));
+    }
+    return true;
+}
+
+void notAnObject(const char *recordName, const char *kindName)
 {
     throw DataException(QStringLiteral("Invalid %1: expected an object, got %2")
-                            .arg(QString::fromUtf8(recordName), QString::fromUtf8(map.type_name())));
+                            .arg(QString::fromUtf8(recordName), QString::fromUtf8(kindName)));
 }
 
 KeyIndex::KeyIndex(std::vector<const char *> keys)
@@ -188,27 +338,13 @@ int KeyIndex::slotOf(std::string_view key) const
     return it == m_slots.end() ? -1 : it->second;
 }
 
-ClaimRows takeRows(Json *value)
+std::vector<FieldValue> locate(const Json &map, const KeyIndex &index)
 {
-    ClaimRows rows;
-    if (!value || !value->is_array())
-        return rows;
-    auto &elements = value->get_ref<Json::array_t &>();
-    rows.reserve(static_cast<qsizetype>(elements.size()));
-    for (Json &element : elements)
-        rows.append(element.is_array() ? std::move(element) : Json::array());
-    return rows;
-}
-
-std::vector<const Json *> locate(const Json &map, const KeyIndex &index)
-{
-    std::vector<const Json *> found(index.size(), nullptr);
+    std::vector<FieldValue> found(index.size());
     for (const auto &[key, value] : map.get_ref<const Json::object_t &>()) {
-        if (value.is_null())
-            continue;
         const int slot = index.slotOf(key);
         if (slot >= 0)
-            found[static_cast<size_t>(slot)] = &value;
+            found[static_cast<size_t>(slot)] = FieldValue::of(&value);
     }
     return found;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,18 +31,62 @@ enum class Rule {
     ProviderText,  // any value's text, trimmed; missing, empty or "null" gives "N/A"
 };
 
-QString readText(const Json *value, const char *key);
-bool readLenientFlag(const Json *value);
-bool readStrictFlag(const Json *value, const char *key);
-qint64 readDigitsInteger(const Json *value);
-qint64 readInteger(const Json *value);
-double readReal(const Json *value);
-QString readProviderText(const Json *value);
+// A value as the reading rules see it, whichever JSON reader found it: the
+// map-form reader (nlohmann) and the fast list reader (simdjson) both hand
+// their values over in this form, so every rule below exists once.
+struct FieldValue;
+
+struct FieldMember {
+    std::string_view key;
+    const FieldValue *value;
+};
+
+struct FieldValue {
+    enum class Kind : quint8 { Missing, Flag, Integer, Unsigned, Real, Text, List, Map };
+    Kind kind = Kind::Missing;
+    union {
+        bool flag;
+        qint64 integer;          // every whole number in the signed range
+        quint64 unsignedInteger; // only above it
+        double real = 0.0;
+    };
+    // Text: the UTF-8 text. List and Map from the fast reader: their JSON text.
+    std::string_view text;
+    // From the map-form reader: the value itself.
+    const Json *json = nullptr;
+    // A Map from the fast reader, where one was kept: its members in order.
+    const FieldMember *members = nullptr;
+    quint32 memberCount = 0;
+
+    // Null or missing gives Missing.
+    static FieldValue of(const Json *value);
+    static FieldValue ofText(std::string_view utf8);
+
+    bool isMissing() const { return kind == Kind::Missing; }
+    bool isNumber() const { return kind == Kind::Integer || kind == Kind::Unsigned || kind == Kind::Real; }
+    double number() const;
+    // The kind's name as nlohmann names it ("null" for Missing).
+    const char *kindName() const;
+    // The value as JSON, for the rare rules that show a non-text value.
+    Json toJson() const;
+};
+
+QString readText(const FieldValue &value, const char *key);
+bool readLenientFlag(const FieldValue &value);
+bool readStrictFlag(const FieldValue &value, const char *key);
+qint64 readDigitsInteger(const FieldValue &value);
+qint64 readInteger(const FieldValue &value);
+double readReal(const FieldValue &value);
+QString readProviderText(const FieldValue &value);
+// Rows by rule L; with `owned` the rows are moved out of the map-form value.
+ClaimRows readRows(const FieldValue &value, bool owned);
 // The raw value as debug text: "null" when missing.
-QString rawText(const Json *value);
+QString rawText(const FieldValue &value);
 // Optional text ("_id"): missing or null gives nothing; another kind throws.
-std::optional<QString> readOptionalText(const Json *value, const char *key);
-[[noreturn]] void notAnObject(const char *recordName, const Json &map);
+std::optional<QString> readOptionalText(const FieldValue &value, const char *key);
+// A map's members, from either reader; false when the value is no map.
+bool forEachMember(const FieldValue &value, const std::function<void(std::string_view, const FieldValue &)> &visit);
+[[noreturn]] void notAnObject(const char *recordName, const char *kindName);
 
 template <typename R>
 using Member = std::variant<QString R::*, bool R::*, qint64 R::*, std::optional<qint64> R::*, double R::*,
@@ -54,14 +99,10 @@ struct Field {
     Member<R> member;
 };
 
-// Moves the rows out of a list the caller owns: a large answer is read
-// without copying every cell.
-ClaimRows takeRows(Json *value);
-
 // Each value is read in full before it is assigned. With `ownsValue` the
-// rows are moved out of `value` instead of copied.
+// rows are moved out of a map-form value instead of copied.
 template <typename R>
-void readInto(R &record, const Field<R> &field, const Json *value, bool ownsValue = false)
+void readInto(R &record, const Field<R> &field, const FieldValue &value, bool ownsValue = false)
 {
     std::visit(
         [&](auto member) {
@@ -78,7 +119,7 @@ void readInto(R &record, const Field<R> &field, const Json *value, bool ownsValu
                 record.*member = readReal(value);
             } else {
                 static_assert(std::is_same_v<T, ClaimRows>);
-                record.*member = ownsValue ? takeRows(const_cast<Json *>(value)) : RowCells::rowsFrom(value);
+                record.*member = readRows(value, ownsValue);
             }
         },
         field.member);
@@ -116,8 +157,13 @@ private:
     size_t m_size;
 };
 
-// One pass over the object: the value of each known key, null for missing or null.
-std::vector<const Json *> locate(const Json &map, const KeyIndex &index);
+// One pass over a map form: the value of each known key, Missing for missing or null.
+std::vector<FieldValue> locate(const Json &map, const KeyIndex &index);
+
+// How a record is read from the values of its keys: each record defines it
+// once (record_readings.h) and both JSON readers use it.
+template <typename R>
+struct RecordReading;
 
 template <typename R>
 std::vector<const char *> keysOf(std::span<const Field<R>> fields, std::initializer_list<const char *> extra)
@@ -157,7 +203,7 @@ bool setField(R &record, std::span<const Field<R>> fields, const QString &key, c
     const Field<R> *field = fieldOf(fields, key);
     if (!field)
         return false;
-    readInto(record, *field, value.is_null() ? nullptr : &value);
+    readInto(record, *field, FieldValue::of(&value));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
 #include "core/utils/logging.h"
+#include "data/models/claim_list_reader.h"
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
 
@@ -55,61 +56,46 @@ QString shortened(const QString &text)
     return text.size() <= kLimit ? text : text.left(kLimit) + QStringLiteral("…");
 }
 
-QString claimNumberOf(const Json &element)
-{
-    for (const char *key : {"claim_no", "_id"}) {
-        const Json *value = JsonRead::find(element, key);
-        if (value && value->is_string())
-            return toQString(value->get<std::string>());
-    }
-    return QStringLiteral("unknown");
-}
-
 // Runs on a worker thread: thousands of claims must not freeze the window.
 // Accepts a bare list or {"success": true, "data": [...]}; anything else is
-// no claims.
+// no claims. The body is read once, straight into records.
 template <typename Record>
 ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
 {
     ParsedClaims<Record> parsed;
     try {
-        Json data = parseJson(body);
-        Json *list = nullptr;
-        Json noClaims = Json::array();
-        if (data.is_array()) {
-            list = &data;
-            if (withLogs)
-                qCInfo(lcClaims).noquote() << QStringLiteral("📋 Direct array response with %1 claims").arg(list->size());
-        } else if (data.is_object() && data.contains("success") && data["success"] == true) {
-            const auto found = data.find("data");
-            list = found != data.end() && !found->is_null() ? &*found : &noClaims;
-            if (!list->is_array())
-                throw TextException::format(QStringLiteral("\"data\" of the %1 answer is not a list").arg(line.formsText));
-            if (withLogs)
-                qCInfo(lcClaims).noquote() << QStringLiteral("📋 Wrapped response with %1 claims").arg(list->size());
-        } else {
+        ClaimListReader::ElementText elementText;
+        if (withLogs && line.logEachClaim && lcClaims().isDebugEnabled()) {
+            elementText = [](std::string_view text) {
+                qCDebug(lcClaims).noquote()
+                    << "🔄 Converting claim: "
+                           + shortened(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            };
+        }
+        ClaimListAnswer<Record> answer = ClaimListReader::read<Record>(std::move(body), elementText);
+        switch (answer.shape) {
+        case ClaimListShape::NoList:
             return parsed;
+        case ClaimListShape::WrappedNotList:
+            throw TextException::format(QStringLiteral("\"data\" of the %1 answer is not a list").arg(line.formsText));
+        case ClaimListShape::Bare:
+            if (withLogs)
+                qCInfo(lcClaims).noquote()
+                    << QStringLiteral("📋 Direct array response with %1 claims").arg(answer.elementCount);
+            break;
+        case ClaimListShape::Wrapped:
+            if (withLogs)
+                qCInfo(lcClaims).noquote()
+                    << QStringLiteral("📋 Wrapped response with %1 claims").arg(answer.elementCount);
+            break;
         }
-
-        parsed.records.reserve(static_cast<qsizetype>(list->size()));
-        qsizetype index = 0;
-        // Each element gives its rows to its record instead of copying them;
-        // the claim number, read as text, stays for the skip's log line.
-        for (Json &element : *list) {
-            if (withLogs && line.logEachClaim)
-                qCDebug(lcClaims).noquote() << "🔄 Converting claim: " + shortened(dumpJsonText(element));
-            try {
-                parsed.records.append(Record::fromMap(std::move(element)));
-            } catch (const std::exception &e) {
-                const auto *app = dynamic_cast<const AppException *>(&e);
-                qCWarning(lcClaims).noquote()
-                    << QStringLiteral("⚠️ Skipped malformed claim %1 at index %2 of %3: %4")
-                           .arg(claimNumberOf(element))
-                           .arg(index)
-                           .arg(line.formsText, app ? app->message() : errorText(e));
-            }
-            ++index;
+        for (const auto &skipped : answer.skipped) {
+            qCWarning(lcClaims).noquote() << QStringLiteral("⚠️ Skipped malformed claim %1 at index %2 of %3: %4")
+                                                 .arg(skipped.claimNumber)
+                                                 .arg(skipped.index)
+                                                 .arg(line.formsText, skipped.reason);
         }
+        parsed.records = std::move(answer.records);
     } catch (const std::exception &e) {
         parsed.records.clear();
         parsed.failure = errorText(e);
@@ -126,13 +112,14 @@ QCoro::Task<QList<Record>> fetchWithoutAuth(Line line)
         if (line.query)
             url += QLatin1Char('?') + QueryEncoding::formQuery(*line.query);
         HttpRequest request = HttpRequest::get(url, ApiService::plainJsonHeaders());
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        HttpResponse response = co_await HttpSender::send(std::move(request));
         qCInfo(lcClaims).noquote() << "📶 Status (no auth): " + QString::number(response.statusCode);
         if (response.statusCode != 200) {
             qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + " without auth";
             co_return QList<Record>();
         }
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, response.body, line, false);
+        // The body moves to the reader: no copy of a large answer.
+        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response.body), line, false);
         ParsedClaims<Record> parsed = co_await future;
         if (parsed.failure)
             throw TextException(*parsed.failure);
@@ -152,7 +139,7 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
     try {
         qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name;
         qCInfo(lcClaims).noquote() << "🔗 URL: " + MongoService::apiBaseUrl() + line.path;
-        const HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
+        HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
         qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
 
         if (response.statusCode == 401) {
@@ -166,7 +153,7 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
                     + ApiService::getErrorMessage(ApiService::handleResponse(response));
             co_return QList<Record>();
         }
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, response.body, line, true);
+        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response.body), line, true);
         ParsedClaims<Record> parsed = co_await future;
         if (parsed.failure)
             throw TextException(*parsed.failure);

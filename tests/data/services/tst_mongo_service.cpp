@@ -136,8 +136,12 @@ void TestMongoService::answers()
     QCOMPARE(request.path, kLines[line].path);
     QCOMPARE(request.rawQuery, kLines[line].query);
     QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
-    if (QByteArray(QTest::currentDataTag()).contains("malformed"))
+    if (QByteArray(QTest::currentDataTag()).contains("malformed")) {
         QVERIFY(m_log->contains(QStringLiteral("⚠️ Skipped malformed claim unknown at index 2 of ")));
+        // The reason names the key at fault.
+        QVERIFY(m_log->contains(QStringLiteral("⚠️ Skipped malformed claim unknown at index 1 of ")));
+        QVERIFY(m_log->contains(QStringLiteral(R"(Invalid value for "claim_no": expected text, got number)")));
+    }
     if (QByteArray(QTest::currentDataTag()) == "wrapped without data")
         QVERIFY(m_log->contains(QStringLiteral("📋 Wrapped response with 0 claims")));
 }

@@ -1,0 +1,776 @@
+#include "data/models/claim_list_reader.h"
+
+#include "core/exceptions/app_exception.h"
+#include "core/utils/json.h"
+#include "data/models/record_readings.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <deque>
+#include <vector>
+
+using namespace record_fields;
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+
+namespace {
+
+const QString kUnknownClaim = QStringLiteral("unknown");
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+const char *kindNameOf(od::json_type type)
+{
+    switch (type) {
+    case od::json_type::array:
+        return "array";
+    case od::json_type::object:
+        return "object";
+    case od::json_type::number:
+        return "number";
+    case od::json_type::string:
+        return "string";
+    case od::json_type::boolean:
+        return "boolean";
+    case od::json_type::null:
+        break;
+    }
+    return "null";
+}
+
+QString qText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// "Invalid <record>: expected an object, got <kind>", as `fromMap` says it.
+QString notAnObjectReason(const char *recordName, const char *kindName)
+{
+    try {
+        notAnObject(recordName, kindName);
+    } catch (const DataException &e) {
+        return e.message();
+    }
+    return {};
+}
+
+// Checks JSON text the fast parser skipped over, as strictly as the map-form
+// reader: its grammar, numbers, literals and escapes. Stage 1 has already
+// checked its UTF-8, that its strings are closed and free of control
+// characters, and that its brackets match.
+class SkippedTextCheck {
+public:
+    static bool isJson(std::string_view text)
+    {
+        SkippedTextCheck check(text);
+        if (!check.value(0))
+            return false;
+        check.skipSpace();
+        return check.m_p == check.m_end;
+    }
+
+private:
+    explicit SkippedTextCheck(std::string_view text)
+        : m_p(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    // Deeper lists are left to the map-form reader.
+    static constexpr int kMaxDepth = 1024;
+
+    void skipSpace()
+    {
+        while (m_p < m_end && isJsonSpace(*m_p))
+            ++m_p;
+    }
+
+    bool take(char c)
+    {
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    bool value(int depth)
+    {
+        skipSpace();
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '[':
+            return list(depth + 1);
+        case '{':
+            return map(depth + 1);
+        case '"':
+            return string();
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return number();
+        }
+    }
+
+    bool list(int depth)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        ++m_p;
+        skipSpace();
+        if (take(']'))
+            return true;
+        do {
+            if (!value(depth))
+                return false;
+            skipSpace();
+        } while (take(','));
+        return take(']');
+    }
+
+    bool map(int depth)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        ++m_p;
+        skipSpace();
+        if (take('}'))
+            return true;
+        do {
+            skipSpace();
+            if (m_p == m_end || *m_p != '"' || !string())
+                return false;
+            skipSpace();
+            if (!take(':') || !value(depth))
+                return false;
+            skipSpace();
+        } while (take(','));
+        return take('}');
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    bool digits()
+    {
+        const char *start = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > start;
+    }
+
+    bool number()
+    {
+        const char *start = m_p;
+        take('-');
+        if (take('0')) {
+            if (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                return false;
+        } else if (!digits()) {
+            return false;
+        }
+        bool real = false;
+        if (take('.')) {
+            real = true;
+            if (!digits())
+                return false;
+        }
+        if (take('e') || take('E')) {
+            real = true;
+            if (!take('+'))
+                take('-');
+            if (!digits())
+                return false;
+        }
+        // A whole number of up to 18 digits always fits; anything else is
+        // refused where it overflows a double, as the map-form reader does.
+        if (!real && m_p - start <= 18)
+            return true;
+        const std::string text(start, static_cast<size_t>(m_p - start));
+        return std::isfinite(std::strtod(text.c_str(), nullptr));
+    }
+
+    int hexDigit()
+    {
+        if (m_p == m_end)
+            return -1;
+        const char c = *m_p++;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    int codeUnit()
+    {
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexDigit();
+            if (digit < 0)
+                return -1;
+            unit = unit * 16 + digit;
+        }
+        return unit;
+    }
+
+    // Moves to the next '"' or '\\' of a string, eight bytes at a time.
+    void skipPlainText()
+    {
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        while (m_end - m_p >= 8) {
+            quint64 word;
+            std::memcpy(&word, m_p, sizeof word);
+            const quint64 quote = word ^ (ones * '"');
+            const quint64 slash = word ^ (ones * '\\');
+            if ((((quote - ones) & ~quote) | ((slash - ones) & ~slash)) & highs)
+                return;
+            m_p += 8;
+        }
+    }
+
+    bool string()
+    {
+        ++m_p;
+        while (m_p < m_end) {
+            skipPlainText();
+            if (m_p == m_end)
+                break;
+            const char c = *m_p++;
+            if (c == '"')
+                return true;
+            if (c != '\\')
+                continue;
+            if (m_p == m_end)
+                return false;
+            const char escaped = *m_p++;
+            if (escaped != 'u') {
+                if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos)
+                    return false;
+                continue;
+            }
+            const int unit = codeUnit();
+            if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+                return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                // A high surrogate must be followed by a low one.
+                if (!take('\\') || !take('u'))
+                    return false;
+                const int low = codeUnit();
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return false;
+            }
+        }
+        return false;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+// One pass over a parsed document. Every value is visited and checked, also
+// those no record keeps, so an answer is accepted exactly when it is JSON.
+class Walker {
+public:
+    Walker(od::document &doc, size_t documentSize)
+        : m_doc(doc)
+        , m_documentSize(documentSize)
+    {
+    }
+
+    size_t documentSize() const { return m_documentSize; }
+
+    // A string's text. Without escapes it is read in place; stage 1 has
+    // already checked its UTF-8 and control characters.
+    static error_code textOf(od::value &value, std::string_view &text)
+    {
+        const std::string_view token = value.raw_json_token();
+        size_t end = token.size();
+        while (end > 0 && isJsonSpace(token[end - 1]))
+            --end;
+        if (end >= 2 && token[end - 1] == '"') {
+            const std::string_view inner = token.substr(1, end - 2);
+            if (inner.find('\\') == std::string_view::npos) {
+                text = inner;
+                return simdjson::SUCCESS;
+            }
+        }
+        return value.get_string().get(text);
+    }
+
+    static error_code keyOf(od::field &field, std::string_view &key)
+    {
+        const char *begin = field.key().raw();
+        const char *p = begin;
+        // Stage 1 has checked that the string is closed.
+        while (*p != '"' && *p != '\\')
+            ++p;
+        if (*p == '"') {
+            key = std::string_view(begin, static_cast<size_t>(p - begin));
+            return simdjson::SUCCESS;
+        }
+        return field.unescaped_key().get(key);
+    }
+
+    // Checks a value and everything inside it.
+    error_code check(od::value value)
+    {
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        switch (type) {
+        case od::json_type::array:
+        case od::json_type::object: {
+            std::string_view text;
+            return skipChecked(value, type, text);
+        }
+        case od::json_type::string: {
+            std::string_view text;
+            return textOf(value, text);
+        }
+        case od::json_type::number: {
+            od::number number;
+            return value.get_number().get(number);
+        }
+        case od::json_type::boolean: {
+            bool flag = false;
+            return value.get_bool().get(flag);
+        }
+        case od::json_type::null:
+            break;
+        }
+        bool isNull = false;
+        if (const error_code e = value.is_null().get(isNull))
+            return e;
+        return isNull ? simdjson::SUCCESS : simdjson::INCORRECT_TYPE;
+    }
+
+    // The text from `start` to the value just read.
+    error_code textSince(const char *start, std::string_view &text)
+    {
+        const char *end = nullptr;
+        if (const error_code e = m_doc.current_location().get(end))
+            return e;
+        while (end > start && isJsonSpace(end[-1]))
+            --end;
+        text = std::string_view(start, static_cast<size_t>(end - start));
+        return simdjson::SUCCESS;
+    }
+
+    // A value as the reading rules see it. With `keepMembers` a map's members
+    // are kept too (see `keptMembers`).
+    error_code capture(od::value value, FieldValue &out, bool keepMembers = false)
+    {
+        out = FieldValue();
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        switch (type) {
+        case od::json_type::string:
+            out.kind = FieldValue::Kind::Text;
+            return textOf(value, out.text);
+        case od::json_type::number: {
+            od::number number;
+            if (const error_code e = value.get_number().get(number))
+                return e;
+            switch (number.get_number_type()) {
+            case od::number_type::signed_integer:
+                out.kind = FieldValue::Kind::Integer;
+                out.integer = number.get_int64();
+                break;
+            case od::number_type::unsigned_integer:
+                // Only whole numbers past the signed range come this way.
+                out.kind = FieldValue::Kind::Unsigned;
+                out.unsignedInteger = number.get_uint64();
+                break;
+            case od::number_type::floating_point_number:
+                out.kind = FieldValue::Kind::Real;
+                out.real = number.get_double();
+                break;
+            }
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::boolean:
+            out.kind = FieldValue::Kind::Flag;
+            return value.get_bool().get(out.flag);
+        case od::json_type::null:
+            return check(value);
+        case od::json_type::array:
+            out.kind = FieldValue::Kind::List;
+            return skipChecked(value, type, out.text);
+        case od::json_type::object: {
+            out.kind = FieldValue::Kind::Map;
+            if (!keepMembers)
+                return skipChecked(value, type, out.text);
+            const char *start = value.raw_json_token().data();
+            if (const error_code e = keepMap(value))
+                return e;
+            return textSince(start, out.text);
+        }
+        }
+        return simdjson::INCORRECT_TYPE;
+    }
+
+    // A list or map passed over by the parser's fast skip, then checked as text.
+    static error_code skipChecked(od::value &value, od::json_type type, std::string_view &text)
+    {
+        if (type == od::json_type::array) {
+            od::array array;
+            if (const error_code e = value.get_array().get(array))
+                return e;
+            if (const error_code e = array.raw_json().get(text))
+                return e;
+        } else {
+            od::object object;
+            if (const error_code e = value.get_object().get(object))
+                return e;
+            if (const error_code e = object.raw_json().get(text))
+                return e;
+        }
+        while (!text.empty() && isJsonSpace(text.back()))
+            text.remove_suffix(1);
+        return SkippedTextCheck::isJson(text) ? simdjson::SUCCESS : simdjson::TAPE_ERROR;
+    }
+
+    void forgetMembers()
+    {
+        m_memberValues.clear();
+        m_members.clear();
+        m_keptCount = 0;
+    }
+
+    // Points a kept map at the members its last reading found.
+    void attachMembers(FieldValue &map) const
+    {
+        if (map.kind != FieldValue::Kind::Map)
+            return;
+        map.members = m_members.data() + m_keptStart;
+        map.memberCount = static_cast<quint32>(m_keptCount);
+    }
+
+private:
+    // A repeated key keeps its first place and its last value, as ordered
+    // JSON reads it.
+    error_code keepMap(od::value value)
+    {
+        od::object object;
+        if (const error_code e = value.get_object().get(object))
+            return e;
+        m_keptStart = m_members.size();
+        m_keptCount = 0;
+        for (auto member : object) {
+            od::field field;
+            if (const error_code e = std::move(member).get(field))
+                return e;
+            std::string_view key;
+            if (const error_code e = keyOf(field, key))
+                return e;
+            FieldValue inner;
+            if (const error_code e = capture(field.value(), inner))
+                return e;
+            m_memberValues.push_back(inner);
+            const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(m_keptStart);
+            const auto same = std::find_if(first, m_members.end(),
+                                           [key](const FieldMember &m) { return m.key == key; });
+            if (same != m_members.end()) {
+                same->value = &m_memberValues.back();
+            } else {
+                m_members.push_back({key, &m_memberValues.back()});
+                ++m_keptCount;
+            }
+        }
+        return simdjson::SUCCESS;
+    }
+
+    od::document &m_doc;
+    size_t m_documentSize;
+    // Stable addresses: members point at their values.
+    std::deque<FieldValue> m_memberValues;
+    std::vector<FieldMember> m_members;
+    size_t m_keptStart = 0;
+    size_t m_keptCount = 0;
+};
+
+template <typename Record>
+QString claimNumberOf(std::span<const FieldValue> found)
+{
+    const KeyIndex &keys = RecordReading<Record>::keys();
+    for (const char *key : {"claim_no", "_id"}) {
+        const int slot = keys.slotOf(key);
+        if (slot >= 0 && found[static_cast<size_t>(slot)].kind == FieldValue::Kind::Text)
+            return qText(found[static_cast<size_t>(slot)].text);
+    }
+    return kUnknownClaim;
+}
+
+template <typename Record>
+error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
+                        const ClaimListReader::ElementText &elementText)
+{
+    using Reading = RecordReading<Record>;
+    const KeyIndex &keys = Reading::keys();
+    const int keptSlot = Reading::keptMapSlot();
+    std::vector<FieldValue> found(keys.size());
+    // The backend writes every claim's keys in the same order: the slot of
+    // the key at each place in the last claim is tried before the index.
+    std::vector<std::pair<std::string_view, int>> lastSlots;
+    qsizetype index = 0;
+    for (auto element : list) {
+        od::value value;
+        if (const error_code e = std::move(element).get(value))
+            return e;
+        const char *start = value.raw_json_token().data();
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        if (type != od::json_type::object) {
+            if (const error_code e = walker.check(value))
+                return e;
+            if (elementText) {
+                std::string_view text;
+                if (const error_code e = walker.textSince(start, text))
+                    return e;
+                elementText(text);
+            }
+            answer.skipped.append({index, kUnknownClaim, notAnObjectReason(Reading::recordName, kindNameOf(type))});
+            ++index;
+            continue;
+        }
+
+        std::fill(found.begin(), found.end(), FieldValue());
+        walker.forgetMembers();
+        od::object object;
+        if (const error_code e = value.get_object().get(object))
+            return e;
+        size_t place = 0;
+        for (auto member : object) {
+            od::field field;
+            if (const error_code e = std::move(member).get(field))
+                return e;
+            std::string_view key;
+            if (const error_code e = Walker::keyOf(field, key))
+                return e;
+            if (place == lastSlots.size())
+                lastSlots.push_back({std::string_view(), -1});
+            auto &last = lastSlots[place++];
+            if (last.first.data() == nullptr || last.first != key)
+                last = {key, keys.slotOf(key)};
+            const int slot = last.second;
+            const error_code e = slot < 0 ? walker.check(field.value())
+                                          : walker.capture(field.value(), found[static_cast<size_t>(slot)],
+                                                           slot == keptSlot);
+            if (e)
+                return e;
+        }
+        if (keptSlot >= 0)
+            walker.attachMembers(found[static_cast<size_t>(keptSlot)]);
+        if (elementText) {
+            std::string_view text;
+            if (const error_code e = walker.textSince(start, text))
+                return e;
+            elementText(text);
+        }
+        if (index == 0) {
+            // Room for as many claims as the answer could hold at the first
+            // claim's size: the list is not moved again and again as it grows.
+            std::string_view first;
+            if (walker.textSince(start, first) == simdjson::SUCCESS && !first.empty())
+                answer.records.reserve(static_cast<qsizetype>(walker.documentSize() / first.size()) + 1);
+        }
+        try {
+            answer.records.append(Reading::read(found, false));
+        } catch (const DataException &e) {
+            answer.skipped.append({index, claimNumberOf<Record>(found), e.message()});
+        }
+        ++index;
+    }
+    answer.elementCount = index;
+    return simdjson::SUCCESS;
+}
+
+// {"success": true, "data": [...]}: a repeated key counts with its last value.
+template <typename Record>
+error_code readWrapped(Walker &walker, od::object root, ClaimListAnswer<Record> &answer,
+                       const ClaimListReader::ElementText &elementText)
+{
+    enum class Data { Absent, List, Other };
+    bool success = false;
+    Data data = Data::Absent;
+    ClaimListAnswer<Record> listed;
+    for (auto member : root) {
+        od::field field;
+        if (const error_code e = std::move(member).get(field))
+            return e;
+        std::string_view key;
+        if (const error_code e = Walker::keyOf(field, key))
+            return e;
+        od::value value = field.value();
+        if (key == "success") {
+            FieldValue flag;
+            if (const error_code e = walker.capture(value, flag))
+                return e;
+            success = flag.kind == FieldValue::Kind::Flag && flag.flag;
+            continue;
+        }
+        if (key != "data") {
+            if (const error_code e = walker.check(value))
+                return e;
+            continue;
+        }
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        listed = {};
+        if (type == od::json_type::array) {
+            od::array list;
+            if (const error_code e = value.get_array().get(list))
+                return e;
+            if (const error_code e = readElements(walker, list, listed, elementText))
+                return e;
+            data = Data::List;
+        } else {
+            if (const error_code e = walker.check(value))
+                return e;
+            data = type == od::json_type::null ? Data::Absent : Data::Other;
+        }
+    }
+    if (!success) {
+        answer.shape = ClaimListShape::NoList;
+        return simdjson::SUCCESS;
+    }
+    if (data == Data::Other) {
+        answer.shape = ClaimListShape::WrappedNotList;
+        return simdjson::SUCCESS;
+    }
+    answer = std::move(listed);
+    answer.shape = ClaimListShape::Wrapped;
+    return simdjson::SUCCESS;
+}
+
+template <typename Record>
+error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
+                    const ClaimListReader::ElementText &elementText)
+{
+    const simdjson::padded_string_view view(padded.constData(), static_cast<size_t>(padded.size()),
+                                            static_cast<size_t>(padded.capacity()));
+    od::parser parser;
+    od::document doc;
+    if (const error_code e = parser.iterate(view).get(doc))
+        return e;
+    Walker walker(doc, static_cast<size_t>(padded.size()));
+    od::json_type type;
+    if (const error_code e = doc.type().get(type))
+        return e;
+    if (type == od::json_type::array) {
+        od::array list;
+        if (const error_code e = doc.get_array().get(list))
+            return e;
+        answer.shape = ClaimListShape::Bare;
+        if (const error_code e = readElements(walker, list, answer, elementText))
+            return e;
+    } else if (type == od::json_type::object) {
+        od::object root;
+        if (const error_code e = doc.get_object().get(root))
+            return e;
+        if (const error_code e = readWrapped(walker, root, answer, elementText))
+            return e;
+    } else {
+        // A lone scalar holds no claims; the map-form road checks it.
+        return simdjson::INCORRECT_TYPE;
+    }
+    // Nothing may follow the answer's value.
+    const char *rest = nullptr;
+    if (doc.current_location().get(rest) == simdjson::SUCCESS)
+        return simdjson::TAPE_ERROR;
+    return simdjson::SUCCESS;
+}
+
+QString claimNumberOf(const Json &element)
+{
+    for (const char *key : {"claim_no", "_id"}) {
+        const Json *value = JsonRead::find(element, key);
+        if (value && value->is_string())
+            return toQString(value->get_ref<const std::string &>());
+    }
+    return kUnknownClaim;
+}
+
+} // namespace
+
+template <typename Record>
+ClaimListAnswer<Record> ClaimListReader::read(QByteArray body, const ElementText &elementText)
+{
+    // The parser reads a little past the end; room for that is made in place
+    // (a large block grows where it is).
+    body.reserve(body.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+    ClaimListAnswer<Record> answer;
+    if (readFast(body, answer, elementText) == simdjson::SUCCESS)
+        return answer;
+    // Not JSON, or JSON the fast parser refuses (a number beyond 64 bits,
+    // deep nesting): the map-form road reads it or says why not.
+    return readWithMapForms<Record>(body, elementText);
+}
+
+template <typename Record>
+ClaimListAnswer<Record> ClaimListReader::readWithMapForms(const QByteArray &body, const ElementText &elementText)
+{
+    ClaimListAnswer<Record> answer;
+    const Json data = parseJson(body);
+    const Json noClaims = Json::array();
+    const Json *list = nullptr;
+    if (data.is_array()) {
+        answer.shape = ClaimListShape::Bare;
+        list = &data;
+    } else if (data.is_object() && data.contains("success") && data["success"] == true) {
+        answer.shape = ClaimListShape::Wrapped;
+        list = JsonRead::find(data, "data");
+        if (!list)
+            list = &noClaims;
+        if (!list->is_array()) {
+            answer.shape = ClaimListShape::WrappedNotList;
+            return answer;
+        }
+    } else {
+        return answer;
+    }
+    answer.records.reserve(static_cast<qsizetype>(list->size()));
+    qsizetype index = 0;
+    for (const Json &element : *list) {
+        if (elementText) {
+            const QByteArray text = dumpJson(element);
+            elementText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+        }
+        try {
+            answer.records.append(Record::fromMap(element));
+        } catch (const DataException &e) {
+            answer.skipped.append({index, claimNumberOf(element), e.message()});
+        }
+        ++index;
+    }
+    answer.elementCount = index;
+    return answer;
+}
+
+template ClaimListAnswer<HealthClaim> ClaimListReader::read<HealthClaim>(QByteArray, const ElementText &);
+template ClaimListAnswer<ODClaim> ClaimListReader::read<ODClaim>(QByteArray, const ElementText &);
+template ClaimListAnswer<MACTClaim> ClaimListReader::read<MACTClaim>(QByteArray, const ElementText &);
+template ClaimListAnswer<HealthClaim> ClaimListReader::readWithMapForms<HealthClaim>(const QByteArray &,
+                                                                                    const ElementText &);
+template ClaimListAnswer<ODClaim> ClaimListReader::readWithMapForms<ODClaim>(const QByteArray &, const ElementText &);
+template ClaimListAnswer<MACTClaim> ClaimListReader::readWithMapForms<MACTClaim>(const QByteArray &,
+                                                                                const ElementText &);

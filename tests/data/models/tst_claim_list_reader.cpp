@@ -1,0 +1,316 @@
+// The fast list reader against the map-form reader (`fromMap`): on the demo
+// claims, on a list holding every kind of bad value under every key, and on
+// answers that are not JSON, both must give equal records, equal skips and
+// equal failures.
+#include "core/exceptions/text_exception.h"
+#include "core/utils/json.h"
+#include "data/models/claim_list_reader.h"
+#include "data/models/health_claim.h"
+#include "data/models/mact_claim.h"
+#include "data/models/od_claim.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <set>
+
+// Declared first: moc does not follow the raw string literals below.
+class TestClaimListReader : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void demoClaims_data();
+    void demoClaims();
+    void everyBadValue_data();
+    void everyBadValue();
+    void handWrittenAnswers_data();
+    void handWrittenAnswers();
+    void notJsonFailsAlike_data();
+    void notJsonFailsAlike();
+    void rowsStayTextUntilRead();
+};
+
+namespace {
+
+QByteArray textOf(const Json &value, int indent = -1)
+{
+    const std::string text = value.dump(indent);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The map-form road as the services ran it before: parse, then `fromMap`
+// element by element.
+template <typename Record>
+ClaimListAnswer<Record> readByMapForms(const QByteArray &bytes)
+{
+    return ClaimListReader::readWithMapForms<Record>(bytes);
+}
+
+template <typename Record>
+QString skipsText(const ClaimListAnswer<Record> &answer)
+{
+    QStringList lines;
+    for (const auto &skip : answer.skipped)
+        lines << QStringLiteral("%1 %2: %3").arg(skip.index).arg(skip.claimNumber, skip.reason);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Equal shapes, counts, skips and records; records are compared by their
+// map forms first, so a failure shows the text that differs.
+template <typename Record>
+void compareAnswers(const ClaimListAnswer<Record> &fast, const ClaimListAnswer<Record> &reference)
+{
+    QCOMPARE(int(fast.shape), int(reference.shape));
+    QCOMPARE(fast.elementCount, reference.elementCount);
+    QCOMPARE(skipsText(fast), skipsText(reference));
+    QCOMPARE(fast.records.size(), reference.records.size());
+    for (qsizetype i = 0; i < fast.records.size(); ++i) {
+        QCOMPARE(dumpJsonText(fast.records[i].toMap()), dumpJsonText(reference.records[i].toMap()));
+        QVERIFY2(fast.records[i] == reference.records[i], qPrintable(QStringLiteral("record %1").arg(i)));
+    }
+}
+
+template <typename Record>
+void compareReaders(const QByteArray &bytes)
+{
+    const ClaimListAnswer<Record> reference = readByMapForms<Record>(bytes);
+    const ClaimListAnswer<Record> fast = ClaimListReader::read<Record>(bytes);
+    compareAnswers(fast, reference);
+    // And the map-form road's own list reader agrees on what it keeps.
+    if (reference.shape == ClaimListShape::Bare)
+        QCOMPARE(Record::listFromJson(parseJson(bytes)), reference.records);
+}
+
+void compareAllLines(const QByteArray &bytes)
+{
+    compareReaders<HealthClaim>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    compareReaders<ODClaim>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    compareReaders<MACTClaim>(bytes);
+}
+
+Json demoClaimsFile()
+{
+    QFile file(qEnvironmentVariable("VELMO_TEST_SOURCE_DIR") + "/tools/local_backend/demo_claims.json");
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing %s", qPrintable(file.fileName()));
+    return parseJson(file.readAll());
+}
+
+// Every kind of value a backend could put under a key, good or bad.
+const char *const kValues[] = {
+    "null", "true", "false", "0", "1", "-1", "-0", "1.0", "1.5", "-2.75", "1e3", "2E-2", "1e308",
+    "9223372036854775807", "9223372036854775808", "18446744073709551615", "-9223372036854775808",
+    "-9223372036854775809", R"("")", R"("text")", R"("TRUE")", R"("True")", R"("1")", R"("0")", R"(" 12 ")",
+    R"("+7")", R"("12abc")", R"("98-76")", R"("-5")", R"("1e3")", R"("inf")", R"("nan")", R"("15.5")",
+    R"("null")", R"("  ")", R"("tab\there \"quoted\" \\ back")", R"("\u00e9\ud83d\ude00 é")", "[]", "[[]]",
+    R"(["a"])", R"([["a","b"],"loose",1,null,{"k":"v"}])", R"([ [ "spaced" , 1.50 ] , [ ] ])",
+    R"([["a long cell with \"quotes\", a \\ backslash, \u00e9 and \ud83d\ude00", "twelve bytes"]])", "{}",
+    R"({"Hospital Tab":"Ravi"})", R"({"a":"x","b":"y"})", R"({"a":1})", R"({"a":null})", R"({"a":["x"]})",
+};
+
+// One element per key of any line and value: a claim number, an id and that
+// one value. Plus elements that are not objects at all.
+Json badValueList()
+{
+    std::set<std::string> keys{"time_of_discharge", "investigator_dict", "unknown_key"};
+    for (const Json &shape : {HealthClaim().toMap(), ODClaim().toMap(), MACTClaim().toMap()}) {
+        for (const auto &item : shape.items())
+            keys.insert(item.key());
+    }
+    Json list = Json::array();
+    int n = 0;
+    for (const std::string &key : keys) {
+        for (const char *value : kValues) {
+            ++n;
+            Json element = {{"claim_no", "CL-" + std::to_string(n)}, {"_id", "ID-" + std::to_string(n)}};
+            element[key] = Json::parse(value);
+            list.push_back(std::move(element));
+        }
+    }
+    for (const char *notAnObject : {"1", R"("claim")", "null", "true", "[]", R"([{"claim_no":"x"}])"})
+        list.push_back(Json::parse(notAnObject));
+    return list;
+}
+
+} // namespace
+
+
+void TestClaimListReader::demoClaims_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const Json demo = demoClaimsFile();
+    for (const char *line : {"health", "od", "mact"}) {
+        QTest::addRow("%s compact", line) << textOf(demo[line]);
+        QTest::addRow("%s indented", line) << textOf(demo[line], 2);
+        QTest::addRow("%s wrapped", line) << textOf(Json{{"success", true}, {"data", demo[line]}});
+    }
+}
+
+void TestClaimListReader::demoClaims()
+{
+    QFETCH(QByteArray, bytes);
+    compareAllLines(bytes);
+    // Each line's own records are read whole.
+    const ClaimListAnswer<HealthClaim> health = ClaimListReader::read<HealthClaim>(textOf(demoClaimsFile()["health"]));
+    QVERIFY(health.skipped.isEmpty());
+    QCOMPARE(health.records.size(), qsizetype(demoClaimsFile()["health"].size()));
+}
+
+void TestClaimListReader::everyBadValue_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const Json list = badValueList();
+    QTest::newRow("compact") << textOf(list);
+    QTest::newRow("indented") << textOf(list, 1);
+}
+
+void TestClaimListReader::everyBadValue()
+{
+    QFETCH(QByteArray, bytes);
+    compareAllLines(bytes);
+    // The list holds malformed elements of every line and good ones.
+    const ClaimListAnswer<ODClaim> od = ClaimListReader::read<ODClaim>(bytes);
+    QVERIFY(!od.skipped.isEmpty());
+    QVERIFY(od.records.size() > od.skipped.size());
+}
+
+void TestClaimListReader::handWrittenAnswers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Answer shapes.
+    QTest::newRow("empty list") << QByteArray("[]");
+    QTest::newRow("wrapped") << QByteArray(R"({"data":[{"claim_no":"A"}],"success":true})");
+    QTest::newRow("wrapped, data null") << QByteArray(R"({"success":true,"data":null})");
+    QTest::newRow("wrapped, no data") << QByteArray(R"({"success":true})");
+    QTest::newRow("wrapped, data not a list") << QByteArray(R"({"success":true,"data":{"claim_no":"A"}})");
+    QTest::newRow("success false") << QByteArray(R"({"success":false,"data":[{"claim_no":"A"}]})");
+    QTest::newRow("success as text") << QByteArray(R"({"success":"true","data":[{"claim_no":"A"}]})");
+    QTest::newRow("success as 1") << QByteArray(R"({"success":1,"data":[{"claim_no":"A"}]})");
+    QTest::newRow("data twice, last null") << QByteArray(R"({"success":true,"data":[{"claim_no":"A"}],"data":null})");
+    QTest::newRow("success twice") << QByteArray(R"({"success":true,"data":[{"claim_no":"A"}],"success":false})");
+    QTest::newRow("object without success") << QByteArray(R"({"data":[{"claim_no":"A"}]})");
+    QTest::newRow("scalar answer") << QByteArray(R"("no claims")");
+    QTest::newRow("null answer") << QByteArray("null");
+    // Repeated keys: the last value counts, at the first key's place.
+    QTest::newRow("repeated claim_no") << QByteArray(R"([{"claim_no":"A","claim_no":"B"}])");
+    QTest::newRow("repeated key, last null") << QByteArray(R"([{"claim_no":"A","company":"X","company":null}])");
+    QTest::newRow("repeated dict tab")
+        << QByteArray(R"([{"claim_no":"A","investigator_dict":{"T1":"a","T2":"b","T1":"c"}}])");
+    QTest::newRow("repeated dict, bad then good")
+        << QByteArray(R"([{"claim_no":"A","investigator_dict":{"T1":1,"T1":"c"}}])");
+    QTest::newRow("both discharge spellings")
+        << QByteArray(R"([{"claim_no":"A","time_of_discharege":"09:00","time_of_discharge":"10:00"}])");
+    // Escapes in keys and texts; rows with objects and spacing.
+    QTest::newRow("escaped key") << QByteArray(R"([{"claim\u005fno":"A","company":"B\u00e9\n"}])");
+    QTest::newRow("rows of every kind")
+        << QByteArray("[{\"claim_no\":\"A\",\"appointments\":[ {\"appointment_date\":\"01/01/2026\"} ,\n"
+                      " [\"x\", 1e2, -0, true, null, {\"a\":[1,2]}], \"loose\" ],\"triggers\":[\t]}]");
+    QTest::newRow("rows with big numbers")
+        << QByteArray(R"([{"claim_no":"A","hospitals":[["a",18446744073709551616,1e-400,-0.0,1.5e308]]}])");
+    // Numbers the fast parser refuses; the map-form road reads them.
+    QTest::newRow("integer beyond 64 bits") << QByteArray(R"([{"claim_no":"A","insured_no":123456789012345678901234}])");
+    QTest::newRow("tiny real") << QByteArray(R"([{"claim_no":"A","estimated_loss":1e-400}])");
+    QTest::newRow("unknown keys of every kind")
+        << QByteArray(R"([{"claim_no":"A","x":{"y":[1,{"z":null}]},"w":[[[]]],"v":"\ud83d\ude00"}])");
+    QByteArray deep = QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(1500, '[') + QByteArray(1500, ']')
+                      + QByteArray("}]");
+    QTest::newRow("rows nested 1500 deep") << deep;
+}
+
+void TestClaimListReader::handWrittenAnswers()
+{
+    QFETCH(QByteArray, bytes);
+    compareAllLines(bytes);
+}
+
+void TestClaimListReader::notJsonFailsAlike_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("cut short") << QByteArray(R"([{"claim_no":"A"})");
+    QTest::newRow("trailing comma") << QByteArray(R"([{"claim_no":"A"},])");
+    QTest::newRow("text after the list") << QByteArray(R"([{"claim_no":"A"}] x)");
+    QTest::newRow("second value") << QByteArray(R"([] [])");
+    QTest::newRow("missing colon") << QByteArray(R"([{"claim_no" "A"}])");
+    QTest::newRow("leading zero") << QByteArray(R"([{"claim_no":"A","insured_no":012}])");
+    QTest::newRow("bad literal") << QByteArray(R"([{"claim_no":"A","case_open":tru}])");
+    QTest::newRow("bad escape") << QByteArray(R"([{"claim_no":"A\x"}])");
+    QTest::newRow("lone surrogate") << QByteArray(R"([{"claim_no":"\udc00"}])");
+    QTest::newRow("raw tab in text") << QByteArray("[{\"claim_no\":\"A\tB\"}]");
+    QTest::newRow("bad UTF-8") << QByteArray("[{\"claim_no\":\"A\xff\"}]");
+    // Faults inside parts the fast reader passes over quickly.
+    QTest::newRow("row missing comma") << QByteArray(R"([{"claim_no":"A","hospitals":[["a" "b"]]}])");
+    QTest::newRow("row trailing comma") << QByteArray(R"([{"claim_no":"A","hospitals":[["a",]]}])");
+    QTest::newRow("row bad number") << QByteArray(R"([{"claim_no":"A","comments":[[1.]]}])");
+    QTest::newRow("row bad escape") << QByteArray(R"([{"claim_no":"A","comments":[["\q"]]}])");
+    QTest::newRow("row bad escape after long text")
+        << QByteArray(R"([{"claim_no":"A","comments":[["twenty plain bytes..\q"]]}])");
+    QTest::newRow("row lone high surrogate") << QByteArray(R"([{"claim_no":"A","comments":[["\ud800x"]]}])");
+    QTest::newRow("row object missing value") << QByteArray(R"([{"claim_no":"A","appointments":[{"a":}]}])");
+    QTest::newRow("unknown key bad literal") << QByteArray(R"([{"claim_no":"A","x":[nul]}])");
+    QTest::newRow("dict bad number") << QByteArray(R"([{"claim_no":"A","investigator_dict":{"T":-}}])");
+    QTest::newRow("real beyond range") << QByteArray(R"([{"claim_no":"A","estimated_loss":1e400}])");
+    QTest::newRow("row real beyond range") << QByteArray(R"([{"claim_no":"A","hospitals":[["a",-1e400]]}])");
+    QTest::newRow("row integer beyond range")
+        << QByteArray(R"([{"claim_no":"A","hospitals":[[1)") + QByteArray(400, '0') + QByteArray("]]}]");
+    QTest::newRow("wrapper bad") << QByteArray(R"({"success":true,"data":[],"x":[1,,2]})");
+}
+
+void TestClaimListReader::notJsonFailsAlike()
+{
+    QFETCH(QByteArray, bytes);
+    QString expected;
+    try {
+        (void)parseJson(bytes);
+        QFAIL("the map-form road read it");
+    } catch (const TextException &e) {
+        expected = e.text();
+    }
+    QVERIFY(expected.startsWith(QStringLiteral("FormatException: ")));
+    for (int line = 0; line < 3; ++line) {
+        try {
+            if (line == 0)
+                (void)ClaimListReader::read<HealthClaim>(bytes);
+            else if (line == 1)
+                (void)ClaimListReader::read<ODClaim>(bytes);
+            else
+                (void)ClaimListReader::read<MACTClaim>(bytes);
+            QFAIL("the fast reader read it");
+        } catch (const TextException &e) {
+            QCOMPARE(e.text(), expected);
+        }
+    }
+}
+
+void TestClaimListReader::rowsStayTextUntilRead()
+{
+    const QByteArray bytes = R"([{"claim_no":"A","hospitals":[ ["H1","Addr"] , "loose", [] ],"triggers":[]}])";
+    ClaimListAnswer<ODClaim> answer = ClaimListReader::read<ODClaim>(bytes);
+    QCOMPARE(answer.records.size(), 1);
+    ODClaim claim = answer.records.first();
+    QVERIFY(claim.hospitals.isUnread());
+    QVERIFY(!claim.hospitals.isEmpty());
+    QVERIFY(claim.hospitals.isUnread());
+    QVERIFY(claim.triggers.isEmpty());
+
+    // Written back as read, rule L applied to the loose element.
+    const QByteArray written = dumpJson(claim.toMap()["hospitals"]);
+    QCOMPARE(written, QByteArray(R"([["H1","Addr"],[],[]])"));
+    QCOMPARE(HospitalRow::name(claim.hospitals.at(0)), QStringLiteral("H1"));
+
+    // A copy of an unread list reads alike; an edit makes the rows the truth.
+    ODClaim copy = answer.records.first();
+    QVERIFY(copy.hospitals.isUnread());
+    QCOMPARE(copy, claim);
+    copy.hospitals.append(Json::array({"H2"}));
+    QVERIFY(!copy.hospitals.isUnread());
+    QCOMPARE(copy.hospitals.size(), 4);
+    QVERIFY(copy != claim);
+    QCOMPARE(answer.records.first().hospitals.size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestClaimListReader)
+#include "tst_claim_list_reader.moc"
