@@ -146,6 +146,9 @@ void LoginScreen::redraw(const AuthState &state)
     if (const auto *error = std::get_if<AuthError>(&state)) {
         m_error->setText(error->error.message());
         m_error->show();
+    } else if (const auto *expired = std::get_if<AuthSessionExpired>(&state)) {
+        m_error->setText(expired->message);
+        m_error->show();
     } else {
         m_error->hide();
     }
@@ -174,6 +177,8 @@ void LoginScreen::onState(const AuthState &state)
                          failureDuration);
     } else if (loading) {
         qCInfo(lcUi).noquote() << "Login in progress...";
+    } else if (std::holds_alternative<AuthSessionExpired>(state)) {
+        qCInfo(lcUi).noquote() << "Session expired: showing sign-in";
     } else {
         qCInfo(lcUi).noquote() << "Unknown state: " + stateName(state);
     }

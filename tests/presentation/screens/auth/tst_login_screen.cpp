@@ -98,7 +98,8 @@ private Q_SLOTS:
         QTest::newRow("401") << 401 << QByteArray("{}") << "Invalid username or password. Please try again.";
         QTest::newRow("500") << 500 << QByteArray("{}") << "Server error during login. Please try again later.";
         QTest::newRow("bad answer") << 200 << QByteArray(R"({"success":false})") << "Invalid login response. Please try again.";
-        QTest::newRow("no user") << 200 << QByteArray("<html>") << "Invalid username or password";
+        QTest::newRow("not json") << 200 << QByteArray("<html>")
+                                  << "The server answered the sign-in unexpectedly. Please try again later.";
         QTest::newRow("refused") << -1 << QByteArray() << "Network connection failed. Please check your internet connection.";
     }
     void refusalsShowTheirExactTextInRed()
