@@ -37,15 +37,19 @@ bool isConnectionFailure(const std::exception &error)
     return isConnectionFailureText(errorText(error));
 }
 
-// The user object as it may be logged: without any password entry.
+// The user object as it may be logged: its name and role only (the profile
+// holds a phone number and an e-mail address, and may hold a password).
 QString loggableUser(const Json *user)
 {
     if (!user)
         return QStringLiteral("null");
-    Json copy = *user;
-    if (copy.is_object())
-        copy.erase("password");
-    return dumpJsonText(copy);
+    if (!user->is_object())
+        return QStringLiteral("(not an object)");
+    auto field = [user](const char *key) {
+        const Json *value = JsonRead::find(*user, key);
+        return value ? jsonValueText(*value) : QStringLiteral("null");
+    };
+    return QStringLiteral("{username: %1, role: %2}").arg(field("username"), field("role"));
 }
 
 // A failed answer is logged as it came; should the server echo the submitted

@@ -129,8 +129,13 @@ void TestAuthService::cleanupTestCase()
 void TestAuthService::signInKeepsTokenInMemoryOnly()
 {
     m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/login"), 200, loginAnswer(kUser));
+    m_log->clear();
     const std::optional<Auth> user = awaitTask(AuthService::login(QStringLiteral("asha"), kPassword));
     QVERIFY(user);
+    // The log names the user and the role, not the profile's phone or name.
+    QVERIFY(m_log->contains(QStringLiteral("User field: {username: asha, role: Manager OD}")));
+    QVERIFY(!m_log->contains(QStringLiteral("98400")));
+    QVERIFY(!m_log->contains(QStringLiteral("Asha Rao")));
     QCOMPARE(user->role, QStringLiteral("Manager OD"));
     QCOMPARE(AuthService::instance().user(), user);
 
