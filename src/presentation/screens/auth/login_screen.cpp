@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/text_field.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -88,7 +89,15 @@ LoginScreen::LoginScreen(AppScope &scope, QWidget *parent)
     card.width = 380;
     card.padding = QMargins(28, 28, 28, 20);
     card.shadowOffset = QPointF(0, 5);
-    column->addWidget(new ContainerStyle(form, card), 0, Qt::AlignHCenter);
+    // The card sits in a row between stretches, not in an aligned column
+    // item: an aligned item is asked for its height at the column's full
+    // width, so a wrapped error line would get one line's room and squeeze
+    // the fields above it.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(new ContainerStyle(form, card));
+    row->addStretch(1);
+    column->addLayout(row);
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;

@@ -131,6 +131,24 @@ private Q_SLOTS:
         QTRY_COMPARE(barText(), QStringLiteral("Login failed: ") + message);
     }
 
+    void aWrappedErrorLineLeavesTheFieldsWhole()
+    {
+        m_backend->onJson("POST", "/api/login", 401, "{}");
+        LoginScreen *screen = login();
+        type(screen, QStringLiteral("asha"), QStringLiteral("wrong"));
+        screen->loginButton()->click();
+        QTRY_VERIFY(screen->errorLabel()->isVisible());
+        QCoreApplication::processEvents();
+        // The message takes two lines in the card; everything above keeps its room.
+        QVERIFY(screen->errorLabel()->height() > screen->errorLabel()->fontMetrics().height() * 3 / 2);
+        for (TextField *field : {screen->usernameField(), screen->passwordField()}) {
+            QLineEdit *edit = field->edit();
+            QVERIFY2(edit->height() >= edit->minimumHeight(), qPrintable(QString::number(edit->height())));
+            QVERIFY(field->rect().contains(edit->geometry()));
+        }
+        QVERIFY(screen->passwordField()->geometry().bottom() < screen->errorLabel()->geometry().top());
+    }
+
     void buttonIsBusyWhileSigningIn()
     {
         FakeBackend::Response slow = FakeBackend::Response::json(401, "{}");
