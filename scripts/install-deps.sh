@@ -10,6 +10,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev libxlsxwriter-dev
   libcpp-httplib-dev libbenchmark-dev
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xvfb xauth curl
 )
 

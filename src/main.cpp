@@ -39,8 +39,9 @@ int main(int argc, char *argv[])
                             ? QLocale(QLocale::English, QLocale::UnitedStates)
                             : QLocale(QLocale::English, QLocale::UnitedKingdom));
 
-    // The configuration is read before anything else; without a backend
-    // address there is nothing the application can do.
+    // The configuration is read before anything else; without the file there
+    // is nothing the application can do. A missing BASE_URL is reported by
+    // the sign-in screen instead.
     const auto loaded =
         Startup::loadEnv(Startup::envCandidates(QDir::currentPath(), QCoreApplication::applicationDirPath()));
     if (!loaded.env) {

@@ -4,11 +4,12 @@
 #include "app/home_view.h"
 #include "presentation/navigation/navigator.h"
 #include "app/routes.h"
+#include "presentation/cubits/auth/auth_cubit.h"
 #include "presentation/cubits/state_holders.h"
 
 #include <QVBoxLayout>
 
-ClaimManagementApp::ClaimManagementApp(std::function<void()> startFreshRoot, QWidget *parent)
+ClaimManagementApp::ClaimManagementApp(std::function<void(FreshRoot)> startFreshRoot, FreshRoot start, QWidget *parent)
     : QWidget(parent)
     , m_holders(new StateHolders(this))
     , m_navigator(new Navigator(this))
@@ -20,6 +21,15 @@ ClaimManagementApp::ClaimManagementApp(std::function<void()> startFreshRoot, QWi
     layout->addWidget(m_navigator);
 
     AppScope &scope = *m_scope;
+    AuthCubit &auth = m_holders->get<AuthCubit>();
+    if (start == FreshRoot::sessionExpired)
+        auth.showSessionExpired();
+    auth.listen(this, [&scope](const AuthState &state) {
+        if (!std::holds_alternative<AuthSessionExpired>(state))
+            return;
+        scope.stopSessionPollers();
+        scope.startFreshRoot(FreshRoot::sessionExpired);
+    });
     m_navigator->setRouteBuilder([&scope](const RouteSettings &settings) { return Routes::build(settings, scope); });
     m_homeView = new HomeView(scope);
     m_navigator->push(m_homeView, RouteSettings{Routes::root, {}});

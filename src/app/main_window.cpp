@@ -6,6 +6,7 @@
 #include "platform/top_notice.h"
 #include "presentation/shell/app_logo.h"
 #include "presentation/overlay/overlay_host.h"
+#include "presentation/preview/movable_preview_manager.h"
 #include "presentation/cubits/claim_logs/logs_bloc.h"
 #include "presentation/shell/logs_widget.h"
 
@@ -38,9 +39,15 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow() { TopNotice::setPresenter({}); }
 
-void MainWindow::startFreshRoot()
+void MainWindow::startFreshRoot(FreshRoot why)
 {
-    auto *root = new ClaimManagementApp([this] { startFreshRoot(); });
+    // A case document or a dialog of the signed-out user never stays open
+    // over the next sign-in screen.
+    MovablePreviewManager::closeAll();
+    m_host->closeAllDialogs();
+    if (MessageBarWidget *bar = m_host->currentMessageBar())
+        bar->dismiss();
+    auto *root = new ClaimManagementApp([this](FreshRoot next) { startFreshRoot(next); }, why);
     QWidget *old = m_host->setContent(root);
     m_root = root;
     if (old) {

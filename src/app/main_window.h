@@ -18,8 +18,9 @@ public:
     ClaimManagementApp *root() const { return m_root; }
 
     // Replaces the current root with a fresh one at the sign-in screen; the
-    // old root (and its holders) is deleted from the event loop.
-    void startFreshRoot();
+    // old root (and its holders) is deleted from the event loop. The preview
+    // windows, dialogs and message bar of the old session close first.
+    void startFreshRoot(FreshRoot why = FreshRoot::signIn);
 
 Q_SIGNALS:
     void rootReplaced(ClaimManagementApp *root);

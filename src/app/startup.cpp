@@ -40,13 +40,8 @@ Startup::EnvResult Startup::loadEnv(const QStringList &candidates)
                                .arg(path);
             return result;
         }
-        const auto baseUrl = env.value(QStringLiteral("BASE_URL"));
-        if (!baseUrl || baseUrl->trimmed().isEmpty()) {
-            result.error = QStringLiteral("The configuration file %1 has no value for the key BASE_URL "
-                                          "(the backend's address).")
-                               .arg(path);
-            return result;
-        }
+        // A file without BASE_URL still starts: the sign-in screen says the
+        // address is not configured when the user tries to sign in.
         result.env = std::move(env);
     } catch (const std::exception &error) {
         result.error = errorText(error);

@@ -19,6 +19,7 @@ struct Startup {
         QString error;
     };
     // Loads the first candidate that exists. Missing, unreadable or empty
-    // files and a missing or empty BASE_URL are errors.
+    // files are errors; a file without BASE_URL is not (the sign-in screen
+    // reports it).
     static EnvResult loadEnv(const QStringList &candidates);
 };

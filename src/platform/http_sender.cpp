@@ -73,6 +73,12 @@ HttpRequest HttpRequest::withJson(QByteArray method, QString url, HttpHeaders he
 }
 
 namespace {
+HttpSender::ResponseObserver &responseObserver()
+{
+    static HttpSender::ResponseObserver observer;
+    return observer;
+}
+
 QNetworkAccessManager *manager()
 {
     static QPointer<QNetworkAccessManager> nam;
@@ -208,5 +214,9 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     for (const auto &[name, value] : rawReply->rawHeaderPairs())
         response.headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
     qCDebug(lcHttp).noquote() << request.method << url.path() << "->" << response.statusCode;
+    if (const ResponseObserver &observer = responseObserver())
+        observer(request, response);
     co_return response;
 }
+
+void HttpSender::setResponseObserver(ResponseObserver observer) { responseObserver() = std::move(observer); }

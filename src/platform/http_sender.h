@@ -64,4 +64,10 @@ struct HttpResponse {
 class HttpSender {
 public:
     static QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Sees every answer (any status) with the request it answers, before
+    // the caller does: one place that reacts to answers whatever service
+    // asked. It must not throw; an empty observer removes it.
+    using ResponseObserver = std::function<void(const HttpRequest &, const HttpResponse &)>;
+    static void setResponseObserver(ResponseObserver observer);
 };

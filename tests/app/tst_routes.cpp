@@ -1,4 +1,3 @@
-#include "core/constants/app_info.h"
 #include "presentation/navigation/app_scope.h"
 #include "app/claim_management_app.h"
 #include "app/home_view.h"
@@ -32,7 +31,7 @@ private Q_SLOTS:
     void windowCarriesTheProductTitleAndStartsAtSignIn()
     {
         MainWindow window;
-        QCOMPARE(window.windowTitle(), AppInfo::title());
+        QCOMPARE(window.windowTitle(), QStringLiteral("VELMO"));
         Navigator &nav = window.root()->navigator();
         QCOMPARE(nav.depth(), 1);
         QCOMPARE(nav.currentRoute(), (RouteSettings{QStringLiteral("/"), {}}));

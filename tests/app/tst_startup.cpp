@@ -28,25 +28,31 @@ private Q_SLOTS:
         QCOMPARE(Startup::envCandidates(QStringLiteral("/opt/a"), QStringLiteral("/opt/a/")).size(), 1);
     }
 
-    void badConfigurationNamesTheFileAndTheKey_data()
+    void onlyAnEmptyFileStopsStartUp_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("fragment");
-        QTest::newRow("empty file") << QByteArray() << "is empty";
-        QTest::newRow("comments only") << QByteArray("# nothing yet\n") << "is empty";
-        QTest::newRow("no base url") << QByteArray("APPOINTMENT_TOKEN=abc\n") << "no value for the key BASE_URL";
-        QTest::newRow("blank base url") << QByteArray("BASE_URL=\n") << "no value for the key BASE_URL";
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("comments only") << QByteArray("# nothing yet\n") << false;
+        // The sign-in screen reports the missing address when Login is pressed.
+        QTest::newRow("no base url") << QByteArray("APPOINTMENT_TOKEN=abc\n") << true;
+        QTest::newRow("blank base url") << QByteArray("BASE_URL=\nAPPOINTMENT_TOKEN=abc\n") << true;
     }
-    void badConfigurationNamesTheFileAndTheKey()
+    void onlyAnEmptyFileStopsStartUp()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, fragment);
+        QFETCH(bool, starts);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral(".env"));
         write(path, content);
         const auto result = Startup::loadEnv({path});
-        QVERIFY(!result.env);
-        QVERIFY2(result.error.contains(fragment), qPrintable(result.error));
+        QCOMPARE(result.env.has_value(), starts);
+        if (starts) {
+            QVERIFY(result.error.isEmpty());
+            QCOMPARE(result.env->value(QStringLiteral("APPOINTMENT_TOKEN")), QStringLiteral("abc"));
+            return;
+        }
+        QVERIFY2(result.error.contains(QStringLiteral("is empty")), qPrintable(result.error));
         QVERIFY(result.error.contains(path));
         QVERIFY(result.error.contains(QStringLiteral("BASE_URL")));
     }

@@ -17,7 +17,7 @@ struct HttpError : std::runtime_error {
 };
 
 enum class Access {
-    Open,             // sign-in, registration, password change, update feed
+    Open,             // sign-in, registration, password change, update feed, the expiry switch
     OptionalToken,    // requests the client may send without a token; a token sent must be known
     Token,            // the signed-in user's bearer token
     AppointmentToken, // the fixed token of the deployment

@@ -75,6 +75,13 @@ void addAuthRoutes(Router &router)
                   {{"success", true}, {"message", "User registered successfully"}, {"user_id", account.profile["_id"]}});
     });
 
+    // A switch for trying the client's session expiry by hand: the tokens of
+    // one user (or of all) stop working, so the next request answers 401.
+    router.post("/admin/expire-tokens", Access::Open, [&store](const auto &req, auto &res, const Caller &) {
+        const std::size_t expired = store.expireTokens(text_util::trimmed(param(req, "username")));
+        replyJson(res, 200, {{"success", true}, {"expired", expired}});
+    });
+
     // Carries no token: the old password is the proof.
     router.put("/change-password", Access::Open, [&store](const auto &req, auto &res, const Caller &) {
         const std::string username = requiredParam(req, "username");

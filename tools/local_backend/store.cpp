@@ -306,6 +306,13 @@ const Account *Store::accountForToken(const std::string &token)
     return found == m_tokens.end() ? nullptr : account(found->second);
 }
 
+std::size_t Store::expireTokens(const std::string &username)
+{
+    return std::erase_if(m_tokens, [&username](const auto &entry) {
+        return username.empty() || entry.second == username;
+    });
+}
+
 Json Store::appointmentsOf(const std::string &claimNo) const
 {
     Json list = Json::array();

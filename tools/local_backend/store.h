@@ -54,6 +54,9 @@ public:
     Account &addAccount(Account account);
     std::string issueToken(const std::string &username);
     const Account *accountForToken(const std::string &token);
+    // Forgets the tokens of `username` (of everybody when empty), as a
+    // backend does when sessions expire; their next request answers 401.
+    std::size_t expireTokens(const std::string &username);
     const std::string &appointmentToken() const { return m_appointmentToken; }
 
     // Claims, open and closed together; `case_open` tells them apart.

@@ -75,10 +75,9 @@ QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::option
         HttpRequest request = HttpRequest::get(url, std::move(headers));
         HttpResponse response = co_await HttpSender::send(std::move(request));
         qCDebug(lcHttp).noquote() << "Response status: " + QString::number(response.statusCode);
-        if (response.statusCode == 401) {
+        // A 401 to the current token has already ended the session (AuthService).
+        if (response.statusCode == 401)
             qCWarning(lcHttp).noquote() << "Authentication failed (401)";
-            co_await AuthService::logout();
-        }
         co_return response;
     } catch (const std::exception &e) {
         if (errorText(e).startsWith(QLatin1String("SocketException"))) {
@@ -103,10 +102,8 @@ QCoro::Task<HttpResponse> ApiService::authenticatedPost(QString path, Json body)
         HttpRequest request = HttpRequest::withJson("POST", url, std::move(headers), body);
         HttpResponse response = co_await HttpSender::send(std::move(request));
         qCDebug(lcHttp).noquote() << "Response status: " + QString::number(response.statusCode);
-        if (response.statusCode == 401) {
-            qCWarning(lcHttp).noquote() << "Authentication failed - clearing token";
-            co_await AuthService::logout();
-        }
+        if (response.statusCode == 401)
+            qCWarning(lcHttp).noquote() << "Authentication failed (401)";
         co_return response;
     } catch (const std::exception &e) {
         qCWarning(lcHttp).noquote() << "POST request error: " + errorText(e);

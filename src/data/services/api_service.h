@@ -12,10 +12,11 @@
 
 // The shared REST client: requests that carry the signed-in user's bearer
 // set, the reading of answers into JSON or an error map, and the three
-// activity-log lists. A 401 answer signs the stored credentials out.
+// activity-log lists. A 401 answer to the current token ends the session
+// (AuthService watches every answer).
 struct ApiService {
     // "Accept" and "Content-Type" "application/json": the set of requests that
-    // carry no token (sign-in, registration, open claims repeated after a 401).
+    // carry no token (sign-in, registration).
     static HttpHeaders plainJsonHeaders();
 
     // GET AuthService::baseUrl() + path with the bearer set. Given query

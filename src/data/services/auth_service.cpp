@@ -9,6 +9,8 @@
 #include "platform/preferences.h"
 #include "platform/query_encoding.h"
 
+#include <QUrl>
+
 namespace {
 const QString kTokenKey = QStringLiteral("token");
 const QString kUserIdKey = QStringLiteral("user_id");
@@ -35,15 +37,19 @@ bool isConnectionFailure(const std::exception &error)
     return isConnectionFailureText(errorText(error));
 }
 
-// The user object as it may be logged: without any password entry.
+// The user object as it may be logged: its name and role only (the profile
+// holds a phone number and an e-mail address, and may hold a password).
 QString loggableUser(const Json *user)
 {
     if (!user)
         return QStringLiteral("null");
-    Json copy = *user;
-    if (copy.is_object())
-        copy.erase("password");
-    return dumpJsonText(copy);
+    if (!user->is_object())
+        return QStringLiteral("(not an object)");
+    auto field = [user](const char *key) {
+        const Json *value = JsonRead::find(*user, key);
+        return value ? jsonValueText(*value) : QStringLiteral("null");
+    };
+    return QStringLiteral("{username: %1, role: %2}").arg(field("username"), field("role"));
 }
 
 // A failed answer is logged as it came; should the server echo the submitted
@@ -56,12 +62,62 @@ QString masked(QString text, const QString &secret)
 }
 
 QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// A 200 whose body is not the sign-in answer (a proxy's page, a broken or
+// foreign JSON document) says nothing about the credentials.
+ServerException unexpectedSignInAnswer(const QString &detail)
+{
+    return ServerException(QStringLiteral("The server answered the sign-in unexpectedly. Please try again later."),
+                           detail);
+}
 } // namespace
 
 AuthService &AuthService::instance()
 {
     static AuthService service;
     return service;
+}
+
+AuthService::AuthService()
+{
+    HttpSender::setResponseObserver(
+        [this](const HttpRequest &request, const HttpResponse &response) { noticeAnswer(request, response); });
+}
+
+AuthService::~AuthService() { HttpSender::setResponseObserver({}); }
+
+void AuthService::noticeAnswer(const HttpRequest &request, const HttpResponse &response)
+{
+    if (response.statusCode != 401 || !m_token)
+        return;
+    const std::optional<QString> authorization = headerValue(request.headers, QStringLiteral("Authorization"));
+    if (!authorization || *authorization != QStringLiteral("Bearer ") + *m_token)
+        return;
+    // Here a 401 refuses the old password, not the session.
+    const QString path = QUrl(request.url).path();
+    if (path.endsWith(QLatin1String("/change-password")) || path.endsWith(QLatin1String("/api/login"))
+        || path.endsWith(QLatin1String("/api/register")))
+        return;
+    qCWarning(lcAuth).noquote() << "The session has expired: the backend refused the current token ("
+            + QString::fromLatin1(request.method) + QLatin1Char(' ') + path + ")";
+    clearSession();
+    Q_EMIT sessionExpired();
+}
+
+bool AuthService::clearSession()
+{
+    // The session ends in memory first, so a store that cannot be written
+    // still leaves nobody signed in.
+    m_token.reset();
+    m_user.reset();
+    Preferences &prefs = Preferences::instance();
+    for (const QString &key : {kTokenKey, kUserIdKey, kUsernameKey, kPhoneKey, kFullNameKey}) {
+        if (!prefs.remove(key)) {
+            qCWarning(lcAuth).noquote() << "Logout error: the key " + key + " could not be removed";
+            return false;
+        }
+    }
+    return true;
 }
 
 QString AuthService::baseUrl()
@@ -94,9 +150,17 @@ QCoro::Task<std::optional<Auth>> AuthService::login(QString username, QString pa
             throw AuthenticationException(QStringLiteral("Login failed. Please try again."));
         }
 
-        const Json data = parseJson(response.body);
-        if (!data.is_object())
-            throw TextException::format(QStringLiteral("The sign-in answer is not a JSON object"));
+        Json data;
+        try {
+            data = parseJson(response.body);
+        } catch (const std::exception &e) {
+            qCWarning(lcAuth).noquote() << "Login error: the answer is not JSON: " + masked(describe(e), password);
+            throw unexpectedSignInAnswer(errorText(e));
+        }
+        if (!data.is_object()) {
+            qCWarning(lcAuth).noquote() << "Login error: the answer is not a JSON object";
+            throw unexpectedSignInAnswer(QStringLiteral("The sign-in answer is not a JSON object"));
+        }
         const Json *success = JsonRead::find(data, "success");
         const Json *token = JsonRead::find(data, "token");
         const Json *userObject = JsonRead::find(data, "user");
@@ -128,7 +192,7 @@ QCoro::Task<std::optional<Auth>> AuthService::login(QString username, QString pa
             record = Auth::fromJson(*userObject);
         } catch (const std::exception &e) {
             qCWarning(lcAuth).noquote() << "❌ Error creating Auth object: " + describe(e);
-            co_return std::nullopt;
+            throw unexpectedSignInAnswer(describe(e));
         }
 
         Preferences &prefs = Preferences::instance();
@@ -245,19 +309,9 @@ QCoro::Task<bool> AuthService::registerUser(Auth record)
 
 QCoro::Task<> AuthService::logout()
 {
-    // The session ends in memory first, so a store that cannot be written
-    // still leaves nobody signed in.
-    AuthService &self = instance();
-    self.m_token.reset();
-    self.m_user.reset();
-    Preferences &prefs = Preferences::instance();
-    for (const QString &key : {kTokenKey, kUserIdKey, kUsernameKey, kPhoneKey, kFullNameKey}) {
-        if (!prefs.remove(key)) {
-            qCWarning(lcAuth).noquote() << "Logout error: the key " + key + " could not be removed";
-            co_return;
-        }
-    }
-    qCInfo(lcAuth).noquote() << "User logged out successfully";
+    if (instance().clearSession())
+        qCInfo(lcAuth).noquote() << "User logged out successfully";
+    co_return;
 }
 
 QCoro::Task<std::optional<QString>> AuthService::getToken() { co_return currentToken(); }

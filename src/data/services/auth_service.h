@@ -3,6 +3,7 @@
 #include "data/models/auth.h"
 #include "platform/http_sender.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -14,7 +15,14 @@
 // only in memory: the token is never written to the preferences store, so a
 // stolen settings file holds no live credential. A few user keys ("user_id",
 // "username", "phone", "full_name") are still kept in the store.
-class AuthService {
+//
+// It also watches every answer the client receives: a 401 to a request that
+// carried the current token means the backend no longer accepts this
+// session. The session then ends here, once, and sessionExpired() tells the
+// state holders. A 401 to a request sent with an older token (or none)
+// changes nothing: a late answer of an earlier session must not end the new one.
+class AuthService : public QObject {
+    Q_OBJECT
 public:
     // The one instance of the process, created on first use.
     static AuthService &instance();
@@ -63,8 +71,21 @@ public:
     // Tests of other services: a signed-in session without a backend.
     void setSessionForTesting(std::optional<Auth> user, std::optional<QString> token);
 
+    static QString sessionExpiredMessage() { return QStringLiteral("Your session has expired. Please sign in again."); }
+
+Q_SIGNALS:
+    // The backend refused the current token; the session has already been
+    // cleared when this is emitted.
+    void sessionExpired();
+
 private:
-    AuthService() = default;
+    AuthService();
+    ~AuthService() override;
+    // The response observer of HttpSender.
+    void noticeAnswer(const HttpRequest &request, const HttpResponse &response);
+    // Forgets token and user and removes the stored user keys; false when the
+    // store could not be written (the session is gone from memory anyway).
+    bool clearSession();
 
     std::optional<Auth> m_user;
     std::optional<QString> m_token;

@@ -316,7 +316,6 @@ QCoro::Task<Json> ClaimService::fetchClosedHealthClaims()
         log(QStringLiteral("🔗 URL: ") + url);
         HttpHeaders headers = co_await AuthService::getAuthHeaders();
         log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
-        // The plain client on purpose: a 401 here does not sign the user out.
         const HttpResponse response = co_await HttpSender::send(HttpRequest::get(url, std::move(headers)));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
         log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));

@@ -104,36 +104,6 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
 }
 
 template <typename Record>
-QCoro::Task<QList<Record>> fetchWithoutAuth(Line line)
-{
-    try {
-        qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name + " (without auth)";
-        QString url = MongoService::apiBaseUrl() + line.path;
-        if (line.query)
-            url += QLatin1Char('?') + QueryEncoding::formQuery(*line.query);
-        HttpRequest request = HttpRequest::get(url, ApiService::plainJsonHeaders());
-        HttpResponse response = co_await HttpSender::send(std::move(request));
-        qCInfo(lcClaims).noquote() << "📶 Status (no auth): " + QString::number(response.statusCode);
-        if (response.statusCode != 200) {
-            qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + " without auth";
-            co_return QList<Record>();
-        }
-        // The body moves to the reader: no copy of a large answer.
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response.body), line, false);
-        ParsedClaims<Record> parsed = co_await future;
-        if (parsed.failure)
-            throw TextException(*parsed.failure);
-        qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2 (no auth)")
-                                          .arg(parsed.records.size())
-                                          .arg(line.claimsText);
-        co_return parsed.records;
-    } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << "🔥 Exception in _" + line.name + "WithoutAuth: " + errorText(e);
-    }
-    co_return QList<Record>();
-}
-
-template <typename Record>
 QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
 {
     try {
@@ -142,12 +112,6 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
         HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
         qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
 
-        if (response.statusCode == 401) {
-            // The REST client has already dropped the token; the backend may
-            // still serve the list without one.
-            qCWarning(lcClaims).noquote() << "🔐 Authentication failed, trying without auth...";
-            co_return co_await fetchWithoutAuth<Record>(line);
-        }
         if (response.statusCode != 200) {
             qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + ": "
                     + ApiService::getErrorMessage(ApiService::handleResponse(response));

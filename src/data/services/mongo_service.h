@@ -11,13 +11,14 @@
 
 // The open claims of the three lines of business as typed records. The
 // fetches never fail: every failure is logged and gives an empty list. A 401
-// answer is followed by one repeat without authorisation. A malformed claim
-// is skipped and logged; the rest of the list is returned.
+// is not repeated without authorisation: it has ended the session, and a
+// signed-out client shows sign-in, not anonymous data. A malformed claim is
+// skipped and logged; the rest of the list is returned.
 class MongoService {
 public:
     virtual ~MongoService() = default;
 
-    // ApiConfig::baseUrl(): the address of the repeats and of the logged URLs.
+    // ApiConfig::baseUrl(): the address of the logged URLs.
     static QString apiBaseUrl();
 
     virtual QCoro::Task<QList<HealthClaim>> getHealthForms() const;

@@ -7,12 +7,16 @@
 class Navigator;
 class QWidget;
 
+// Why a fresh root starts: a plain sign-in screen, or one that says the
+// backend ended the session.
+enum class FreshRoot { signIn, sessionExpired };
+
 // What every screen of one application root reaches: its navigator, its
 // long-lived state holders, and the way to start a fresh root (sign-out,
 // the registration screen's sign-in link).
 class AppScope {
 public:
-    AppScope(Navigator &navigator, StateHolders &holders, std::function<void()> startFreshRoot);
+    AppScope(Navigator &navigator, StateHolders &holders, std::function<void(FreshRoot)> startFreshRoot);
 
     Navigator &navigator() const { return m_navigator; }
     StateHolders &holders() const { return m_holders; }
@@ -24,7 +28,10 @@ public:
 
     // Replaces everything shown with a new root at the sign-in screen. The
     // caller's screen is deleted from the event loop afterwards.
-    void startFreshRoot() const;
+    void startFreshRoot(FreshRoot why = FreshRoot::signIn) const;
+    // Stops what polls the backend for the signed-in user (the activity log
+    // of this root, the appointment poller), as a session ends.
+    void stopSessionPollers() const;
 
     // The scope of the root that shows `widget`; null outside any root.
     static AppScope *of(const QWidget *widget);
@@ -34,5 +41,5 @@ public:
 private:
     Navigator &m_navigator;
     StateHolders &m_holders;
-    std::function<void()> m_startFreshRoot;
+    std::function<void(FreshRoot)> m_startFreshRoot;
 };

@@ -351,6 +351,17 @@ int OverlayHost::openDialogCount() const
     return count;
 }
 
+void OverlayHost::closeAllDialogs()
+{
+    // Closing hides and deletes later, so the list is not changed underneath.
+    const auto layered = m_layered;
+    for (const auto &[widget, layer] : layered) {
+        auto *dialog = dynamic_cast<DialogLayer *>(widget.data());
+        if (dialog && !dialog->isClosing())
+            dialog->close(QVariant(), false);
+    }
+}
+
 MessageBarWidget *OverlayHost::showMessageBar(const QString &text, const QColor &background,
                                               std::chrono::milliseconds duration, const QString &actionLabel,
                                               std::function<void()> action, const QIcon &icon)

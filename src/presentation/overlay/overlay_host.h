@@ -65,6 +65,8 @@ public:
     static bool closeDialog(const QWidget *widget, const QVariant &result = {});
     static void setDialogDismissible(const QWidget *widget, bool dismissible);
     int openDialogCount() const;
+    // Closes every open dialog with an empty result, as Esc would.
+    void closeAllDialogs();
 
     // The bottom message bar (one at a time: a new one replaces the current).
     MessageBarWidget *showMessageBar(const QString &text, const QColor &background,

@@ -86,6 +86,12 @@ void MovablePreviewManager::closeWindow(const QString &key)
     }
 }
 
+void MovablePreviewManager::closeAll()
+{
+    for (const QString &key : openKeys())
+        closeWindow(key);
+}
+
 MovablePreviewOverlay *MovablePreviewManager::window(const QString &key)
 {
     dropVanished();

@@ -25,6 +25,8 @@ public:
     static void showVideoPreview(const QWidget *context, QString fileName, QByteArray bytes);
     // Closes the window of `key` if one is open.
     static void closeWindow(const QString &key);
+    // Closes every open window (a session ends).
+    static void closeAll();
 
     // The open window of `key`, or null.
     static MovablePreviewOverlay *window(const QString &key);

@@ -4,6 +4,7 @@
 #include "presentation/theme/app_theme.h"
 #include "core/utils/logging.h"
 #include "platform/folders.h"
+#include "platform/media_pipeline.h"
 #include "platform/safe_file_name.h"
 #include "presentation/preview/docx_viewer.h"
 #include "presentation/overlay/message_bar.h"
@@ -248,10 +249,25 @@ void MovablePreviewOverlay::reportNoMediaBackEnd(const QString &kind)
                      MessageKind::warning, kNoBackEndDuration);
 }
 
+bool MovablePreviewOverlay::refuseWithoutPipeline(const QString &problemPrefix)
+{
+    // A player built without these elements crashes as soon as it links its
+    // video sink; it is not built at all.
+    const QStringList missing = MediaPipeline::missingElements();
+    if (missing.isEmpty())
+        return false;
+    m_playerProblem = problemPrefix + MediaPipeline::describeMissing(missing);
+    qCWarning(lcUi).noquote() << m_playerProblem;
+    redraw();
+    return true;
+}
+
 QCoro::Task<> MovablePreviewOverlay::initializeAudioPlayer()
 {
     QPointer<MovablePreviewOverlay> self(this);
     try {
+        if (refuseWithoutPipeline(QStringLiteral("This recording cannot be played: ")))
+            co_return;
         auto *player = new QMediaPlayer(this);
         m_audioOutput = new QAudioOutput(this);
         player->setAudioOutput(m_audioOutput);
@@ -289,6 +305,8 @@ QCoro::Task<> MovablePreviewOverlay::initializeVideoPlayer()
 {
     QPointer<MovablePreviewOverlay> self(this);
     try {
+        if (refuseWithoutPipeline(QStringLiteral("This video cannot be played: ")))
+            co_return;
         const QString path = co_await writeTemporaryCopy();
         if (!self || m_disposed)
             co_return;

@@ -116,6 +116,8 @@ private:
     QCoro::Task<> initializeVideoPlayer();
     QCoro::Task<QString> writeTemporaryCopy();
     void reportNoMediaBackEnd(const QString &kind);
+    // True (and the problem shown) when the media framework cannot build a player.
+    bool refuseWithoutPipeline(const QString &problemPrefix);
 
     void buildTitleBar();
     void redraw();

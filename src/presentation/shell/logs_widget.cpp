@@ -14,6 +14,7 @@
 #include "presentation/shell/app_side_bar.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kCardBatch = 50;
@@ -80,6 +83,98 @@ QWidget *centred(std::initializer_list<QWidget *> widgets, int spacing = 8)
         column->addWidget(w, 0, Qt::AlignHCenter);
     column->addStretch();
     return page;
+}
+
+// The first line of a card: the claim number with its copy button at the
+// left, the time at the right end. When the panel is too narrow for both,
+// the time moves to a second line (still at the right) instead of running
+// past the card's edge, under the list's scroll bar.
+class ClaimLineLayout : public QLayout {
+public:
+    ClaimLineLayout(QWidget *lead, QWidget *time)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        addWidget(lead);
+        addWidget(time);
+    }
+    ~ClaimLineLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return static_cast<int>(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        if (m_items.size() < 2)
+            return {};
+        const QSize lead = m_items[0]->sizeHint();
+        const QSize time = m_items[1]->sizeHint();
+        return {lead.width() + kGap + time.width(), std::max(lead.height(), time.height())};
+    }
+    QSize minimumSize() const override
+    {
+        if (m_items.size() < 2)
+            return {};
+        const QSize lead = m_items[0]->minimumSize();
+        const QSize time = m_items[1]->minimumSize();
+        return {std::max(lead.width(), time.width()), std::max(lead.height(), time.height())};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    static constexpr int kGap = 8;
+
+    // Places the two items in `rect` (when `apply`); the height they take.
+    int arrange(const QRect &rect, bool apply) const
+    {
+        if (m_items.size() < 2)
+            return 0;
+        QLayoutItem *lead = m_items[0];
+        QLayoutItem *time = m_items[1];
+        const QSize leadSize(std::min(lead->sizeHint().width(), rect.width()), lead->sizeHint().height());
+        const QSize timeSize(std::min(time->sizeHint().width(), rect.width()), time->sizeHint().height());
+        if (leadSize.width() + kGap + timeSize.width() <= rect.width()) {
+            const int height = std::max(leadSize.height(), timeSize.height());
+            if (apply) {
+                lead->setGeometry(QRect(QPoint(rect.left(), rect.top() + (height - leadSize.height()) / 2), leadSize));
+                time->setGeometry(QRect(QPoint(rect.right() + 1 - timeSize.width(),
+                                               rect.top() + (height - timeSize.height()) / 2),
+                                        timeSize));
+            }
+            return height;
+        }
+        if (apply) {
+            lead->setGeometry(QRect(rect.topLeft(), leadSize));
+            time->setGeometry(QRect(QPoint(rect.right() + 1 - timeSize.width(), rect.top() + leadSize.height() + 4),
+                                    timeSize));
+        }
+        return leadSize.height() + 4 + timeSize.height();
+    }
+
+    QList<QLayoutItem *> m_items;
+};
+
+// Wrapped text that may be narrower than its longest word, keeping its
+// height for the width it gets.
+QSizePolicy shrinkingWrappedText()
+{
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred, QSizePolicy::Label);
+    policy.setHeightForWidth(true);
+    return policy;
 }
 
 AppSideBar::LogsPanelFactory panelFactory()
@@ -366,7 +461,10 @@ QWidget *LogsWidget::buildCard(const Json &row)
     lines->setSpacing(4);
 
     // Claim number, copy, time.
-    auto *first = new QHBoxLayout;
+    auto *lead = new QWidget;
+    auto *leadRow = new QHBoxLayout(lead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    leadRow->setSpacing(0);
     auto *number = new SelectableTextWidget(claimNumber, TextStyle{11, QFont::Bold, AppColors::onSurface()});
     number->setObjectName(QStringLiteral("claimNumber"));
     number->setStyleSheet(QStringLiteral("QLabel#claimNumber { background: %1; border-radius: 4px; padding: 2px 6px; }")
@@ -382,18 +480,17 @@ QWidget *LogsWidget::buildCard(const Json &row)
     const QString when = DateTimeUtils::dateandTimeAmPm(RowCells::text(row, 1) + QLatin1Char(' ') + RowCells::text(row, 2));
     auto *time = new SelectableTextWidget(when, TextStyle{11, QFont::Normal, mutedTextColor()});
     time->setObjectName(QStringLiteral("entryTime"));
-    first->addWidget(number);
-    first->addSpacing(8);
-    first->addWidget(copy);
-    first->addStretch();
-    first->addWidget(time);
-    lines->addLayout(first);
+    leadRow->addWidget(number);
+    leadRow->addSpacing(8);
+    leadRow->addWidget(copy);
+    lines->addLayout(new ClaimLineLayout(lead, time));
 
     // Event type and document name.
     auto *second = new QHBoxLayout;
     second->setSpacing(0);
     auto *event = new SelectableTextWidget(eventType, TextStyle{13, QFont::DemiBold, AppColors::onSurface()});
     event->setObjectName(QStringLiteral("eventType"));
+    event->setWordWrap(true);
     second->addWidget(event);
     const auto document = extractIfCompletedDocument(message);
     if (document && !document->isEmpty()) {
@@ -401,6 +498,10 @@ QWidget *LogsWidget::buildCard(const Json &row)
                                               TextStyle{12, QFont::Normal, mutedTextColor()});
         name->setObjectName(QStringLiteral("documentName"));
         name->setWordWrap(true);
+        // A file name is often one long word: it is cut at the card's edge
+        // (whole in the tooltip) rather than widening the card past the panel.
+        name->setSizePolicy(shrinkingWrappedText());
+        name->setToolTip(*document);
         second->addWidget(name, 1);
     } else {
         second->addStretch();
@@ -415,6 +516,7 @@ QWidget *LogsWidget::buildCard(const Json &row)
         auto *detail = new SelectableTextWidget(RowCells::text(row, 6), detailStyle);
         detail->setObjectName(QStringLiteral("detail"));
         detail->setWordWrap(true);
+        detail->setSizePolicy(shrinkingWrappedText());
         lines->addWidget(detail);
     }
 

@@ -9,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void registrationAnswers_data();
     void registrationAnswers();
     void passwordChange();
+    void onlyARefusedCurrentTokenEndsTheSession_data();
+    void onlyARefusedCurrentTokenEndsTheSession();
     void homeRoutes_data();
     void homeRoutes();
 };
@@ -126,8 +129,13 @@ void TestAuthService::cleanupTestCase()
 void TestAuthService::signInKeepsTokenInMemoryOnly()
 {
     m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/login"), 200, loginAnswer(kUser));
+    m_log->clear();
     const std::optional<Auth> user = awaitTask(AuthService::login(QStringLiteral("asha"), kPassword));
     QVERIFY(user);
+    // The log names the user and the role, not the profile's phone or name.
+    QVERIFY(m_log->contains(QStringLiteral("User field: {username: asha, role: Manager OD}")));
+    QVERIFY(!m_log->contains(QStringLiteral("98400")));
+    QVERIFY(!m_log->contains(QStringLiteral("Asha Rao")));
     QCOMPARE(user->role, QStringLiteral("Manager OD"));
     QCOMPARE(AuthService::instance().user(), user);
 
@@ -169,8 +177,12 @@ void TestAuthService::signInAnswers_data()
     QTest::newRow("200 success as text") << 200 << loginAnswer(kUser).replace("true", "\"true\"") << invalid;
     QTest::newRow("200 without token") << 200 << QByteArray(R"({"success":true,"user":{"username":"a"}})") << invalid;
     QTest::newRow("200 user null") << 200 << QByteArray(R"({"success":true,"token":"t","user":null})") << invalid;
-    QTest::newRow("200 not json") << 200 << QByteArray("<html>oops</html>") << QStringLiteral("nothing");
-    QTest::newRow("200 json list") << 200 << QByteArray("[]") << QStringLiteral("nothing");
+    // A 200 that is not the sign-in answer says nothing about the password.
+    const QString unexpected =
+        QStringLiteral("ServerException: The server answered the sign-in unexpectedly. Please try again later.");
+    QTest::newRow("200 not json") << 200 << QByteArray("<html>oops</html>") << unexpected;
+    QTest::newRow("200 json list") << 200 << QByteArray("[]") << unexpected;
+    QTest::newRow("200 empty") << 200 << QByteArray() << unexpected;
     QTest::newRow("401") << 401 << QByteArray(R"({"detail":"bad"})")
                          << QStringLiteral("AuthenticationException: Invalid username or password. Please try again.");
     QTest::newRow("500") << 500 << QByteArray("boom")
@@ -200,9 +212,11 @@ void TestAuthService::unusableUserLeavesNoSession()
     const QList<QByteArray> users{R"({"_id":17,"username":"asha"})", R"({"username":"asha","phone":98400})",
                                   R"({"username":"asha","full_name":["A"]})", R"({"username":"asha","email":1})",
                                   R"("asha")"};
+    const QString unexpected =
+        QStringLiteral("ServerException: The server answered the sign-in unexpectedly. Please try again later.");
     for (const QByteArray &user : users) {
         m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/login"), 200, loginAnswer(user));
-        QCOMPARE(outcome(AuthService::login(QStringLiteral("asha"), kPassword)), QStringLiteral("nothing"));
+        QCOMPARE(outcome(AuthService::login(QStringLiteral("asha"), kPassword)), unexpected);
         QVERIFY2(prefs().keys().isEmpty(), user.constData());
         QCOMPARE(awaitTask(AuthService::getToken()), std::nullopt);
         QVERIFY(!headerValue(awaitTask(AuthService::getAuthHeaders()), QStringLiteral("Authorization")));
@@ -211,7 +225,7 @@ void TestAuthService::unusableUserLeavesNoSession()
     // A token that is not text is no token either.
     m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/login"), 200,
                       R"({"success":true,"token":12345,"user":{"username":"asha"}})");
-    QCOMPARE(outcome(AuthService::login(QStringLiteral("asha"), kPassword)), QStringLiteral("nothing"));
+    QCOMPARE(outcome(AuthService::login(QStringLiteral("asha"), kPassword)), unexpected);
     QVERIFY(prefs().keys().isEmpty());
 
     // A refused connection is passed on, so it is not shown as a wrong password.
@@ -354,6 +368,55 @@ void TestAuthService::passwordChange()
 
     useRefusingBackend();
     QVERIFY(!awaitTask(AuthService::instance().updatePassword(kNewPassword, kPassword)));
+}
+
+void TestAuthService::onlyARefusedCurrentTokenEndsTheSession_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sentToken");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("401 to the current token") << "GET" << "/api/logs/od" << 401 << kToken << true;
+    QTest::newRow("401 to a POST with it") << "POST" << "/api/upload-form-od" << 401 << kToken << true;
+    QTest::newRow("401 to an older token") << "GET" << "/api/logs/od" << 401 << "jwt-of-last-session" << false;
+    QTest::newRow("401 without a token") << "GET" << "/api/fetch-open-od" << 401 << QString() << false;
+    QTest::newRow("403 to the current token") << "GET" << "/api/logs/od" << 403 << kToken << false;
+    QTest::newRow("200 to the current token") << "GET" << "/api/logs/od" << 200 << kToken << false;
+    // There a 401 refuses the old password.
+    QTest::newRow("401 to a password change") << "PUT" << "/change-password" << 401 << kToken << false;
+}
+
+void TestAuthService::onlyARefusedCurrentTokenEndsTheSession()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, sentToken);
+    QFETCH(bool, ends);
+    m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/login"), 200, loginAnswer(kUser));
+    QVERIFY(awaitTask(AuthService::login(QStringLiteral("asha"), kPassword)));
+    QSignalSpy expired(&AuthService::instance(), &AuthService::sessionExpired);
+
+    m_backend->onJson(method, path, status, R"({"detail":"Token expired"})");
+    HttpRequest request;
+    request.method = method.toLatin1();
+    request.url = m_backend->baseUrl() + path;
+    if (!sentToken.isNull())
+        request.headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + sentToken});
+    QCOMPARE(awaitTask(HttpSender::send(std::move(request))).statusCode, status);
+
+    QCOMPARE(expired.count(), ends ? 1 : 0);
+    QCOMPARE(AuthService::currentToken().has_value(), !ends);
+    QCOMPARE(AuthService::instance().user().has_value(), !ends);
+    QCOMPARE(prefs().contains(QStringLiteral("username")), !ends);
+    if (!ends)
+        return;
+    // Later requests go out without the token, and their 401s end nothing more.
+    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/x"), 401, "{}");
+    awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/x")));
+    QVERIFY(!m_backend->lastRequest().hasHeader(QStringLiteral("Authorization")));
+    QCOMPARE(expired.count(), 1);
 }
 
 void TestAuthService::homeRoutes_data()

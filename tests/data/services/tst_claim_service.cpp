@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void closedFetches_data();
     void closedFetches();
-    void closedFetch401SignsOutOnlyThroughRestClient();
+    void closedFetch401EndsTheSession();
 
 private:
     QTemporaryDir m_dir;
@@ -441,15 +441,19 @@ void TestClaimService::closedFetches()
     QCOMPARE(request.rawQuery, path.endsWith(QLatin1String("health")) ? QString() : QStringLiteral("collection=claims"));
 }
 
-void TestClaimService::closedFetch401SignsOutOnlyThroughRestClient()
+void TestClaimService::closedFetch401EndsTheSession()
 {
-    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-close-health"), 401, "{}");
-    QVERIFY(awaitTask(ClaimService::instance().fetchClosedHealthClaims()).empty());
-    QVERIFY(AuthService::instance().user().has_value());
-
-    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-close-od"), 401, "{}");
-    QVERIFY(awaitTask(ClaimService::instance().fetchClosedODClaims()).empty());
-    QVERIFY(!AuthService::instance().user().has_value());
+    // Whichever client sent it, a 401 to the current token ends the session.
+    for (const QString &line : {QStringLiteral("health"), QStringLiteral("od")}) {
+        AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("asha"), QStringLiteral("admin")),
+                                                     kToken);
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-close-") + line, 401, "{}");
+        const Json claims = line == QLatin1String("health") ? awaitTask(ClaimService::instance().fetchClosedHealthClaims())
+                                                           : awaitTask(ClaimService::instance().fetchClosedODClaims());
+        QVERIFY(claims.empty());
+        QVERIFY(!AuthService::instance().user().has_value());
+        QVERIFY(!AuthService::currentToken());
+    }
 }
 
 QTEST_MAIN(TestClaimService)

@@ -54,8 +54,7 @@ private Q_SLOTS:
 
     void answers_data();
     void answers();
-    void unauthorisedIsRepeatedWithoutToken_data();
-    void unauthorisedIsRepeatedWithoutToken();
+    void unauthorisedEndsTheSessionWithoutARepeat();
     void failedStatusIsLogged();
     void refusedConnectionGivesEmptyList();
 };
@@ -146,40 +145,23 @@ void TestMongoService::answers()
         QVERIFY(m_log->contains(QStringLiteral("📋 Wrapped response with 0 claims")));
 }
 
-void TestMongoService::unauthorisedIsRepeatedWithoutToken_data()
+void TestMongoService::unauthorisedEndsTheSessionWithoutARepeat()
 {
-    QTest::addColumn<int>("line");
-    QTest::addColumn<int>("repeatStatus");
-    QTest::addColumn<QStringList>("expected");
+    // A signed-out client shows sign-in, not the lists the backend serves anonymously.
     for (int line = 0; line < 3; ++line) {
-        QTest::addRow("line %d repeat 200", line) << line << 200 << QStringList{QStringLiteral("C-9")};
-        QTest::addRow("line %d repeat 500", line) << line << 500 << QStringList();
+        AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("asha"), QStringLiteral("admin")),
+                                                     kToken);
+        m_backend->clearRequests();
+        const QString path = kLines[line].path;
+        m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(401, R"({"detail":"expired"})"));
+        m_backend->queue(QStringLiteral("GET"), path,
+                         FakeBackend::Response::json(200, R"({"success":true,"data":[{"claim_no":"C-9"}]})"));
+        QCOMPARE(fetch(line), QStringList());
+        QCOMPARE(m_backend->requestCount(), 1);
+        QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+        QVERIFY(!AuthService::instance().user());
+        QCOMPARE(AuthService::currentToken(), std::nullopt);
     }
-}
-
-void TestMongoService::unauthorisedIsRepeatedWithoutToken()
-{
-    QFETCH(int, line);
-    QFETCH(int, repeatStatus);
-    QFETCH(QStringList, expected);
-
-    const QString path = kLines[line].path;
-    m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(401, R"({"detail":"expired"})"));
-    m_backend->queue(QStringLiteral("GET"), path,
-                     FakeBackend::Response::json(repeatStatus, R"({"success":true,"data":[{"claim_no":"C-9"}]})"));
-    QCOMPARE(fetch(line), expected);
-
-    const auto requests = m_backend->requests();
-    QCOMPARE(requests.size(), 2);
-    QCOMPARE(requests[0].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
-    QCOMPARE(requests[1].path, path);
-    QCOMPARE(requests[1].rawQuery, kLines[line].query);
-    QVERIFY(!requests[1].hasHeader(QStringLiteral("Authorization")));
-    QCOMPARE(requests[1].header(QStringLiteral("Accept")), QStringLiteral("application/json"));
-    QCOMPARE(requests[1].header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
-    // The 401 signed the session out for every later request.
-    QVERIFY(!AuthService::instance().user());
-    QCOMPARE(AuthService::currentToken(), std::nullopt);
 }
 
 void TestMongoService::failedStatusIsLogged()

@@ -1,5 +1,6 @@
 #include "core/constants/app_constants.h"
 #include "core/exceptions/text_exception.h"
+#include "data/services/api_service.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "presentation/cubits/auth/auth_cubit.h"
@@ -92,8 +93,11 @@ private Q_SLOTS:
                              << "Server error during login. Please try again later.";
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false})") << "AuthenticationException"
                                        << "Invalid login response. Please try again.";
-        QTest::newRow("no user built") << 200 << QByteArray("not json") << "AuthenticationException"
-                                       << "Invalid username or password";
+        QTest::newRow("not json") << 200 << QByteArray("not json") << "ServerException"
+                                  << "The server answered the sign-in unexpectedly. Please try again later.";
+        QTest::newRow("user unreadable") << 200 << QByteArray(R"({"success":true,"token":"t","user":{"_id":7}})")
+                                         << "ServerException"
+                                         << "The server answered the sign-in unexpectedly. Please try again later.";
         QTest::newRow("refused connection") << -1 << QByteArray() << "NetworkException"
                                             << "Network connection failed. Please check your internet connection.";
     }
@@ -121,6 +125,38 @@ private Q_SLOTS:
         QCOMPARE(cubit.getHomeRoute(), QStringLiteral("/login"));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(kPassword), qPrintable(line));
+    }
+
+    void aRefusedCurrentTokenPublishesTheExpiryOnce()
+    {
+        m_backend->onJson("POST", "/api/login", 200, loginAnswer(QStringLiteral("admin")));
+        AuthCubit cubit(AuthService::instance(), AppConstants::logger());
+        AuthCubit idle(AuthService::instance(), AppConstants::logger());
+        awaitTask(cubit.login(QStringLiteral("asha"), kPassword));
+        QVERIFY(holds<AuthAuthenticated>(cubit.state()));
+        QStringList seen;
+        cubit.listen(this, [&seen](const AuthState &s) { seen << stateName(s); });
+
+        // The late answer of an earlier session's request changes nothing.
+        m_backend->onJson("GET", "/api/logs/health", 401, R"({"detail":"expired"})");
+        HttpRequest late = HttpRequest::get(m_backend->baseUrl() + QStringLiteral("/api/logs/health"),
+                                            {{QStringLiteral("Authorization"), QStringLiteral("Bearer tok-0")}});
+        awaitTask(HttpSender::send(std::move(late)));
+        QTest::qWait(20);
+        QVERIFY(seen.isEmpty());
+        QCOMPARE(AuthService::currentToken(), QStringLiteral("tok-1"));
+
+        // Two requests of this session refused: one expiry.
+        awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/logs/health")));
+        awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/logs/health")));
+        QTRY_COMPARE(seen, QStringList{QStringLiteral("AuthSessionExpired")});
+        QCOMPARE(std::get<AuthSessionExpired>(cubit.state()).message,
+                 QStringLiteral("Your session has expired. Please sign in again."));
+        QCOMPARE(cubit.getHomeRoute(), QStringLiteral("/login"));
+        QTest::qWait(20);
+        QCOMPARE(seen.size(), 1);
+        // A holder nobody signed in through has no session to end.
+        QVERIFY(holds<AuthInitial>(idle.state()));
     }
 
     void foreignErrorsAreMappedByTheirText_data()

@@ -4,6 +4,7 @@
 #include "data/documents/docx_reader.h"
 #include "presentation/preview/docx_viewer.h"
 #include "presentation/overlay/in_window_dialog.h"
+#include "platform/media_pipeline.h"
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/preview/movable_preview_overlay.h"
 #include "presentation/overlay/overlay_host.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -651,6 +653,47 @@ private Q_SLOTS:
                 shown = shown || label->text().startsWith(QStringLiteral("This video cannot be played"));
             QVERIFY(shown);
         }
+    }
+
+    void playersSayWhyWithoutPipelineElements_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::newRow("audio") << false;
+        QTest::newRow("video") << true;
+    }
+    void playersSayWhyWithoutPipelineElements()
+    {
+        QFETCH(bool, video);
+        // CTest also runs this with GStreamer's plug-in folder emptied, as on
+        // a machine without the playback packages; otherwise one is hidden.
+        const bool realMachine = qEnvironmentVariableIsSet("GST_PLUGIN_SYSTEM_PATH_1_0");
+        if (!realMachine)
+            MediaPipeline::setElementLookupForTesting([](const QByteArray &name) { return name != "videoconvert"; });
+        const auto restore = qScopeGuard([] { MediaPipeline::setElementLookupForTesting({}); });
+        const QString key = video ? QStringLiteral("video_clip.mp4") : QStringLiteral("audio_call.wav");
+        if (video)
+            MovablePreviewManager::showVideoPreview(m_host.get(), QStringLiteral("clip.mp4"), makeWav());
+        else
+            MovablePreviewManager::showAudioPreview(m_host.get(), makeWav(), QStringLiteral("call.wav"));
+        MovablePreviewOverlay *window = waitForWindow(key);
+        QVERIFY(window);
+        QTRY_VERIFY(!window->playerProblem().isEmpty());
+        const QString prefix = video ? QStringLiteral("This video cannot be played: the media elements ")
+                                     : QStringLiteral("This recording cannot be played: the media elements ");
+        QVERIFY2(window->playerProblem().startsWith(prefix), qPrintable(window->playerProblem()));
+        QVERIFY(window->playerProblem().contains(QStringLiteral("videoconvert")));
+        QVERIFY(window->playerProblem().contains(QStringLiteral("gstreamer1.0-plugins-base")));
+        // No player was built, so there is nothing to crash and nothing to play.
+        QVERIFY(!window->videoPlayer() && !window->audioPlayer());
+        bool shown = false;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            shown = shown || (label->isVisible() && label->text() == window->playerProblem());
+        QVERIFY(shown);
+        if (!video) {
+            QToolButton *play = buttonWithTip(window, QStringLiteral("Play"));
+            QVERIFY(play && !play->isEnabled());
+        }
+        QVERIFY(window->temporaryCopyPath().isEmpty());
     }
 
     void windowsStayAboveDialogsAndAcrossScreens()

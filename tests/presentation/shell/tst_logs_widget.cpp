@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void titleAndRefreshFollowTheLine();
     void listSearchAndClear();
     void rowCardsShowTimeDocumentAndDetail();
+    void cardsFitThePanelWithTheirTime();
     void copyClaimNumber();
     void statesShowLoadingErrorAndEmpty();
     void closingThePanelClearsTheQuery();
@@ -205,6 +208,36 @@ void TestLogsWidget::rowCardsShowTimeDocumentAndDetail()
     // The texts can be selected with the pointer.
     auto *event = panel->card(0)->findChild<QLabel *>(QStringLiteral("eventType"));
     QVERIFY(event->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+void TestLogsWidget::cardsFitThePanelWithTheirTime()
+{
+    // Enough rows for a scroll bar, with the longest texts the backend sends.
+    Json rows = Json::array();
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back(row(QStringLiteral("MACT/2026/HYD/00012%1").arg(i), "investigator_reassigned",
+                           "Document 'Investigation_Report_Final_Version_2_signed.pdf' uploaded and marked as completed"));
+    }
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    QTRY_VERIFY(panel->cardCount() > 0);
+    auto *list = panel->findChild<QScrollArea *>();
+    QVERIFY(list);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    QCoreApplication::processEvents();
+    const QRect visible = list->viewport()->rect();
+    for (int i = 0; i < panel->cardCount(); ++i) {
+        QWidget *card = panel->card(i);
+        const QRect cardRect(card->mapTo(list->viewport(), QPoint(0, 0)), card->size());
+        QVERIFY2(cardRect.right() <= visible.right(), qPrintable(QStringLiteral("card %1 ends at %2 of %3")
+                                                                  .arg(i).arg(cardRect.right()).arg(visible.right())));
+        auto *time = card->findChild<QLabel *>(QStringLiteral("entryTime"));
+        QVERIFY(time);
+        const QRect timeRect(time->mapTo(list->viewport(), QPoint(0, 0)), time->size());
+        QVERIFY(timeRect.right() <= visible.right());
+        QVERIFY(time->width() >= time->sizeHint().width());
+    }
 }
 
 void TestLogsWidget::copyClaimNumber()

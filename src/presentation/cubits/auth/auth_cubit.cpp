@@ -28,6 +28,18 @@ AuthCubit::AuthCubit(AuthService &service, const Logger &logger, QObject *parent
     , m_service(service)
     , m_logger(logger)
 {
+    // Queued: the answer that ended the session is still being handled
+    // where it arrived; screens change only after that code has run.
+    connect(&service, &AuthService::sessionExpired, this, [this] {
+        if (std::holds_alternative<AuthAuthenticated>(state()))
+            showSessionExpired();
+    }, Qt::QueuedConnection);
+}
+
+void AuthCubit::showSessionExpired()
+{
+    m_logger.warning(QStringLiteral("The session has expired; showing sign-in"));
+    emitState(AuthSessionExpired{AuthService::sessionExpiredMessage()});
 }
 
 std::unique_ptr<AuthCubit> AuthCubit::createForRoot()

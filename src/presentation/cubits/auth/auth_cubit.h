@@ -25,6 +25,9 @@ public:
     QCoro::Task<> login(QString username, QString password);
     // The home route of the signed-in user; "/login" unless authenticated.
     QString getHomeRoute() const;
+    // Publishes AuthSessionExpired. Called when the service reports that the
+    // backend refused the session, and by a fresh root started because of it.
+    void showSessionExpired();
 
     static AppException mapToAppException(const std::exception_ptr &error);
 

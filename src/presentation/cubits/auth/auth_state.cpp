@@ -2,7 +2,8 @@
 
 QString stateName(const AuthState &state)
 {
-    static const char *const names[] = {"AuthInitial", "AuthLoading", "AuthAuthenticated", "AuthError"};
+    static const char *const names[] = {"AuthInitial", "AuthLoading", "AuthAuthenticated", "AuthError",
+                                        "AuthSessionExpired"};
     return QString::fromLatin1(names[state.index()]);
 }
 

@@ -23,7 +23,13 @@ struct AuthError {
     AppException error;
     bool operator==(const AuthError &) const = default;
 };
-using AuthState = std::variant<AuthInitial, AuthLoading, AuthAuthenticated, AuthError>;
+// The backend refused the signed-in session's token: the session has ended
+// and the sign-in screen says why.
+struct AuthSessionExpired {
+    QString message;
+    bool operator==(const AuthSessionExpired &) const = default;
+};
+using AuthState = std::variant<AuthInitial, AuthLoading, AuthAuthenticated, AuthError, AuthSessionExpired>;
 
 // The registration states.
 struct RegistrationInitial {

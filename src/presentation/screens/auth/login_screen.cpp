@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/text_field.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -88,7 +89,15 @@ LoginScreen::LoginScreen(AppScope &scope, QWidget *parent)
     card.width = 380;
     card.padding = QMargins(28, 28, 28, 20);
     card.shadowOffset = QPointF(0, 5);
-    column->addWidget(new ContainerStyle(form, card), 0, Qt::AlignHCenter);
+    // The card sits in a row between stretches, not in an aligned column
+    // item: an aligned item is asked for its height at the column's full
+    // width, so a wrapped error line would get one line's room and squeeze
+    // the fields above it.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(new ContainerStyle(form, card));
+    row->addStretch(1);
+    column->addLayout(row);
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;
@@ -146,6 +155,9 @@ void LoginScreen::redraw(const AuthState &state)
     if (const auto *error = std::get_if<AuthError>(&state)) {
         m_error->setText(error->error.message());
         m_error->show();
+    } else if (const auto *expired = std::get_if<AuthSessionExpired>(&state)) {
+        m_error->setText(expired->message);
+        m_error->show();
     } else {
         m_error->hide();
     }
@@ -174,6 +186,8 @@ void LoginScreen::onState(const AuthState &state)
                          failureDuration);
     } else if (loading) {
         qCInfo(lcUi).noquote() << "Login in progress...";
+    } else if (std::holds_alternative<AuthSessionExpired>(state)) {
+        qCInfo(lcUi).noquote() << "Session expired: showing sign-in";
     } else {
         qCInfo(lcUi).noquote() << "Unknown state: " + stateName(state);
     }

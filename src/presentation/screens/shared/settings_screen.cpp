@@ -8,9 +8,7 @@
 #include "presentation/theme/svg_icon.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
-#include "data/services/real_time_appointment_notification_service.h"
 #include "platform/update_feed.h"
-#include "presentation/cubits/claim_logs/logs_bloc.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/shell/shared_layout.h"
@@ -253,13 +251,7 @@ QCoro::Task<> SettingsScreen::signOut()
 {
     QPointer<SettingsScreen> self(this);
     // The pollers stop first, so nothing fetches for a user who has left.
-    if (LogsBloc *logs = m_scope.holders().find<LogsBloc>())
-        logs->dispose();
-    try {
-        RealTimeAppointmentNotificationService::instance().dispose();
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "Appointment poller could not be stopped: " + errorText(e);
-    }
+    m_scope.stopSessionPollers();
     co_await AuthService::logout();
     if (self)
         m_scope.startFreshRoot();

@@ -267,7 +267,7 @@ QCoro::Task<> UploadFilesDialog::showFileInfo(SelectedFile file)
 QCoro::Task<> UploadFilesDialog::uploadFiles()
 {
     QPointer<UploadFilesDialog> self(this);
-    if (m_isUploading)
+    if (m_isUploading || m_selectedFiles.isEmpty())
         co_return;
     const QString sharedName = m_baseFileName.trimmed();
     if (sharedName.isEmpty()) {
@@ -482,7 +482,8 @@ void UploadFilesDialog::redraw()
     m_statusLabel->setVisible(m_statusMessage.has_value());
 
     m_cancelButton->setEnabled(!m_isUploading);
-    m_uploadButton->setEnabled(!m_isUploading);
+    // Nothing to send until a file is picked.
+    m_uploadButton->setEnabled(!m_isUploading && any);
     m_uploadButton->setText(m_isUploading ? QString() : QStringLiteral("Upload All Files"));
     m_uploadButton->setAccessibleName(QStringLiteral("Upload All Files"));
     m_spinner->setVisible(m_isUploading);

@@ -98,7 +98,8 @@ private Q_SLOTS:
         QTest::newRow("401") << 401 << QByteArray("{}") << "Invalid username or password. Please try again.";
         QTest::newRow("500") << 500 << QByteArray("{}") << "Server error during login. Please try again later.";
         QTest::newRow("bad answer") << 200 << QByteArray(R"({"success":false})") << "Invalid login response. Please try again.";
-        QTest::newRow("no user") << 200 << QByteArray("<html>") << "Invalid username or password";
+        QTest::newRow("not json") << 200 << QByteArray("<html>")
+                                  << "The server answered the sign-in unexpectedly. Please try again later.";
         QTest::newRow("refused") << -1 << QByteArray() << "Network connection failed. Please check your internet connection.";
     }
     void refusalsShowTheirExactTextInRed()
@@ -128,6 +129,24 @@ private Q_SLOTS:
         QTRY_VERIFY(barText().isEmpty());
         screen->loginButton()->click();
         QTRY_COMPARE(barText(), QStringLiteral("Login failed: ") + message);
+    }
+
+    void aWrappedErrorLineLeavesTheFieldsWhole()
+    {
+        m_backend->onJson("POST", "/api/login", 401, "{}");
+        LoginScreen *screen = login();
+        type(screen, QStringLiteral("asha"), QStringLiteral("wrong"));
+        screen->loginButton()->click();
+        QTRY_VERIFY(screen->errorLabel()->isVisible());
+        QCoreApplication::processEvents();
+        // The message takes two lines in the card; everything above keeps its room.
+        QVERIFY(screen->errorLabel()->height() > screen->errorLabel()->fontMetrics().height() * 3 / 2);
+        for (TextField *field : {screen->usernameField(), screen->passwordField()}) {
+            QLineEdit *edit = field->edit();
+            QVERIFY2(edit->height() >= edit->minimumHeight(), qPrintable(QString::number(edit->height())));
+            QVERIFY(field->rect().contains(edit->geometry()));
+        }
+        QVERIFY(screen->passwordField()->geometry().bottom() < screen->errorLabel()->geometry().top());
     }
 
     void buttonIsBusyWhileSigningIn()

@@ -382,19 +382,22 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(task)), false);
     }
 
-    void uploadWithNothingPickedStillAsks()
+    void uploadWaitsForAPickedFile()
     {
         UploadFilesDialog *dialog = nullptr;
         auto task = open(dialog);
-        QVERIFY(button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
-        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
-        // The service is asked with empty lists; this backend refuses a body without parts.
-        QTRY_COMPARE(shownText(dialog, "statusMessage"), QStringLiteral("📤 Uploading 0 file(s)..."));
-        QTRY_VERIFY(!dialog->isUploading());
-        QVERIFY2(shownText(dialog, "errorMessage").startsWith(QStringLiteral("❌ Upload failed: 400")),
-                 qPrintable(shownText(dialog, "errorMessage")));
+        QPushButton *upload = button(dialog, QStringLiteral("Upload All Files"));
+        QVERIFY(!upload->isEnabled());
+        QTest::mouseClick(upload, Qt::LeftButton);
+        pick(dialog, {file(QStringLiteral("report.pdf"), "pdf")});
+        QTRY_VERIFY(upload->isEnabled());
+        // Removing the last file disables it again; nothing was sent.
+        QTest::mouseClick(rowButton(table(dialog), 0, 2), Qt::LeftButton);
+        QTRY_VERIFY(dialog->selectedFiles().isEmpty());
+        QVERIFY(!upload->isEnabled());
         QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
         QCOMPARE(awaitTask(std::move(task)), false);
+        QCOMPARE(m_backend->requestCount(), 0);
     }
 
     void extensionOfName_data()
