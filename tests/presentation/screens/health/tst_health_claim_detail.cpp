@@ -85,9 +85,19 @@ void typeInto(FormTextField *field, const QString &text)
     }
 }
 
+// The requests the page sent besides the investigators panel's fetch of records.
+QList<FakeBackend::Request> writesTo(const FakeBackend &backend)
+{
+    QList<FakeBackend::Request> writes = backend.requests();
+    writes.removeIf([](const FakeBackend::Request &request) { return request.method == QLatin1String("GET"); });
+    return writes;
+}
+
+int writeCount(const FakeBackend &backend) { return static_cast<int>(writesTo(backend).size()); }
+
 Json sentBody(const FakeBackend &backend)
 {
-    return parseJson(backend.lastRequest().body);
+    return parseJson(writesTo(backend).last().body);
 }
 } // namespace
 
@@ -136,6 +146,7 @@ void TestHealthClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
 void TestHealthClaimDetail::init()
 {
     m_backend = std::make_unique<FakeBackend>();
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
     test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(
         test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), kToken);
@@ -328,7 +339,7 @@ void TestHealthClaimDetail::listCellEdits()
     const bool accepted = awaitTask(sections->updateSingleField(listKey, row, position, text, drawn));
     if (sentRow.isEmpty()) {
         QVERIFY(!accepted);
-        QCOMPARE(m_backend->requestCount(), 0);
+        QCOMPARE(writeCount(*m_backend), 0);
         QCOMPARE(window.messageText(), QString::fromLatin1(HealthClaimDetailSections::kListChanged));
         QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
         return;
@@ -372,7 +383,7 @@ void TestHealthClaimDetail::missingTokenSendsNothing()
     QVERIFY(!awaitTask(sections->deleteHospital(0, current->claim().hospitals.at(0))));
     QCOMPARE(window.messageText(),
              QStringLiteral("Failed to delete hospital: Exception: Authentication token not found"));
-    QCOMPARE(m_backend->requestCount(), 0);
+    QCOMPARE(writeCount(*m_backend), 0);
     QCOMPARE(current->claim(), sampleClaim());
 }
 
@@ -406,7 +417,7 @@ void TestHealthClaimDetail::confirmedSavesOutliveTheCards()
         QCoro::connect(std::move(second), qApp, [](bool) {});
         current.reset();
     } // the page is left before either write has its answer
-    QVERIFY(m_backend->waitForRequests(2));
+    QTRY_COMPARE(writeCount(*m_backend), 2);
     const Json last = sentBody(*m_backend);
     JCOMPARE(last["csm_name"], "First");
     JCOMPARE(last["csm_no"], "98200");
@@ -432,16 +443,16 @@ void TestHealthClaimDetail::hospitalDeletionShowsLoadingAndKeepsRows()
     QCOMPARE(current->claim().hospitals.size(), 2);
     QCOMPARE(window.messageText(),
              QStringLiteral("Failed to delete hospital: Exception: Failed to delete hospital: 500 - {\"detail\":\"locked\"}"));
-    QCOMPARE(parseJson(m_backend->lastRequest().body)["hospitals"].size(), 1u);
+    QCOMPARE(sentBody(*m_backend)["hospitals"].size(), 1u);
 
     m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
     QVERIFY(awaitTask(sections->deleteHospital(0, drawn)));
     QCOMPARE(current->claim().hospitals.size(), 1);
     QCOMPARE(window.messageText(), QStringLiteral("Hospital deleted successfully!"));
     // The same drawn row again: it has gone, so nothing is sent.
-    const int before = m_backend->requestCount();
+    const int before = writeCount(*m_backend);
     QVERIFY(!awaitTask(sections->deleteHospital(0, drawn)));
-    QCOMPARE(m_backend->requestCount(), before);
+    QCOMPARE(writeCount(*m_backend), before);
 }
 
 void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
@@ -467,7 +478,7 @@ void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
     QVERIFY(!body.contains("id"));
     QVERIFY(!body.contains("hospital_name"));
     QVERIFY(body.contains("updated_at"));
-    QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Accept")).value_or(QString()),
+    QCOMPARE(writesTo(*m_backend).last().header(QStringLiteral("Accept")).value_or(QString()),
              QStringLiteral("application/json"));
     QTest::qWait(30);
     QCOMPARE(m_loads->loads, 0);
@@ -475,9 +486,9 @@ void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
     // Without a token nothing is sent.
     AuthService::instance().setSessionForTesting(
         test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), std::nullopt);
-    const int before = m_backend->requestCount();
+    const int before = writeCount(*m_backend);
     QVERIFY(!awaitTask(sections->addNewHospital(Json::array({"A", "B", "C"}))));
-    QCOMPARE(m_backend->requestCount(), before);
+    QCOMPARE(writeCount(*m_backend), before);
     QCOMPARE(window.messageText(), QStringLiteral("Authentication required"));
 }
 
@@ -514,7 +525,7 @@ void TestHealthClaimDetail::otherConsultationAddAndDelete()
     typeInto(fields[1], QStringLiteral("FC Road"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
     QCOMPARE(window.messageText(), QStringLiteral("Please fill all fields"));
-    QCOMPARE(m_backend->requestCount(), 0);
+    QCOMPARE(writeCount(*m_backend), 0);
     typeInto(fields[2], QStringLiteral("Pune"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
     QVERIFY(window.waitForNoDialog(5000));
@@ -595,7 +606,7 @@ void TestHealthClaimDetail::closeDialog()
     const std::optional<CloseClaimDialog::Answer> outcome = awaitTask(std::move(opening));
     QVERIFY(outcome);
     QCOMPARE(outcome->kind == CloseClaimDialog::Answer::Kind::closed, closed);
-    const FakeBackend::Request request = m_backend->lastRequest();
+    const FakeBackend::Request request = writesTo(*m_backend).last();
     QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComments);
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), result);
     QCOMPARE(window.messageText(), message);
