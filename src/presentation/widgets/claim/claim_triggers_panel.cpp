@@ -108,32 +108,38 @@ void ClaimTriggersPanel::redraw()
     TriggersTable::Callbacks callbacks;
     // While a change or a refresh runs the table offers no controls.
     if (!m_updating) {
+        // Each action redraws the table, which replaces these functions
+        // while one runs: nothing of the closure is touched after the call.
         QPointer<ClaimTriggersPanel> self(this);
         callbacks.onEdit = [self](const QString &name, const QString &comment) {
-            if (!self)
+            const QPointer<ClaimTriggersPanel> panel = self;
+            if (!panel)
                 return;
-            auto task = self->showEditDialog(name, comment);
-            QCoro::connect(std::move(task), self.data(), [] {});
+            auto task = panel->showEditDialog(name, comment);
+            QCoro::connect(std::move(task), panel.data(), [] {});
         };
         callbacks.onDelete = [self](const QString &name) {
-            if (!self)
+            const QPointer<ClaimTriggersPanel> panel = self;
+            if (!panel)
                 return;
-            const QString drawnComment = self->m_table->triggers().value(name);
-            auto task = self->updateTriggers(QStringLiteral("delete"), name, QString(),
-                                             std::make_pair(name, drawnComment));
-            QCoro::connect(std::move(task), self.data(), [](bool) {});
+            const QString drawnComment = panel->m_table->triggers().value(name);
+            auto task = panel->updateTriggers(QStringLiteral("delete"), name, QString(),
+                                              std::make_pair(name, drawnComment));
+            QCoro::connect(std::move(task), panel.data(), [](bool) {});
         };
         callbacks.onAdd = [self] {
-            if (!self)
+            const QPointer<ClaimTriggersPanel> panel = self;
+            if (!panel)
                 return;
-            auto task = self->showAddDialog();
-            QCoro::connect(std::move(task), self.data(), [] {});
+            auto task = panel->showAddDialog();
+            QCoro::connect(std::move(task), panel.data(), [] {});
         };
         callbacks.onRefresh = [self] {
-            if (!self)
+            const QPointer<ClaimTriggersPanel> panel = self;
+            if (!panel)
                 return;
-            auto task = self->refreshTriggers();
-            QCoro::connect(std::move(task), self.data(), [] {});
+            auto task = panel->refreshTriggers();
+            QCoro::connect(std::move(task), panel.data(), [] {});
         };
     }
     m_table->setTriggers(m_rules.tableMap(m_rows), std::move(callbacks));
