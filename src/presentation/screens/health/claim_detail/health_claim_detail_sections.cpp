@@ -804,7 +804,8 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
         if (auto copy = weakHolder.lock())
             copy->markStale();
         if (self) {
-            const QIcon check = PaintedIcon::icon(Glyph::checkCircle, Qt::white);
+            // Painted white the check vanishes into its circle; the dark green of the hospital bar shows.
+            const QIcon check = PaintedIcon::icon(Glyph::checkCircle, QColor::fromRgba(0xFF1B5E20));
             MessageBar::showWithIcon(self, QStringLiteral("Investigator reassigned successfully!"),
                                      MessageKind::success, check, kFloatingDuration);
         }
