@@ -5,6 +5,11 @@
 #include "presentation/screens/health/health_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/claim_triggers_panel.h"
+#include "presentation/widgets/claim/investigator_reassign_dialog.h"
+#include "presentation/widgets/claim/triggers_table.h"
+#include "presentation/widgets/forms/searchable_dropdown.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
@@ -15,6 +20,7 @@
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +67,9 @@ HealthCurrentClaim::Loader countingLoader(std::shared_ptr<LoaderLog> log)
 {
     return [log]() -> QCoro::Task<std::optional<HealthClaim>> {
         ++log->loads;
-        co_return log->answer;
+        // A copy: QCoro's return_value moves from any non-const lvalue it is given.
+        std::optional<HealthClaim> answer = log->answer;
+        co_return answer;
     };
 }
 
@@ -85,9 +93,19 @@ void typeInto(FormTextField *field, const QString &text)
     }
 }
 
+// The requests the page sent besides the investigators panel's fetch of records.
+QList<FakeBackend::Request> writesTo(const FakeBackend &backend)
+{
+    QList<FakeBackend::Request> writes = backend.requests();
+    writes.removeIf([](const FakeBackend::Request &request) { return request.method == QLatin1String("GET"); });
+    return writes;
+}
+
+int writeCount(const FakeBackend &backend) { return static_cast<int>(writesTo(backend).size()); }
+
 Json sentBody(const FakeBackend &backend)
 {
-    return parseJson(backend.lastRequest().body);
+    return parseJson(writesTo(backend).last().body);
 }
 } // namespace
 
@@ -122,6 +140,10 @@ private Q_SLOTS:
     void actionRowFollowsTheRole();
     void pageClosesTheClaimOnce();
     void closedClaimCannotBeClosed();
+    void triggerChanges_data();
+    void triggerChanges();
+    void triggerDialogs();
+    void reassignThenFieldEditCarriesNewRows();
 
 private:
     std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
@@ -136,6 +158,7 @@ void TestHealthClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
 void TestHealthClaimDetail::init()
 {
     m_backend = std::make_unique<FakeBackend>();
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
     test_session::pointAt(*m_backend);
     AuthService::instance().setSessionForTesting(
         test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), kToken);
@@ -328,7 +351,7 @@ void TestHealthClaimDetail::listCellEdits()
     const bool accepted = awaitTask(sections->updateSingleField(listKey, row, position, text, drawn));
     if (sentRow.isEmpty()) {
         QVERIFY(!accepted);
-        QCOMPARE(m_backend->requestCount(), 0);
+        QCOMPARE(writeCount(*m_backend), 0);
         QCOMPARE(window.messageText(), QString::fromLatin1(HealthClaimDetailSections::kListChanged));
         QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
         return;
@@ -372,7 +395,7 @@ void TestHealthClaimDetail::missingTokenSendsNothing()
     QVERIFY(!awaitTask(sections->deleteHospital(0, current->claim().hospitals.at(0))));
     QCOMPARE(window.messageText(),
              QStringLiteral("Failed to delete hospital: Exception: Authentication token not found"));
-    QCOMPARE(m_backend->requestCount(), 0);
+    QCOMPARE(writeCount(*m_backend), 0);
     QCOMPARE(current->claim(), sampleClaim());
 }
 
@@ -406,7 +429,7 @@ void TestHealthClaimDetail::confirmedSavesOutliveTheCards()
         QCoro::connect(std::move(second), qApp, [](bool) {});
         current.reset();
     } // the page is left before either write has its answer
-    QVERIFY(m_backend->waitForRequests(2));
+    QTRY_COMPARE(writeCount(*m_backend), 2);
     const Json last = sentBody(*m_backend);
     JCOMPARE(last["csm_name"], "First");
     JCOMPARE(last["csm_no"], "98200");
@@ -432,16 +455,16 @@ void TestHealthClaimDetail::hospitalDeletionShowsLoadingAndKeepsRows()
     QCOMPARE(current->claim().hospitals.size(), 2);
     QCOMPARE(window.messageText(),
              QStringLiteral("Failed to delete hospital: Exception: Failed to delete hospital: 500 - {\"detail\":\"locked\"}"));
-    QCOMPARE(parseJson(m_backend->lastRequest().body)["hospitals"].size(), 1u);
+    QCOMPARE(sentBody(*m_backend)["hospitals"].size(), 1u);
 
     m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
     QVERIFY(awaitTask(sections->deleteHospital(0, drawn)));
     QCOMPARE(current->claim().hospitals.size(), 1);
     QCOMPARE(window.messageText(), QStringLiteral("Hospital deleted successfully!"));
     // The same drawn row again: it has gone, so nothing is sent.
-    const int before = m_backend->requestCount();
+    const int before = writeCount(*m_backend);
     QVERIFY(!awaitTask(sections->deleteHospital(0, drawn)));
-    QCOMPARE(m_backend->requestCount(), before);
+    QCOMPARE(writeCount(*m_backend), before);
 }
 
 void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
@@ -467,7 +490,7 @@ void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
     QVERIFY(!body.contains("id"));
     QVERIFY(!body.contains("hospital_name"));
     QVERIFY(body.contains("updated_at"));
-    QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Accept")).value_or(QString()),
+    QCOMPARE(writesTo(*m_backend).last().header(QStringLiteral("Accept")).value_or(QString()),
              QStringLiteral("application/json"));
     QTest::qWait(30);
     QCOMPARE(m_loads->loads, 0);
@@ -475,9 +498,9 @@ void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
     // Without a token nothing is sent.
     AuthService::instance().setSessionForTesting(
         test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), std::nullopt);
-    const int before = m_backend->requestCount();
+    const int before = writeCount(*m_backend);
     QVERIFY(!awaitTask(sections->addNewHospital(Json::array({"A", "B", "C"}))));
-    QCOMPARE(m_backend->requestCount(), before);
+    QCOMPARE(writeCount(*m_backend), before);
     QCOMPARE(window.messageText(), QStringLiteral("Authentication required"));
 }
 
@@ -514,7 +537,7 @@ void TestHealthClaimDetail::otherConsultationAddAndDelete()
     typeInto(fields[1], QStringLiteral("FC Road"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
     QCOMPARE(window.messageText(), QStringLiteral("Please fill all fields"));
-    QCOMPARE(m_backend->requestCount(), 0);
+    QCOMPARE(writeCount(*m_backend), 0);
     typeInto(fields[2], QStringLiteral("Pune"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
     QVERIFY(window.waitForNoDialog(5000));
@@ -595,7 +618,7 @@ void TestHealthClaimDetail::closeDialog()
     const std::optional<CloseClaimDialog::Answer> outcome = awaitTask(std::move(opening));
     QVERIFY(outcome);
     QCOMPARE(outcome->kind == CloseClaimDialog::Answer::Kind::closed, closed);
-    const FakeBackend::Request request = m_backend->lastRequest();
+    const FakeBackend::Request request = writesTo(*m_backend).last();
     QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComments);
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), result);
     QCOMPARE(window.messageText(), message);
@@ -695,6 +718,185 @@ void TestHealthClaimDetail::closedClaimCannotBeClosed()
     QVERIFY(!screen->closeClaimButton()->isEnabled());
     QVERIFY(screen->reminderLetterButton()->isEnabled());
     QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - HC/7"));
+}
+
+void TestHealthClaimDetail::triggerChanges_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QString>("drawnName");
+    QTest::addColumn<QString>("drawnComment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sent"); // the "triggers" sent; empty: nothing sent
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("add keeps the one-cell row, empty comment as NA")
+        << "add" << "Fraud" << "" << "" << "" << 200
+        << R"([["Fraud","NA"],["Solo"],["Dup","one"],["Dup","two"],["Fraud","NA"]])" << "Trigger added successfully";
+    QTest::newRow("edit of a repeated name changes its first row only")
+        << "edit" << "Dup2" << "c" << "Dup" << "two" << 200
+        << R"([["Fraud","NA"],["Solo"],["Dup2","c"],["Dup","two"]])" << "Trigger edited successfully";
+    QTest::newRow("delete removes every row of the name")
+        << "delete" << "Dup" << "" << "Dup" << "two" << 200 << R"([["Fraud","NA"],["Solo"]])"
+        << "Trigger deleteed successfully";
+    QTest::newRow("edit of a trigger that has gone sends nothing")
+        << "edit" << "Gone2" << "" << "Gone" << "x" << 200 << "" << "The list has changed; please try again.";
+    QTest::newRow("edit of a trigger whose comment changed sends nothing")
+        << "edit" << "Fraud" << "new" << "Fraud" << "old" << 200 << "" << "The list has changed; please try again.";
+    QTest::newRow("refused")
+        << "add" << "X" << "y" << "" << "" << 500 << R"([["Fraud","NA"],["Solo"],["Dup","one"],["Dup","two"],["X","y"]])"
+        << R"(Error: Exception: Failed to add trigger: 500 - {"detail":"no"})";
+}
+
+void TestHealthClaimDetail::triggerChanges()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(QString, comment);
+    QFETCH(QString, drawnName);
+    QFETCH(QString, drawnComment);
+    QFETCH(int, status);
+    QFETCH(QString, sent);
+    QFETCH(QString, message);
+    m_backend->onJson("PUT", "/api/update-form-health", status, status == 200 ? kAccepted : R"({"detail":"no"})");
+    HealthClaim claim = sampleClaim();
+    claim.triggers = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
+        R"([["Fraud","NA"],["Solo"],["Dup","one"],["Dup","two"]])")).get());
+    auto current = holder(claim);
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    // Two rows of one name show once, at the first place, with the later comment.
+    QCOMPARE(sections->triggersTable()->triggers(),
+             (OrderedTextMap{{"Fraud", "NA"}, {"Dup", "two"}}));
+
+    std::optional<std::pair<QString, QString>> drawn;
+    if (!drawnName.isEmpty())
+        drawn = std::make_pair(drawnName, drawnComment);
+    const bool accepted = awaitTask(sections->triggersPanel()->updateTriggers(action, name, comment, drawn));
+    QCOMPARE(accepted, status == 200 && !message.startsWith(QLatin1String("The list")));
+    QCOMPARE(window.messageText(), message);
+    if (sent.isEmpty()) {
+        QCOMPARE(writeCount(*m_backend), 0);
+        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+        QTRY_COMPARE(m_loads->loads, 1); // the page is reloaded to show the list as it is
+        return;
+    }
+    const Json body = sentBody(*m_backend);
+    QCOMPARE(dumpJsonText(body["triggers"]), dumpJsonText(Json::parse(sent.toStdString())));
+    JCOMPARE(body["id"], "HC/7");
+    if (accepted) {
+        // The copy shows the change at once, before any reload.
+        QCOMPARE(dumpJsonText(RowCells::toJson(current->claim().triggers)), dumpJsonText(body["triggers"]));
+        QTRY_COMPARE(m_loads->loads, 1);
+    } else {
+        QCOMPARE(current->claim().triggers.size(), 4);
+        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+    }
+    QVERIFY(!sections->triggersPanel()->isUpdating());
+}
+
+void TestHealthClaimDetail::triggerDialogs()
+{
+    FakeBackend::Response slow = FakeBackend::Response::json(200, kAccepted);
+    slow.delay = std::chrono::milliseconds(300);
+    m_backend->on("PUT", "/api/update-form-health", slow);
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    TriggersTable *table = sections->triggersTable();
+
+    // Untouched: Cancel closes at once.
+    TestWindow::click(table->addButton());
+    ActionDialogPanel *dialog = window.waitForPanel<ActionDialogPanel>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Add New Trigger"));
+    TestWindow::click(TestWindow::button(dialog, QStringLiteral("Cancel")));
+    QVERIFY(window.waitForNoDialog());
+
+    // Typed text: Esc asks first; "Keep Editing" keeps it.
+    TestWindow::click(table->addButton());
+    dialog = window.waitForPanel<ActionDialogPanel>();
+    auto *nameField = dialog->findChild<FormTextField *>(QStringLiteral("triggerName"));
+    QVERIFY(nameField && dialog->findChild<FormTextField *>(QStringLiteral("triggerComment")));
+    typeInto(nameField, QStringLiteral("   "));
+    TestWindow::click(TestWindow::button(dialog, QStringLiteral("Add")));
+    QCOMPARE(window.messageText(), QStringLiteral("Trigger name is required"));
+    typeInto(nameField, QStringLiteral("  Late intimation "));
+    QTest::keyClick(nameField->lineEdit(), Qt::Key_Escape);
+    QTRY_COMPARE(window.host().openDialogCount(), 2);
+    ActionDialogPanel *question = window.openPanel<ActionDialogPanel>();
+    QCOMPARE(question->titleLabel()->text(), QStringLiteral("Discard changes?"));
+    TestWindow::click(TestWindow::button(question, QStringLiteral("Keep Editing")));
+    QTRY_COMPARE(window.host().openDialogCount(), 1);
+
+    TestWindow::click(TestWindow::button(dialog, QStringLiteral("Add")));
+    QVERIFY(window.waitForNoDialog());
+    // While the change runs the table offers no controls and the busy line shows.
+    QTRY_VERIFY(sections->triggersPanel()->isUpdating());
+    QVERIFY(sections->triggersPanel()->busyLine()->isVisible());
+    QVERIFY(!table->refreshButton()->isVisible());
+    QVERIFY(!table->addButton()->isVisible());
+    QTRY_VERIFY(!sections->triggersPanel()->isUpdating());
+    QVERIFY(table->addButton()->isVisible());
+    QCOMPARE(dumpJsonText(sentBody(*m_backend)["triggers"]), QStringLiteral(R"([["Late intimation","NA"]])"));
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Trigger added successfully"));
+
+    // The table's own refresh reloads the page.
+    const int loads = m_loads->loads;
+    TestWindow::click(table->refreshButton());
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Triggers refreshed successfully"));
+    QVERIFY(m_loads->loads > loads);
+}
+
+void TestHealthClaimDetail::reassignThenFieldEditCarriesNewRows()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                      R"([{"Investigators":"Asha","Contact":"555","Area of Operation":"Pune"}])");
+    FakeBackend::Response slow = FakeBackend::Response::json(200, kAccepted);
+    slow.delay = std::chrono::milliseconds(200);
+    m_backend->on("PUT", "/api/reassign-investigator-tab", slow);
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    // The claim as the backend holds it after the reassignment.
+    HealthClaim after = sampleClaim();
+    after.investigators = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
+        R"([["Ravi","Hospital Tab","01/01/2026","10:00","reassigned"],["Asha","Hospital Tab","07/03/2026","14:05","active"]])")).get());
+    after.investigator_dict = TextPairs{{QStringLiteral("Hospital Tab"), QStringLiteral("Asha")}};
+    m_loads->answer = after;
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    ClaimInvestigatorsPanel *panel = sections->investigatorsPanel();
+
+    TestWindow::click(panel->reassignButton());
+    auto *dialog = window.waitForPanel<HealthReassignInvestigatorDialog>();
+    QVERIFY(dialog);
+    dialog->tabBox(QStringLiteral("Hospital Tab"))->setChecked(true);
+    dialog->investigatorDropdown()->choose(QStringLiteral("Asha"));
+    TestWindow::click(dialog->reassignButton());
+    QVERIFY(m_backend->waitForRequests(3)); // two record fetches, the reassign
+    QVERIFY(!panel->reassignButton()->isEnabled());
+    // An edit made meanwhile goes out after the reload, with the new rows.
+    auto editing = sections->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("Meera"));
+    QVERIFY(awaitTask(std::move(editing)));
+    QVERIFY(window.waitForNoDialog());
+    QVERIFY(panel->reassignButton()->isEnabled());
+
+    const QList<FakeBackend::Request> writes = writesTo(*m_backend);
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.at(0).path, QStringLiteral("/api/reassign-investigator-tab"));
+    QCOMPARE(writes.at(0).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Ravi&new_investigator=Asha"
+                                                   "&tab_name=Hospital+Tab&case_of=HEALTH&changed_by=Admin"));
+    QCOMPARE(writes.at(0).header(QStringLiteral("Authorization")), std::optional<QString>(QStringLiteral("Bearer ") + kToken));
+    const Json body = parseJson(writes.at(1).body);
+    QVERIFY2(body["investigators"].size() == 2u, qPrintable(dumpJsonText(body)));
+    JCOMPARE(body["investigators"][1][0], "Asha");
+    JCOMPARE(body["csm_name"], "Meera");
+    QVERIFY(m_loads->loads >= 1);
+    // The panel shows the new holder from the reloaded copy, without fetching again.
+    QCOMPARE(panel->shownRows(), (QList<QStringList>{{"Asha", "555", "Pune", "Hospital Tab"}}));
+    QCOMPARE(m_backend->requestsTo("GET", "/api/fetch-all-investigators").size(), 2);
+    QTRY_VERIFY(!current->state().reloading); // the reload the run started has ended
 }
 
 QTEST_MAIN(TestHealthClaimDetail)

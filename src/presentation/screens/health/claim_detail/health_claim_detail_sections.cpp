@@ -9,7 +9,9 @@
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
+#include "data/services/investigator_service.h"
 #include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/common/painted_icon.h"
@@ -59,14 +61,14 @@ bool rowStillThere(const ClaimRows &rows, int row, const Json &drawn)
     return row >= 0 && row < rows.size() && rows[row] == drawn;
 }
 
-OrderedTextMap triggerMap(const ClaimRows &rows)
+// The dialog's run; it holds the page only weakly, the dialog may close first.
+QCoro::Task<> runReassignment(QPointer<HealthClaimDetailSections> page, TextPairs current, QStringList tabs,
+                              QString investigator)
 {
-    OrderedTextMap map;
-    for (const Json &row : rows) {
-        if (TriggerRow::hasName(row))
-            map.insert(TriggerRow::name(row), orNotAvailable(TriggerRow::comment(row)));
-    }
-    return map;
+    if (!page)
+        co_return;
+    auto running = page->reassignInvestigators(std::move(tabs), std::move(investigator), std::move(current));
+    (void)co_await std::move(running);
 }
 
 QToolButton *headerButton(Glyph glyph, const QString &tooltip, int size)
@@ -161,8 +163,15 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
         column->addWidget(card(kind->title, list, action));
     }
 
-    // Card 11: the triggers; their editing arrives with the triggers section.
-    m_triggers = new TriggersTable();
+    ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
+        return writeTriggers(std::move(action), std::move(change));
+    };
+    std::weak_ptr<HealthCurrentClaim> reloadable = m_claim;
+    ClaimTriggersPanel::PageReload pageReload = [reloadable] {
+        if (auto holder = reloadable.lock(); holder && holder->canReload())
+            holder->reload();
+    };
+    m_triggers = new ClaimTriggersPanel(TriggerPanelRules::health(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
     column->addWidget(new ContainerStyle(m_triggers, triggerCard));
@@ -173,21 +182,29 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     });
     column->addWidget(m_appointments);
 
-    m_investigatorsPlace = new QWidget();
-    m_investigatorsPlace->setObjectName(QStringLiteral("investigatorsPlace"));
-    auto *investigators = new QVBoxLayout(m_investigatorsPlace);
-    investigators->setContentsMargins(0, 0, 0, 0);
-    m_investigatorsLoading = new QLabel(QStringLiteral("Loading investigator details..."));
-    m_investigatorsLoading->setVisible(false);
-    investigators->addWidget(m_investigatorsLoading);
-    column->addWidget(m_investigatorsPlace);
+    m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::health());
+    connect(m_investigators, &ClaimInvestigatorsPanel::reassignRequested, this, [this] {
+        auto task = showReassignDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    ContainerStyle::Options investigatorCard;
+    investigatorCard.padding = QMargins(16, 16, 16, 16);
+    auto *investigatorBox = new ContainerStyle(m_investigators, investigatorCard);
+    investigatorBox->setAccessibleName(QStringLiteral("Investigators"));
+    column->addWidget(investigatorBox);
 
     m_claim->listen(this, [this](const HealthCurrentClaim::State &state) {
         showClaim(state.claim);
         showBusy(state.pendingWrites > 0);
     });
     showClaim(shown);
+    auto loading = m_investigators->load();
+    QCoro::connect(std::move(loading), this, [] {});
 }
+
+TriggersTable *HealthClaimDetailSections::triggersTable() const { return m_triggers->table(); }
+
+QWidget *HealthClaimDetailSections::investigatorsLoadingLine() const { return m_investigators->loadingLine(); }
 
 QWidget *HealthClaimDetailSections::card(const QString &title, QWidget *content, QToolButton *headerAction)
 {
@@ -224,9 +241,9 @@ void HealthClaimDetailSections::showClaim(const HealthClaim &claim)
         if (const ClaimRows *rows = listOf(copy, it.key()))
             it.value()->setRows(*rows);
     }
-    m_triggers->setTriggers(triggerMap(claim.triggers), {});
+    m_triggers->setRows(claim.triggers);
     m_appointments->setClaim(claim.toMap(), claim.case_type);
-    m_investigatorsLoading->setVisible(m_loadingInvestigators && !claim.investigators.isEmpty());
+    m_investigators->setClaim(claim.investigators, claim.investigator_dict);
 }
 
 void HealthClaimDetailSections::showBusy(bool busy)
@@ -240,7 +257,7 @@ void HealthClaimDetailSections::setLoadingInvestigators(bool loading)
     if (m_loadingInvestigators == loading)
         return;
     m_loadingInvestigators = loading;
-    m_investigatorsLoading->setVisible(loading && !claim().investigators.isEmpty());
+    m_investigators->setOutsideLoading(loading);
     Q_EMIT loadingInvestigatorsChanged(loading);
 }
 
@@ -748,4 +765,84 @@ QCoro::Task<> HealthClaimDetailSections::showAddHospitalDialog()
         MessageBar::showWithIcon(this, QStringLiteral("New hospital added successfully!"), MessageKind::success, check,
                                  kFloatingDuration);
     }
+}
+
+// ---- investigators and triggers ----
+
+QCoro::Task<> HealthClaimDetailSections::showReassignDialog()
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    const QList<Json> records = co_await InvestigatorService::instance().fetchAllInvestigators();
+    if (!self)
+        co_return;
+    const TextPairs current =
+        ClaimInvestigatorsPanel::currentAssignments(claim().investigators, claim().investigator_dict);
+    InvestigatorReassignDialog::Run run = [self, current](QStringList tabs, QString investigator) {
+        return runReassignment(self, current, std::move(tabs), std::move(investigator));
+    };
+    auto *dialog = new HealthReassignInvestigatorDialog(m_investigators->rules().partsOfCase,
+                                                        InvestigatorReassignDialog::namesOf(records), std::move(run));
+    DialogOptions options;
+    options.barrierDismissible = true;
+    (void)co_await ActionDialogPanel::present(this, dialog, options);
+}
+
+QCoro::Task<HealthReassignInvestigatorDialog::Result>
+HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString investigator, TextPairs current)
+{
+    QPointer<HealthClaimDetailSections> self(this);
+    std::shared_ptr<HealthCurrentClaim> holder = m_claim;
+    const QString caseOf = m_investigators->rules().caseOf;
+    m_investigators->setReassignLocked(true);
+    auto result = std::make_shared<HealthReassignInvestigatorDialog::Result>();
+
+    HealthReassignInvestigatorDialog::Hooks hooks;
+    std::weak_ptr<HealthCurrentClaim> weakHolder = holder;
+    hooks.onReassigned = [self, weakHolder](const QString &) {
+        // The backend rewrote the rows its own way: no whole-record write
+        // may go out from this copy before a reload.
+        if (auto copy = weakHolder.lock())
+            copy->markStale();
+        if (self) {
+            // Painted white the check vanishes into its circle; the dark green of the hospital bar shows.
+            const QIcon check = PaintedIcon::icon(Glyph::checkCircle, QColor::fromRgba(0xFF1B5E20));
+            MessageBar::showWithIcon(self, QStringLiteral("Investigator reassigned successfully!"),
+                                     MessageKind::success, check, kFloatingDuration);
+        }
+    };
+    hooks.message = [self](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
+        if (self)
+            MessageBar::show(self, text, kind, duration);
+    };
+    const QString claimNumber = claim().claim_no;
+    HealthCurrentClaim::Write job = [claimNumber, current, tabs, investigator, caseOf, hooks,
+                                     result](HealthClaim) -> QCoro::Task<Outcome> {
+        auto running = HealthReassignInvestigatorDialog::run(claimNumber, current, tabs, investigator, caseOf, hooks);
+        *result = co_await std::move(running);
+        Outcome outcome;
+        outcome.kind = result->reassigned.isEmpty() ? Outcome::Kind::refused : Outcome::Kind::accepted;
+        co_return outcome;
+    };
+    (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
+    if (!result->reassigned.isEmpty())
+        holder->reload();
+    if (self)
+        m_investigators->setReassignLocked(false);
+    co_return *result;
+}
+
+QCoro::Task<ClaimTriggersPanel::WriteResult> HealthClaimDetailSections::writeTriggers(QString action,
+                                                                                       ClaimTriggersPanel::Change change)
+{
+    std::shared_ptr<HealthCurrentClaim> holder = m_claim;
+    Change onClaim = [change](HealthClaim &claim) { return change(claim.triggers); };
+    auto job = updateJob(std::move(onClaim), Body::standard,
+                         QStringLiteral("Failed to ") + action + QStringLiteral(" trigger: "));
+    const Outcome outcome = co_await holder->write(std::move(job));
+    ClaimTriggersPanel::WriteResult result;
+    result.accepted = outcome.isAccepted();
+    result.listChanged =
+        outcome.kind == Outcome::Kind::notSent && outcome.message == QLatin1String(ClaimTriggersPanel::kListChanged);
+    result.message = outcome.message;
+    co_return result;
 }

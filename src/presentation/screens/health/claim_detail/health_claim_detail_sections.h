@@ -3,6 +3,8 @@
 #include "data/models/health_claim.h"
 #include "data/services/health_claim_update_service.h"
 #include "presentation/cubits/claims/current_claim.h"
+#include "presentation/widgets/claim/claim_triggers_panel.h"
+#include "presentation/widgets/claim/investigator_reassign_dialog.h"
 #include "presentation/widgets/claim/claim_field_table.h"
 #include "presentation/widgets/claim/provider_list_section.h"
 
@@ -17,6 +19,7 @@
 #include <optional>
 
 class AppointmentsTable;
+class ClaimInvestigatorsPanel;
 class QLabel;
 class QToolButton;
 class TriggersTable;
@@ -66,16 +69,25 @@ public:
     QCoro::Task<> confirmDeleteConsultation(int row, Json rowAsDrawn);
     QCoro::Task<> confirmDeleteHospital(int row, Json rowAsDrawn);
     QCoro::Task<> showAddHospitalDialog();
+    // "Reassign Investigators": the records, the tabs' current holders, the dialog.
+    QCoro::Task<> showReassignDialog();
+    // One reassignment run in the claim's write queue: whole-record writes
+    // wait behind it, and after a tab the backend took, for a reload.
+    QCoro::Task<HealthReassignInvestigatorDialog::Result> reassignInvestigators(QStringList tabs,
+                                                                               QString investigator,
+                                                                               TextPairs current);
+    // The triggers' writer: the change applied to the current copy's rows.
+    QCoro::Task<ClaimTriggersPanel::WriteResult> writeTriggers(QString action, ClaimTriggersPanel::Change change);
 
     ClaimFieldTable *fieldTable(int group) const { return m_fieldTables.value(group); }
     ProviderListSection *providerList(const QString &listKey) const { return m_lists.value(listKey); }
     QToolButton *addHospitalButton() const { return m_addHospital; }
     QToolButton *addConsultationButton() const { return m_addConsultation; }
-    TriggersTable *triggersTable() const { return m_triggers; }
+    TriggersTable *triggersTable() const;
+    ClaimTriggersPanel *triggersPanel() const { return m_triggers; }
     AppointmentsTable *appointmentsTable() const { return m_appointments; }
-    // Card 13's place; the investigators panel goes here.
-    QWidget *investigatorsPlace() const { return m_investigatorsPlace; }
-    QLabel *investigatorsLoadingLine() const { return m_investigatorsLoading; }
+    ClaimInvestigatorsPanel *investigatorsPanel() const { return m_investigators; }
+    QWidget *investigatorsLoadingLine() const;
     bool isLoadingInvestigators() const { return m_loadingInvestigators; }
 
 Q_SIGNALS:
@@ -108,10 +120,9 @@ private:
     QMap<QString, ProviderListSection *> m_lists;
     QToolButton *m_addHospital = nullptr;
     QToolButton *m_addConsultation = nullptr;
-    TriggersTable *m_triggers = nullptr;
+    ClaimTriggersPanel *m_triggers = nullptr;
     AppointmentsTable *m_appointments = nullptr;
-    QWidget *m_investigatorsPlace = nullptr;
-    QLabel *m_investigatorsLoading = nullptr;
+    ClaimInvestigatorsPanel *m_investigators = nullptr;
     bool m_loadingInvestigators = false;
     std::optional<HealthClaim> m_shown;
 };

@@ -1,0 +1,215 @@
+#include "presentation/widgets/claim/investigator_reassign_dialog.h"
+
+#include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
+#include "data/services/investigator_assignment_service.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/widgets/common/progress_ring.h"
+#include "presentation/widgets/forms/searchable_dropdown.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::chrono::seconds kSameNameDuration{3};
+constexpr std::chrono::seconds kErrorDuration{5};
+const QString kNotAvailable = QStringLiteral("N/A");
+
+QLabel *boldLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    AppTheme::textStyle(TextRole::bodyMedium).withWeight(QFont::Bold).applyTo(label);
+    return label;
+}
+
+QString holderOf(const TextPairs &current, const QString &tab)
+{
+    for (const auto &[label, name] : current) {
+        if (label == tab)
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+InvestigatorReassignDialog::InvestigatorReassignDialog(QStringList partsOfCase, QStringList investigatorNames,
+                                                       Run run, QWidget *parent)
+    : ActionDialogPanel(QStringLiteral("Reassign Investigator"), parent)
+    , m_run(std::move(run))
+{
+    auto *form = new QWidget(this);
+    form->setFixedWidth(480);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *intro = new QLabel(QStringLiteral("Select the part of case and new investigator to reassign:"));
+    AppTheme::textStyle(TextRole::bodyMedium).withColor(AppColors::mutedText()).applyTo(intro);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    column->addSpacing(8);
+    column->addWidget(boldLabel(QStringLiteral("Part of Case (Tab)")));
+
+    auto *grid = new QFrame();
+    grid->setObjectName(QStringLiteral("partsOfCase"));
+    grid->setStyleSheet(QStringLiteral("#partsOfCase { border: 1px solid #BDBDBD; border-radius: 4px; }"));
+    auto *boxes = new QGridLayout(grid);
+    for (int i = 0; i < partsOfCase.size(); ++i) {
+        const QString tab = partsOfCase[i];
+        auto *box = new QCheckBox(tab);
+        boxes->addWidget(box, i / 2, i % 2);
+        m_boxes << box;
+        connect(box, &QCheckBox::toggled, this, [this, tab](bool ticked) {
+            if (ticked && !m_selectedTabs.contains(tab))
+                m_selectedTabs.append(tab);
+            else if (!ticked)
+                m_selectedTabs.removeAll(tab);
+            // A new set of tabs asks for the investigator again.
+            m_selected.reset();
+            m_dropdown->setSelectedItem(std::nullopt);
+            refreshActions();
+        });
+    }
+    column->addWidget(grid);
+    column->addSpacing(8);
+    column->addWidget(boldLabel(QStringLiteral("New Investigator")));
+
+    SearchableDropdown::Options options;
+    options.hint = QStringLiteral("Select investigator");
+    m_dropdown = new SearchableDropdown(options);
+    m_dropdown->setItems(investigatorNames);
+    m_dropdown->setAccessibleName(QStringLiteral("New Investigator"));
+    connect(m_dropdown, &SearchableDropdown::itemChosen, this, [this](const QString &name) {
+        m_selected = name;
+        refreshActions();
+    });
+    column->addWidget(m_dropdown);
+    contentLayout()->addWidget(form);
+
+    m_cancel = addAction(QStringLiteral("Cancel"));
+    m_reassign = addAction(QStringLiteral("Reassign"), Look::accent);
+    auto *inButton = new QHBoxLayout(m_reassign);
+    inButton->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new ProgressRing(Qt::white, 16);
+    m_spinner->setVisible(false);
+    inButton->addWidget(m_spinner, 0, Qt::AlignCenter);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
+    connect(m_reassign, &QPushButton::clicked, this, &InvestigatorReassignDialog::submit);
+    refreshActions();
+}
+
+QStringList InvestigatorReassignDialog::namesOf(const QList<Json> &records)
+{
+    QStringList names;
+    for (const Json &record : records) {
+        const Json *name = JsonRead::find(record, "Investigators");
+        names << ((!name || name->is_null()) ? QStringLiteral("Unknown") : jsonValueText(*name));
+    }
+    return names;
+}
+
+QCheckBox *InvestigatorReassignDialog::tabBox(const QString &tab) const
+{
+    for (QCheckBox *box : m_boxes) {
+        if (box->text() == tab)
+            return box;
+    }
+    return nullptr;
+}
+
+void InvestigatorReassignDialog::refreshActions()
+{
+    m_reassign->setEnabled(!m_running && !m_selectedTabs.isEmpty() && m_selected.has_value());
+    m_reassign->setText(m_running ? QString() : QStringLiteral("Reassign"));
+    m_spinner->setVisible(m_running);
+    for (QCheckBox *box : std::as_const(m_boxes))
+        box->setEnabled(!m_running);
+    m_dropdown->setEnabled(!m_running);
+}
+
+void InvestigatorReassignDialog::submit()
+{
+    if (m_running || m_selectedTabs.isEmpty() || !m_selected || !m_run)
+        return;
+    m_running = true;
+    refreshActions();
+    // Cancel still closes the dialog; a click beside it does not while the run goes on.
+    OverlayHost::setDialogDismissible(this, false);
+    auto running = m_run(m_selectedTabs, *m_selected);
+    QCoro::connect(std::move(running), this, [this] {
+        m_running = false;
+        finish();
+    });
+}
+
+// ---- the health run ----
+
+bool HealthReassignInvestigatorDialog::isAccepted(const HttpResponse &response)
+{
+    if (!response.isSuccess())
+        return false;
+    try {
+        const Json body = Json::parse(response.body.toStdString());
+        if (!body.is_object())
+            return false;
+        const Json *success = JsonRead::find(body, "success");
+        return !(success && success->is_boolean() && !success->get<bool>());
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QCoro::Task<HealthReassignInvestigatorDialog::Result>
+HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QStringList tabs, QString investigator,
+                                      QString caseOf, Hooks hooks)
+{
+    Result result;
+    const auto message = [&hooks](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
+        if (hooks.message)
+            hooks.message(text, kind, duration);
+    };
+    for (const QString &tab : tabs) {
+        const QString holder = holderOf(current, tab);
+        if (!holder.isEmpty() && holder != kNotAvailable && holder == investigator) {
+            message(holder + QStringLiteral(" is already assigned to ") + tab, MessageKind::warning, kSameNameDuration);
+            result.stoppedOnSameName = true;
+            co_return result;
+        }
+        const bool assigning = holder.isEmpty() || holder == kNotAvailable;
+        try {
+            HttpResponse response;
+            if (assigning) {
+                auto sending = InvestigatorAssignmentService::assign(claimNumber, investigator, tab, caseOf);
+                response = co_await std::move(sending);
+            } else {
+                auto sending = InvestigatorAssignmentService::reassign(claimNumber, holder, investigator, tab, caseOf);
+                response = co_await std::move(sending);
+            }
+            qCDebug(lcClaims).noquote() << (assigning ? "Assign " : "Reassign ") + tab + QStringLiteral(": ")
+                                               + QString::number(response.statusCode) + QStringLiteral(" - ")
+                                               + response.bodyText();
+            if (!isAccepted(response)) {
+                const QString failure = (assigning ? QStringLiteral("Failed to assign investigator: ")
+                                                   : QStringLiteral("Failed to reassign investigator: "))
+                                        + QString::number(response.statusCode) + QStringLiteral(" - ")
+                                        + response.bodyText();
+                throw TextException::withMessage(failure);
+            }
+            result.reassigned << tab;
+            if (hooks.onReassigned)
+                hooks.onReassigned(tab);
+        } catch (const std::exception &error) {
+            qCWarning(lcClaims).noquote() << "Error reassigning investigator: " + errorText(error);
+            message(QStringLiteral("Error reassigning investigator: ") + errorText(error), MessageKind::failure,
+                    kErrorDuration);
+        }
+    }
+    co_return result;
+}

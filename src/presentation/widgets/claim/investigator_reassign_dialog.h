@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/models/claim_rows.h"
+#include "platform/http_sender.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class ProgressRing;
+class QCheckBox;
+class SearchableDropdown;
+
+// "Reassign Investigator": the tabs of the case to tick (kept in the order
+// they were ticked) and the investigator to give them. "Reassign" hands both
+// to the line's run and locks until that run has ended; "Cancel" always
+// closes the dialog, and the run goes on and reports on the page.
+class InvestigatorReassignDialog : public ActionDialogPanel {
+    Q_OBJECT
+public:
+    // Works over the ticked tabs. It must not need the dialog: it may be gone.
+    using Run = std::function<QCoro::Task<>(QStringList tabs, QString investigator)>;
+
+    InvestigatorReassignDialog(QStringList partsOfCase, QStringList investigatorNames, Run run,
+                               QWidget *parent = nullptr);
+
+    // The names a list of investigator records offers ("Unknown" for a record without one).
+    static QStringList namesOf(const QList<Json> &records);
+
+    QCheckBox *tabBox(const QString &tab) const;
+    SearchableDropdown *investigatorDropdown() const { return m_dropdown; }
+    QPushButton *reassignButton() const { return m_reassign; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    ProgressRing *spinner() const { return m_spinner; }
+    const QStringList &selectedTabs() const { return m_selectedTabs; }
+    const std::optional<QString> &selectedInvestigator() const { return m_selected; }
+    bool isRunning() const { return m_running; }
+
+    // The "Reassign" action.
+    void submit();
+
+private:
+    void refreshActions();
+
+    Run m_run;
+    QStringList m_selectedTabs;
+    std::optional<QString> m_selected;
+    bool m_running = false;
+    QList<QCheckBox *> m_boxes;
+    SearchableDropdown *m_dropdown;
+    QPushButton *m_cancel;
+    QPushButton *m_reassign;
+    ProgressRing *m_spinner;
+};
+
+// The health line's reassignment: per ticked tab an assign request (the tab
+// has nobody) or a reassign request (someone else holds it), one after
+// another. The same investigator already on a tab ends the run there; a
+// refused or failed request is reported and the next tab still goes out.
+class HealthReassignInvestigatorDialog : public InvestigatorReassignDialog {
+    Q_OBJECT
+public:
+    using InvestigatorReassignDialog::InvestigatorReassignDialog;
+
+    struct Hooks {
+        // After each tab the backend took.
+        std::function<void(const QString &tab)> onReassigned{};
+        std::function<void(const QString &text, MessageKind kind, std::chrono::milliseconds duration)> message{};
+    };
+    struct Result {
+        QStringList reassigned; // the tabs the backend took
+        bool stoppedOnSameName = false;
+    };
+
+    static QCoro::Task<Result> run(QString claimNumber, TextPairs current, QStringList tabs, QString investigator,
+                                   QString caseOf, Hooks hooks);
+    // An assignment write's success: a 2xx answer whose body is a JSON
+    // object and whose "success" is not false.
+    static bool isAccepted(const HttpResponse &response);
+};
