@@ -160,6 +160,9 @@ private Q_SLOTS:
         m_backend->onJson(QStringLiteral("POST"), kOdForm, 200, R"({"success":true})");
         m_backend->onJson(QStringLiteral("POST"), kMactForm, 200, R"({"success":true})");
         m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, R"({"success":true})");
+        // The homes below the forms load their lists at once.
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-od"), 200, "[]");
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-mact"), 200, "[]");
         Clock::setNowForTesting([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 5, 42)); });
         Clock::setIntervalScaleForTesting(0.05);
         m_window = std::make_unique<MainWindow>();
@@ -171,6 +174,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        // A home's list load, still out, ends before the backend goes.
+        QTest::qWait(200);
         m_backend.reset();
         Clock::reset();
         AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
