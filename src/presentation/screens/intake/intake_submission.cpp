@@ -7,6 +7,7 @@
 #include "presentation/navigation/route_names.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/forms/base_claim_form.h"
+#include "presentation/widgets/submission/tpp_upload_progress_dialog.h"
 #include "presentation/widgets/submission/upload_progress_dialog.h"
 
 using namespace std::chrono_literals;
@@ -21,6 +22,42 @@ IntakeLine IntakeLine::health()
         return QStringLiteral("Please fill in required fields: ") + missing.join(QStringLiteral(", "));
     };
     line.openDialog = &UploadProgressDialog::show;
+    return line;
+}
+
+IntakeLine IntakeLine::motor()
+{
+    IntakeLine line;
+    line.feature = QStringLiteral("motor_claims");
+    line.claimsWord = QStringLiteral("motor claims");
+    line.homeRoute = RouteNames::motorHome;
+    line.requiredMessage = [](const QStringList &missing) {
+        return QStringLiteral("Please fill in required fields: ") + missing.join(QStringLiteral(", "));
+    };
+    line.openDialog = &UploadProgressDialog::show;
+    return line;
+}
+
+IntakeLine IntakeLine::tpp()
+{
+    IntakeLine line;
+    line.feature = QStringLiteral("tpp_claims");
+    line.claimsWord = QStringLiteral("TPP claims");
+    line.homeRoute = RouteNames::tppHome;
+    // One bullet line per missing value.
+    line.requiredMessage = [](const QStringList &missing) {
+        QString text = QStringLiteral("Please fill in all required fields:\n");
+        for (const QString &label : missing) {
+            if (label == QLatin1String("Petition Number"))
+                text += QStringLiteral("• Petition Number is required when \"Is this a petition?\" is checked\n");
+            else
+                text += QStringLiteral("• ") + label + QStringLiteral(" is required\n");
+        }
+        return text;
+    };
+    line.requiredDuration = std::chrono::milliseconds(5000);
+    line.busyWhileSaving = true;
+    line.openDialog = &TPPUploadProgressDialog::show;
     return line;
 }
 

@@ -32,6 +32,8 @@ struct IntakeLine {
     std::function<QCoro::Task<bool>(const QWidget *context, ClaimSubmissionArguments arguments)> openDialog;
 
     static IntakeLine health();
+    static IntakeLine motor();
+    static IntakeLine tpp();
 };
 
 // What a form gives its save.

@@ -30,6 +30,38 @@ QList<IntakeTab> InvestigatorTabs::healthTabs()
     return tabs;
 }
 
+namespace {
+
+QList<IntakeTab> tabsOf(std::initializer_list<const char *> keys)
+{
+    QList<IntakeTab> tabs;
+    for (const char *key : keys) {
+        const QString name = QString::fromLatin1(key);
+        tabs.append({name, name + QStringLiteral(" Tab")});
+    }
+    return tabs;
+}
+
+} // namespace
+
+QList<IntakeTab> InvestigatorTabs::motorTabs() { return tabsOf({"Driver", "Garage", "Insured", "Spot", "Police", "Hospital"}); }
+
+QList<IntakeTab> InvestigatorTabs::tppTabs()
+{
+    return tabsOf({"Driver", "Garage", "Insured", "Applicant", "Spot", "Police", "Court Visit", "Hospital"});
+}
+
+QList<std::pair<QString, std::optional<QString>>> InvestigatorTabs::choices() const
+{
+    QList<std::pair<QString, std::optional<QString>>> list;
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const std::optional<QString> &picked = m_selections.at(i);
+        const std::optional<QString> chosen = picked == miscellaneous() ? m_customNames.at(i) : picked;
+        list.append({m_tabs.at(i).label, chosen});
+    }
+    return list;
+}
+
 int InvestigatorTabs::indexOf(const QString &key) const
 {
     for (int i = 0; i < m_tabs.size(); ++i) {

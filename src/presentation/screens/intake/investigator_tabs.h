@@ -30,6 +30,10 @@ public:
 
     // Insured, Hospital, Pharmacy, Pathology, Radiology, Other Consultation, Occupation.
     static QList<IntakeTab> healthTabs();
+    // Driver, Garage, Insured, Spot, Police, Hospital.
+    static QList<IntakeTab> motorTabs();
+    // Driver, Garage, Insured, Applicant, Spot, Police, Court Visit, Hospital.
+    static QList<IntakeTab> tppTabs();
 
     const QList<IntakeTab> &tabs() const { return m_tabs; }
     std::optional<QString> selection(const QString &key) const;
@@ -52,6 +56,9 @@ public:
     std::optional<QString> assignedName(const QString &key) const;
     // Tab label and investigator of every tab that is given one, in tab order.
     QList<std::pair<QString, QString>> assignments() const;
+    // Tab label and investigator of every tab: the custom name when
+    // "Miscellaneous" is picked, else the pick; none when that is missing.
+    QList<std::pair<QString, std::optional<QString>>> choices() const;
 
 Q_SIGNALS:
     void changed();

@@ -1,0 +1,379 @@
+#include "app/claim_management_app.h"
+#include "app/main_window.h"
+#include "core/constants/app_constants.h"
+#include "data/services/auth_service.h"
+#include "data/services/real_time_appointment_notification_service.h"
+#include "platform/clock.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/screens/intake/motor_intake_map.h"
+#include "presentation/screens/intake/tpp_intake_map.h"
+#include "presentation/screens/motor/motor_claim_form_screen.h"
+#include "presentation/screens/tpp/tpp_claim_form_screen.h"
+#include "presentation/ui_harness.h"
+#include "presentation/widgets/form_test_support.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/fake_backend.h"
+#include "support/test_session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The motor and TPP intake forms against the fake backend, with a fixed clock.
+namespace {
+
+const QString kToken = QStringLiteral("tok-intake-m7");
+const QString kOdForm = QStringLiteral("/api/upload-form-od");
+const QString kMactForm = QStringLiteral("/api/upload-form-mact");
+const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
+const QString kRegCheck = QStringLiteral("/api/check-iv-reg-no-exists");
+const QString kPetitionCheck = QStringLiteral("/api/check-petition-number-exists");
+
+FormTextField *field(const QWidget *form, const QString &label, int which = 0)
+{
+    int seen = 0;
+    for (FormTextField *f : form->findChildren<FormTextField *>()) {
+        const QString shown = f->label()->text();
+        if ((shown == label || shown == label + QStringLiteral(" *")) && seen++ == which)
+            return f;
+    }
+    return nullptr;
+}
+
+void type(const QWidget *form, const QString &label, const QString &text)
+{
+    FormTextField *f = field(form, label);
+    QVERIFY2(f, qPrintable(label));
+    QTest::keyClicks(f->lineEdit(), text);
+}
+
+void choose(const QWidget *form, const QString &label, const QString &option)
+{
+    for (FormDropdownField *f : form->findChildren<FormDropdownField *>()) {
+        if (f->label()->text() != label + QStringLiteral(" *") && f->label()->text() != label)
+            continue;
+        const int index = f->comboBox()->findText(option);
+        QVERIFY2(index >= 0, qPrintable(option));
+        f->comboBox()->setCurrentIndex(index);
+        Q_EMIT f->comboBox()->activated(index);
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no drop-down ") + label));
+}
+
+QStringList keysOf(const QByteArray &body)
+{
+    QStringList keys;
+    const Json map = Json::parse(body.toStdString());
+    for (const auto &[key, value] : map.items())
+        keys << QString::fromStdString(key);
+    return keys;
+}
+
+} // namespace
+
+class TestMotorTppClaimForms : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<MainWindow> m_window;
+
+    Navigator &nav() const { return m_window->root()->navigator(); }
+
+    template <typename Form>
+    Form *open(const QString &home)
+    {
+        nav().pushNamed(home);
+        auto *form = new Form(m_window->root()->scope());
+        nav().push(form);
+        (void)QTest::qWaitFor([form] { return !form->state().isLoadingInvestigators(); }, 5000);
+        return form;
+    }
+
+    QString barText() const
+    {
+        const MessageBarWidget *current = m_window->overlayHost()->currentMessageBar();
+        return current && current->isVisible() ? current->text() : QString();
+    }
+
+    static void settle() { QTest::qWait(150); }
+
+    void signIn(const QString &role)
+    {
+        AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("someone"), role), kToken);
+    }
+
+    void fillMotor(MotorClaimFormScreen *form)
+    {
+        choose(form, QStringLiteral("Company"), insuranceCompanies().first());
+        choose(form, QStringLiteral("Case Type"), QStringLiteral("Theft"));
+        choose(form, QStringLiteral("Claim Type"), QStringLiteral("Full"));
+        type(form, QStringLiteral("Claim Number"), QStringLiteral("OD/25/1"));
+        form->state().allocationDateController.setText(QStringLiteral("01/03/2025"));
+        type(form, QStringLiteral("Insured Name"), QStringLiteral("Meera Iyer"));
+        type(form, QStringLiteral("Vehicle Registration Number*"), QStringLiteral("mh-12 ab 1000"));
+        type(form, QStringLiteral("Driver Name*"), QStringLiteral("Ravi"));
+        settle();
+    }
+
+    void fillTpp(TPPClaimFormScreen *form)
+    {
+        choose(form, QStringLiteral("Company"), insuranceCompanies().first());
+        type(form, QStringLiteral("Claim Number"), QStringLiteral("TP-1"));
+        form->state().allocationDateController.setText(QStringLiteral("01/03/2025"));
+        type(form, QStringLiteral("MACT Number"), QStringLiteral("M 12"));
+        choose(form, QStringLiteral("Case Type *"), QStringLiteral("Death"));
+        QTest::keyClicks(form->registrationField()->lineEdit(), QStringLiteral("MH12AB1000"));
+        type(form, QStringLiteral("Claimant Name"), QStringLiteral("Asha"));
+        type(form, QStringLiteral("Insured Name"), QStringLiteral("Meera"));
+        type(form, QStringLiteral("Driver Name"), QStringLiteral("Ravi"));
+        settle();
+    }
+
+    void save(QWidget *form) { TestWindow::click(TestWindow::button(form, QStringLiteral("Save Claim"))); }
+
+private Q_SLOTS:
+    void initTestCase() { ui_harness::prepare(m_dir); }
+
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=") + m_backend->baseUrl());
+        test_session::pointAt(*m_backend);
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-all-investigators"), 200,
+                          R"([{"Investigators":"Sunita Rao"}])");
+        for (const char *check : {"/api/check-claim-no-exists", "/api/check-insured-name-exists",
+                                  "/api/check-driver-name-exists", "/api/check-claimant-name-exists"})
+            m_backend->onJson(QStringLiteral("GET"), QString::fromLatin1(check), 200,
+                              QByteArray(check).contains("claim-no") ? "false" : "null");
+        m_backend->onJson(QStringLiteral("GET"), kRegCheck, 200, "null");
+        m_backend->onJson(QStringLiteral("GET"), kPetitionCheck, 200, "null");
+        m_backend->onJson(QStringLiteral("POST"), kOdForm, 200, R"({"success":true})");
+        m_backend->onJson(QStringLiteral("POST"), kMactForm, 200, R"({"success":true})");
+        m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, R"({"success":true})");
+        // The homes below the forms load their lists at once.
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-od"), 200, "[]");
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-mact"), 200, "[]");
+        Clock::setNowForTesting([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 5, 42)); });
+        Clock::setIntervalScaleForTesting(0.05);
+        m_window = std::make_unique<MainWindow>();
+        m_window->resize(1200, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        // A home's list load, still out, ends before the backend goes.
+        QTest::qWait(200);
+        m_backend.reset();
+        Clock::reset();
+        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+        RealTimeAppointmentNotificationService::resetInstanceForTesting();
+    }
+
+    void motorSavesAnOdClaim()
+    {
+        signIn(QStringLiteral("manager od"));
+        auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+        fillMotor(form);
+        QCOMPARE(form->state().registrationController.text(), QStringLiteral("MH12AB1000"));
+        type(form, QStringLiteral("Estimated Loss"), QStringLiteral("12.a."));
+        QCOMPARE(form->state().estimatedLossController.text(), QStringLiteral("12."));
+        save(form);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/motor_home"), 10000);
+
+        const QList<FakeBackend::Request> posts = m_backend->requestsTo(QStringLiteral("POST"), kOdForm);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(keysOf(posts.first().body), MotorIntakeMap::keys());
+        const Json body = Json::parse(posts.first().body.toStdString());
+        QCOMPARE(QString::fromStdString(body["case_type"].get<std::string>()), QStringLiteral("Theft"));
+        QCOMPARE(QString::fromStdString(body["vehicle_type"].get<std::string>()), QStringLiteral("Private"));
+        QCOMPARE(QString::fromStdString(body["iv_reg_no"].get<std::string>()), QStringLiteral("MH12AB1000"));
+        QCOMPARE(body["estimated_loss"].get<double>(), 12.0);
+        QCOMPARE(body["investigators"].size(), std::size_t(6));
+        for (const Json &row : body["investigators"])
+            QCOMPARE(QString::fromStdString(row[1].get<std::string>()), QStringLiteral("N/A"));
+        // Nobody to assign.
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 0);
+    }
+
+    void refusedRoles_data()
+    {
+        QTest::addColumn<bool>("motor");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("manager tpp on motor")
+            << true << "manager tpp"
+            << "Access denied. Your role (manager tpp) does not have permission to create motor claims. Allowed roles: "
+               "admin, manager od";
+        QTest::newRow("manager od on TPP")
+            << false << "manager od"
+            << "Access denied. Your role (manager od) does not have permission to create TPP claims. Allowed roles: "
+               "admin, manager tpp, employee";
+    }
+    void refusedRoles()
+    {
+        QFETCH(bool, motor);
+        QFETCH(QString, role);
+        QFETCH(QString, message);
+        signIn(role);
+        QWidget *form = nullptr;
+        if (motor) {
+            auto *m = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+            fillMotor(m);
+            form = m;
+        } else {
+            auto *t = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+            fillTpp(t);
+            form = t;
+        }
+        save(form);
+        QTRY_COMPARE(barText(), message);
+        QTest::qWait(50);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), motor ? kOdForm : kMactForm).size(), 0);
+        QCOMPARE(nav().currentScreen(), form);
+        QVERIFY(!static_cast<BaseClaimForm *>(form)->baseState().isLoading());
+    }
+
+    void motorRegistrationIsCheckedOnlyWhenComplete_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("seven characters") << "MH12AB1" << false << "" << true;
+        QTest::newRow("eight starting with a digit") << "1H12AB10" << false << "Invalid format (e.g., MH12AB1234)"
+                                                     << false;
+        QTest::newRow("a plate") << "mh12ab1000" << true << "⚠️ Exists in Claim: OD/2026/30412" << false;
+    }
+    void motorRegistrationIsCheckedOnlyWhenComplete()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, asked);
+        QFETCH(QString, message);
+        QFETCH(bool, hint);
+        m_backend->onJson(QStringLiteral("GET"), kRegCheck, 200, R"("OD/2026/30412")");
+        signIn(QStringLiteral("manager od"));
+        auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+        QTest::keyClicks(form->registrationField()->lineEdit(), typed);
+        settle();
+        const QList<FakeBackend::Request> checks = m_backend->requestsTo(QStringLiteral("GET"), kRegCheck);
+        QCOMPARE(checks.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(checks.first().rawQuery, QStringLiteral("vehicle_number=MH12AB1000"));
+        QTRY_COMPARE(form->registrationField()->shownError().value_or(QString()), message);
+        QCOMPARE(form->registrationHint()->isVisible(), hint);
+    }
+
+    void motorSameAsInsuredFollowsTheInsured()
+    {
+        signIn(QStringLiteral("manager od"));
+        auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+        MotorClaimFormState &s = form->state();
+        type(form, QStringLiteral("Insured Name"), QStringLiteral("Meera"));
+        form->sameAsInsuredBox()->setChecked(true);
+        QCOMPARE(s.driverNameController.text(), QStringLiteral("Meera"));
+        type(form, QStringLiteral("Insured Contact Number"), QStringLiteral("98 7"));
+        QCOMPARE(s.driverContactController.text(), QStringLiteral("987"));
+        settle();
+        // A copied name is not typing: no driver check.
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/check-driver-name-exists")).size(), 0);
+        form->sameAsInsuredBox()->setChecked(false);
+        QVERIFY(s.driverNameController.text().isEmpty());
+        QVERIFY(s.driverContactController.text().isEmpty());
+    }
+
+    void motorDatesShownTwiceShareOneValue()
+    {
+        signIn(QStringLiteral("manager od"));
+        auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+        form->state().policyStartController.setText(QStringLiteral("05/01/2025"));
+        QCOMPARE(field(form, QStringLiteral("Policy Start Date"), 0)->lineEdit()->text(), QStringLiteral("05/01/2025"));
+        QCOMPARE(field(form, QStringLiteral("Policy Start Date"), 1)->lineEdit()->text(), QStringLiteral("05/01/2025"));
+    }
+
+    void tppSavesAMactClaim()
+    {
+        signIn(QStringLiteral("employee"));
+        auto *form = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+        fillTpp(form);
+        choose(form, QStringLiteral("Charge Sheet Status"), QStringLiteral("Yes"));
+        type(form, QStringLiteral("CS Number"), QStringLiteral("CS-4"));
+        choose(form, QStringLiteral("Charge Sheet Status"), QStringLiteral("No"));
+        QVERIFY(!field(form, QStringLiteral("CS Number"))->isVisible());
+        save(form);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/tpp_home"), 10000);
+
+        const QList<FakeBackend::Request> posts = m_backend->requestsTo(QStringLiteral("POST"), kMactForm);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(keysOf(posts.first().body), TPPIntakeMap::keys());
+        const Json body = Json::parse(posts.first().body.toStdString());
+        QVERIFY(body["iv_model"].is_null());
+        QCOMPARE(QString::fromStdString(body["cs_number"].get<std::string>()), QStringLiteral("CS-4"));
+        QCOMPARE(QString::fromStdString(body["case_type"].get<std::string>()), QStringLiteral("Death"));
+        QCOMPARE(QString::fromStdString(body["allocation_date"].get<std::string>()), QStringLiteral("01/03/2025"));
+        QCOMPARE(body["documents_status"].size(), std::size_t(99));
+        QCOMPARE(body["investigators"].size(), std::size_t(0));
+    }
+
+    void tppDelayFollowsTheDates()
+    {
+        signIn(QStringLiteral("employee"));
+        auto *form = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+        TPPClaimFormState &s = form->state();
+        s.accidentDateController.setText(QStringLiteral("10/01/2024"));
+        type(form, QStringLiteral("Delay (Days)"), QStringLiteral("-7x"));
+        // Only one date: the typed delay stays.
+        QCOMPARE(s.delayController.text(), QStringLiteral("-7"));
+        s.firDateController.setText(QStringLiteral("15/01/2024"));
+        QCOMPARE(s.delayController.text(), QStringLiteral("5"));
+        s.firDateController.setText(QStringLiteral("08/01/2024"));
+        QCOMPARE(s.delayController.text(), QStringLiteral("-2"));
+    }
+
+    void tppTakenPetitionUnticksTheBox()
+    {
+        m_backend->onJson(QStringLiteral("GET"), kPetitionCheck, 200, R"("MACT/2025/11")");
+        signIn(QStringLiteral("employee"));
+        auto *form = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+        form->petitionBox()->setChecked(true);
+        QVERIFY(form->petitionNumberField()->isVisible());
+        QTest::keyClicks(form->petitionNumberField()->lineEdit(), QStringLiteral("PT 9"));
+        QTRY_VERIFY(!form->petitionBox()->isChecked());
+        QVERIFY(!form->state().isPetition());
+        QVERIFY(form->state().petitionNumberController.text().isEmpty());
+        QVERIFY(!form->petitionNumberField()->isVisible());
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kPetitionCheck).first().rawQuery,
+                 QStringLiteral("petition_number=PT%209"));
+    }
+
+    void tppDriverCopiesTheInsuredWhileTicked()
+    {
+        signIn(QStringLiteral("employee"));
+        auto *form = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+        TPPClaimFormState &s = form->state();
+        type(form, QStringLiteral("Insured Address"), QStringLiteral("MG Road"));
+        form->sameAsInsuredBox()->setChecked(true);
+        QCOMPARE(s.driverAddressController.text(), QStringLiteral("MG Road"));
+        QVERIFY(field(form, QStringLiteral("Driver Address"))->lineEdit()->isReadOnly());
+        type(form, QStringLiteral("Insured Address"), QStringLiteral(" 2"));
+        QCOMPARE(s.driverAddressController.text(), QStringLiteral("MG Road 2"));
+        form->sameAsInsuredBox()->setChecked(false);
+        QCOMPARE(s.driverAddressController.text(), QStringLiteral("MG Road 2"));
+        QVERIFY(!field(form, QStringLiteral("Driver Address"))->lineEdit()->isReadOnly());
+    }
+};
+
+QTEST_MAIN(TestMotorTppClaimForms)
+#include "tst_motor_tpp_claim_forms.moc"
