@@ -82,6 +82,11 @@ public:
     void removeAt(qsizetype i) { edit().removeAt(i); }
     void removeFirst() { edit().removeFirst(); }
     void removeLast() { edit().removeLast(); }
+    template <typename Predicate>
+    qsizetype removeIf(Predicate pred)
+    {
+        return edit().removeIf(pred);
+    }
     Json takeAt(qsizetype i) { return edit().takeAt(i); }
     void reserve(qsizetype n) { edit().reserve(n); }
     void clear();
