@@ -1,4 +1,5 @@
 #include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
 #include "core/utils/stored_time.h"
 
@@ -9,6 +10,8 @@ class TestJsonAndTime : public QObject {
 private Q_SLOTS:
     void orderedRoundTrip();
     void unreadableJson();
+    void nestingIsCapped_data();
+    void nestingIsCapped();
     void readers();
     void storedTimeWrite();
     void storedTimeRead_data();
@@ -38,6 +41,43 @@ void TestJsonAndTime::unreadableJson()
         } catch (const std::exception &e) {
             QVERIFY2(QString::fromUtf8(e.what()).startsWith("FormatException: "), e.what());
         }
+    }
+}
+
+void TestJsonAndTime::nestingIsCapped_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    const auto arrays = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    QByteArray objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"a\":";
+    objects += "1" + QByteArray(100000, '}');
+    QTest::newRow("arrays at the cap") << arrays(kMaxJsonDepth) << true;
+    QTest::newRow("arrays one past the cap") << arrays(kMaxJsonDepth + 1) << false;
+    QTest::newRow("arrays 100,000 deep") << arrays(100000) << false;
+    QTest::newRow("objects 100,000 deep") << objects << false;
+    QTest::newRow("unclosed 100,000 deep") << QByteArray(100000, '[') << false;
+    // Brackets inside strings are text, also after an escaped quote.
+    QTest::newRow("brackets in strings")
+        << "[\"\\\"" + QByteArray(1000, '[') + "\",{\"k\":\"" + QByteArray(1000, '{') + "\"}]" << true;
+}
+
+// Deeper text is refused at the parse, before a copy or a dump could recurse
+// through it; text at the cap survives both.
+void TestJsonAndTime::nestingIsCapped()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    try {
+        const Json value = parseJson(text);
+        const Json copy = value;
+        const QByteArray dumped = dumpJson(copy);
+        QVERIFY2(accepted, "expected a format error");
+        QCOMPARE(dumped, text);
+    } catch (const TextException &e) {
+        QVERIFY2(!accepted, e.what());
+        QVERIFY2(e.text().startsWith("FormatException: "), e.what());
     }
 }
 

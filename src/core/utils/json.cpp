@@ -14,8 +14,41 @@ std::string toUtf8(const QString &text)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+namespace {
+// True when arrays and objects nest deeper than the cap. Brackets count only
+// outside strings, as the parser reads them, so valid text is measured exactly
+// and invalid text fails the parse before it could go deeper.
+bool nestsTooDeeply(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    for (const char *p = bytes.constBegin(), *end = bytes.constEnd(); p != end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\') {
+                if (++p == end)
+                    break;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+} // namespace
+
 Json parseJson(const QByteArray &bytes)
 {
+    if (nestsTooDeeply(bytes))
+        throw TextException::format(
+            QStringLiteral("The JSON text nests deeper than %1 levels").arg(kMaxJsonDepth));
     try {
         return Json::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const Json::exception &e) {

@@ -15,7 +15,14 @@ using Json = nlohmann::ordered_json;
 QString toQString(const std::string &utf8);
 std::string toUtf8(const QString &text);
 
-// Throws a TextException starting with "FormatException: " on unreadable text.
+// Deepest nesting of arrays and objects parseJson accepts. nlohmann reads any
+// depth, but copying and writing a value recurse once per level, so a hostile
+// answer nested 100,000 deep would overflow the stack later, far from the
+// parse. Nothing the backend sends comes near this.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Throws a TextException starting with "FormatException: " on unreadable text
+// and on text nested deeper than kMaxJsonDepth.
 Json parseJson(const QByteArray &bytes);
 // Compact JSON text; reals keep their fraction (150.0 stays 150.0).
 QByteArray dumpJson(const Json &value);

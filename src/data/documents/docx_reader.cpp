@@ -118,7 +118,8 @@ private:
             } else if (isWord(QStringLiteral("sdt")) || isWord(QStringLiteral("sdtContent"))
                        || isWord(QStringLiteral("customXml")) || isWord(QStringLiteral("ins"))) {
                 // Containers whose content belongs to the body.
-                std::vector<DocxBlock> inner = readBlocks(depth + 1);
+                const ContainerLevel level(m_containerDepth);
+                std::vector<DocxBlock> inner = readBlocks(depth);
                 std::move(inner.begin(), inner.end(), std::back_inserter(blocks));
             } else {
                 m_reader.skipCurrentElement();
@@ -186,6 +187,7 @@ private:
 
     void readRunContainer(DocxParagraph &paragraph)
     {
+        const ContainerLevel level(m_containerDepth);
         while (next()) {
             if (m_reader.isEndElement())
                 break;
@@ -294,7 +296,26 @@ private:
         }
     }
 
+    // One more container entered for as long as it lives; refuses one past the cap.
+    class ContainerLevel {
+    public:
+        explicit ContainerLevel(int &depth)
+            : m_depth(depth)
+        {
+            if (m_depth >= DocxReader::kMaxContainerNesting)
+                fail(QStringLiteral("The document nests its content too deeply to be shown."));
+            ++m_depth;
+        }
+        ~ContainerLevel() { --m_depth; }
+        ContainerLevel(const ContainerLevel &) = delete;
+        ContainerLevel &operator=(const ContainerLevel &) = delete;
+
+    private:
+        int &m_depth;
+    };
+
     QXmlStreamReader m_reader;
+    int m_containerDepth = 0;
 };
 
 // Renders blocks at a cursor. `reuse` says the cursor's block is still empty

@@ -64,6 +64,11 @@ struct DocxReader {
     static constexpr qint64 kMaxDocumentXmlBytes = 32 * 1024 * 1024;
     // Tables inside tables deeper than this are refused.
     static constexpr int kMaxNesting = 16;
+    // Containers inside containers (content controls, insertions, links,
+    // smart tags) deeper than this are refused. Real documents nest a few;
+    // each level is a step of the reader's recursion, so a hostile one
+    // thousands deep would overflow the stack.
+    static constexpr int kMaxContainerNesting = 64;
 
     static DocxDocument read(const QByteArray &docxBytes);
     static DocxDocument parseDocumentXml(const QByteArray &xml);

@@ -94,6 +94,23 @@ QByteArray wordXml(const QByteArray &body)
         + body + "</w:body></w:document>";
 }
 
+// One run (or paragraph) inside `depth` containers of the kinds Word nests.
+QByteArray nestedContainers(int depth, bool inParagraph)
+{
+    const QList<QByteArray> kinds = inParagraph
+        ? QList<QByteArray>{"w:hyperlink", "w:ins", "w:smartTag", "w:sdtContent"}
+        : QList<QByteArray>{"w:sdt", "w:sdtContent", "w:customXml", "w:ins"};
+    QByteArray open;
+    QByteArray close;
+    for (int i = 0; i < depth; ++i) {
+        const QByteArray &kind = kinds[i % kinds.size()];
+        open += '<' + kind + '>';
+        close.prepend("</" + kind + '>');
+    }
+    const QByteArray run = "<w:r><w:t>deep</w:t></w:r>";
+    return inParagraph ? "<w:p>" + open + run + close + "</w:p>" : open + "<w:p>" + run + "</w:p>" + close;
+}
+
 QByteArray sampleDocx()
 {
     const QByteArray body =
@@ -526,6 +543,16 @@ private Q_SLOTS:
             nested += "<w:tbl><w:tr><w:tc>";
         QTest::newRow("nested too deeply")
             << makeZip({{QStringLiteral("word/document.xml"), wordXml(nested)}}) << QStringLiteral("too deeply");
+        QTest::newRow("run containers 10,000 deep")
+            << makeZip({{QStringLiteral("word/document.xml"), wordXml(nestedContainers(10000, true))}})
+            << QStringLiteral("nests its content too deeply");
+        QTest::newRow("body containers 10,000 deep")
+            << makeZip({{QStringLiteral("word/document.xml"), wordXml(nestedContainers(10000, false))}})
+            << QStringLiteral("nests its content too deeply");
+        QTest::newRow("one container past the cap")
+            << makeZip({{QStringLiteral("word/document.xml"),
+                         wordXml(nestedContainers(DocxReader::kMaxContainerNesting + 1, true))}})
+            << QStringLiteral("nests its content too deeply");
     }
 
     void docxReaderRefusesWhatItCannotTrust()
@@ -542,6 +569,21 @@ private Q_SLOTS:
         QVERIFY2(text.startsWith(QStringLiteral("Exception: ")), qPrintable(text));
         QVERIFY2(text.contains(error), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("root:")));
+    }
+
+    void docxContainersReadUpToTheCap_data()
+    {
+        QTest::addColumn<bool>("inParagraph");
+        QTest::newRow("run containers") << true;
+        QTest::newRow("body containers") << false;
+    }
+
+    void docxContainersReadUpToTheCap()
+    {
+        QFETCH(bool, inParagraph);
+        const DocxDocument document =
+            DocxReader::parseDocumentXml(wordXml(nestedContainers(DocxReader::kMaxContainerNesting, inParagraph)));
+        QCOMPARE(document.plainText(), QStringLiteral("deep"));
     }
 
     void unreadableDocxShowsItsReason()
