@@ -62,10 +62,12 @@ QString notAnObjectReason(const char *recordName, const char *kindName)
 // characters, and that its brackets match.
 class SkippedTextCheck {
 public:
-    static bool isJson(std::string_view text)
+    // `enclosing`: the lists and maps around the text, which count toward
+    // the nesting limit too.
+    static bool isJson(std::string_view text, int enclosing)
     {
         SkippedTextCheck check(text);
-        if (!check.value(0))
+        if (!check.value(enclosing))
             return false;
         check.skipSpace();
         return check.m_p == check.m_end;
@@ -78,8 +80,9 @@ private:
     {
     }
 
-    // Deeper lists are left to the map-form reader.
-    static constexpr int kMaxDepth = 1024;
+    // Deeper lists are left to the map-form reader, which refuses what
+    // nests past the one JSON depth limit.
+    static constexpr int kMaxDepth = kMaxJsonDepth;
 
     void skipSpace()
     {
@@ -429,6 +432,8 @@ public:
     // A list or map passed over by the parser's fast skip, then checked as text.
     static error_code skipChecked(od::value &value, od::json_type type, std::string_view &text)
     {
+        // The document itself is depth 1, so a value has one bracket fewer around it.
+        const int enclosing = std::max(0, int(value.current_depth()) - 1);
         if (type == od::json_type::array) {
             od::array array;
             if (const error_code e = value.get_array().get(array))
@@ -444,7 +449,7 @@ public:
         }
         while (!text.empty() && isJsonSpace(text.back()))
             text.remove_suffix(1);
-        return SkippedTextCheck::isJson(text) ? simdjson::SUCCESS : simdjson::TAPE_ERROR;
+        return SkippedTextCheck::isJson(text, enclosing) ? simdjson::SUCCESS : simdjson::TAPE_ERROR;
     }
 
     void forgetMembers()
@@ -668,7 +673,10 @@ error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
 {
     const simdjson::padded_string_view view(padded.constData(), static_cast<size_t>(padded.size()),
                                             static_cast<size_t>(padded.capacity()));
+    // No deeper than the map-form road accepts, so the two agree.
     od::parser parser;
+    if (const error_code e = parser.allocate(view.length(), kMaxJsonDepth))
+        return e;
     od::document doc;
     if (const error_code e = parser.iterate(view).get(doc))
         return e;

@@ -215,9 +215,12 @@ void TestClaimListReader::handWrittenAnswers_data()
     QTest::newRow("tiny real") << QByteArray(R"([{"claim_no":"A","estimated_loss":1e-400}])");
     QTest::newRow("unknown keys of every kind")
         << QByteArray(R"([{"claim_no":"A","x":{"y":[1,{"z":null}]},"w":[[[]]],"v":"\ud83d\ude00"}])");
-    QByteArray deep = QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(1500, '[') + QByteArray(1500, ']')
+    QByteArray deep = QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(120, '[') + QByteArray(120, ']')
                       + QByteArray("}]");
-    QTest::newRow("rows nested 1500 deep") << deep;
+    QTest::newRow("rows nested 122 deep") << deep;
+    // Exactly at the nesting limit, counting the list and the claim around the row.
+    QTest::newRow("rows nested 128 deep") << QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(126, '[')
+                                                  + QByteArray(126, ']') + QByteArray("}]");
 }
 
 void TestClaimListReader::handWrittenAnswers()
@@ -257,6 +260,11 @@ void TestClaimListReader::notJsonFailsAlike_data()
     QTest::newRow("row integer beyond range")
         << QByteArray(R"([{"claim_no":"A","hospitals":[[1)") + QByteArray(400, '0') + QByteArray("]]}]");
     QTest::newRow("wrapper bad") << QByteArray(R"({"success":true,"data":[],"x":[1,,2]})");
+    // Past the one nesting limit both refuse, rather than overflow the stack.
+    QTest::newRow("rows nested 1500 deep") << QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(1500, '[')
+                                                   + QByteArray(1500, ']') + QByteArray("}]");
+    QTest::newRow("rows nested 130 deep") << QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(128, '[')
+                                                  + QByteArray(128, ']') + QByteArray("}]");
 }
 
 void TestClaimListReader::notJsonFailsAlike()
