@@ -6,11 +6,13 @@
 #include "core/utils/logging.h"
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
+#include "data/services/backend_answer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -45,8 +47,8 @@ Line mactLine()
 template <typename Record>
 struct ParsedClaims {
     QList<Record> records;
-    // The text of the error that made the whole answer unusable.
-    std::optional<QString> failure;
+    // The error that made the whole answer unusable.
+    std::exception_ptr failure;
 };
 
 QString shortened(const QString &text)
@@ -67,13 +69,13 @@ QString claimNumberOf(const Json &element)
 
 // Runs on a worker thread: thousands of claims must not freeze the window.
 // Accepts a bare list or {"success": true, "data": [...]}; anything else is
-// no claims.
+// a failure, never an empty list.
 template <typename Record>
-ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
+ParsedClaims<Record> parseOpenClaims(HttpResponse response, Line line, bool withLogs)
 {
     ParsedClaims<Record> parsed;
     try {
-        Json data = parseJson(body);
+        Json data = BackendAnswer::ofRead(response);
         Json *list = nullptr;
         Json noClaims = Json::array();
         if (data.is_array()) {
@@ -88,7 +90,9 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
             if (withLogs)
                 qCInfo(lcClaims).noquote() << QStringLiteral("📋 Wrapped response with %1 claims").arg(list->size());
         } else {
-            return parsed;
+            const QString said = BackendAnswer::messageOf(data);
+            throw ServerException(said.isEmpty() ? QStringLiteral("The server answered unexpectedly (no list of claims)")
+                                                 : said);
         }
 
         parsed.records.reserve(static_cast<qsizetype>(list->size()));
@@ -110,40 +114,11 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
             }
             ++index;
         }
-    } catch (const std::exception &e) {
+    } catch (...) {
         parsed.records.clear();
-        parsed.failure = errorText(e);
+        parsed.failure = std::current_exception();
     }
     return parsed;
-}
-
-template <typename Record>
-QCoro::Task<QList<Record>> fetchWithoutAuth(Line line)
-{
-    try {
-        qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name + " (without auth)";
-        QString url = MongoService::apiBaseUrl() + line.path;
-        if (line.query)
-            url += QLatin1Char('?') + QueryEncoding::formQuery(*line.query);
-        HttpRequest request = HttpRequest::get(url, ApiService::plainJsonHeaders());
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
-        qCInfo(lcClaims).noquote() << "📶 Status (no auth): " + QString::number(response.statusCode);
-        if (response.statusCode != 200) {
-            qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + " without auth";
-            co_return QList<Record>();
-        }
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, response.body, line, false);
-        ParsedClaims<Record> parsed = co_await future;
-        if (parsed.failure)
-            throw TextException(*parsed.failure);
-        qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2 (no auth)")
-                                          .arg(parsed.records.size())
-                                          .arg(line.claimsText);
-        co_return parsed.records;
-    } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << "🔥 Exception in _" + line.name + "WithoutAuth: " + errorText(e);
-    }
-    co_return QList<Record>();
 }
 
 template <typename Record>
@@ -152,32 +127,24 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
     try {
         qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name;
         qCInfo(lcClaims).noquote() << "🔗 URL: " + MongoService::apiBaseUrl() + line.path;
-        const HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
+        HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
         qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
-
-        if (response.statusCode == 401) {
-            // The REST client has already dropped the token; the backend may
-            // still serve the list without one.
-            qCWarning(lcClaims).noquote() << "🔐 Authentication failed, trying without auth...";
-            co_return co_await fetchWithoutAuth<Record>(line);
-        }
-        if (response.statusCode != 200) {
-            qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + ": "
-                    + ApiService::getErrorMessage(ApiService::handleResponse(response));
-            co_return QList<Record>();
-        }
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, response.body, line, true);
+        // Any answer but a list is a failure the caller must see: an empty
+        // list would read as "no claims" and overwrite what the user had.
+        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response), line, true);
         ParsedClaims<Record> parsed = co_await future;
         if (parsed.failure)
-            throw TextException(*parsed.failure);
+            std::rethrow_exception(parsed.failure);
         qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2")
                                           .arg(parsed.records.size())
                                           .arg(line.claimsText);
         co_return parsed.records;
     } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << "🔥 Exception in " + line.name + ": " + errorText(e);
+        const auto *app = dynamic_cast<const AppException *>(&e);
+        qCWarning(lcClaims).noquote() << "🔥 Exception in " + line.name + ": "
+                + (app ? app->toString() + QStringLiteral(": ") + app->message() : errorText(e));
+        throw;
     }
-    co_return QList<Record>();
 }
 } // namespace
 
