@@ -47,6 +47,12 @@ QString BackendAnswer::failureMessage(const HttpResponse &response)
     }
     if (response.isSuccess())
         return unexpected(response);
+    // A short plain-text answer is the server's message; a page is not.
+    const QByteArray text = response.body.trimmed();
+    const QString type = headerValue(response.headers, QStringLiteral("Content-Type")).value_or(QString());
+    if (!body && !text.isEmpty() && text.size() <= 200 && !text.startsWith('<')
+        && !type.contains(QLatin1String("html"), Qt::CaseInsensitive))
+        return QString::fromUtf8(text);
     return QStringLiteral("The server answered with status %1").arg(response.statusCode);
 }
 
@@ -61,8 +67,13 @@ BackendAnswer::Outcome BackendAnswer::ofWrite(const HttpResponse &response)
         outcome.message = said.isEmpty() ? failureMessage(response) : said;
         return outcome;
     }
-    if (!body || !body->is_object()) {
+    if (!body) {
         outcome.message = unexpected(response);
+        return outcome;
+    }
+    if (!body->is_object()) {
+        outcome.message = QStringLiteral("The server answered unexpectedly (HTTP %1, not a JSON object)")
+                              .arg(response.statusCode);
         return outcome;
     }
     const Json *success = JsonRead::find(*body, "success");
