@@ -1,5 +1,6 @@
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
+#include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/file_picker.h"
 #include "platform/preferences.h"
@@ -386,6 +387,7 @@ private Q_SLOTS:
     // once and the upload's late result is dropped.
     void cancelWhileTheServerIsSilent()
     {
+        Clock::setIntervalScaleForTesting(0.01); // 60 s of silence wait 600 ms
         m_backend->on(QStringLiteral("POST"), kUpload, FakeBackend::Response::silence());
         UploadFilesDialog *dialog = nullptr;
         auto task = open(dialog);
@@ -399,6 +401,9 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(task)), false);
         QTRY_VERIFY(!guard);
         QCOMPARE(m_host->openDialogCount(), 0);
+        // The deadline ends the upload; its result finds no dialog and is dropped.
+        QTest::qWait(1000);
+        Clock::reset();
     }
 
     void uploadWithNothingPickedStillAsks()
