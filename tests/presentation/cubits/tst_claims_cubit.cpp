@@ -514,7 +514,9 @@ void TestClaimsCubit::closedReaders_data()
     QTest::newRow("OD amount without fraction is a number too") << false << QByteArray(R"({"estimated_loss":15})") << "estimated_loss" << QByteArray("15.0");
     QTest::newRow("OD amount as text refused") << false << QByteArray(R"({"estimated_loss":"15"})") << "estimated_loss" << QByteArray();
     QTest::newRow("OD insured_no as text refused") << false << QByteArray(R"({"insured_no":"98765"})") << "insured_no" << QByteArray();
-    QTest::newRow("OD whole number with fraction refused") << false << QByteArray(R"({"case_progress":3.0})") << "case_progress" << QByteArray();
+    QTest::newRow("OD whole number written as a real") << false << QByteArray(R"({"case_progress":3.0})") << "case_progress" << QByteArray("3");
+    QTest::newRow("TPP phone number written as a real") << true << QByteArray(R"({"insured_no":9876543210.0})") << "insured_no" << QByteArray("9876543210");
+    QTest::newRow("OD whole number with a fraction refused") << false << QByteArray(R"({"case_progress":3.5})") << "case_progress" << QByteArray();
     QTest::newRow("OD driver_no number read as text") << false << QByteArray(R"({"driver_no":15})") << "driver_no" << QByteArray(R"("15")");
     QTest::newRow("OD driver_no text") << false << QByteArray(R"({"driver_no":"0981"})") << "driver_no" << QByteArray(R"("0981")");
     QTest::newRow("OD flag as text refused") << false << QByteArray(R"({"spot_tab":"true"})") << "spot_tab" << QByteArray();
