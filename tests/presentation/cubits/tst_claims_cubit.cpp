@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <qcoro/qcorotimer.h>
 #include <QTemporaryDir>
@@ -443,8 +444,9 @@ void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()
     m_backend->onJson(QStringLiteral("GET"), kClosedHealth, 200, claimsBody({"CH-1"}));
     m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CO-1"}));
     m_backend->onJson(QStringLiteral("GET"), kClosedMACT, 200, claimsBody({"CM-1"}));
-    // The real cache, to see what reaches the preferences store.
-    auto cubit = makeCubit(std::make_shared<CacheService>());
+    // The real cache, to see what reaches its file.
+    const QString cachePath = m_dir.filePath(QStringLiteral("claims_cache.json"));
+    auto cubit = makeCubit(std::make_shared<CacheService>(cachePath));
     awaitTask(cubit->loadClosedHealthClaims());
     awaitTask(cubit->loadClosedODClaims());
     awaitTask(cubit->loadClosedMACTClaims());
@@ -470,11 +472,14 @@ void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()
         QCOMPARE(sent.first().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
     }
 
-    const Json cache = Json::parse(Preferences::instance().getString(QStringLiteral("claims_cache")).value_or(QStringLiteral("{}")).toStdString());
+    QFile cacheFile(cachePath);
+    QVERIFY(cacheFile.open(QIODevice::ReadOnly));
+    const Json cache = Json::parse(cacheFile.readAll().toStdString());
     QCOMPARE(cache["motorClaims"].size(), size_t(2));
     QCOMPARE(cache["closedMotorClaims"].size(), size_t(0));
     QCOMPARE(toQString(cache["tppClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("M-1"));
-    QVERIFY(Preferences::instance().contains(QStringLiteral("claims_last_updated")));
+    QVERIFY(cache.contains("claims_last_updated"));
+    QVERIFY(!Preferences::instance().contains(QStringLiteral("claims_cache")));
 }
 
 void TestClaimsCubit::cacheFailureNeverHidesClaims_data()
