@@ -72,12 +72,15 @@ Folders &Folders::instance()
 
 void Folders::setInstance(std::unique_ptr<Folders> folders) { shared() = std::move(folders); }
 
-FixedFolders::FixedFolders(QString downloads, QString documents, QString privateFolder)
+FixedFolders::FixedFolders(QString downloads, QString documents, QString temporary, QString privateFolder)
     : m_downloads(std::move(downloads))
     , m_documents(std::move(documents))
+    , m_temporary(std::move(temporary))
     , m_private(std::move(privateFolder))
 {
 }
+
+QString FixedFolders::temporary() const { return m_temporary.isEmpty() ? Folders::temporary() : m_temporary; }
 
 QString FixedFolders::documents() const { return m_documents.isEmpty() ? Folders::documents() : m_documents; }
 

@@ -34,14 +34,16 @@ public:
 // Fixed answers, for tests and for runs that must not touch the real folders.
 class FixedFolders : public Folders {
 public:
-    explicit FixedFolders(QString downloads, QString documents = {}, QString privateFolder = {});
+    explicit FixedFolders(QString downloads, QString documents = {}, QString temporary = {}, QString privateFolder = {});
 
     QString platformDownloads() const override { return m_downloads; }
     QString documents() const override;
+    QString temporary() const override;
     QString privateDownloads() const override;
 
 private:
     QString m_downloads;
     QString m_documents;
+    QString m_temporary;
     QString m_private;
 };

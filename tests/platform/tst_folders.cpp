@@ -42,7 +42,8 @@ void TestFolders::fallbackWhenNoDownloads()
     QFETCH(int, fallback);
     QFETCH(QString, expectedSub);
     QTemporaryDir root;
-    FixedFolders folders(QString(), root.path() + QStringLiteral("/docs"), root.path() + QStringLiteral("/private"));
+    FixedFolders folders(QString(), root.path() + QStringLiteral("/docs"), root.path() + QStringLiteral("/tmp"),
+                         root.path() + QStringLiteral("/private"));
     QCOMPARE(folders.downloads(static_cast<Folders::Fallback>(fallback)), root.path() + QLatin1Char('/') + expectedSub);
     if (expectedSub == QLatin1String("private")) {
         // Only its owner can open it, never the shared temporary folder.
@@ -64,7 +65,7 @@ void TestFolders::fallbackWhenDownloadsCannotBeCreated()
 
     // Neither Downloads nor Documents: the private folder, not /tmp.
     FixedFolders none(blocker.fileName() + QStringLiteral("/Downloads"), blocker.fileName() + QStringLiteral("/docs"),
-                      root.path() + QStringLiteral("/private"));
+                      root.path() + QStringLiteral("/tmp"), root.path() + QStringLiteral("/private"));
     QCOMPARE(none.downloads(), root.path() + QStringLiteral("/private"));
 }
 
