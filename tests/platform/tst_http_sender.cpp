@@ -24,6 +24,7 @@ private Q_SLOTS:
     void excerptCutsBytesAtACharacterBoundary_data();
     void excerptCutsBytesAtACharacterBoundary();
     void sinkAndSilenceDeadline();
+    void slowSteadyTransferFinishes();
 };
 
 void TestHttpSender::jsonBodyAndHeaders()
@@ -233,6 +234,33 @@ void TestHttpSender::sinkAndSilenceDeadline()
     const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
     QVERIFY2(text.startsWith("TimeoutException: no data for"), qPrintable(text));
     QVERIFY(timer.elapsed() < 5000);
+}
+
+// Eight pieces 150 ms apart take over a second: a deadline of 400 ms on the
+// whole exchange cuts the file off, the same deadline on silence lets it finish.
+void TestHttpSender::slowSteadyTransferFinishes()
+{
+    FakeBackend backend;
+    const QByteArray payload(80000, 'q');
+    FakeBackend::Response slow = FakeBackend::Response::json(200, payload);
+    slow.contentType = "application/octet-stream";
+    slow.chunkDelay = std::chrono::milliseconds(150);
+    slow.chunks = 8;
+    backend.on("GET", "/update.bin", slow);
+
+    QBuffer sink;
+    QVERIFY(sink.open(QIODevice::WriteOnly));
+    HttpRequest request = HttpRequest::get(backend.baseUrl() + "/update.bin", {});
+    request.bodySink = &sink;
+    request.silenceTimeout = std::chrono::milliseconds(400);
+    const HttpResponse response = awaitTask(HttpSender::send(request));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(sink.data(), payload);
+
+    HttpRequest whole = HttpRequest::get(backend.baseUrl() + "/update.bin", {});
+    whole.timeout = std::chrono::milliseconds(400);
+    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(whole)));
+    QVERIFY2(text.startsWith("TimeoutException after"), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestHttpSender)
