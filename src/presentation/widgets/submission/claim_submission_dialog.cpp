@@ -55,6 +55,8 @@ ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments,
     m_claimPosted = m_args.alreadyDone.claimPosted;
     m_assignmentDone = m_claimPosted && m_args.alreadyDone.investigatorsAssigned;
     if (m_claimPosted)
+        m_assignedRows = m_args.alreadyDone.assignedRows;
+    if (m_claimPosted)
         m_formProgress = 1.0;
     buildView();
     redraw();
@@ -243,14 +245,18 @@ QCoro::Task<> ClaimSubmissionDialog::assignInvestigators()
     if (!self)
         co_return;
     m_assignedRows = std::move(report.assigned);
-    if (!report.failures.isEmpty())
+    if (!report.failures.isEmpty()) {
+        // A later save keeps what went through.
+        reportProgress();
         throw TextException::withMessage(report.failures.join(QLatin1Char('\n')));
+    }
 }
 
 void ClaimSubmissionDialog::reportProgress()
 {
     if (m_args.onProgress)
-        m_args.onProgress(SubmissionProgress{m_claimPosted, m_assignmentDone});
+        m_args.onProgress(SubmissionProgress{m_claimPosted, m_assignmentDone,
+                                             m_assignmentDone ? QSet<QString>() : m_assignedRows});
 }
 
 void ClaimSubmissionDialog::retry()

@@ -26,6 +26,9 @@ class QWidget;
 struct SubmissionProgress {
     bool claimPosted = false;
     bool investigatorsAssigned = false;
+    // The investigator rows the backend accepted, when some failed: a later
+    // save sends only the others.
+    QSet<QString> assignedRows{};
     bool operator==(const SubmissionProgress &) const = default;
 };
 
