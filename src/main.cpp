@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
+#include "data/services/cache_service.h"
 #include "platform/desktop_notifier.h"
 #include "presentation/shell/tray_toast.h"
 #include "presentation/widgets/common/native_file_picker.h"
@@ -52,6 +53,9 @@ int main(int argc, char *argv[])
     Env::set(*loaded.env);
     // The token lives in memory only; one left on disk by an earlier build goes.
     AuthService::removeLegacyToken();
+    // The claims cache has its own file; the copy earlier builds kept in the
+    // preferences store goes.
+    CacheService::removeLegacyPreferences();
 
     MainWindow window;
 #ifndef NDEBUG

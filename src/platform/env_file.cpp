@@ -33,10 +33,34 @@ EnvFile EnvFile::parse(const QString &text, const QString &sourceName)
         QString value = line.mid(eq + 1).trimmed();
         if (!value.isEmpty() && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))) {
             const QChar quote = value.front();
-            const qsizetype end = value.indexOf(quote, 1);
-            value = end > 0 ? value.mid(1, end - 1) : value.mid(1);
-            if (quote == QLatin1Char('"'))
-                value.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\\""), QLatin1String("\""));
+            if (quote == QLatin1Char('"')) {
+                // Read up to the closing quote; \" and \\ inside stand for
+                // themselves, \n for a line break.
+                QString read;
+                for (qsizetype i = 1; i < value.size(); ++i) {
+                    const QChar c = value.at(i);
+                    if (c == QLatin1Char('"'))
+                        break;
+                    if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+                        const QChar next = value.at(i + 1);
+                        if (next == QLatin1Char('"') || next == QLatin1Char('\\')) {
+                            read += next;
+                            ++i;
+                            continue;
+                        }
+                        if (next == QLatin1Char('n')) {
+                            read += QLatin1Char('\n');
+                            ++i;
+                            continue;
+                        }
+                    }
+                    read += c;
+                }
+                value = read;
+            } else {
+                const qsizetype end = value.indexOf(quote, 1);
+                value = end > 0 ? value.mid(1, end - 1) : value.mid(1);
+            }
         } else {
             // An unquoted value ends at a " #" comment.
             const qsizetype comment = value.indexOf(QLatin1String(" #"));

@@ -3,6 +3,7 @@
 #include "core/utils/logging.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -15,6 +16,13 @@ std::unique_ptr<Folders> &shared()
 bool ensureFolder(const QString &path)
 {
     return !path.isEmpty() && QDir().mkpath(path);
+}
+
+// Made (or narrowed) to owner-only before anything is written into it.
+bool ensurePrivateFolder(const QString &path)
+{
+    return ensureFolder(path)
+        && QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 } // namespace
 
@@ -32,6 +40,12 @@ QString Folders::documents() const
 
 QString Folders::temporary() const { return QDir::tempPath(); }
 
+QString Folders::privateDownloads() const
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/downloads");
+}
+
 QString Folders::downloads(Fallback fallback) const
 {
     const QString preferred = platformDownloads();
@@ -39,12 +53,12 @@ QString Folders::downloads(Fallback fallback) const
         return QDir::cleanPath(preferred);
     if (!preferred.isEmpty())
         qCWarning(lcFiles).noquote() << "Downloads folder cannot be created:" << preferred;
-    const QString second = fallback == Fallback::Documents ? documents() : temporary();
-    if (ensureFolder(second))
-        return QDir::cleanPath(second);
-    const QString last = temporary();
-    if (ensureFolder(last))
+    if (fallback == Fallback::Documents && ensureFolder(documents()))
+        return QDir::cleanPath(documents());
+    const QString last = privateDownloads();
+    if (ensurePrivateFolder(last))
         return QDir::cleanPath(last);
+    qCWarning(lcFiles).noquote() << "No folder can be created for downloads";
     return {};
 }
 
@@ -58,13 +72,19 @@ Folders &Folders::instance()
 
 void Folders::setInstance(std::unique_ptr<Folders> folders) { shared() = std::move(folders); }
 
-FixedFolders::FixedFolders(QString downloads, QString documents, QString temporary)
+FixedFolders::FixedFolders(QString downloads, QString documents, QString temporary, QString privateFolder)
     : m_downloads(std::move(downloads))
     , m_documents(std::move(documents))
     , m_temporary(std::move(temporary))
+    , m_private(std::move(privateFolder))
 {
 }
 
+QString FixedFolders::temporary() const { return m_temporary.isEmpty() ? Folders::temporary() : m_temporary; }
+
 QString FixedFolders::documents() const { return m_documents.isEmpty() ? Folders::documents() : m_documents; }
 
-QString FixedFolders::temporary() const { return m_temporary.isEmpty() ? Folders::temporary() : m_temporary; }
+QString FixedFolders::privateDownloads() const
+{
+    return m_private.isEmpty() ? Folders::privateDownloads() : m_private;
+}

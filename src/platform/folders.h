@@ -8,7 +8,10 @@
 // FixedFolders (Downloads is not moved by QStandardPaths' test mode).
 class Folders {
 public:
-    enum class Fallback { Documents, Temporary };
+    // Where a download goes when Downloads cannot be made: Documents, or
+    // straight to the private folder. Never the shared temporary folder,
+    // where other users could read or plant files.
+    enum class Fallback { Documents, Private };
 
     virtual ~Folders();
 
@@ -16,9 +19,11 @@ public:
     virtual QString platformDownloads() const;
     virtual QString documents() const;
     virtual QString temporary() const;
+    // A folder only this user can open (0700) under the application data.
+    virtual QString privateDownloads() const;
 
     // The folder a download goes to: Downloads, else the fallback, else the
-    // temporary folder. The folder exists when this returns (empty only when
+    // private folder. The folder exists when this returns (empty only when
     // nothing at all can be created).
     QString downloads(Fallback fallback = Fallback::Documents) const;
 
@@ -29,14 +34,16 @@ public:
 // Fixed answers, for tests and for runs that must not touch the real folders.
 class FixedFolders : public Folders {
 public:
-    explicit FixedFolders(QString downloads, QString documents = {}, QString temporary = {});
+    explicit FixedFolders(QString downloads, QString documents = {}, QString temporary = {}, QString privateFolder = {});
 
     QString platformDownloads() const override { return m_downloads; }
     QString documents() const override;
     QString temporary() const override;
+    QString privateDownloads() const override;
 
 private:
     QString m_downloads;
     QString m_documents;
     QString m_temporary;
+    QString m_private;
 };

@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 std::optional<QString> headerValue(const HttpHeaders &headers, const QString &name)
@@ -27,13 +30,28 @@ std::optional<QString> headerValue(const HttpHeaders &headers, const QString &na
 
 QString redactedHeaders(const HttpHeaders &headers)
 {
+    static const QLatin1String secret[] = {QLatin1String("Authorization"), QLatin1String("Proxy-Authorization"),
+                                           QLatin1String("Cookie"), QLatin1String("Set-Cookie")};
     QStringList parts;
     for (const auto &[key, value] : headers) {
-        if (key.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0)
-            continue;
-        parts << key + QStringLiteral(": ") + value;
+        const bool hidden = std::any_of(std::begin(secret), std::end(secret), [&key](QLatin1String name) {
+            return key.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!hidden)
+            parts << key + QStringLiteral(": ") + value;
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QString utf8Excerpt(const QByteArray &bytes, qsizetype limit)
+{
+    if (bytes.size() <= limit)
+        return QString::fromUtf8(bytes);
+    qsizetype cut = std::max<qsizetype>(limit, 0);
+    // Back off continuation bytes (10xxxxxx) so no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(bytes.constData(), cut) + QStringLiteral("… (%1 bytes)").arg(bytes.size());
 }
 
 MultipartPart MultipartPart::field(QString name, QString value)
@@ -182,24 +200,66 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (request.onUploadProgress)
         QObject::connect(rawReply, &QNetworkReply::uploadProgress, rawReply, request.onUploadProgress);
 
-    auto timedOut = std::make_shared<bool>(false);
-    if (request.timeout) {
-        auto *timer = new QTimer(rawReply);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, rawReply, [rawReply, timedOut] {
-            *timedOut = true;
-            rawReply->abort();
-        });
-        timer->start(*request.timeout);
+    // One deadline per request: on the whole exchange for an answer, on
+    // silence for a transfer, which may take long but never stalls long.
+    const bool transfer = request.multipart || request.bodySink || request.onDownloadProgress
+        || request.onUploadProgress;
+    const bool onSilence = request.silenceTimeout || (!request.timeout && transfer);
+    const std::chrono::milliseconds deadline = request.silenceTimeout ? *request.silenceTimeout
+        : request.timeout                                             ? *request.timeout
+        : std::max(kShortestDeadline, Clock::interval(transfer ? std::chrono::milliseconds(kTransferSilence)
+                                                              : std::chrono::milliseconds(kAnswerDeadline)));
+
+    struct Exchange {
+        bool timedOut = false;
+        bool sinkFailed = false;
+        bool streamed = false;
+    };
+    auto exchange = std::make_shared<Exchange>();
+    auto *timer = new QTimer(rawReply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, rawReply, [rawReply, exchange] {
+        exchange->timedOut = true;
+        rawReply->abort();
+    });
+    timer->start(deadline);
+    if (onSilence) {
+        auto restart = [timer, deadline] { timer->start(deadline); };
+        QObject::connect(rawReply, &QNetworkReply::uploadProgress, timer, restart);
+        QObject::connect(rawReply, &QNetworkReply::downloadProgress, timer, restart);
     }
+
+    // A 2xx body goes to the sink as it arrives; other answers stay in memory
+    // for their message.
+    QIODevice *sink = request.bodySink;
+    auto drain = [rawReply, sink, exchange] {
+        if (!sink || exchange->sinkFailed)
+            return;
+        const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299)
+            return;
+        exchange->streamed = true;
+        const QByteArray chunk = rawReply->readAll();
+        if (!chunk.isEmpty() && sink->write(chunk) != chunk.size()) {
+            exchange->sinkFailed = true;
+            rawReply->abort();
+        }
+    };
+    if (sink)
+        QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, drain);
 
     if (!rawReply->isFinished())
         co_await rawReply;
 
-    if (*timedOut) {
+    if (exchange->sinkFailed) {
+        qCWarning(lcHttp).noquote() << request.method << url.path() << "could not be written:" << sink->errorString();
+        throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
+    }
+    if (exchange->timedOut) {
         qCWarning(lcHttp).noquote() << request.method << url.path() << "timed out";
-        throw TextException(QStringLiteral("TimeoutException after %1: Future not completed")
-                                .arg(durationText(*request.timeout)));
+        if (onSilence)
+            throw TextException(QStringLiteral("TimeoutException: no data for %1").arg(durationText(deadline)));
+        throw TextException(QStringLiteral("TimeoutException after %1: Future not completed").arg(durationText(deadline)));
     }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isConnectionFailure(rawReply->error())) {
@@ -207,10 +267,15 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         throw TextException::socket(rawReply->errorString() + QStringLiteral(", address = ") + url.host()
                                     + QStringLiteral(", port = ") + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
     }
+    drain();
+    if (exchange->sinkFailed)
+        throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
 
     HttpResponse response;
     response.statusCode = status.toInt();
-    response.body = rawReply->readAll();
+    response.streamed = exchange->streamed;
+    if (!response.streamed)
+        response.body = rawReply->readAll();
     for (const auto &[name, value] : rawReply->rawHeaderPairs())
         response.headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
     qCDebug(lcHttp).noquote() << request.method << url.path() << "->" << response.statusCode;

@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -17,8 +18,12 @@
 using HttpHeaders = QList<std::pair<QString, QString>>;
 
 std::optional<QString> headerValue(const HttpHeaders &headers, const QString &name);
-// The headers as one log-safe text: the Authorization header is left out.
+// The headers as one log-safe text: credentials (Authorization,
+// Proxy-Authorization, Cookie, Set-Cookie) are left out.
 QString redactedHeaders(const HttpHeaders &headers);
+// The first `limit` bytes of a body as text, cut at a character boundary, with
+// the total size when it was longer. Only the excerpt is ever decoded.
+QString utf8Excerpt(const QByteArray &bytes, qsizetype limit = 2000);
 
 // One part of a multipart/form-data body: a text field or a file streamed from disk.
 struct MultipartPart {
@@ -40,8 +45,17 @@ struct HttpRequest {
     HttpHeaders headers;
     std::optional<QByteArray> body;
     std::optional<QList<MultipartPart>> multipart;
-    // A deadline for the whole exchange; none waits as long as the server takes.
+    // A deadline for the whole exchange, as really waited (scale through
+    // Clock::interval). Unset: HttpSender::kAnswerDeadline.
     std::optional<std::chrono::milliseconds> timeout;
+    // A deadline on silence instead: no byte sent or received for this long.
+    // Unset on a transfer (a multipart body, a body sink or a progress
+    // callback): HttpSender::kTransferSilence, so a large file on a slow
+    // line still finishes.
+    std::optional<std::chrono::milliseconds> silenceTimeout;
+    // When set, the body of a 2xx answer is written here as it arrives
+    // instead of being held in memory; other answers are kept in `body`.
+    QIODevice *bodySink = nullptr;
     std::function<void(qint64 received, qint64 total)> onDownloadProgress;
     std::function<void(qint64 sent, qint64 total)> onUploadProgress;
 
@@ -54,15 +68,25 @@ struct HttpResponse {
     QByteArray body;
     HttpHeaders headers;
 
+    // True when the body went to the request's sink.
+    bool streamed = false;
+
     QString bodyText() const { return QString::fromUtf8(body); }
+    QString bodyExcerpt(qsizetype limit = 2000) const { return utf8Excerpt(body, limit); }
     bool isSuccess() const { return statusCode >= 200 && statusCode < 300; }
 };
 
 // The one place that talks HTTP. Any status is an answer (redirects are not
 // followed). A connection failure throws "SocketException: ...", a missed
 // deadline "TimeoutException ...", an unusable request "Exception: ...".
+// Every request has a deadline.
 class HttpSender {
 public:
+    static constexpr std::chrono::seconds kAnswerDeadline{30};
+    static constexpr std::chrono::seconds kTransferSilence{60};
+    // A clock scaled down for a test never cuts a default deadline below this.
+    static constexpr std::chrono::milliseconds kShortestDeadline{500};
+
     static QCoro::Task<HttpResponse> send(HttpRequest request);
 
     // Sees every answer (any status) with the request it answers, before

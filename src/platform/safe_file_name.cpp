@@ -75,3 +75,24 @@ std::optional<QString> SafeFileName::pathInside(const QString &folder, const QSt
         return std::nullopt;
     return path;
 }
+
+QString SafeFileName::unusedPath(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    const QString name = info.fileName();
+    // The number goes before the last suffix ("velmo-1.2.0 (1).exe"); a
+    // leading dot is part of the name.
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        dot = name.size();
+    const QString stem = name.left(dot);
+    const QString suffix = name.mid(dot);
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}

@@ -19,4 +19,7 @@ struct SafeFileName {
     static QString baseName(const QString &name, const QString &fallback = QStringLiteral("file"));
     // folder + "/" + baseName(name), or nothing when that would leave the folder.
     static std::optional<QString> pathInside(const QString &folder, const QString &name);
+    // `path` when nothing is there yet, else the first free "name (1).ext",
+    // "name (2).ext", ...: a file written for the user never replaces another.
+    static QString unusedPath(const QString &path);
 };

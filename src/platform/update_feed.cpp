@@ -6,9 +6,10 @@
 #include "platform/env_file.h"
 #include "platform/http_sender.h"
 #include "platform/preferences.h"
+#include "platform/clock.h"
 #include "platform/safe_file_name.h"
+#include "platform/saving_sink.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -20,6 +21,35 @@ bool isSha256(const QString &text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
     return hex.match(text).hasMatch();
+}
+
+bool isLoopback(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
+        || host.startsWith(QLatin1String("127."));
+}
+
+// https, or plain http to a loopback address (the local backend).
+bool isAllowed(const QUrl &url, bool plainHttpAllowed)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && plainHttpAllowed));
+}
+
+// The sender's errors name the host; the feed's address is a deployment
+// setting that no log line or message shows.
+TextException withoutAddress(const std::exception &error, const QString &what)
+{
+    const QString text = errorText(error);
+    if (text.startsWith(QLatin1String("SocketException")))
+        return TextException::socket(what + QStringLiteral(" cannot be reached"));
+    if (text.startsWith(QLatin1String("TimeoutException")))
+        return TextException::timeout(what + QStringLiteral(" did not answer in time"));
+    if (text.startsWith(QLatin1String("Exception: Invalid request address")))
+        return TextException::withMessage(what + QStringLiteral(" has no usable address"));
+    return TextException(text);
 }
 
 bool isVersion(const QString &text)
@@ -36,7 +66,7 @@ QString UpdateFeed::configuredUrl()
     return Env::value(QStringLiteral("UPDATE_FEED_URL")).value_or(QString()).trimmed();
 }
 
-QList<UpdateEntry> UpdateFeed::parse(const QByteArray &json)
+QList<UpdateEntry> UpdateFeed::parse(const QByteArray &json, bool plainHttpAllowed)
 {
     const Json document = parseJson(json);
     const Json *versions = document.is_object() ? JsonRead::find(document, "versions") : nullptr;
@@ -56,8 +86,9 @@ QList<UpdateEntry> UpdateFeed::parse(const QByteArray &json)
             const QUrl url(entry.url);
             if (!isVersion(entry.version))
                 throw TextException::format(QStringLiteral("version is not a dotted number"));
-            if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-                throw TextException::format(QStringLiteral("url is not an http(s) address"));
+            if (!isAllowed(url, plainHttpAllowed))
+                throw TextException::format(plainHttpAllowed ? QStringLiteral("url is not an http(s) address")
+                                                             : QStringLiteral("url is not an https address"));
             if (!isSha256(entry.sha256))
                 throw TextException::format(QStringLiteral("sha256 is not 64 hexadecimal digits"));
             entries.append(entry);
@@ -103,13 +134,24 @@ std::optional<UpdateEntry> UpdateFeed::newestAfter(const QList<UpdateEntry> &ent
 
 QCoro::Task<QList<UpdateEntry>> UpdateFeed::fetch(QString url)
 {
+    const QUrl feed(url);
+    // Plain http only for the local backend: an update must not be
+    // replaceable on the way.
+    const bool local = isLoopback(feed);
+    if (!isAllowed(feed, local))
+        throw TextException::withMessage(QStringLiteral("The update feed must be an https address"));
     HttpRequest request = HttpRequest::get(url, {{QStringLiteral("Accept"), QStringLiteral("application/json")}});
-    request.timeout = std::chrono::seconds(20);
-    const HttpResponse response = co_await HttpSender::send(std::move(request));
+    request.timeout = Clock::interval(std::chrono::seconds(20));
+    HttpResponse response;
+    try {
+        response = co_await HttpSender::send(std::move(request));
+    } catch (const std::exception &e) {
+        throw withoutAddress(e, QStringLiteral("The update feed"));
+    }
     if (response.statusCode != 200)
         throw TextException::withMessage(
             QStringLiteral("The update feed answered with status %1").arg(response.statusCode));
-    co_return parse(response.body);
+    co_return parse(response.body, local);
 }
 
 QCoro::Task<UpdateFeed::Download> UpdateFeed::download(UpdateEntry entry, QString folder,
@@ -123,32 +165,50 @@ QCoro::Task<UpdateFeed::Download> UpdateFeed::download(UpdateEntry entry, QStrin
         result.error = QStringLiteral("The download has no usable file name");
         co_return result;
     }
+    const QUrl source(entry.url);
+    if (!isAllowed(source, isLoopback(source))) {
+        result.error = QStringLiteral("The download must come from an https address");
+        co_return result;
+    }
+    // Streamed to a temporary file beside the target, hashed on the way; a
+    // file of the same name is kept (" (1)" is added to the new one).
+    const QString path = SafeFileName::unusedPath(*target);
+    SavingSink sink(path);
+    if (!sink.start()) {
+        result.error = QStringLiteral("The download could not be saved: ") + sink.errorString();
+        co_return result;
+    }
     try {
         HttpRequest request = HttpRequest::get(entry.url, {});
         request.onDownloadProgress = std::move(progress);
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        request.bodySink = &sink;
+        HttpResponse response;
+        try {
+            response = co_await HttpSender::send(std::move(request));
+        } catch (const std::exception &e) {
+            throw withoutAddress(e, QStringLiteral("The update server"));
+        }
         if (response.statusCode != 200) {
+            sink.discard();
             result.error = QStringLiteral("The download failed with status %1").arg(response.statusCode);
             co_return result;
         }
-        const QString digest =
-            QString::fromLatin1(QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex());
-        if (digest != entry.sha256.toLower()) {
-            // Checked before anything is written: a file that fails its
-            // checksum never reaches the disk.
+        if (sink.sha256() != entry.sha256.toLower()) {
+            // A file that fails its checksum never takes the target's name.
+            sink.discard();
             qCWarning(lcApp).noquote() << "Update download rejected: checksum mismatch for version " + entry.version;
             result.error = QStringLiteral("The downloaded file did not match its checksum and was deleted.");
             co_return result;
         }
-        QSaveFile file(*target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit()) {
-            result.error = QStringLiteral("The download could not be saved: ") + file.errorString();
+        if (!sink.commit()) {
+            result.error = QStringLiteral("The download could not be saved: ") + sink.errorString();
             co_return result;
         }
         result.verified = true;
-        result.filePath = *target;
-        qCInfo(lcApp).noquote() << "Update " + entry.version + " downloaded and verified: " + *target;
+        result.filePath = path;
+        qCInfo(lcApp).noquote() << "Update " + entry.version + " downloaded and verified: " + path;
     } catch (const std::exception &e) {
+        sink.discard();
         result.error = QStringLiteral("The download failed: ") + errorText(e);
     }
     co_return result;

@@ -31,17 +31,20 @@ struct UpdateEntry {
 struct UpdateFeed {
     static QString configuredUrl();
 
-    // The usable entries of a feed; a malformed entry is skipped and logged.
-    // Throws "FormatException: ..." when the document is not a feed at all.
-    static QList<UpdateEntry> parse(const QByteArray &json);
+    // The usable entries of a feed; a malformed entry (and one whose url is
+    // not https, unless `plainHttpAllowed`) is skipped and logged. Throws
+    // "FormatException: ..." when the document is not a feed at all.
+    static QList<UpdateEntry> parse(const QByteArray &json, bool plainHttpAllowed = false);
     // Numeric comparison of dotted versions ("1.10.0" > "1.9.2"); a missing
     // part counts as 0 and a part that is not a number as -1.
     static int compareVersions(const QString &a, const QString &b);
     // The newest entry newer than `current`, none when there is none.
     static std::optional<UpdateEntry> newestAfter(const QList<UpdateEntry> &entries, const QString &current);
 
-    // Reads the feed. Throws on a connection failure, a status other than
-    // 200 or a document that is not a feed.
+    // Reads the feed. It must be https unless its address is a loopback
+    // address (the local backend), whose entries may then be plain http too.
+    // Throws on a connection failure, a status other than 200 or a document
+    // that is not a feed; no error names the feed's address.
     static QCoro::Task<QList<UpdateEntry>> fetch(QString url);
 
     struct Download {
@@ -49,9 +52,11 @@ struct UpdateFeed {
         QString filePath;
         QString error;
     };
-    // Downloads the entry's installer into `folder` and checks its SHA-256
-    // before writing: a download that does not match is discarded (never
-    // written) and reported; a failure leaves no partial file. Never throws.
+    // Streams the entry's installer (https, or http from a loopback address)
+    // into a temporary file in `folder` and checks its SHA-256 before the
+    // file takes its name (" (1)" added when the name is taken): a download
+    // that does not match is deleted and reported; a failure leaves no
+    // partial file. Never throws.
     static QCoro::Task<Download> download(UpdateEntry entry, QString folder,
                                           std::function<void(qint64 received, qint64 total)> progress = {});
 

@@ -1,6 +1,7 @@
 // The claim list readers of the three lines on a backend answer: a bare list
 // or a list under "data", read by copy and by move, each record written back
-// to its map form and read again.
+// to its map form and read again; and the fast list reader, which must agree
+// with the map-form road on every answer.
 #include "fuzz_support.h"
 
 #include "core/exceptions/text_exception.h"
@@ -8,7 +9,9 @@
 #include "data/models/health_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
-#include "data/services/claims_response.h"
+
+#include <optional>
+#include "data/models/claim_list_reader.h"
 
 namespace {
 template <typename Record>
@@ -23,18 +26,55 @@ void readLine(const Json &list)
         Fuzz::expect(Record::fromMap(map) == record, "a record's map form reads back to the same record");
     }
 }
+template <typename Record>
+void compareReaders(const QByteArray &bytes)
+{
+    std::optional<ClaimListAnswer<Record>> fast;
+    std::optional<ClaimListAnswer<Record>> reference;
+    try {
+        fast = ClaimListReader::read<Record>(bytes);
+    } catch (const std::exception &) {
+    }
+    try {
+        reference = ClaimListReader::readWithMapForms<Record>(bytes);
+    } catch (const std::exception &) {
+    }
+    Fuzz::expect(fast.has_value() == reference.has_value(), "both list readers accept or refuse an answer");
+    if (fast && reference) {
+        Fuzz::expect(fast->shape == reference->shape, "both list readers see the same shape");
+        Fuzz::expect(fast->records == reference->records, "both list readers give the same records");
+        Fuzz::expect(fast->skipped.size() == reference->skipped.size(), "both list readers skip the same elements");
+    }
+}
+
+// The list of claims in an answer: a bare list or the list under "data".
+Json claimsOf(const Json &decoded)
+{
+    if (decoded.is_array())
+        return decoded;
+    if (decoded.is_object()) {
+        const auto found = decoded.find("data");
+        if (found != decoded.end() && found->is_array())
+            return *found;
+    }
+    return Json::array();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::setUp();
+    const QByteArray bytes = Fuzz::bytes(data, size);
+    compareReaders<HealthClaim>(bytes);
+    compareReaders<ODClaim>(bytes);
+    compareReaders<MACTClaim>(bytes);
     Json decoded;
     try {
-        decoded = parseJson(Fuzz::bytes(data, size));
+        decoded = parseJson(bytes);
     } catch (const TextException &) {
         return 0;
     }
-    const Json list = claimsFromResponse(decoded);
+    const Json list = claimsOf(decoded);
     readLine<HealthClaim>(list);
     readLine<ODClaim>(list);
     readLine<MACTClaim>(list);

@@ -34,7 +34,7 @@ void TestFolders::fallbackWhenNoDownloads_data()
     QTest::addColumn<int>("fallback");
     QTest::addColumn<QString>("expectedSub");
     QTest::newRow("documents") << int(Folders::Fallback::Documents) << "docs";
-    QTest::newRow("temporary") << int(Folders::Fallback::Temporary) << "tmp";
+    QTest::newRow("private") << int(Folders::Fallback::Private) << "private";
 }
 
 void TestFolders::fallbackWhenNoDownloads()
@@ -42,8 +42,15 @@ void TestFolders::fallbackWhenNoDownloads()
     QFETCH(int, fallback);
     QFETCH(QString, expectedSub);
     QTemporaryDir root;
-    FixedFolders folders(QString(), root.path() + QStringLiteral("/docs"), root.path() + QStringLiteral("/tmp"));
+    FixedFolders folders(QString(), root.path() + QStringLiteral("/docs"), root.path() + QStringLiteral("/tmp"),
+                         root.path() + QStringLiteral("/private"));
     QCOMPARE(folders.downloads(static_cast<Folders::Fallback>(fallback)), root.path() + QLatin1Char('/') + expectedSub);
+    if (expectedSub == QLatin1String("private")) {
+        // Only its owner can open it, never the shared temporary folder.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(!(QFile::permissions(root.path() + QStringLiteral("/private")) & others));
+    }
 }
 
 void TestFolders::fallbackWhenDownloadsCannotBeCreated()
@@ -55,6 +62,11 @@ void TestFolders::fallbackWhenDownloadsCannotBeCreated()
     blocker.close();
     FixedFolders folders(blocker.fileName() + QStringLiteral("/Downloads"), root.path() + QStringLiteral("/docs"));
     QCOMPARE(folders.downloads(), root.path() + QStringLiteral("/docs"));
+
+    // Neither Downloads nor Documents: the private folder, not /tmp.
+    FixedFolders none(blocker.fileName() + QStringLiteral("/Downloads"), blocker.fileName() + QStringLiteral("/docs"),
+                      root.path() + QStringLiteral("/tmp"), root.path() + QStringLiteral("/private"));
+    QCOMPARE(none.downloads(), root.path() + QStringLiteral("/private"));
 }
 
 void TestFolders::instanceCanBeReplaced()

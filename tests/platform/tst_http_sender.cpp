@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QBuffer>
 #include <QTest>
 
 class TestHttpSender : public QObject {
@@ -20,6 +21,10 @@ private Q_SLOTS:
     void multipartStreamsFiles();
     void missingUploadFile();
     void redaction();
+    void excerptCutsBytesAtACharacterBoundary_data();
+    void excerptCutsBytesAtACharacterBoundary();
+    void sinkAndSilenceDeadline();
+    void slowSteadyTransferFinishes();
 };
 
 void TestHttpSender::jsonBodyAndHeaders()
@@ -162,12 +167,100 @@ void TestHttpSender::missingUploadFile()
 
 void TestHttpSender::redaction()
 {
-    const HttpHeaders headers{{"Accept", "application/json"}, {"Authorization", "Bearer secret-token"}};
+    const HttpHeaders headers{{"Accept", "application/json"},
+                              {"Authorization", "Bearer secret-token"},
+                              {"proxy-authorization", "Basic cHJveHk6cHc="},
+                              {"Cookie", "session=s3cret"},
+                              {"Set-Cookie", "session=n3w; HttpOnly"}};
     const QString text = redactedHeaders(headers);
-    QVERIFY(!text.contains("secret-token"));
-    QVERIFY(!text.contains("Authorization"));
+    for (const char *secret : {"secret-token", "cHJveHk6cHc=", "s3cret", "n3w"})
+        QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
     QCOMPARE(text, QStringLiteral("{Accept: application/json}"));
     QCOMPARE(*headerValue(headers, "authorization"), QStringLiteral("Bearer secret-token"));
+}
+
+void TestHttpSender::excerptCutsBytesAtACharacterBoundary_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("excerpt");
+    QTest::newRow("short") << QByteArray("[1,2]") << 10 << "[1,2]";
+    QTest::newRow("ascii cut") << QByteArray("abcdefgh") << 3 << "abc… (8 bytes)";
+    // "₹" is three bytes: a cut inside it backs off to before it.
+    QTest::newRow("inside a character") << QByteArray("ab\xe2\x82\xb9" "cd") << 3 << "ab… (7 bytes)";
+    QTest::newRow("after a character") << QByteArray("ab\xe2\x82\xb9" "cd") << 5 << "ab₹… (7 bytes)";
+}
+
+void TestHttpSender::excerptCutsBytesAtACharacterBoundary()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, limit);
+    QFETCH(QString, excerpt);
+    QCOMPARE(utf8Excerpt(body, limit), excerpt);
+}
+
+// A transfer's deadline is on silence: a body sink receives a 2xx answer as
+// it arrives, and a stalled transfer ends with a time-out.
+void TestHttpSender::sinkAndSilenceDeadline()
+{
+    FakeBackend backend;
+    const QByteArray payload = QByteArray("PK\x03\x04") + QByteArray(300000, 'z');
+    FakeBackend::Response file = FakeBackend::Response::json(200, payload);
+    file.contentType = "application/zip";
+    backend.on("GET", "/file", file);
+    QBuffer sink;
+    QVERIFY(sink.open(QIODevice::WriteOnly));
+    HttpRequest request = HttpRequest::get(backend.baseUrl() + "/file", {});
+    request.bodySink = &sink;
+    const HttpResponse response = awaitTask(HttpSender::send(request));
+    QVERIFY(response.streamed);
+    QVERIFY(response.body.isEmpty());
+    QCOMPARE(sink.data(), payload);
+
+    // An error answer is kept for its message, never written to the sink.
+    backend.onJson("GET", "/file", 500, R"({"error":"down"})");
+    QBuffer untouched;
+    QVERIFY(untouched.open(QIODevice::WriteOnly));
+    request.bodySink = &untouched;
+    const HttpResponse failed = awaitTask(HttpSender::send(request));
+    QCOMPARE(failed.statusCode, 500);
+    QCOMPARE(failed.body, QByteArray(R"({"error":"down"})"));
+    QVERIFY(untouched.data().isEmpty());
+
+    backend.on("GET", "/file", FakeBackend::Response::silence());
+    request.silenceTimeout = std::chrono::milliseconds(300);
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
+    QVERIFY2(text.startsWith("TimeoutException: no data for"), qPrintable(text));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+// Eight pieces 150 ms apart take over a second: a deadline of 400 ms on the
+// whole exchange cuts the file off, the same deadline on silence lets it finish.
+void TestHttpSender::slowSteadyTransferFinishes()
+{
+    FakeBackend backend;
+    const QByteArray payload(80000, 'q');
+    FakeBackend::Response slow = FakeBackend::Response::json(200, payload);
+    slow.contentType = "application/octet-stream";
+    slow.chunkDelay = std::chrono::milliseconds(150);
+    slow.chunks = 8;
+    backend.on("GET", "/update.bin", slow);
+
+    QBuffer sink;
+    QVERIFY(sink.open(QIODevice::WriteOnly));
+    HttpRequest request = HttpRequest::get(backend.baseUrl() + "/update.bin", {});
+    request.bodySink = &sink;
+    request.silenceTimeout = std::chrono::milliseconds(400);
+    const HttpResponse response = awaitTask(HttpSender::send(request));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(sink.data(), payload);
+
+    HttpRequest whole = HttpRequest::get(backend.baseUrl() + "/update.bin", {});
+    whole.timeout = std::chrono::milliseconds(400);
+    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(whole)));
+    QVERIFY2(text.startsWith("TimeoutException after"), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestHttpSender)

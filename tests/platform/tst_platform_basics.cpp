@@ -70,6 +70,8 @@ void TestPlatformBasics::envParsing_data()
     QTest::newRow("blanks around") << "  BASE_URL =  http://x  " << "BASE_URL" << "http://x" << true;
     QTest::newRow("double quotes") << "A=\"with # hash\"" << "A" << "with # hash" << true;
     QTest::newRow("single quotes") << "A='q u'" << "A" << "q u" << true;
+    QTest::newRow("escaped quote inside") << R"(A="say \"hi\" # here" # note)" << "A" << R"(say "hi" # here)" << true;
+    QTest::newRow("escaped backslash before closing quote") << R"(A="C:\\dir\\" # x)" << "A" << R"(C:\dir\)" << true;
     QTest::newRow("comment line") << "# A=1\nB=2" << "A" << "" << false;
     QTest::newRow("inline comment") << "A=1 # note" << "A" << "1" << true;
     QTest::newRow("export prefix") << "export A=1" << "A" << "1" << true;

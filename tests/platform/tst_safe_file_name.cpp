@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 class TestSafeFileName : public QObject {
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void pathInsideStaysInFolder_data();
     void pathInsideStaysInFolder();
     void pathInsideWithoutFolder();
+    void unusedPathNeverReplacesAFile();
 };
 
 void TestSafeFileName::archiveName_data()
@@ -96,6 +98,22 @@ void TestSafeFileName::pathInsideStaysInFolder()
 void TestSafeFileName::pathInsideWithoutFolder()
 {
     QVERIFY(!SafeFileName::pathInside(QString(), QStringLiteral("a.zip")).has_value());
+}
+
+void TestSafeFileName::unusedPathNeverReplacesAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmo-1.2.0.exe"));
+    QCOMPARE(SafeFileName::unusedPath(path), path);
+    for (const QString &taken : {path, dir.filePath(QStringLiteral("velmo-1.2.0 (1).exe"))}) {
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(SafeFileName::unusedPath(path), dir.filePath(QStringLiteral("velmo-1.2.0 (2).exe")));
+    const QString bare = dir.filePath(QStringLiteral("README"));
+    QFile readme(bare);
+    QVERIFY(readme.open(QIODevice::WriteOnly));
+    QCOMPARE(SafeFileName::unusedPath(bare), dir.filePath(QStringLiteral("README (1)")));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFileName)

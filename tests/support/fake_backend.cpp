@@ -77,6 +77,26 @@ FakeBackend::FakeBackend()
         res.status = response.status;
         for (const auto &[name, value] : response.headers)
             res.set_header(name.toStdString(), value.toStdString());
+        if (response.chunkDelay.count() > 0) {
+            const std::string body = response.body.toStdString();
+            const std::size_t piece = std::max<std::size_t>(1, body.size() / std::max(1, response.chunks) + 1);
+            const auto delay = response.chunkDelay;
+            res.set_chunked_content_provider(
+                response.contentType.toStdString(), [this, body, piece, delay](std::size_t offset, httplib::DataSink &sink) {
+                    {
+                        std::unique_lock lock(m_mutex);
+                        if (m_stopped.wait_for(lock, delay, [this] { return m_stopping; }))
+                            return false;
+                    }
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t length = std::min(piece, body.size() - offset);
+                    return sink.write(body.data() + offset, length);
+                });
+            return;
+        }
         res.set_content(response.body.toStdString(), response.contentType.toStdString());
     };
     for (const char *pattern : {".*"}) {

@@ -49,6 +49,10 @@ public:
         QByteArray contentType = "application/json";
         std::chrono::milliseconds delay{0};
         bool silent = false; // never answers (until the backend stops)
+        // Sends the body in `chunks` pieces with this pause before each: a
+        // slow but steady line.
+        std::chrono::milliseconds chunkDelay{0};
+        int chunks = 1;
         QList<std::pair<QByteArray, QByteArray>> headers;
 
         static Response json(int status, QByteArray body);

@@ -7,13 +7,7 @@
 
 namespace {
 // Answers can be whole claim lists; the log keeps their beginning.
-QString loggableBody(const QByteArray &body)
-{
-    constexpr qsizetype kLimit = 2000;
-    if (body.size() <= kLimit)
-        return QString::fromUtf8(body);
-    return QString::fromUtf8(body.left(kLimit)) + QStringLiteral("… (%1 bytes)").arg(body.size());
-}
+QString loggableBody(const QByteArray &body) { return utf8Excerpt(body); }
 
 QString withQuery(const QString &url, const std::optional<QueryItems> &queryParameters)
 {

@@ -5,6 +5,7 @@
 #include "core/utils/json.h"
 #include "core/utils/logging.h"
 #include "data/services/api_service.h"
+#include "data/services/backend_answer.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "platform/query_encoding.h"
@@ -345,13 +346,14 @@ QCoro::Task<bool> AuthService::updatePassword(QString newPassword, QString oldPa
         HttpRequest request;
         request.method = "PUT";
         request.url = baseUrl() + QStringLiteral("/change-password?") + QueryEncoding::formQuery(query);
-        request.headers = {{QStringLiteral("Accept"), QStringLiteral("application/json")}};
+        // The signed-in user's bearer set, as every request of a session.
+        request.headers = co_await getAuthHeaders();
         const HttpResponse response = co_await HttpSender::send(std::move(request));
-        if (response.statusCode != 200)
-            co_return false;
-        const Json data = parseJson(response.body);
-        const Json *success = JsonRead::find(data, "success");
-        co_return success && success->is_boolean() && success->get<bool>();
+        const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+        if (!outcome.success)
+            qCWarning(lcAuth).noquote() << QStringLiteral("Password update refused (%1): ").arg(response.statusCode)
+                    + masked(masked(outcome.message, oldPassword), newPassword);
+        co_return outcome.success;
     } catch (const std::exception &e) {
         QString text = describe(e);
         text = masked(masked(std::move(text), oldPassword), newPassword);

@@ -7,16 +7,19 @@
 #include "core/utils/stored_time.h"
 #include "platform/preferences.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <atomic>
 #include <optional>
 
 namespace {
-const QString kCacheKey = QStringLiteral("claims_cache");
-const QString kTimeKey = QStringLiteral("claims_last_updated");
-
 template <typename Claim>
 Json claimMaps(const QList<Claim> &claims)
 {
@@ -26,48 +29,87 @@ Json claimMaps(const QList<Claim> &claims)
     return list;
 }
 
-struct CacheText {
-    QString text;
-    std::optional<QString> failure;
-};
+// Each write takes a ticket; a write whose ticket is older than the last one
+// written is dropped, so a slow earlier snapshot never replaces a newer one.
+std::atomic<quint64> &nextTicket()
+{
+    static std::atomic<quint64> ticket{0};
+    return ticket;
+}
+
+QMutex &writeLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+quint64 &lastWritten()
+{
+    static quint64 written = 0;
+    return written;
+}
 
 // Runs on a worker thread: the lists can hold thousands of claims.
-CacheText buildCacheText(ClaimsCacheData data)
+std::optional<QString> writeCacheFile(ClaimsCacheData data, QString path, quint64 ticket)
 {
-    CacheText result;
     try {
         Json cache = Json::object();
+        cache["claims_last_updated"] = toUtf8(StoredTime::write(data.lastUpdated));
         cache["tppClaims"] = claimMaps(data.tppClaims);
         cache["motorClaims"] = claimMaps(data.motorClaims);
         cache["closedTPPClaims"] = claimMaps(data.closedTPPClaims);
         cache["closedMotorClaims"] = claimMaps(data.closedMotorClaims);
-        result.text = dumpJsonText(cache);
+        const QByteArray bytes = dumpJson(cache);
+
+        QMutexLocker locker(&writeLock());
+        if (ticket < lastWritten())
+            return std::nullopt;
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            return QStringLiteral("Exception: The folder of %1 cannot be made").arg(path);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return QStringLiteral("Exception: ") + file.errorString();
+        lastWritten() = ticket;
+        return std::nullopt;
     } catch (const std::exception &e) {
-        result.failure = errorText(e);
+        return errorText(e);
     }
-    return result;
+}
+} // namespace
+
+CacheService::CacheService(QString filePath)
+    : m_filePath(filePath.isEmpty() ? defaultPath() : std::move(filePath))
+{
 }
 
-QCoro::Task<> writeCache(ClaimsCacheData data)
+QString CacheService::defaultPath()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/claims_cache.json");
+}
+
+void CacheService::removeLegacyPreferences()
+{
+    Preferences &prefs = Preferences::instance();
+    for (const QString &key : {QStringLiteral("claims_cache"), QStringLiteral("claims_last_updated")}) {
+        if (prefs.contains(key) && !prefs.remove(key))
+            qCWarning(lcStorage).noquote() << "An old claims cache value could not be removed from the preferences store";
+    }
+}
+
+QCoro::Task<> CacheService::cacheClaims(ClaimsCacheData data) const
+{
+    const QString path = m_filePath;
     try {
         if (!data.lastUpdated.isValid())
             throw TextException::withMessage(QStringLiteral("The time of the load is missing"));
-        auto future = QtConcurrent::run(&buildCacheText, data);
-        const CacheText cache = co_await future;
-        if (cache.failure)
-            throw TextException(*cache.failure);
-        Preferences &prefs = Preferences::instance();
-        if (!prefs.setString(kCacheKey, cache.text))
-            throw TextException::withMessage(QStringLiteral("The preferences store could not be written"));
-        if (!prefs.setString(kTimeKey, StoredTime::write(data.lastUpdated)))
-            throw TextException::withMessage(QStringLiteral("The preferences store could not be written"));
+        const quint64 ticket = ++nextTicket();
+        auto future = QtConcurrent::run(&writeCacheFile, std::move(data), path, ticket);
+        const std::optional<QString> failure = co_await future;
+        if (failure)
+            throw TextException(*failure);
     } catch (const std::exception &e) {
         const QString reason = errorText(e);
         qCWarning(lcStorage).noquote() << "Cache error details: " + reason;
         throw CacheException(QStringLiteral("Failed to cache claims data: ") + reason, reason);
     }
 }
-} // namespace
-
-QCoro::Task<> CacheService::cacheClaims(ClaimsCacheData data) const { return writeCache(std::move(data)); }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,13 +19,28 @@ struct ClaimsCacheData {
     QDateTime lastUpdated;
 };
 
-// Writes the claim lists to the preferences store under "claims_cache" (the
-// JSON text of {"tppClaims", "motorClaims", "closedTPPClaims",
-// "closedMotorClaims"}) and the load time under "claims_last_updated".
+// Writes the claim lists to their own file in the application-data folder
+// ("claims_cache.json": {"claims_last_updated", "tppClaims", "motorClaims",
+// "closedTPPClaims", "closedMotorClaims"}), built and written on a worker
+// thread through a temporary file renamed into place. The lists can run to
+// megabytes: they do not belong in the preferences store, which every small
+// preference write rewrites whole.
 class CacheService {
 public:
+    // `filePath` empty: defaultPath().
+    explicit CacheService(QString filePath = {});
     virtual ~CacheService() = default;
 
     // Fails with CacheException "Failed to cache claims data: " + the reason.
+    // Of overlapping writes, the one started last is what stays.
     virtual QCoro::Task<> cacheClaims(ClaimsCacheData data) const;
+
+    const QString &filePath() const { return m_filePath; }
+    static QString defaultPath();
+    // Removes the "claims_cache" and "claims_last_updated" values earlier
+    // builds kept in the preferences store.
+    static void removeLegacyPreferences();
+
+private:
+    QString m_filePath;
 };

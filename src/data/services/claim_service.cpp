@@ -6,13 +6,18 @@
 #include "core/utils/stored_time.h"
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
-#include "data/services/claims_response.h"
+#include "data/services/backend_answer.h"
 #include "data/services/auth_service.h"
 #include "data/services/role_based_auth.h"
 #include "platform/clock.h"
 #include "platform/http_sender.h"
 #include "platform/query_encoding.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
 
 namespace {
 void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
@@ -61,26 +66,61 @@ Json objectsOnly(const Json &array, const QString &source)
     return claims;
 }
 
-// The closed health list: a bare array, or an array under "data".
-Json parseClaimsResponse(const Json &decoded)
+// What a worker thread made of a closed list.
+struct ClosedList {
+    Json claims = Json::array();
+    std::exception_ptr failure;
+};
+
+// Runs on a worker thread: the closed lists hold thousands of claims. A bare
+// array or an array under "data" is the list; an answer of any other shape
+// is a failure, never an empty list.
+ClosedList readClosedList(HttpResponse response, QString source)
 {
-    if (decoded.is_array())
-        return decoded;
-    if (decoded.is_object()) {
-        const auto data = decoded.find("data");
-        if (data != decoded.end() && data->is_array())
-            return *data;
-        log(QStringLiteral("📋 API returned map without data field"));
-        return Json::array();
+    ClosedList list;
+    try {
+        const Json decoded = BackendAnswer::ofRead(response);
+        const Json *array = decoded.is_array() ? &decoded : nullptr;
+        if (decoded.is_object()) {
+            const auto data = decoded.find("data");
+            if (data != decoded.end() && data->is_array())
+                array = &*data;
+        }
+        // "Done, nothing to list" is an empty list; any other shape is not.
+        const Json *success = decoded.is_object() ? JsonRead::find(decoded, "success") : nullptr;
+        if (!array && success && *success == Json(true) && !decoded.contains("data"))
+            return list;
+        if (!array) {
+            const QString said = BackendAnswer::messageOf(decoded);
+            throw ServerException(said.isEmpty() ? QStringLiteral("The server answered unexpectedly (no list of claims)")
+                                                 : said);
+        }
+        list.claims = objectsOnly(*array, source);
+    } catch (...) {
+        list.failure = std::current_exception();
     }
-    log(QStringLiteral("❌ Unexpected response format: ") + kindOf(decoded));
-    return Json::array();
+    return list;
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *app = dynamic_cast<const AppException *>(&error))
+        return app->toString() + QStringLiteral(": ") + app->message();
+    return errorText(error);
+}
+
+QCoro::Task<Json> readClosedOffThread(HttpResponse response, QString source)
+{
+    auto future = QtConcurrent::run(&readClosedList, std::move(response), std::move(source));
+    ClosedList list = co_await future;
+    if (list.failure)
+        std::rethrow_exception(list.failure);
+    co_return std::move(list.claims);
 }
 
 struct ClosedFetch {
     const char *startLine;
     const char *path;
-    const char *failureLine;
     const char *lineName;
     const char *exceptionLine;
 };
@@ -90,19 +130,14 @@ QCoro::Task<Json> fetchClosedViaRestClient(ClosedFetch fetch)
     try {
         log(QString::fromUtf8(fetch.startLine));
         const QueryItems query{{QStringLiteral("collection"), QStringLiteral("claims")}};
-        const HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
-        const Json result = ApiService::handleResponse(response);
-        if (ApiService::isErrorResponse(result)) {
-            warn(QString::fromUtf8(fetch.failureLine) + ApiService::getErrorMessage(result));
-            co_return Json::array();
-        }
-        Json claims = objectsOnly(claimsFromResponse(result), QString::fromUtf8(fetch.path));
+        HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
+        Json claims = co_await readClosedOffThread(std::move(response), QString::fromUtf8(fetch.path));
         log(QStringLiteral("✅ Successfully fetched %1 closed %2 claims").arg(claims.size()).arg(QString::fromUtf8(fetch.lineName)));
         co_return claims;
     } catch (const std::exception &e) {
-        warn(QString::fromUtf8(fetch.exceptionLine) + errorText(e));
+        warn(QString::fromUtf8(fetch.exceptionLine) + describe(e));
+        throw;
     }
-    co_return Json::array();
 }
 
 // A member of the handed-in map, or the default when it is missing or null.
@@ -192,7 +227,7 @@ struct RebuiltClose {
 };
 
 // OD and MACT share everything after the body is built.
-QCoro::Task<bool> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QString closeComments, QString caseResult,
+QCoro::Task<BackendAnswer::Outcome> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QString closeComments, QString caseResult,
                                    Json body)
 {
     const QString label = QString::fromUtf8(kind.label);
@@ -234,23 +269,17 @@ QCoro::Task<bool> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QStri
     log(QStringLiteral("Close %1 claim response headers: ").arg(label) + redactedHeaders(response.headers));
     log(QStringLiteral("🔍 %1 Request completed - Status: %2").arg(label).arg(response.statusCode));
 
-    const QString bodyText = response.bodyText();
+    const QString bodyText = response.bodyExcerpt();
     if (label == QLatin1String("MACT") && response.statusCode == 422) {
         warn(QStringLiteral("❌ MACT Validation error details: ") + bodyText);
-        warn(QStringLiteral("❌ MACT Validation error response length: %1").arg(bodyText.size()));
+        warn(QStringLiteral("❌ MACT Validation error response length: %1").arg(response.body.size()));
+    }
+    const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+    if (outcome.success) {
+        log(QStringLiteral("✅ Successfully closed %1 claim: ").arg(label) + claimNumber);
+        co_return outcome;
     }
     switch (response.statusCode) {
-    case 200:
-    case 201: {
-        QString line = QStringLiteral("✅ Successfully closed %1 claim: ").arg(label) + claimNumber;
-        try {
-            (void)parseJson(response.body);
-        } catch (const std::exception &) {
-            line += QStringLiteral(" (non-JSON response)");
-        }
-        log(line);
-        co_return true;
-    }
     case 401:
         warn(QStringLiteral("❌ Authentication required - Check if user is logged in"));
         break;
@@ -260,7 +289,7 @@ QCoro::Task<bool> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QStri
     case 422:
         warn(QStringLiteral("❌ Validation error - Check request format"));
         if (label == QLatin1String("OD")) {
-            warn(QStringLiteral("❌ OD Validation error response length: %1").arg(bodyText.size()));
+            warn(QStringLiteral("❌ OD Validation error response length: %1").arg(response.body.size()));
             try {
                 const Json details = parseJson(response.body);
                 warn(QStringLiteral("❌ Error details: ") + text(details));
@@ -281,24 +310,31 @@ QCoro::Task<bool> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QStri
         warn(QStringLiteral("❌ Failed to close %1 claim: %2").arg(label).arg(response.statusCode));
         break;
     }
-    co_return false;
+    warn(QStringLiteral("❌ Close %1 claim not confirmed: ").arg(label) + outcome.message);
+    co_return outcome;
+}
+
+BackendAnswer::Outcome notPermitted()
+{
+    warn(QStringLiteral("❌ User does not have permission to close claims"));
+    BackendAnswer::Outcome outcome;
+    outcome.message = QStringLiteral("You do not have permission to close claims");
+    return outcome;
 }
 
 // Closing needs the right to close; the body is rebuilt only when it is held.
-QCoro::Task<bool> closeRebuilt(RebuiltClose kind, QString claimNumber, QString closeComments, QString caseResult,
-                               Json claimMap)
+QCoro::Task<BackendAnswer::Outcome> closeRebuilt(RebuiltClose kind, QString claimNumber, QString closeComments,
+                                                 QString caseResult, Json claimMap)
 {
     try {
-        if (!co_await RoleBasedAuth::canCloseClaims()) {
-            warn(QStringLiteral("❌ User does not have permission to close claims"));
-            co_return false;
-        }
+        if (!co_await RoleBasedAuth::canCloseClaims())
+            co_return notPermitted();
         Json body = kind.buildBody(claimNumber, closeComments, caseResult, claimMap, Clock::now());
         co_return co_await sendRebuiltClose(kind, claimNumber, closeComments, caseResult, std::move(body));
     } catch (const std::exception &e) {
         warn(QString::fromUtf8(kind.exceptionLine) + errorText(e));
+        co_return BackendAnswer::failed(e);
     }
-    co_return false;
 }
 } // namespace
 
@@ -316,45 +352,36 @@ QCoro::Task<Json> ClaimService::fetchClosedHealthClaims()
         log(QStringLiteral("🔗 URL: ") + url);
         HttpHeaders headers = co_await AuthService::getAuthHeaders();
         log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
-        const HttpResponse response = co_await HttpSender::send(HttpRequest::get(url, std::move(headers)));
+        HttpResponse response = co_await HttpSender::send(HttpRequest::get(url, std::move(headers)));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
-        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
-        if (response.statusCode != 200) {
-            warn(QStringLiteral("❌ Failed to fetch closed health claims: %1").arg(response.statusCode));
-            warn(QStringLiteral("❌ Error Response: ") + response.bodyText());
-            co_return Json::array();
-        }
-        const Json decoded = parseJson(response.body);
+        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
+        Json claims = co_await readClosedOffThread(std::move(response), QStringLiteral("/api/fetch-close-health"));
         log(QStringLiteral("✅ Successfully fetched closed health claims"));
-        co_return objectsOnly(parseClaimsResponse(decoded), QStringLiteral("/api/fetch-close-health"));
+        co_return claims;
     } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception in fetchClosedHealthClaims: ") + errorText(e));
+        warn(QStringLiteral("🔥 Exception in fetchClosedHealthClaims: ") + describe(e));
+        throw;
     }
-    co_return Json::array();
 }
 
 QCoro::Task<Json> ClaimService::fetchClosedODClaims()
 {
-    return fetchClosedViaRestClient({"=== FETCH CLOSED OD CLAIMS ===", "/api/fetch-close-od",
-                                     "❌ Failed to fetch closed OD claims: ", "OD",
+    return fetchClosedViaRestClient({"=== FETCH CLOSED OD CLAIMS ===", "/api/fetch-close-od", "OD",
                                      "🔥 Exception in fetchClosedODClaims: "});
 }
 
 QCoro::Task<Json> ClaimService::fetchClosedMACTClaims()
 {
-    return fetchClosedViaRestClient({"=== FETCH CLOSED MACT CLAIMS ===", "/api/fetch-close-mact",
-                                     "❌ Failed to fetch closed MACT claims: ", "MACT",
+    return fetchClosedViaRestClient({"=== FETCH CLOSED MACT CLAIMS ===", "/api/fetch-close-mact", "MACT",
                                      "🔥 Exception in fetchClosedMACTClaims: "});
 }
 
-QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult,
-                                                 Json claimMap)
+QCoro::Task<ClaimService::Outcome> ClaimService::closeHealthClaim(QString claimNumber, QString closeComments,
+                                                                  QString caseResult, Json claimMap)
 {
     try {
-        if (!co_await RoleBasedAuth::canCloseClaims()) {
-            warn(QStringLiteral("❌ User does not have permission to close claims"));
-            co_return false;
-        }
+        if (!co_await RoleBasedAuth::canCloseClaims())
+            co_return notPermitted();
         log(QStringLiteral("=== CLOSE HEALTH CLAIM ==="));
         log(QStringLiteral("Claim Number: ") + claimNumber);
         log(QStringLiteral("Case Result: ") + caseResult);
@@ -372,7 +399,7 @@ QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString cl
         log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
         log(QStringLiteral("🔍 Content-Type in headers: ")
             + headerValue(headers, QStringLiteral("Content-Type")).value_or(QString()));
-        log(QStringLiteral("🔍 Request Body JSON: ") + QString::fromUtf8(json).left(2000));
+        log(QStringLiteral("🔍 Request Body JSON: ") + utf8Excerpt(json));
         log(QStringLiteral("🔍 Claim Data Keys: ") + keyList(claimMap));
         log(QStringLiteral("🔍 Claim Data Sample: ") + firstEntries(claimMap, 5));
 
@@ -383,24 +410,22 @@ QCoro::Task<bool> ClaimService::closeHealthClaim(QString claimNumber, QString cl
         request.body = json;
         const HttpResponse response = co_await HttpSender::send(std::move(request));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
-        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
-        if (response.statusCode == 200) {
-            const Json data = parseJson(response.body);
+        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
+        const Outcome outcome = BackendAnswer::ofWrite(response);
+        if (outcome.success) {
             log(QStringLiteral("✅ Health claim closed successfully"));
-            log(QStringLiteral("📄 Response Data: ") + text(data).left(2000));
-            co_return true;
+            co_return outcome;
         }
+        // A 200 that is not JSON may well have closed the claim: it is
+        // reported as the unexpected answer it is, not as "not closed".
         warn(QStringLiteral("❌ Failed to close Health claim: %1").arg(response.statusCode));
-        warn(QStringLiteral("❌ Error Response: ") + response.bodyText());
-        try {
-            warn(QStringLiteral("❌ Parsed Error: ") + text(parseJson(response.body)));
-        } catch (const std::exception &e) {
-            warn(QStringLiteral("❌ Could not parse error response: ") + errorText(e));
-        }
+        warn(QStringLiteral("❌ Error Response: ") + response.bodyExcerpt());
+        warn(QStringLiteral("❌ Reason: ") + outcome.message);
+        co_return outcome;
     } catch (const std::exception &e) {
         warnException("closeHealthClaim", e);
+        co_return BackendAnswer::failed(e);
     }
-    co_return false;
 }
 
 namespace {
@@ -445,7 +470,7 @@ QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeHealthClaimWithAnswer(
         request.body = dumpJson(claimMap);
         const HttpResponse response = co_await HttpSender::send(std::move(request));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
-        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
+        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
         if (!response.isSuccess())
             co_return CloseAnswer{Kind::refused, QStringLiteral("%1 - ").arg(response.statusCode) + serverMessage(response)};
         Json answer;
@@ -467,30 +492,30 @@ QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeHealthClaimWithAnswer(
     }
 }
 
-QCoro::Task<bool> ClaimService::closeODClaim(QString claimNumber, QString closeComments, QString caseResult,
-                                             Json claimMap)
+QCoro::Task<ClaimService::Outcome> ClaimService::closeODClaim(QString claimNumber, QString closeComments,
+                                                          QString caseResult, Json claimMap)
 {
     return closeRebuilt({"OD", "=== CLOSE OD CLAIM ===", "/api/close-claim-od", "🔥 Exception in closeODClaim: ",
                          &ClaimService::buildODCloseBody},
                         std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
 }
 
-QCoro::Task<bool> ClaimService::closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult,
-                                                Json claimMap)
+QCoro::Task<ClaimService::Outcome> ClaimService::closeMotorClaim(QString claimNumber, QString closeComments,
+                                                          QString caseResult, Json claimMap)
 {
     return closeODClaim(std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
 }
 
-QCoro::Task<bool> ClaimService::closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult,
-                                               Json claimMap)
+QCoro::Task<ClaimService::Outcome> ClaimService::closeMACTClaim(QString claimNumber, QString closeComments,
+                                                          QString caseResult, Json claimMap)
 {
     return closeRebuilt({"MACT", "=== CLOSE MACT CLAIM ===", "/api/close-claim-mact",
                          "🔥 Exception in closeMACTClaim: ", &ClaimService::buildMACTCloseBody},
                         std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
 }
 
-QCoro::Task<bool> ClaimService::closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult,
-                                              Json claimMap)
+QCoro::Task<ClaimService::Outcome> ClaimService::closeTPPClaim(QString claimNumber, QString closeComments,
+                                                          QString caseResult, Json claimMap)
 {
     return closeMACTClaim(std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
 }
@@ -563,7 +588,7 @@ Json ClaimService::buildMACTCloseBody(const QString &claimNumber, const QString 
     return body;
 }
 
-QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
+QCoro::Task<ClaimService::Outcome> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
                                         StillShown stillShown, RouteReplacer replaceRoute)
 {
     try {
@@ -598,9 +623,12 @@ QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumbe
         request.headers = std::move(headers);
         const HttpResponse response = co_await HttpSender::send(std::move(request));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
-        log(QStringLiteral("📄 Response Body: ") + response.bodyText().left(2000));
-        if (response.statusCode != 200)
-            co_return;
+        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
+        const Outcome outcome = BackendAnswer::ofWrite(response);
+        if (!outcome.success) {
+            warn(QStringLiteral("❌ Failed to reopen claim: ") + outcome.message);
+            co_return outcome;
+        }
 
         // Only a dialog that is still shown may navigate: a closed one is gone or hidden.
         if (stillShown && stillShown() && replaceRoute) {
@@ -615,7 +643,9 @@ QCoro::Task<> ClaimService::reopenClaim(ClaimTypes claimType, QString claimNumbe
             replaceRoute(route, arguments);
         }
         log(QStringLiteral("✅ Claim reopened successfully"));
+        co_return outcome;
     } catch (const std::exception &e) {
         warnException("reopenClaim", e);
+        co_return BackendAnswer::failed(e);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/enums/claim_types.h"
 #include "core/utils/json.h"
+#include "data/services/backend_answer.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -13,10 +14,12 @@
 #include <functional>
 
 // The end of a claim's life on the backend: the closed claims of each line,
-// closing an open claim and reopening a closed one. Every operation catches
-// its own errors, logs them and answers only through its result.
+// closing an open claim and reopening a closed one. The fetches pass every
+// failure on; the writes answer an outcome with the message to show.
 class ClaimService {
 public:
+    using Outcome = BackendAnswer::Outcome;
+
     // How the backend answered a close, for a dialog that shows it.
     struct CloseAnswer {
         enum class Kind {
@@ -35,29 +38,34 @@ public:
 
     static ClaimService &instance();
 
-    // Closed claims as a JSON array of claim objects; an empty array on any
-    // failure. Elements that are not objects are skipped and logged.
+    // Closed claims as a JSON array of claim objects, read off the GUI
+    // thread. Elements that are not objects are skipped and logged. A failed
+    // fetch throws as MongoService's do; it never reads as an empty list.
     QCoro::Task<Json> fetchClosedHealthClaims();
     QCoro::Task<Json> fetchClosedODClaims();
     QCoro::Task<Json> fetchClosedMACTClaims();
 
-    // True when the backend closed the claim. Sends nothing and answers false
-    // when the signed-in user may not close claims.
-    QCoro::Task<bool> closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
-    // The same request, answered in full: a refusal keeps the server's message.
+    // Success when the backend closed the claim (BackendAnswer::ofWrite),
+    // else the message to show. Sends nothing when the signed-in user may not
+    // close claims. Never throws.
+    QCoro::Task<Outcome> closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    // The health close answered in full for a dialog that tells a refusal
+    // from an answer that cannot say whether the claim was closed.
     QCoro::Task<CloseAnswer> closeHealthClaimWithAnswer(QString claimNumber, QString closeComments, QString caseResult,
                                                         Json claimMap);
-    QCoro::Task<bool> closeODClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
-    QCoro::Task<bool> closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
-    QCoro::Task<bool> closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
-    QCoro::Task<bool> closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<Outcome> closeODClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<Outcome> closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<Outcome> closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
+    QCoro::Task<Outcome> closeTPPClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
 
     // Whether the screen that asked (the reopen dialog) is still shown.
     using StillShown = std::function<bool()>;
 
-    // PUT reopen-claim-<line> with the query only. On 200, while `stillShown`
-    // answers true, `replaceRoute` gets the line's closed-cases route. Never fails.
-    QCoro::Task<> reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
+    // PUT reopen-claim-<line> with the query only. On success, while
+    // `stillShown` answers true, `replaceRoute` gets the line's closed-cases
+    // route. The outcome carries the server's message for a failure, which a
+    // screen shows in red. Never throws.
+    QCoro::Task<Outcome> reopenClaim(ClaimTypes claimType, QString claimNumber, QString reopenComment,
                               StillShown stillShown, RouteReplacer replaceRoute);
 
     // The close bodies of OD (53 members) and MACT (58 members) claims,

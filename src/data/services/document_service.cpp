@@ -4,9 +4,13 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/api_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/safe_file_name.h"
+#include "platform/saving_sink.h"
+#include "platform/top_notice.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -72,7 +76,7 @@ QCoro::Task<QList<FileInfo>> DocumentService::getUploadedFilesList(QString caseT
             QStringLiteral("/api/get-uploaded-files-list"), caseQuery(companyName, caseType, claimNumber));
         log(QStringLiteral("📡 API Response Status: %1").arg(response.statusCode));
         if (headerValue(response.headers, QStringLiteral("content-type")).value_or(QString()).contains(QLatin1String("application/json")))
-            log(QStringLiteral("📡 API Response Body: ") + response.bodyText().left(2000));
+            log(QStringLiteral("📡 API Response Body: ") + response.bodyExcerpt());
         else
             log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
 
@@ -151,7 +155,7 @@ QCoro::Task<std::optional<QByteArray>> DocumentService::downloadBulkCaseFilesWit
         if (response.statusCode != 200) {
             warn(QStringLiteral("❌ Failed to download bulk case files: ")
                  + ApiService::getErrorMessage(ApiService::handleResponse(response)));
-            warn(QStringLiteral("📄 Response body: ") + response.bodyText().left(2000));
+            warn(QStringLiteral("📄 Response body: ") + response.bodyExcerpt());
             co_return std::nullopt;
         }
         log(QStringLiteral("✅ Successfully downloaded bulk case files zip"));
@@ -187,24 +191,100 @@ DocumentService::SavedArchive DocumentService::saveArchive(const QByteArray &byt
     const auto path = SafeFileName::pathInside(folder, name);
     if (!path)
         throw TextException::withMessage(QStringLiteral("Failed to write file: no folder to write ") + name + QStringLiteral(" to"));
-    // Written to a temporary file first, so a failed write never leaves half an archive.
-    QSaveFile file(*path);
+    // Written to a temporary file first, so a failed write never leaves half
+    // an archive; an existing file of the name is kept.
+    const QString target = SafeFileName::unusedPath(*path);
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw TextException::withMessage(QStringLiteral("Failed to write file: ") + file.errorString());
-    if (QFileInfo(*path).size() < 1)
+    if (QFileInfo(target).size() < 1)
         throw TextException::withMessage(QStringLiteral("Failed to write file: File was not written correctly or is empty"));
-    log(QStringLiteral("📦 Archive saved: ") + *path);
-    return {*path, QFileInfo(*path).fileName()};
+    log(QStringLiteral("📦 Archive saved: ") + target);
+    return {target, QFileInfo(target).fileName()};
 }
+
+namespace {
+// Why a download failed, in the words the user needs.
+QString downloadFailure(const HttpResponse &response)
+{
+    const int status = response.statusCode;
+    if (status == 401)
+        return QStringLiteral("Download failed: not signed in, or the session has expired (401)");
+    if (status >= 500)
+        return QStringLiteral("Download failed: the server failed (%1): ").arg(status)
+            + BackendAnswer::failureMessage(response);
+    return QStringLiteral("Download failed: the server refused it (%1): ").arg(status)
+        + BackendAnswer::failureMessage(response);
+}
+
+QString connectionFailure(const std::exception &error)
+{
+    const QString text = errorText(error);
+    if (text.startsWith(QLatin1String("TimeoutException")))
+        return QStringLiteral("Download failed: the server stopped sending (time-out)");
+    if (text.startsWith(QLatin1String("SocketException")))
+        return QStringLiteral("Download failed: no connection to the server (") + text.section(QStringLiteral(", address"), 0, 0).mid(17)
+            + QLatin1Char(')');
+    return text.startsWith(QLatin1String("Exception: ")) ? text.mid(11) : text;
+}
+} // namespace
 
 QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFilesToDownloads(QString caseType,
                                                                                              QString claimNumber,
                                                                                              QString companyName,
                                                                                              Progress onProgress)
 {
-    const std::optional<QByteArray> bytes =
-        co_await downloadBulkCaseFilesWithProgress(caseType, claimNumber, companyName, std::move(onProgress));
-    if (!bytes || bytes->isEmpty())
-        throw TextException::withMessage(QStringLiteral("No data received from server or empty response"));
-    co_return saveArchive(*bytes, Folders::instance().downloads(), companyName, caseType, claimNumber);
+    logCase("=== DOWNLOAD BULK CASE FILES TO DOWNLOADS ===", companyName, caseType, claimNumber);
+    const QString folder = Folders::instance().downloads();
+    const QString name = SafeFileName::archiveName(companyName, caseType, claimNumber);
+    const auto inside = SafeFileName::pathInside(folder, name);
+    if (!inside)
+        throw TextException::withMessage(QStringLiteral("Failed to write file: no folder to write ") + name + QStringLiteral(" to"));
+    // An archive of the same name from an earlier download is kept.
+    const QString path = SafeFileName::unusedPath(*inside);
+
+    report(onProgress, 0.1);
+    // Streamed to a temporary file beside the target: a large archive never
+    // sits in memory, and a failure leaves no partial file.
+    SavingSink sink(path);
+    if (!sink.start())
+        throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
+    HttpResponse response;
+    try {
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        const QString url = AuthService::baseUrl() + QStringLiteral("/api/get-bulk-case-files?")
+            + QueryEncoding::formQuery(caseQuery(companyName, caseType, claimNumber));
+        HttpRequest request = HttpRequest::get(url, std::move(headers));
+        request.bodySink = &sink;
+        request.onDownloadProgress = [onProgress](qint64 received, qint64 total) {
+            if (total > 0)
+                report(onProgress, 0.1 + 0.8 * static_cast<double>(received) / static_cast<double>(total));
+        };
+        response = co_await HttpSender::send(std::move(request));
+    } catch (const std::exception &e) {
+        sink.discard();
+        warn(QStringLiteral("🔥 Bulk download failed: ") + errorText(e));
+        if (errorText(e).startsWith(QLatin1String("SocketException")))
+            TopNotice::showNoInternet();
+        throw TextException::withMessage(connectionFailure(e));
+    }
+    log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+    if (!response.isSuccess()) {
+        sink.discard();
+        warn(QStringLiteral("📄 Response body: ") + response.bodyExcerpt());
+        throw TextException::withMessage(downloadFailure(response));
+    }
+    report(onProgress, 0.9);
+    // An error page answered with 200 is not an archive: it is never saved as one.
+    if (sink.written() == 0 || !hasZipSignature(sink.head())) {
+        warn(QStringLiteral("📄 File signature: ") + signatureText(sink.head()));
+        sink.discard();
+        throw TextException::withMessage(sink.written() == 0
+                                             ? QStringLiteral("Download failed: the server sent an empty answer")
+                                             : QStringLiteral("Download failed: the server did not send a ZIP archive"));
+    }
+    if (!sink.commit())
+        throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
+    log(QStringLiteral("📦 Archive saved: %1 (%2 bytes)").arg(path).arg(sink.written()));
+    co_return SavedArchive{path, QFileInfo(path).fileName()};
 }

@@ -37,14 +37,18 @@ public:
     QCoro::Task<std::optional<QByteArray>> downloadBulkCaseFilesWithProgress(QString caseType, QString claimNumber,
                                                                              QString companyName, Progress onProgress);
 
-    // The bulk download written into the Downloads folder (Folders) as
-    // "<company>_<caseType>_<claimNumber>_files.zip". Throws "Exception: No
-    // data received from server or empty response" when no archive came, and
-    // "Exception: Failed to write file: ..." when it cannot be written.
+    // The bulk download streamed into the Downloads folder (Folders) as
+    // "<company>_<caseType>_<claimNumber>_files.zip" (" (1)" added when that
+    // name is taken), through a temporary file renamed into place. Throws
+    // "Exception: Download failed: ..." naming the cause (no connection, a
+    // time-out, 401, a server error, an answer that is not a ZIP archive),
+    // and "Exception: Failed to write file: ..." when it cannot be written;
+    // a failure leaves no file.
     QCoro::Task<SavedArchive> downloadBulkCaseFilesToDownloads(QString caseType, QString claimNumber,
                                                                QString companyName, Progress onProgress);
-    // Writes `bytes` under the archive name into `folder` (replacing a file of
-    // that name) and checks it landed whole. Throws as above.
+    // Writes `bytes` under the archive name into `folder` (" (1)" added when
+    // that name is taken) and checks it landed whole. Throws "Exception: No
+    // data received from server or empty response" for no bytes, and as above.
     static SavedArchive saveArchive(const QByteArray &bytes, const QString &folder, const QString &companyName,
                                     const QString &caseType, const QString &claimNumber);
 

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
 #include "platform/http_sender.h"
 #include "platform/query_encoding.h"
 
@@ -15,16 +16,6 @@ void call(const FileUploadService::TextCallback &callback, const QString &text)
 }
 
 } // namespace
-
-bool FileUploadService::replyTextSaysSuccess(const QString &text)
-{
-    const QString lower = text.toLower();
-    // "Upload unsuccessful" and "File not saved" contain the success words too.
-    if (lower.contains(QLatin1String("unsuccessful")) || lower.contains(QLatin1String("not saved"))
-        || lower.contains(QLatin1String("fail")))
-        return false;
-    return lower.contains(QLatin1String("success")) || lower.contains(QLatin1String("saved"));
-}
 
 QCoro::Task<bool> FileUploadService::uploadFiles(QString caseType, QString claimNumber, QString companyName,
                                                  QStringList fileNames, QString sharedName, QStringList filePaths,
@@ -64,45 +55,20 @@ QCoro::Task<bool> FileUploadService::uploadFiles(QString caseType, QString claim
 
         call(onStatus, QStringLiteral("📤 Uploading %1 file(s)...").arg(filePaths.size()));
         const HttpResponse response = co_await HttpSender::send(std::move(request));
-        const QString body = response.bodyText();
         qCInfo(lcFiles).noquote() << QStringLiteral("Response Status: %1").arg(response.statusCode);
-        qCInfo(lcFiles).noquote() << QStringLiteral("Response Body: ") + body.left(2000);
+        qCInfo(lcFiles).noquote() << QStringLiteral("Response Body: ") + response.bodyExcerpt();
 
-        // 201 Created is a stored upload too: calling it a failure would invite a
-        // retry that uploads the same files again.
-        if (response.statusCode != 200 && response.statusCode != 201) {
-            call(onError, QStringLiteral("❌ Upload failed: %1 - ").arg(response.statusCode) + body);
-            co_return false;
-        }
-
-        QString verdictText = body;
-        Json decoded;
-        bool isObject = false;
-        try {
-            decoded = parseJson(response.body);
-            isObject = decoded.is_object();
-        } catch (const std::exception &) {
-            isObject = false;
-        }
-        if (isObject && decoded.contains("success")) {
-            const Json *message = JsonRead::find(decoded, "message");
-            if (decoded["success"] == Json(true)) {
-                call(onStatus, QStringLiteral("✅ Upload successful: ") + (message ? jsonValueText(*message) : QString()));
-                co_return true;
-            }
-            call(onError, QStringLiteral("⚠️ Upload failed: ")
-                              + (message ? jsonValueText(*message) : QStringLiteral("Unknown error")));
-            co_return false;
-        }
-        if (isObject) {
-            if (const Json *message = JsonRead::find(decoded, "message"))
-                verdictText = jsonValueText(*message);
-        }
-        if (replyTextSaysSuccess(verdictText)) {
-            call(onStatus, QStringLiteral("✅ Upload successful: ") + verdictText);
+        // The one success rule of writes: a proxy's page or a text answer is
+        // no confirmation that the files were stored.
+        const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+        if (outcome.success) {
+            call(onStatus, QStringLiteral("✅ Upload successful: ") + outcome.message);
             co_return true;
         }
-        call(onError, QStringLiteral("⚠️ Upload failed: ") + verdictText);
+        if (!response.isSuccess())
+            call(onError, QStringLiteral("❌ Upload failed: %1 - ").arg(response.statusCode) + outcome.message);
+        else
+            call(onError, QStringLiteral("⚠️ Upload failed: ") + outcome.message);
     } catch (const std::exception &e) {
         call(onError, QStringLiteral("🔥 Upload error: ") + errorText(e));
     }

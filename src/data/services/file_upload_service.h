@@ -13,13 +13,11 @@ struct FileUploadService {
 
     // One "files" part per local file, named by the name at the same position
     // of `fileNames` and streamed from disk; `sharedName` goes in the query.
-    // True when the backend accepted the upload; every failure goes through
-    // `onError`, progress texts through `onStatus`.
+    // True when the backend accepted the upload (BackendAnswer::ofWrite);
+    // every failure goes through `onError`, progress texts through
+    // `onStatus`. The request's deadline is on silence, so a large file on a
+    // slow line still finishes.
     static QCoro::Task<bool> uploadFiles(QString caseType, QString claimNumber, QString companyName,
                                          QStringList fileNames, QString sharedName, QStringList filePaths,
                                          TextCallback onError, TextCallback onStatus);
-
-    // Whether a reply text reads as an accepted upload: it says "success" or
-    // "saved", and not "unsuccessful", "not saved" or "fail".
-    static bool replyTextSaysSuccess(const QString &text);
 };

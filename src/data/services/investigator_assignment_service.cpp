@@ -4,6 +4,7 @@
 #include "core/utils/logging.h"
 #include "data/services/api_config.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
 #include "platform/query_encoding.h"
 
 #include <QStringList>
@@ -76,10 +77,18 @@ QCoro::Task<HttpResponse> InvestigatorAssignmentService::reassign(QString formId
     co_return co_await sendPut(QStringLiteral("/api/reassign-investigator-tab"), std::move(query));
 }
 
-QCoro::Task<> InvestigatorAssignmentService::assignFromForm(Json formData, QString caseType,
-                                                            WarningCallback onWarning)
+QString InvestigatorAssignmentService::rowKey(const QString &tab, const QString &name)
 {
-    const auto warn = [&onWarning](const QString &text) {
+    return tab + QChar(0x1f) + name;
+}
+
+QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService::assignFromForm(
+    Json formData, QString caseType, WarningCallback onWarning, QSet<QString> alreadyAssigned)
+{
+    Report report;
+    report.assigned = std::move(alreadyAssigned);
+    const auto warn = [&onWarning, &report](const QString &text) {
+        report.failures << text;
         if (onWarning)
             onWarning(text);
     };
@@ -88,7 +97,7 @@ QCoro::Task<> InvestigatorAssignmentService::assignFromForm(Json formData, QStri
         const Json *rows = formData.is_object() ? JsonRead::find(formData, "investigators") : nullptr;
         if (!rows || (rows->is_array() && rows->empty())) {
             qCInfo(lcClaims).noquote() << "No investigators to assign";
-            co_return;
+            co_return report;
         }
         if (!rows->is_array())
             throw TextException::withMessage(QStringLiteral("\"investigators\" is not a list of rows"));
@@ -99,7 +108,7 @@ QCoro::Task<> InvestigatorAssignmentService::assignFromForm(Json formData, QStri
             claimValue ? std::optional<QString>(toQString(claimValue->get<std::string>())) : std::nullopt;
         if (!claimNumber || claimNumber->isEmpty()) {
             qCInfo(lcClaims).noquote() << "No claim number found for investigator assignment";
-            co_return;
+            co_return report;
         }
 
         const QString caseOf = caseOfForCaseType(caseType);
@@ -119,19 +128,24 @@ QCoro::Task<> InvestigatorAssignmentService::assignFromForm(Json formData, QStri
             const std::optional<QString> name = rowText(row, tabFirst ? 1 : 0);
             if (!tab || !name || name->isEmpty() || *name == QLatin1String("N/A"))
                 continue;
+            // Done on an earlier run: a retry never assigns twice.
+            if (report.assigned.contains(rowKey(*tab, *name)))
+                continue;
 
             qCInfo(lcClaims).noquote() << "Assigning investigator " + quoted(*name) + " to tab " + quoted(*tab);
             try {
                 const HttpResponse response = co_await assign(*claimNumber, *name, *tab, caseOf);
-                if (response.statusCode == 200) {
+                const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+                if (outcome.success) {
+                    report.assigned.insert(rowKey(*tab, *name));
                     qCInfo(lcClaims).noquote()
                         << "✅ Successfully assigned investigator " + quoted(*name) + " to tab " + quoted(*tab);
                 } else {
                     qCWarning(lcClaims).noquote()
                         << "❌ Failed to assign investigator " + quoted(*name) + " to tab " + quoted(*tab) + ": "
-                            + QString::number(response.statusCode) + " - " + response.bodyText();
+                            + QString::number(response.statusCode) + " - " + response.bodyExcerpt();
                     warn("Failed to assign investigator " + quoted(*name) + " to " + quoted(*tab) + ": "
-                         + response.bodyText());
+                         + outcome.message);
                 }
             } catch (const std::exception &e) {
                 qCWarning(lcClaims).noquote() << "❌ Error assigning investigator " + quoted(*name) + " to tab "
@@ -144,4 +158,5 @@ QCoro::Task<> InvestigatorAssignmentService::assignFromForm(Json formData, QStri
         qCWarning(lcClaims).noquote() << "❌ Error in investigator assignment: " + errorText(e);
         warn("Error assigning investigators: " + errorText(e));
     }
+    co_return report;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSet>
+#include <QStringList>
+
 #include "core/utils/json.h"
 #include "platform/http_sender.h"
 
@@ -27,9 +30,21 @@ struct InvestigatorAssignmentService {
     static QCoro::Task<HttpResponse> reassign(QString formId, QString oldInvestigator, QString newInvestigator,
                                               QString tabName, QString caseOf);
 
+    // What an assignment run did: the rows the backend accepted (by rowKey)
+    // and a text per failure.
+    struct Report {
+        QSet<QString> assigned;
+        QStringList failures;
+    };
+    static QString rowKey(const QString &tab, const QString &name);
+
     // One assign request per chosen tab of `formData` ("claim_no" and the
-    // "investigators" rows), one after another. Never fails: each refused or
-    // failed row, and a malformed form, goes to `onWarning` with its text and
-    // the next row is still sent.
-    static QCoro::Task<> assignFromForm(Json formData, QString caseType, WarningCallback onWarning);
+    // "investigators" rows), one after another, skipping the rows in
+    // `alreadyAssigned` (a retry repeats only what failed). An assignment
+    // succeeds by the one rule of writes (BackendAnswer::ofWrite). Never
+    // throws: each refused or failed row, and a malformed form, goes to
+    // `onWarning` and into the report's failures, and the next row is still
+    // sent.
+    static QCoro::Task<Report> assignFromForm(Json formData, QString caseType, WarningCallback onWarning,
+                                              QSet<QString> alreadyAssigned = {});
 };

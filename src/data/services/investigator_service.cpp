@@ -5,10 +5,15 @@
 #include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
 #include "data/services/api_service.h"
-#include "data/services/claims_response.h"
+#include "data/services/backend_answer.h"
 #include "platform/clock.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
 #include <cstdlib>
+#include <exception>
 
 namespace {
 void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
@@ -82,23 +87,43 @@ bool isHealthRow(const Json &row)
     return claimOf != row.end() && claimOf->is_string() && claimOf->get_ref<const std::string &>() == "HEALTH";
 }
 
-QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString name)
+// An investigator's claims as a worker thread read them.
+struct ReadClaims {
+    QList<InvestigatorClaim> claims;
+    std::exception_ptr failure;
+};
+
+// The rows of a list answer: a bare array, or (where `underData`) an array
+// under "data"; {"success": true} alone is an empty list. Any other shape is
+// a failure with the server's message, never an empty list.
+const Json &rowsOf(const Json &decoded, bool underData)
 {
+    static const Json none = Json::array();
+    if (decoded.is_array())
+        return decoded;
+    if (decoded.is_object() && underData) {
+        const auto data = decoded.find("data");
+        if (data != decoded.end() && data->is_array())
+            return *data;
+        const Json *success = JsonRead::find(decoded, "success");
+        if (data == decoded.end() && success && *success == Json(true))
+            return none;
+    }
+    const QString said = BackendAnswer::messageOf(decoded);
+    throw ServerException(said.isEmpty() ? QStringLiteral("The server answered unexpectedly (no list)") : said);
+}
+
+// Runs on a worker thread: an investigator may hold thousands of claims.
+ReadClaims readClaims(HttpResponse response, ClaimsFetch fetch)
+{
+    ReadClaims read;
     try {
-        log(QString::fromUtf8(fetch.startLine) + name);
-        const QueryItems query{{QStringLiteral("investigator_name"), name}};
-        const HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
-        const Json result = ApiService::handleResponse(response);
-        if (ApiService::isErrorResponse(result)) {
-            warn(QString::fromUtf8(fetch.failureLine) + ApiService::getErrorMessage(result));
-            co_return QList<InvestigatorClaim>{};
-        }
-        const Json rows = claimsFromResponse(result);
+        const Json decoded = BackendAnswer::ofRead(response);
+        const Json &rows = rowsOf(decoded, true);
         log(QString::fromUtf8(fetch.countLine).arg(rows.size()));
-        QList<InvestigatorClaim> claims;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Json &row = rows[i];
-            log(QString::fromUtf8(fetch.rowLine) + kindOf(row));
+            qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.rowLine) + kindOf(row);
             // One malformed row is skipped; the investigator's other claims still show.
             if (!row.is_object()) {
                 warn(QStringLiteral("⚠️ Skipped row %1: expected a claim object, got %2").arg(i).arg(kindOf(row)));
@@ -107,22 +132,71 @@ QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString nam
             try {
                 InvestigatorClaim claim = InvestigatorService::classify(row);
                 switch (claim.index()) {
-                case 0: log(QString::fromUtf8(fetch.mactLine) + claimNumberOf(row)); break;
-                case 1: log(QString::fromUtf8(fetch.odLine) + claimNumberOf(row)); break;
-                case 2: log(QString::fromUtf8(fetch.healthLine) + claimNumberOf(row)); break;
-                default: log(QString::fromUtf8(fetch.otherLine) + keyList(row)); break;
+                case 0: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.mactLine) + claimNumberOf(row); break;
+                case 1: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.odLine) + claimNumberOf(row); break;
+                case 2: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.healthLine) + claimNumberOf(row); break;
+                default: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.otherLine) + keyList(row); break;
                 }
-                claims.append(std::move(claim));
+                read.claims.append(std::move(claim));
             } catch (const AppException &e) {
                 warn(QStringLiteral("⚠️ Skipped row %1 (claim %2): %3").arg(i).arg(claimNumberOf(row), e.message()));
             }
         }
-        log(QString::fromUtf8(fetch.endLine).arg(claims.size()));
-        co_return claims;
-    } catch (const std::exception &e) {
-        warn(QString::fromUtf8(fetch.exceptionLine) + errorText(e));
+    } catch (...) {
+        read.claims.clear();
+        read.failure = std::current_exception();
     }
-    co_return QList<InvestigatorClaim>{};
+    return read;
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *app = dynamic_cast<const AppException *>(&error))
+        return app->toString() + QStringLiteral(": ") + app->message();
+    return errorText(error);
+}
+
+QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString name)
+{
+    try {
+        log(QString::fromUtf8(fetch.startLine) + name);
+        const QueryItems query{{QStringLiteral("investigator_name"), name}};
+        HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
+        auto future = QtConcurrent::run(&readClaims, std::move(response), fetch);
+        ReadClaims read = co_await future;
+        if (read.failure)
+            std::rethrow_exception(read.failure);
+        log(QString::fromUtf8(fetch.endLine).arg(read.claims.size()));
+        co_return std::move(read.claims);
+    } catch (const std::exception &e) {
+        warn(QString::fromUtf8(fetch.exceptionLine) + describe(e));
+        throw;
+    }
+}
+
+struct ReadInvestigators {
+    QList<Json> investigators;
+    std::exception_ptr failure;
+};
+
+ReadInvestigators readInvestigators(HttpResponse response)
+{
+    ReadInvestigators read;
+    try {
+        const Json decoded = BackendAnswer::ofRead(response);
+        log(QStringLiteral("📡 Response type: ") + kindOf(decoded));
+        const Json &rows = rowsOf(decoded, false);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].is_object())
+                read.investigators.append(rows[i]);
+            else
+                warn(QStringLiteral("⚠️ Skipped investigator %1: expected an object, got %2").arg(i).arg(kindOf(rows[i])));
+        }
+    } catch (...) {
+        read.investigators.clear();
+        read.failure = std::current_exception();
+    }
+    return read;
 }
 
 struct TatDates {
@@ -201,33 +275,21 @@ QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()
 {
     try {
         log(QStringLiteral("📡 Fetching all investigators..."));
-        const HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/fetch-all-investigators"));
-        const Json result = ApiService::handleResponse(response);
-        log(QStringLiteral("📡 Raw API response: ") + dumpJsonText(result).left(2000));
-        log(QStringLiteral("📡 Response type: ") + kindOf(result));
-        if (ApiService::isErrorResponse(result)) {
-            warn(QStringLiteral("❌ Failed to fetch investigators: ") + ApiService::getErrorMessage(result));
-            co_return QList<Json>{};
-        }
-        if (!result.is_array()) {
-            warn(QStringLiteral("❌ Unexpected response format: ") + kindOf(result));
-            co_return QList<Json>{};
-        }
-        QList<Json> investigators;
-        for (std::size_t i = 0; i < result.size(); ++i) {
-            if (result[i].is_object())
-                investigators.append(result[i]);
-            else
-                warn(QStringLiteral("⚠️ Skipped investigator %1: expected an object, got %2").arg(i).arg(kindOf(result[i])));
-        }
-        log(QStringLiteral("✅ Successfully fetched %1 investigators").arg(investigators.size()));
+        HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/fetch-all-investigators"));
+        log(QStringLiteral("📡 Raw API response: ") + response.bodyExcerpt());
+        auto future = QtConcurrent::run(&readInvestigators, std::move(response));
+        ReadInvestigators read = co_await future;
+        if (read.failure)
+            std::rethrow_exception(read.failure);
+        log(QStringLiteral("✅ Successfully fetched %1 investigators").arg(read.investigators.size()));
         log(QStringLiteral("📡 First investigator: ")
-            + (investigators.isEmpty() ? QStringLiteral("No investigators") : dumpJsonText(investigators.first())));
-        co_return investigators;
+            + (read.investigators.isEmpty() ? QStringLiteral("No investigators")
+                                            : dumpJsonText(read.investigators.first())));
+        co_return std::move(read.investigators);
     } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception: ") + errorText(e));
+        warn(QStringLiteral("🔥 Exception: ") + describe(e));
+        throw;
     }
-    co_return QList<Json>{};
 }
 
 QCoro::Task<QList<InvestigatorClaim>> InvestigatorService::fetchClaimsByInvestigator(QString investigatorName)
@@ -285,7 +347,8 @@ QCoro::Task<InvestigatorStats> InvestigatorService::calculateInvestigatorStats(Q
         log(QStringLiteral("✅ Calculated stats: ") + dumpJsonText(stats.toMap()));
         co_return stats;
     } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Error calculating stats: ") + errorText(e));
+        // Zeros would read as an investigator without cases.
+        warn(QStringLiteral("🔥 Error calculating stats: ") + describe(e));
+        throw;
     }
-    co_return InvestigatorStats{};
 }

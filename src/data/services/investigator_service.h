@@ -32,8 +32,9 @@ struct InvestigatorStats {
 };
 
 // The investigators, the claims assigned to each, and an investigator's
-// statistics. Every operation catches its own errors, logs them and answers
-// an empty result.
+// statistics. Lists are read off the GUI thread. A failed fetch throws (as
+// MongoService's do) and is never taken for an empty list; a malformed row
+// is skipped and logged.
 class InvestigatorService {
 public:
     static InvestigatorService &instance();

@@ -7,11 +7,14 @@
 #include "data/models/claim_list_reader.h"
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
+#include "data/services/backend_answer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace {
@@ -46,8 +49,8 @@ Line mactLine()
 template <typename Record>
 struct ParsedClaims {
     QList<Record> records;
-    // The text of the error that made the whole answer unusable.
-    std::optional<QString> failure;
+    // The error that made the whole answer unusable.
+    std::exception_ptr failure;
 };
 
 QString shortened(const QString &text)
@@ -58,12 +61,15 @@ QString shortened(const QString &text)
 
 // Runs on a worker thread: thousands of claims must not freeze the window.
 // Accepts a bare list or {"success": true, "data": [...]}; anything else is
-// no claims. The body is read once, straight into records.
+// a failure, never an empty list. The body is read once, straight into records.
 template <typename Record>
-ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
+ParsedClaims<Record> parseOpenClaims(HttpResponse response, Line line, bool withLogs)
 {
     ParsedClaims<Record> parsed;
     try {
+        // A status outside 2xx is a failure carrying the server's message.
+        if (response.statusCode < 200 || response.statusCode >= 300)
+            (void)BackendAnswer::ofRead(response);
         ClaimListReader::ElementText elementText;
         if (withLogs && line.logEachClaim && lcClaims().isDebugEnabled()) {
             elementText = [](std::string_view text) {
@@ -72,10 +78,24 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
                            + shortened(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             };
         }
-        ClaimListAnswer<Record> answer = ClaimListReader::read<Record>(std::move(body), elementText);
+        // What an unreadable answer was is told from its first bytes; the
+        // body itself moves to the reader.
+        HttpResponse probe;
+        probe.statusCode = response.statusCode;
+        probe.headers = response.headers;
+        const qsizetype start = std::find_if_not(response.body.cbegin(), response.body.cend(),
+                                                 [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; })
+            - response.body.cbegin();
+        probe.body = response.body.mid(start, 16);
+        ClaimListAnswer<Record> answer;
+        try {
+            answer = ClaimListReader::read<Record>(std::move(response.body), elementText);
+        } catch (const TextException &) {
+            throw DataException(BackendAnswer::unreadable(probe), QStringLiteral("HTTP %1").arg(probe.statusCode));
+        }
         switch (answer.shape) {
         case ClaimListShape::NoList:
-            return parsed;
+            throw ServerException(QStringLiteral("The server answered unexpectedly (no list of claims)"));
         case ClaimListShape::WrappedNotList:
             throw TextException::format(QStringLiteral("\"data\" of the %1 answer is not a list").arg(line.formsText));
         case ClaimListShape::Bare:
@@ -96,9 +116,9 @@ ParsedClaims<Record> parseOpenClaims(QByteArray body, Line line, bool withLogs)
                                                  .arg(line.formsText, skipped.reason);
         }
         parsed.records = std::move(answer.records);
-    } catch (const std::exception &e) {
+    } catch (...) {
         parsed.records.clear();
-        parsed.failure = errorText(e);
+        parsed.failure = std::current_exception();
     }
     return parsed;
 }
@@ -111,24 +131,22 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
         qCInfo(lcClaims).noquote() << "🔗 URL: " + MongoService::apiBaseUrl() + line.path;
         HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
         qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
-
-        if (response.statusCode != 200) {
-            qCWarning(lcClaims).noquote() << "❌ Failed to fetch " + line.formsText + ": "
-                    + ApiService::getErrorMessage(ApiService::handleResponse(response));
-            co_return QList<Record>();
-        }
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response.body), line, true);
+        // Any answer but a list is a failure the caller must see: an empty
+        // list would read as "no claims" and overwrite what the user had.
+        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response), line, true);
         ParsedClaims<Record> parsed = co_await future;
         if (parsed.failure)
-            throw TextException(*parsed.failure);
+            std::rethrow_exception(parsed.failure);
         qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2")
                                           .arg(parsed.records.size())
                                           .arg(line.claimsText);
         co_return parsed.records;
     } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << "🔥 Exception in " + line.name + ": " + errorText(e);
+        const auto *app = dynamic_cast<const AppException *>(&e);
+        qCWarning(lcClaims).noquote() << "🔥 Exception in " + line.name + ": "
+                + (app ? app->toString() + QStringLiteral(": ") + app->message() : errorText(e));
+        throw;
     }
-    co_return QList<Record>();
 }
 } // namespace
 

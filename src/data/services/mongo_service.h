@@ -9,11 +9,12 @@
 
 #include <qcoro/qcorotask.h>
 
-// The open claims of the three lines of business as typed records. The
-// fetches never fail: every failure is logged and gives an empty list. A 401
-// is not repeated without authorisation: it has ended the session, and a
-// signed-out client shows sign-in, not anonymous data. A malformed claim is
-// skipped and logged; the rest of the list is returned.
+// The open claims of the three lines of business as typed records. A failed
+// fetch (no connection, a missed deadline, a status outside 2xx, an answer
+// that is not a list of claims) throws, so that it is never taken for an
+// empty list: the network text exceptions pass unchanged, the others are
+// AppExceptions carrying the server's message (see BackendAnswer). A
+// malformed claim is skipped and logged; the rest of the list is returned.
 class MongoService {
 public:
     virtual ~MongoService() = default;

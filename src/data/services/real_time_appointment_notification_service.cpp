@@ -357,5 +357,9 @@ void RealTimeAppointmentNotificationService::dispose()
     motorClaimIds.clear();
     tppClaimIds.clear();
     healthClaimIds.clear();
+    // The screens that set these may be gone: a signed-out screen is never called.
+    onNewMotorAppointment = nullptr;
+    onNewTppAppointment = nullptr;
+    onNewHealthAppointment = nullptr;
     ++m_generation;
 }

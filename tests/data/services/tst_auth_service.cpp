@@ -349,13 +349,16 @@ void TestAuthService::passwordChange()
     QCOMPARE(request.path, QStringLiteral("/change-password"));
     QCOMPARE(request.rawQuery, QStringLiteral("username=asha&old_password=pw-S3cret%21&new_password=newPw+9%23x%26"));
     QCOMPARE(request.queryValue(QStringLiteral("new_password")), kNewPassword);
+    // The bearer set of the session, as on every other request.
     QCOMPARE(request.header(QStringLiteral("Accept")), QStringLiteral("application/json"));
-    QVERIFY(!request.hasHeader(QStringLiteral("Authorization")));
-    QVERIFY(!request.hasHeader(QStringLiteral("Content-Type")));
+    QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+    QCOMPARE(request.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
     QVERIFY(request.body.isEmpty());
 
+    FakeBackend::Response proxyPage = FakeBackend::Response::json(200, "<html><body>Sign in to the proxy</body></html>");
+    proxyPage.contentType = "text/html";
     const QList<FakeBackend::Response> refusals{FakeBackend::Response::json(200, R"({"success":false})"),
-                                                FakeBackend::Response::json(200, R"({"success":"true"})"),
+                                                proxyPage,
                                                 FakeBackend::Response::json(200, "nope"),
                                                 FakeBackend::Response::json(401, R"({"success":true})"),
                                                 FakeBackend::Response::json(500, "{}")};

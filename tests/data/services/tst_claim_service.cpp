@@ -1,3 +1,4 @@
+#include "core/exceptions/app_exception.h"
 #include "core/utils/stored_time.h"
 #include "data/models/auth.h"
 #include "data/services/auth_service.h"
@@ -59,7 +60,7 @@ const QStringList kMACTKeys = {
     "case_result", "case_close_date", "case_close__comments", "insured_value", "total_claim_amount",
     "case_progress"};
 
-QCoro::Task<bool> closeFor(const QString &line, QString number, QString comments, QString result, Json map)
+QCoro::Task<ClaimService::Outcome> closeFor(const QString &line, QString number, QString comments, QString result, Json map)
 {
     auto &service = ClaimService::instance();
     if (line == QLatin1String("health"))
@@ -166,7 +167,7 @@ void TestClaimService::closeRequestIsExact()
     m_backend->onJson(QStringLiteral("PUT"), closePath(line), 200, R"({"ok":true})");
 
     Json map = {{"_id", "x"}, {"claim_no", toUtf8(claimNumber)}, {"company", "Acko GIC"}, {"insured_no", 98}};
-    QVERIFY(awaitTask(closeFor(line, claimNumber, comments, QStringLiteral("Payable"), map)));
+    QVERIFY(awaitTask(closeFor(line, claimNumber, comments, QStringLiteral("Payable"), map)).success);
 
     QCOMPARE(m_backend->requestCount(), 1);
     const auto request = m_backend->lastRequest();
@@ -237,22 +238,29 @@ void TestClaimService::closeAnswers_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("health 200 json") << "health" << 200 << QByteArray(R"({"ok":1})") << true;
-    QTest::newRow("health 200 not json") << "health" << 200 << QByteArray("done") << false;
-    QTest::newRow("health 201") << "health" << 201 << QByteArray(R"({"ok":1})") << false;
-    QTest::newRow("health 500") << "health" << 500 << QByteArray("{}") << false;
-    QTest::newRow("od 200 not json") << "od" << 200 << QByteArray("done") << true;
-    QTest::newRow("od 201") << "od" << 201 << QByteArray(R"({"ok":1})") << true;
-    QTest::newRow("od 401") << "od" << 401 << QByteArray("{}") << false;
-    QTest::newRow("od 404") << "od" << 404 << QByteArray("{}") << false;
-    QTest::newRow("od 422 detail") << "od" << 422 << QByteArray(R"({"detail":"bad","errors":[1]})") << false;
-    QTest::newRow("od 422 not json") << "od" << 422 << QByteArray("<html>") << false;
-    QTest::newRow("od 500") << "od" << 500 << QByteArray("{}") << false;
-    QTest::newRow("od 204") << "od" << 204 << QByteArray() << false;
-    QTest::newRow("mact 200") << "mact" << 200 << QByteArray(R"({"ok":1})") << true;
-    QTest::newRow("mact 201 not json") << "mact" << 201 << QByteArray("created") << true;
-    QTest::newRow("mact 422") << "mact" << 422 << QByteArray("{}") << false;
-    QTest::newRow("mact 302") << "mact" << 302 << QByteArray() << false;
+    // Part of the message the user is shown.
+    QTest::addColumn<QString>("message");
+    const QString unexpected = QStringLiteral("answered unexpectedly");
+    QTest::newRow("health 200 json") << "health" << 200 << QByteArray(R"({"ok":1})") << true << "";
+    QTest::newRow("health 200 not json") << "health" << 200 << QByteArray("done") << false << unexpected;
+    QTest::newRow("health 200 proxy page") << "health" << 200 << QByteArray("<html><body>Login</body></html>")
+                                           << false << "a web page";
+    QTest::newRow("health 201") << "health" << 201 << QByteArray(R"({"ok":1})") << true << "";
+    QTest::newRow("health 500") << "health" << 500 << QByteArray("{}") << false << "status 500";
+    QTest::newRow("od 200 not json") << "od" << 200 << QByteArray("done") << false << unexpected;
+    QTest::newRow("od 200 success false") << "od" << 200 << QByteArray(R"({"success":false,"message":"Locked"})")
+                                          << false << "Locked";
+    QTest::newRow("od 201") << "od" << 201 << QByteArray(R"({"ok":1})") << true << "";
+    QTest::newRow("od 401") << "od" << 401 << QByteArray("{}") << false << "status 401";
+    QTest::newRow("od 404") << "od" << 404 << QByteArray("{}") << false << "status 404";
+    QTest::newRow("od 422 detail") << "od" << 422 << QByteArray(R"({"detail":"bad","errors":[1]})") << false << "bad";
+    QTest::newRow("od 422 not json") << "od" << 422 << QByteArray("<html>") << false << "status 422";
+    QTest::newRow("od 500") << "od" << 500 << QByteArray("{}") << false << "status 500";
+    QTest::newRow("od 204") << "od" << 204 << QByteArray() << false << "empty answer";
+    QTest::newRow("mact 200") << "mact" << 200 << QByteArray(R"({"ok":1})") << true << "";
+    QTest::newRow("mact 201 not json") << "mact" << 201 << QByteArray("created") << false << unexpected;
+    QTest::newRow("mact 422") << "mact" << 422 << QByteArray("{}") << false << "status 422";
+    QTest::newRow("mact 302") << "mact" << 302 << QByteArray() << false << "status 302";
 }
 
 void TestClaimService::closeAnswers()
@@ -261,11 +269,15 @@ void TestClaimService::closeAnswers()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, closed);
+    QFETCH(QString, message);
     FakeBackend::Response response = FakeBackend::Response::json(status, body);
+    if (body.startsWith('<'))
+        response.contentType = "text/html";
     m_backend->on(QStringLiteral("PUT"), closePath(line), response);
-    QCOMPARE(awaitTask(closeFor(line, QStringLiteral("C-1"), QStringLiteral("N/A"), QStringLiteral("Payable"),
-                                Json::object())),
-             closed);
+    const ClaimService::Outcome outcome = awaitTask(
+        closeFor(line, QStringLiteral("C-1"), QStringLiteral("N/A"), QStringLiteral("Payable"), Json::object()));
+    QCOMPARE(outcome.success, closed);
+    QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
     QCOMPARE(m_backend->requestCount(), 1);
 }
 
@@ -290,17 +302,22 @@ void TestClaimService::closeNeedsTheCapability()
                  : std::nullopt,
         kToken);
     m_backend->onJson(QStringLiteral("PUT"), closePath(line), 200, "{}");
-    QVERIFY(!awaitTask(closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"),
-                                Json::object())));
+    const ClaimService::Outcome outcome = awaitTask(
+        closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
+    QVERIFY(!outcome.success);
+    QCOMPARE(outcome.message, QStringLiteral("You do not have permission to close claims"));
     QCOMPARE(m_backend->requestCount(), 0);
 }
 
 void TestClaimService::closeFailsWhenBackendIsUnreachable()
 {
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
-    for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")})
-        QVERIFY(!awaitTask(closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"),
-                                    Json::object())));
+    for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")}) {
+        const ClaimService::Outcome outcome = awaitTask(
+            closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
+        QVERIFY(!outcome.success);
+        QCOMPARE(outcome.message, QStringLiteral("No internet connection"));
+    }
     QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in closeODClaim: SocketException")));
 }
 
@@ -331,8 +348,9 @@ void TestClaimService::reopenSendsQueryOnly()
         routes << name;
         passed << args;
     };
-    awaitTask(ClaimService::instance().reopenClaim(static_cast<ClaimTypes>(type), QStringLiteral("CL/1 b"),
-                                                   QStringLiteral("re&open = yes"), shownWhile(&dialog), replace));
+    QVERIFY(awaitTask(ClaimService::instance().reopenClaim(static_cast<ClaimTypes>(type), QStringLiteral("CL/1 b"),
+                                                           QStringLiteral("re&open = yes"), shownWhile(&dialog), replace))
+                .success);
     const auto request = m_backend->lastRequest();
     QCOMPARE(request.path, path);
     QCOMPARE(request.rawQuery, QStringLiteral("form_id=CL%2F1+b&reopen_comments=re%26open+%3D+yes"));
@@ -350,17 +368,30 @@ void TestClaimService::reopenDoesNotNavigateOnFailure()
     QObject dialog;
     int calls = 0;
     auto replace = [&](const QString &, const QVariantMap &) { ++calls; };
-    awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"), QStringLiteral("x"),
-                                                   shownWhile(&dialog), replace));
+    ClaimService::Outcome outcome = awaitTask(ClaimService::instance().reopenClaim(
+        ClaimTypes::motor, QStringLiteral("C"), QStringLiteral("x"), shownWhile(&dialog), replace));
     QCOMPARE(m_backend->requestCount(), 1);
+    QCOMPARE(calls, 0);
+    QVERIFY(!outcome.success);
+    QCOMPARE(outcome.message, QStringLiteral("no"));
+
+    // A proxy's page answered 200 is no reopen either.
+    FakeBackend::Response page = FakeBackend::Response::json(200, "<html>Gateway</html>");
+    page.contentType = "text/html";
+    m_backend->on(QStringLiteral("PUT"), QStringLiteral("/api/reopen-claim-od"), page);
+    outcome = awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"),
+                                                             QStringLiteral("x"), shownWhile(&dialog), replace));
+    QVERIFY(!outcome.success);
+    QVERIFY2(outcome.message.contains(QLatin1String("a web page")), qPrintable(outcome.message));
     QCOMPARE(calls, 0);
     QVERIFY(!m_log->contains(QStringLiteral("✅ Claim reopened successfully")));
 
-    // An unreachable backend is logged, never thrown.
+    // An unreachable backend is logged and answered, never thrown.
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
-    awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"), QStringLiteral("x"),
-                                                   shownWhile(&dialog), replace));
+    outcome = awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"),
+                                                             QStringLiteral("x"), shownWhile(&dialog), replace));
     QCOMPARE(calls, 0);
+    QCOMPARE(outcome.message, QStringLiteral("No internet connection"));
     QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in reopenClaim: SocketException")));
 }
 
@@ -394,25 +425,33 @@ void TestClaimService::closedFetches_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("claimNumbers");
+    // Empty when the list arrives; else part of the error's message.
+    QTest::addColumn<QString>("failure");
     const QString health = QStringLiteral("/api/fetch-close-health");
     const QString od = QStringLiteral("/api/fetch-close-od");
     const QString mact = QStringLiteral("/api/fetch-close-mact");
     QTest::newRow("health bare list") << health << 200 << QByteArray(R"([{"claim_no":"H1"},{"claim_no":"H2"}])")
-                                      << QStringList{"H1", "H2"};
+                                      << QStringList{"H1", "H2"} << "";
     QTest::newRow("health data despite success false")
-        << health << 200 << QByteArray(R"({"success":false,"data":[{"claim_no":"H3"}]})") << QStringList{"H3"};
-    QTest::newRow("health object without data") << health << 200 << QByteArray(R"({"success":true})")
-                                                << QStringList{};
-    QTest::newRow("health not json") << health << 200 << QByteArray("<html>") << QStringList{};
-    QTest::newRow("health 500") << health << 500 << QByteArray("{}") << QStringList{};
+        << health << 200 << QByteArray(R"({"success":false,"data":[{"claim_no":"H3"}]})") << QStringList{"H3"} << "";
+    QTest::newRow("health success without data") << health << 200 << QByteArray(R"({"success":true})")
+                                                 << QStringList{} << "";
+    QTest::newRow("health not json") << health << 200 << QByteArray("<html>") << QStringList{}
+                                     << "answered unexpectedly";
+    QTest::newRow("health 500") << health << 500 << QByteArray(R"({"detail":"Database down"})") << QStringList{}
+                                << "Database down";
     QTest::newRow("od list with a malformed element")
-        << od << 200 << QByteArray(R"([{"claim_no":"O1"},7,{"claim_no":"O2"}])") << QStringList{"O1", "O2"};
-    QTest::newRow("od data not a list") << od << 200 << QByteArray(R"({"data":{"a":1}})") << QStringList{};
-    QTest::newRow("od scalar") << od << 200 << QByteArray("42") << QStringList{};
-    QTest::newRow("od 404") << od << 404 << QByteArray("{}") << QStringList{};
+        << od << 200 << QByteArray(R"([{"claim_no":"O1"},7,{"claim_no":"O2"}])") << QStringList{"O1", "O2"} << "";
+    QTest::newRow("od data not a list") << od << 200 << QByteArray(R"({"data":{"a":1}})") << QStringList{}
+                                        << "no list of claims";
+    QTest::newRow("od scalar") << od << 200 << QByteArray("42") << QStringList{} << "no list of claims";
+    QTest::newRow("od broken json") << od << 200 << QByteArray(R"([{"claim_no":)") << QStringList{}
+                                    << "not JSON";
+    QTest::newRow("od 404") << od << 404 << QByteArray("{}") << QStringList{} << "status 404";
     QTest::newRow("mact data list") << mact << 200 << QByteArray(R"({"data":[{"claim_no":"M1"}]})")
-                                    << QStringList{"M1"};
-    QTest::newRow("mact answer holding error") << mact << 200 << QByteArray(R"({"error":"x"})") << QStringList{};
+                                    << QStringList{"M1"} << "";
+    QTest::newRow("mact answer holding error") << mact << 200 << QByteArray(R"({"error":"x"})") << QStringList{}
+                                               << "x";
 }
 
 void TestClaimService::closedFetches()
@@ -421,15 +460,27 @@ void TestClaimService::closedFetches()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QStringList, claimNumbers);
+    QFETCH(QString, failure);
     m_backend->onJson(QStringLiteral("GET"), path, status, body);
     auto &service = ClaimService::instance();
-    Json claims;
-    if (path.endsWith(QLatin1String("health")))
-        claims = awaitTask(service.fetchClosedHealthClaims());
-    else if (path.endsWith(QLatin1String("od")))
-        claims = awaitTask(service.fetchClosedODClaims());
-    else
-        claims = awaitTask(service.fetchClosedMACTClaims());
+    auto fetch = [&] {
+        if (path.endsWith(QLatin1String("health")))
+            return service.fetchClosedHealthClaims();
+        if (path.endsWith(QLatin1String("od")))
+            return service.fetchClosedODClaims();
+        return service.fetchClosedMACTClaims();
+    };
+    if (!failure.isEmpty()) {
+        // A failure is passed on, never turned into an empty list.
+        try {
+            awaitTask(fetch());
+            QFAIL("the failed fetch answered a list");
+        } catch (const AppException &e) {
+            QVERIFY2(e.message().contains(failure), qPrintable(e.message()));
+        }
+        return;
+    }
+    const Json claims = awaitTask(fetch());
     QVERIFY(claims.is_array());
     QStringList numbers;
     for (const auto &claim : claims)
@@ -443,14 +494,16 @@ void TestClaimService::closedFetches()
 
 void TestClaimService::closedFetch401EndsTheSession()
 {
-    // Whichever client sent it, a 401 to the current token ends the session.
+    // Whichever client sent it, a 401 to the current token is a failure and ends the session.
     for (const QString &line : {QStringLiteral("health"), QStringLiteral("od")}) {
         AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("asha"), QStringLiteral("admin")),
                                                      kToken);
         m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-close-") + line, 401, "{}");
-        const Json claims = line == QLatin1String("health") ? awaitTask(ClaimService::instance().fetchClosedHealthClaims())
-                                                           : awaitTask(ClaimService::instance().fetchClosedODClaims());
-        QVERIFY(claims.empty());
+        if (line == QLatin1String("health"))
+            QVERIFY_THROWS_EXCEPTION(AuthenticationException,
+                                     awaitTask(ClaimService::instance().fetchClosedHealthClaims()));
+        else
+            QVERIFY_THROWS_EXCEPTION(AuthenticationException, awaitTask(ClaimService::instance().fetchClosedODClaims()));
         QVERIFY(!AuthService::instance().user().has_value());
         QVERIFY(!AuthService::currentToken());
     }

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void bulkDownload_data();
     void bulkDownload();
     void bulkDownloadIntoDownloads();
+    void notAnArchiveWritesNothing_data();
     void notAnArchiveWritesNothing();
     void saveArchiveFailures();
 
@@ -197,32 +198,67 @@ void TestDocumentService::bulkDownloadIntoDownloads()
     Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
     const QByteArray archive = zipBytes(3, 4) + QByteArray("payload");
     m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"), 200, archive);
-    // A stale file of the same name is replaced.
-    const QString expectedPath = downloads.path() + QStringLiteral("/AB_General_Health-PA_HC1_files.zip");
-    QFile stale(expectedPath);
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.write("old old old old old old old old");
-    stale.close();
+    // A file of the same name is never overwritten: the new one gets " (1)".
+    const QString earlierPath = downloads.path() + QStringLiteral("/AB_General_Health-PA_HC1_files.zip");
+    QFile earlier(earlierPath);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("old old old old old old old old");
+    earlier.close();
 
     const auto saved = awaitTask(
         DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
+    const QString expectedPath = downloads.path() + QStringLiteral("/AB_General_Health-PA_HC1_files (1).zip");
     QCOMPARE(saved.filePath, expectedPath);
-    QCOMPARE(saved.fileName, QStringLiteral("AB_General_Health-PA_HC1_files.zip"));
+    QCOMPARE(saved.fileName, QStringLiteral("AB_General_Health-PA_HC1_files (1).zip"));
     QFile written(expectedPath);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), archive);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("old old old old old old old old"));
+    QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
 }
 
+void TestDocumentService::notAnArchiveWritesNothing_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("refused") << "refused" << "Exception: Download failed: no connection to the server (Connection refused)";
+    QTest::newRow("silent") << "silent" << "Exception: Download failed: the server stopped sending (time-out)";
+    QTest::newRow("401") << "401" << "Exception: Download failed: not signed in, or the session has expired (401)";
+    QTest::newRow("500") << "500" << "Exception: Download failed: the server failed (500): Archive store down";
+    QTest::newRow("html 200") << "html" << "Exception: Download failed: the server did not send a ZIP archive";
+    QTest::newRow("empty 200") << "empty" << "Exception: Download failed: the server sent an empty answer";
+}
+
+// Each failure names its cause and writes nothing, not even a partial file.
 void TestDocumentService::notAnArchiveWritesNothing()
 {
+    QFETCH(QString, failure);
+    QFETCH(QString, error);
     QTemporaryDir downloads;
     Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
-    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"), 200, "<html>login</html>");
-    const QString error = VELMO_ERROR_TEXT(
-        awaitTask(DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {})));
-    QCOMPARE(error, QStringLiteral("Exception: No data received from server or empty response"));
+    const QString path = QStringLiteral("/api/get-bulk-case-files");
+    if (failure == QLatin1String("refused")) {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        AuthService::resetBaseUrl();
+    } else if (failure == QLatin1String("silent")) {
+        Clock::setIntervalScaleForTesting(0.01); // 60 s of silence wait 600 ms
+        m_backend->on(QStringLiteral("GET"), path, FakeBackend::Response::silence());
+    } else if (failure == QLatin1String("401")) {
+        m_backend->onJson(QStringLiteral("GET"), path, 401, R"({"detail":"Not authenticated"})");
+    } else if (failure == QLatin1String("500")) {
+        m_backend->onJson(QStringLiteral("GET"), path, 500, R"({"error":"Archive store down"})");
+    } else {
+        FakeBackend::Response page = FakeBackend::Response::json(200, failure == QLatin1String("html") ? "<html>login</html>" : "");
+        page.contentType = "text/html";
+        m_backend->on(QStringLiteral("GET"), path, page);
+    }
+    QCOMPARE(VELMO_ERROR_TEXT(awaitTask(
+                 DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}))),
+             error);
     QVERIFY(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    QVERIFY(m_log->contains(QStringLiteral("📄 File signature: 0x3c 0x68 0x74 0x6d")));
+    if (failure == QLatin1String("html"))
+        QVERIFY(m_log->contains(QStringLiteral("📄 File signature: 0x3c 0x68 0x74 0x6d")));
 }
 
 void TestDocumentService::saveArchiveFailures()

@@ -1,5 +1,6 @@
 #include "data/services/auth_service.h"
 #include "data/services/file_upload_service.h"
+#include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "support/await.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void replies();
     void failuresBeforeAnyRequest();
     void unreachableBackend();
+    void silentBackendHitsTheDeadline();
 
 private:
     struct Outcome {
@@ -124,34 +126,27 @@ void TestFileUploadService::replies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("lastText");
+    // One rule for every write: a 2xx JSON object whose "success" is not false.
+    const QString unexpected = QStringLiteral("⚠️ Upload failed: The server answered unexpectedly (HTTP %1, not JSON)");
     QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"message":"Uploaded"})") << true
                                   << "✅ Upload successful: Uploaded";
     QTest::newRow("success false, no message") << 200 << QByteArray(R"({"success":false})") << false
-                                               << "⚠️ Upload failed: Unknown error";
+                                               << "⚠️ Upload failed: The server refused the request";
     QTest::newRow("success false with message") << 200 << QByteArray(R"({"success":false,"message":"Disk full"})")
                                                 << false << "⚠️ Upload failed: Disk full";
-    QTest::newRow("success as text is not true") << 200 << QByteArray(R"({"success":"true","message":"m"})") << false
-                                                 << "⚠️ Upload failed: m";
-    QTest::newRow("message saved") << 200 << QByteArray(R"({"message":"Files Saved"})") << true
-                                   << "✅ Upload successful: Files Saved";
-    QTest::newRow("message unsuccessful") << 200 << QByteArray(R"({"message":"Upload unsuccessful"})") << false
-                                          << "⚠️ Upload failed: Upload unsuccessful";
-    QTest::newRow("message not saved") << 200 << QByteArray(R"({"message":"File not saved"})") << false
-                                       << "⚠️ Upload failed: File not saved";
-    QTest::newRow("message neither word") << 200 << QByteArray(R"({"message":"Queued"})") << false
-                                          << "⚠️ Upload failed: Queued";
-    QTest::newRow("object without message") << 200 << QByteArray(R"({"status":"ok"})") << false
-                                            << R"(⚠️ Upload failed: {"status":"ok"})";
-    QTest::newRow("plain text saved") << 200 << QByteArray("ALL FILES SAVED") << true
-                                      << "✅ Upload successful: ALL FILES SAVED";
-    QTest::newRow("plain text failed") << 200 << QByteArray("Save failed, success rate 0") << false
-                                       << "⚠️ Upload failed: Save failed, success rate 0";
-    QTest::newRow("json list") << 200 << QByteArray("[1,2]") << false << "⚠️ Upload failed: [1,2]";
+    QTest::newRow("object without success") << 200 << QByteArray(R"({"message":"Files Saved"})") << true
+                                            << "✅ Upload successful: Files Saved";
+    QTest::newRow("object without message") << 200 << QByteArray(R"({"status":"ok"})") << true
+                                            << "✅ Upload successful: ";
+    QTest::newRow("plain text") << 200 << QByteArray("ALL FILES SAVED") << false << unexpected.arg(200);
+    QTest::newRow("proxy page") << 200 << QByteArray("<html><body>Proxy</body></html>") << false
+                                << "⚠️ Upload failed: The server answered unexpectedly (HTTP 200, a web page instead of data)";
+    QTest::newRow("json list") << 200 << QByteArray("[1,2]") << false
+                               << "⚠️ Upload failed: The server answered unexpectedly (HTTP 200, not a JSON object)";
     QTest::newRow("created and saved") << 201 << QByteArray(R"({"success":true,"message":"Files saved"})") << true
                                        << "✅ Upload successful: Files saved";
-    QTest::newRow("created, body says nothing") << 201 << QByteArray("created") << false << "⚠️ Upload failed: created";
-    QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"x"})") << false
-                                  << R"(❌ Upload failed: 500 - {"detail":"x"})";
+    QTest::newRow("created, body says nothing") << 201 << QByteArray("created") << false << unexpected.arg(201);
+    QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"x"})") << false << "❌ Upload failed: 500 - x";
 }
 
 void TestFileUploadService::replies()
@@ -161,7 +156,9 @@ void TestFileUploadService::replies()
     QFETCH(bool, accepted);
     QFETCH(QString, lastText);
     FakeBackend::Response response = FakeBackend::Response::json(status, body);
-    response.contentType = body.startsWith('{') || body.startsWith('[') ? "application/json" : "text/plain";
+    response.contentType = body.startsWith('{') || body.startsWith('[') ? "application/json"
+        : body.startsWith('<')                                          ? "text/html"
+                                                                        : "text/plain";
     m_backend->on(QStringLiteral("POST"), kPath, response);
     const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "pdf")});
     QCOMPARE(outcome.result, accepted);
@@ -199,6 +196,18 @@ void TestFileUploadService::unreachableBackend()
     const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "a")});
     QVERIFY(!outcome.result);
     QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: SocketException: ")),
+             qPrintable(outcome.errors.value(0)));
+}
+
+void TestFileUploadService::silentBackendHitsTheDeadline()
+{
+    // 60 s without a byte become 600 ms.
+    Clock::setIntervalScaleForTesting(0.01);
+    m_backend->on(QStringLiteral("POST"), kPath, FakeBackend::Response::silence());
+    const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "a")});
+    Clock::reset();
+    QVERIFY(!outcome.result);
+    QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: TimeoutException")),
              qPrintable(outcome.errors.value(0)));
 }
 

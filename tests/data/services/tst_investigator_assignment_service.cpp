@@ -202,6 +202,29 @@ private Q_SLOTS:
             QStringLiteral("❌ Failed to assign investigator \"Asha\" to tab \"Driver Tab\": 500 - tab locked")));
     }
 
+    // A proxy's page answered 200 is a failure too, and a retry given the
+    // report's accepted rows sends only the row that failed.
+    void retrySendsOnlyTheFailedRows()
+    {
+        FakeBackend::Response page = FakeBackend::Response::json(200, "<html>Proxy</html>");
+        page.contentType = "text/html";
+        m_backend->queue(QStringLiteral("PUT"), kAssign, page);
+        const Json form = parse(R"({"claim_no":"T-5","investigators":[["Asha","Driver Tab"],["Ravi","Spot Tab"]]})");
+        const auto first = awaitTask(InvestigatorAssignmentService::assignFromForm(form, QStringLiteral("Injury"), {}));
+        QCOMPARE(first.failures.size(), 1);
+        QVERIFY2(first.failures[0].contains(QLatin1String("a web page")), qPrintable(first.failures[0]));
+        QCOMPARE(first.assigned, QSet<QString>{InvestigatorAssignmentService::rowKey(QStringLiteral("Spot Tab"),
+                                                                                    QStringLiteral("Ravi"))});
+        m_backend->clearRequests();
+        const auto second = awaitTask(
+            InvestigatorAssignmentService::assignFromForm(form, QStringLiteral("Injury"), {}, first.assigned));
+        QVERIFY(second.failures.isEmpty());
+        QCOMPARE(second.assigned.size(), 2);
+        const auto sent = m_backend->requestsTo(QStringLiteral("PUT"), kAssign);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].queryValue(QStringLiteral("investigator_name")), QStringLiteral("Asha"));
+    }
+
     void connectionFailureWarnsPerRow()
     {
         Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));

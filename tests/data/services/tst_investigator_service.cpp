@@ -1,3 +1,4 @@
+#include "core/exceptions/app_exception.h"
 #include "data/services/auth_service.h"
 #include "data/services/investigator_service.h"
 #include "platform/clock.h"
@@ -90,16 +91,19 @@ void TestInvestigatorService::allInvestigators_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("names");
+    // Empty when the list arrives; else part of the error's message.
+    QTest::addColumn<QString>("failure");
     QTest::newRow("list") << 200
                           << QByteArray(R"([{"Investigators":"Ravi","Contact":98,"Area of Operation":"Pune"},)"
                                         R"({"Investigators":"Meena"}])")
-                          << QStringList{"Ravi", "Meena"};
+                          << QStringList{"Ravi", "Meena"} << "";
     QTest::newRow("malformed element skipped") << 200 << QByteArray(R"([{"Investigators":"Ravi"},"x"])")
-                                               << QStringList{"Ravi"};
+                                               << QStringList{"Ravi"} << "";
     QTest::newRow("list under data is not accepted") << 200 << QByteArray(R"({"data":[{"Investigators":"R"}]})")
-                                                     << QStringList{};
-    QTest::newRow("server error") << 500 << QByteArray("{}") << QStringList{};
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << QStringList{};
+                                                     << QStringList{} << "no list";
+    QTest::newRow("server error") << 500 << QByteArray(R"({"error":"Database down"})") << QStringList{}
+                                  << "Database down";
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << QStringList{} << "answered unexpectedly";
 }
 
 void TestInvestigatorService::allInvestigators()
@@ -107,7 +111,18 @@ void TestInvestigatorService::allInvestigators()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QStringList, names);
+    QFETCH(QString, failure);
     m_backend->onJson(QStringLiteral("GET"), kAllPath, status, body);
+    if (!failure.isEmpty()) {
+        // Passed on: an empty list would read as "no investigators".
+        try {
+            awaitTask(InvestigatorService::instance().fetchAllInvestigators());
+            QFAIL("the failed fetch answered a list");
+        } catch (const AppException &e) {
+            QVERIFY2(e.message().contains(failure), qPrintable(e.message()));
+        }
+        return;
+    }
     const QList<Json> investigators = awaitTask(InvestigatorService::instance().fetchAllInvestigators());
     QStringList got;
     for (const Json &record : investigators)
@@ -138,8 +153,9 @@ void TestInvestigatorService::claimsAreClassified_data()
     QTest::newRow("closed") << true << rows << expected;
     QTest::newRow("closed, rows under data") << true << QByteArray(R"({"data":[{"claim_no":"H9","date_of_admission":"1/1/2025"}]})")
                                              << QStringList{"health:H9"};
-    QTest::newRow("open, data not a list") << false << QByteArray(R"({"data":"none"})") << QStringList{};
-    QTest::newRow("open, object without data") << false << QByteArray(R"({"success":true})") << QStringList{};
+    QTest::newRow("open, data not a list") << false << QByteArray(R"({"data":"none"})") << QStringList{"failed"};
+    QTest::newRow("open, success without data") << false << QByteArray(R"({"success":true})") << QStringList{};
+    QTest::newRow("closed, broken json") << true << QByteArray(R"([{"claim_no":)") << QStringList{"failed"};
 }
 
 void TestInvestigatorService::claimsAreClassified()
@@ -151,9 +167,14 @@ void TestInvestigatorService::claimsAreClassified()
     m_backend->onJson(QStringLiteral("GET"), path, 200, body);
     auto &service = InvestigatorService::instance();
     const QString name = QStringLiteral("A. Kumar & Co");
-    const auto claims = awaitTask(closed ? service.fetchClosedClaimsByInvestigator(name)
-                                         : service.fetchClaimsByInvestigator(name));
-    QCOMPARE(describe(claims), expected);
+    QStringList got;
+    try {
+        got = describe(awaitTask(closed ? service.fetchClosedClaimsByInvestigator(name)
+                                        : service.fetchClaimsByInvestigator(name)));
+    } catch (const AppException &) {
+        got = QStringList{QStringLiteral("failed")};
+    }
+    QCOMPARE(got, expected);
     const auto request = m_backend->lastRequest();
     QCOMPARE(request.path, path);
     QCOMPARE(request.rawQuery, QStringLiteral("investigator_name=A.+Kumar+%26+Co"));
@@ -219,20 +240,23 @@ void TestInvestigatorService::statistics()
 
 void TestInvestigatorService::statisticsWhenBackendFails()
 {
-    // No name matches, an area that is not text, and the lists fail: the
-    // counts that did arrive survive and the location falls back.
+    // An area that is not text costs the location only.
     m_backend->onJson(QStringLiteral("GET"), kOpenPath, 200, R"([{"claim_no":"Z"}])");
-    m_backend->onJson(QStringLiteral("GET"), kClosedPath, 500, "{}");
+    m_backend->onJson(QStringLiteral("GET"), kClosedPath, 200, "[]");
     m_backend->onJson(QStringLiteral("GET"), kAllPath, 200, R"([{"Investigators":"Ravi","Area of Operation":7}])");
     InvestigatorStats stats = awaitTask(InvestigatorService::instance().calculateInvestigatorStats(QStringLiteral("Ravi")));
     QCOMPARE(stats, (InvestigatorStats{1, 0, 0, QStringLiteral("Unknown")}));
 
+    // A failed list fails the figures: zeros would read as no cases.
+    m_backend->onJson(QStringLiteral("GET"), kClosedPath, 500, R"({"detail":"Database down"})");
+    QVERIFY_THROWS_EXCEPTION(ServerException,
+                             awaitTask(InvestigatorService::instance().calculateInvestigatorStats(QStringLiteral("Ravi"))));
+
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
     AuthService::resetBaseUrl();
-    stats = awaitTask(InvestigatorService::instance().calculateInvestigatorStats(QStringLiteral("Ravi")));
-    QCOMPARE(stats, InvestigatorStats{});
-    QCOMPARE(dumpJsonText(stats.toMap()),
-             QStringLiteral(R"({"openCases":0,"closedCases":0,"averageTAT":0,"location":"Unknown"})"));
+    const QString text = VELMO_ERROR_TEXT(
+        awaitTask(InvestigatorService::instance().calculateInvestigatorStats(QStringLiteral("Ravi"))));
+    QVERIFY2(text.startsWith(QLatin1String("SocketException")), qPrintable(text));
 }
 
 QTEST_MAIN(TestInvestigatorService)

@@ -1,5 +1,7 @@
+#include "core/exceptions/app_exception.h"
 #include "data/services/auth_service.h"
 #include "data/services/mongo_service.h"
+#include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "platform/top_notice.h"
@@ -37,6 +39,16 @@ QStringList fetch(int line)
         return numbersOf(awaitTask(service.getOdForms()));
     return numbersOf(awaitTask(service.getMactForms()));
 }
+
+// The claim numbers, or {"failed"} when the fetch passed a failure on.
+QStringList fetchOrFailed(int line)
+{
+    try {
+        return fetch(line);
+    } catch (const std::exception &) {
+        return {QStringLiteral("failed")};
+    }
+}
 } // namespace
 
 class TestMongoService : public QObject {
@@ -54,9 +66,11 @@ private Q_SLOTS:
 
     void answers_data();
     void answers();
-    void unauthorisedEndsTheSessionWithoutARepeat();
-    void failedStatusIsLogged();
-    void refusedConnectionGivesEmptyList();
+    void unauthorisedIsAFailure();
+    void failedStatusIsPassedOn_data();
+    void failedStatusIsPassedOn();
+    void refusedConnectionIsPassedOn();
+    void silenceHitsTheDeadline();
 };
 
 void TestMongoService::initTestCase()
@@ -112,12 +126,15 @@ void TestMongoService::answers_data()
             << line << QByteArray(R"({"success":true,"data":)" + withBad + "}")
             << QStringList{QStringLiteral("C-1"), QStringLiteral("C-4")};
     }
+    // Only a list is a list: every other answer is a failure, never "no claims".
+    const QStringList failed{QStringLiteral("failed")};
     QTest::newRow("wrapped without data") << 1 << QByteArray(R"({"success":true})") << QStringList();
-    QTest::newRow("success false") << 2 << QByteArray(R"({"success":false,"data":[{"claim_no":"C-1"}]})") << QStringList();
-    QTest::newRow("success as text") << 0 << QByteArray(R"({"success":"true","data":[{"claim_no":"C-1"}]})") << QStringList();
-    QTest::newRow("data not a list") << 0 << QByteArray(R"({"success":true,"data":{"claim_no":"C-1"}})") << QStringList();
-    QTest::newRow("scalar") << 1 << QByteArray("42") << QStringList();
-    QTest::newRow("not json") << 2 << QByteArray("<html>") << QStringList();
+    QTest::newRow("success false") << 2 << QByteArray(R"({"success":false,"data":[{"claim_no":"C-1"}]})") << failed;
+    QTest::newRow("success as text") << 0 << QByteArray(R"({"success":"true","data":[{"claim_no":"C-1"}]})") << failed;
+    QTest::newRow("data not a list") << 0 << QByteArray(R"({"success":true,"data":{"claim_no":"C-1"}})") << failed;
+    QTest::newRow("scalar") << 1 << QByteArray("42") << failed;
+    QTest::newRow("not json") << 2 << QByteArray("<html>") << failed;
+    QTest::newRow("broken json") << 0 << QByteArray(R"([{"claim_no":"C-1"},)") << failed;
     QTest::newRow("empty list") << 0 << QByteArray("[]") << QStringList();
 }
 
@@ -128,7 +145,7 @@ void TestMongoService::answers()
     QFETCH(QStringList, expected);
 
     m_backend->onJson(QStringLiteral("GET"), kLines[line].path, 200, body);
-    QCOMPARE(fetch(line), expected);
+    QCOMPARE(fetchOrFailed(line), expected);
 
     QCOMPARE(m_backend->requestCount(), 1);
     const auto request = m_backend->lastRequest();
@@ -145,46 +162,72 @@ void TestMongoService::answers()
         QVERIFY(m_log->contains(QStringLiteral("📋 Wrapped response with 0 claims")));
 }
 
-void TestMongoService::unauthorisedEndsTheSessionWithoutARepeat()
+void TestMongoService::unauthorisedIsAFailure()
 {
-    // A signed-out client shows sign-in, not the lists the backend serves anonymously.
+    // No repeat without the token: a client whose session ended shows
+    // sign-in, never anonymous data.
     for (int line = 0; line < 3; ++line) {
-        AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("asha"), QStringLiteral("admin")),
-                                                     kToken);
         m_backend->clearRequests();
-        const QString path = kLines[line].path;
-        m_backend->queue(QStringLiteral("GET"), path, FakeBackend::Response::json(401, R"({"detail":"expired"})"));
-        m_backend->queue(QStringLiteral("GET"), path,
-                         FakeBackend::Response::json(200, R"({"success":true,"data":[{"claim_no":"C-9"}]})"));
-        QCOMPARE(fetch(line), QStringList());
+        m_backend->on(QStringLiteral("GET"), kLines[line].path, FakeBackend::Response::json(401, R"({"detail":"expired"})"));
+        QVERIFY_THROWS_EXCEPTION(AuthenticationException, fetch(line));
         QCOMPARE(m_backend->requestCount(), 1);
         QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+        // The 401 answered the current token: the session has ended.
         QVERIFY(!AuthService::instance().user());
         QCOMPARE(AuthService::currentToken(), std::nullopt);
+        AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("asha"), QStringLiteral("admin")), kToken);
     }
 }
 
-void TestMongoService::failedStatusIsLogged()
+void TestMongoService::failedStatusIsPassedOn_data()
 {
-    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-od"), 404, "{}");
-    QCOMPARE(fetch(1), QStringList());
-    QVERIFY(m_log->contains(QStringLiteral("❌ Failed to fetch OD forms: Resource not found")));
-
-    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-health"), 500, "down");
-    QCOMPARE(fetch(0), QStringList());
-    QVERIFY(m_log->contains(QStringLiteral("❌ Failed to fetch Health forms: Server error")));
-    QCOMPARE(m_backend->requestCount(), 2);
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("404 without words") << 1 << 404 << QByteArray("{}") << "The server answered with status 404";
+    QTest::newRow("500 with a message") << 0 << 500 << QByteArray(R"({"message":"Database down"})") << "Database down";
+    QTest::newRow("502 proxy page") << 2 << 502 << QByteArray("<html>Bad gateway</html>")
+                                    << "The server answered with status 502";
 }
 
-void TestMongoService::refusedConnectionGivesEmptyList()
+void TestMongoService::failedStatusIsPassedOn()
+{
+    QFETCH(int, line);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    m_backend->onJson(QStringLiteral("GET"), kLines[line].path, status, body);
+    try {
+        fetch(line);
+        QFAIL("the failed fetch answered a list");
+    } catch (const ServerException &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in ")));
+    QCOMPARE(m_backend->requestCount(), 1);
+}
+
+void TestMongoService::refusedConnectionIsPassedOn()
 {
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
-    QCOMPARE(fetch(2), QStringList());
+    const QString text = VELMO_ERROR_TEXT(fetch(2));
+    QVERIFY2(text.startsWith(QLatin1String("SocketException: ")), qPrintable(text));
     QCOMPARE(m_notices, QStringList{QStringLiteral("No internet connection")});
     QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in getMactForms: SocketException: ")));
 
     Env::resetForTesting();
-    QCOMPARE(fetch(0), QStringList());
+    QVERIFY(VELMO_TEST_THROWS(fetch(0)));
+}
+
+void TestMongoService::silenceHitsTheDeadline()
+{
+    // 30 s become 600 ms; a server that never answers fails the fetch.
+    Clock::setIntervalScaleForTesting(0.02);
+    m_backend->on(QStringLiteral("GET"), kLines[1].path, FakeBackend::Response::silence());
+    const QString text = VELMO_ERROR_TEXT(fetch(1));
+    Clock::reset();
+    QVERIFY2(text.startsWith(QLatin1String("TimeoutException")), qPrintable(text));
 }
 
 QTEST_MAIN(TestMongoService)

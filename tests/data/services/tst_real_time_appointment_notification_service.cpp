@@ -367,6 +367,8 @@ void TestAppointmentPoller::disposeDuringACheck()
     poller.dispose(); // twice has the effect of once
     QVERIFY(!poller.isInitialized());
     QVERIFY(poller.motorClaimIds.isEmpty());
+    // The signed-out screen's callbacks are gone with it.
+    QVERIFY(!poller.onNewMotorAppointment && !poller.onNewTppAppointment && !poller.onNewHealthAppointment);
     awaitTask(std::move(cycle));
     QVERIFY(m_notifier->toasts().isEmpty());
     QCOMPARE(callbacks, 0);
@@ -378,6 +380,7 @@ void TestAppointmentPoller::disposeDuringACheck()
     awaitTask(poller.initialize());
     awaitTask(poller.checkAll());
     QCOMPARE(titles(*m_notifier), QStringList{QStringLiteral("🚗 New MOTOR Appointment|M3")});
+    QCOMPARE(callbacks, 0);
 }
 
 void TestAppointmentPoller::destroyedDuringACheck()

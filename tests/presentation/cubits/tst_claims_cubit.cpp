@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <qcoro/qcorotimer.h>
 #include <QTemporaryDir>
@@ -171,8 +172,10 @@ private Q_SLOTS:
     void singleLoaderFromScratchAndMerged_data();
     void singleLoaderFromScratchAndMerged();
     void twoLoadsFromInitialPublishOneLoading();
-    void failedOrEmptyAnswersPublishEmptyLists_data();
-    void failedOrEmptyAnswersPublishEmptyLists();
+    void emptyAnswersPublishEmptyLists_data();
+    void emptyAnswersPublishEmptyLists();
+    void failedLoadKeepsListsAndCache_data();
+    void failedLoadKeepsListsAndCache();
     void lateLoadMergesIntoNewestState();
     void lateLoadDoesNotRestoreListsReplacedByLoadAll();
 
@@ -311,31 +314,85 @@ void TestClaimsCubit::twoLoadsFromInitialPublishOneLoading()
     QCOMPARE(cubit->publishedCount(), 3);
 }
 
-void TestClaimsCubit::failedOrEmptyAnswersPublishEmptyLists_data()
+void TestClaimsCubit::emptyAnswersPublishEmptyLists_data()
 {
-    QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("empty list") << 200 << QByteArray("[]");
-    QTest::newRow("wrapped without data") << 200 << QByteArray(R"({"success":true})");
-    QTest::newRow("server error") << 500 << QByteArray(R"({"error":"boom"})");
-    QTest::newRow("refused") << -1 << QByteArray();
+    QTest::newRow("empty list") << QByteArray("[]");
+    QTest::newRow("wrapped without data") << QByteArray(R"({"success":true})");
 }
 
-void TestClaimsCubit::failedOrEmptyAnswersPublishEmptyLists()
+void TestClaimsCubit::emptyAnswersPublishEmptyLists()
 {
-    QFETCH(int, status);
     QFETCH(QByteArray, body);
-    if (status < 0) {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
-        AuthService::resetBaseUrl();
-    } else {
-        m_backend->onJson(QStringLiteral("GET"), kOpenMACT, status, body);
-    }
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, body);
     auto cubit = makeCubit();
     Recorder recorder(*cubit);
     awaitTask(cubit->loadTPPClaims());
     QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded"}));
     QVERIFY(recorder.lastLoaded().tppClaims.isEmpty());
+}
+
+void TestClaimsCubit::failedLoadKeepsListsAndCache_data()
+{
+    QTest::addColumn<ListKey>("key");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    const QList<std::pair<ListKey, const char *>> calls{{ListKey::tpp, "open list"},
+                                                        {ListKey::closedMotor, "closed list"}};
+    for (const auto &[key, call] : calls) {
+        QTest::addRow("%s, refused", call) << key << "refused" << "No internet connection";
+        QTest::addRow("%s, silent", call) << key << "silent" << "The server did not answer in time";
+        QTest::addRow("%s, html 200", call)
+            << key << "html" << "The server answered unexpectedly (HTTP 200, a web page instead of data)";
+        QTest::addRow("%s, broken json", call) << key << "broken" << "The server answered unexpectedly (HTTP 200, not JSON)";
+        QTest::addRow("%s, 500", call) << key << "500" << "Database down";
+    }
+}
+
+// A failed load says what went wrong and loses nothing: the lists shown
+// before stay in the next published state and the cache is not written.
+void TestClaimsCubit::failedLoadKeepsListsAndCache()
+{
+    QFETCH(ListKey, key);
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    const ListKey other = key == ListKey::tpp ? ListKey::closedMotor : ListKey::tpp;
+    m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, claimsBody({"KEPT-1", "KEPT-2"}));
+    m_backend->onJson(QStringLiteral("GET"), pathOf(other), 200, claimsBody({"OTHER-1"}));
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+    awaitTask(runLoader(*cubit, key));
+    awaitTask(runLoader(*cubit, other));
+    const qsizetype cached = m_cache->calls.size();
+
+    if (failure == QLatin1String("refused")) {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        AuthService::resetBaseUrl();
+    } else if (failure == QLatin1String("silent")) {
+        Clock::setIntervalScaleForTesting(0.02); // the 30 s deadline waits 600 ms
+        m_backend->queue(QStringLiteral("GET"), pathOf(key), FakeBackend::Response::silence());
+    } else {
+        FakeBackend::Response answer = FakeBackend::Response::json(200, R"([{"claim_no":"X-1"},)");
+        if (failure == QLatin1String("html")) {
+            answer.body = "<!DOCTYPE html><html><body>Proxy login</body></html>";
+            answer.contentType = "text/html";
+        } else if (failure == QLatin1String("500")) {
+            answer = FakeBackend::Response::json(500, R"({"error":"Database down"})");
+        }
+        m_backend->queue(QStringLiteral("GET"), pathOf(key), answer);
+    }
+    awaitTask(runLoader(*cubit, key));
+    QCOMPARE(kindOf(recorder.states.constLast()), QStringLiteral("error"));
+    QCOMPARE(std::get<ClaimsError>(recorder.states.constLast()).error.message(), message);
+    QCOMPARE(m_cache->calls.size(), cached);
+
+    // Back to normal: the next state still holds the list that failed to refresh.
+    Clock::setIntervalScaleForTesting(1.0);
+    test_session::pointAt(*m_backend);
+    awaitTask(runLoader(*cubit, other));
+    QCOMPARE(recorder.kinds().constLast(), QStringLiteral("loaded"));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), key), QStringList({"KEPT-1", "KEPT-2"}));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), other), QStringList({"OTHER-1"}));
 }
 
 // A load that started before another one finishes after it: it merges its
@@ -387,8 +444,9 @@ void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()
     m_backend->onJson(QStringLiteral("GET"), kClosedHealth, 200, claimsBody({"CH-1"}));
     m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CO-1"}));
     m_backend->onJson(QStringLiteral("GET"), kClosedMACT, 200, claimsBody({"CM-1"}));
-    // The real cache, to see what reaches the preferences store.
-    auto cubit = makeCubit(std::make_shared<CacheService>());
+    // The real cache, to see what reaches its file.
+    const QString cachePath = m_dir.filePath(QStringLiteral("claims_cache.json"));
+    auto cubit = makeCubit(std::make_shared<CacheService>(cachePath));
     awaitTask(cubit->loadClosedHealthClaims());
     awaitTask(cubit->loadClosedODClaims());
     awaitTask(cubit->loadClosedMACTClaims());
@@ -414,11 +472,14 @@ void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()
         QCOMPARE(sent.first().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
     }
 
-    const Json cache = Json::parse(Preferences::instance().getString(QStringLiteral("claims_cache")).value_or(QStringLiteral("{}")).toStdString());
+    QFile cacheFile(cachePath);
+    QVERIFY(cacheFile.open(QIODevice::ReadOnly));
+    const Json cache = Json::parse(cacheFile.readAll().toStdString());
     QCOMPARE(cache["motorClaims"].size(), size_t(2));
     QCOMPARE(cache["closedMotorClaims"].size(), size_t(0));
     QCOMPARE(toQString(cache["tppClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("M-1"));
-    QVERIFY(Preferences::instance().contains(QStringLiteral("claims_last_updated")));
+    QVERIFY(cache.contains("claims_last_updated"));
+    QVERIFY(!Preferences::instance().contains(QStringLiteral("claims_cache")));
 }
 
 void TestClaimsCubit::cacheFailureNeverHidesClaims_data()
@@ -458,7 +519,9 @@ void TestClaimsCubit::closedReaders_data()
     QTest::newRow("OD amount without fraction is a number too") << false << QByteArray(R"({"estimated_loss":15})") << "estimated_loss" << QByteArray("15.0");
     QTest::newRow("OD amount as text refused") << false << QByteArray(R"({"estimated_loss":"15"})") << "estimated_loss" << QByteArray();
     QTest::newRow("OD insured_no as text refused") << false << QByteArray(R"({"insured_no":"98765"})") << "insured_no" << QByteArray();
-    QTest::newRow("OD whole number with fraction refused") << false << QByteArray(R"({"case_progress":3.0})") << "case_progress" << QByteArray();
+    QTest::newRow("OD whole number written as a real") << false << QByteArray(R"({"case_progress":3.0})") << "case_progress" << QByteArray("3");
+    QTest::newRow("TPP phone number written as a real") << true << QByteArray(R"({"insured_no":9876543210.0})") << "insured_no" << QByteArray("9876543210");
+    QTest::newRow("OD whole number with a fraction refused") << false << QByteArray(R"({"case_progress":3.5})") << "case_progress" << QByteArray();
     QTest::newRow("OD driver_no number read as text") << false << QByteArray(R"({"driver_no":15})") << "driver_no" << QByteArray(R"("15")");
     QTest::newRow("OD driver_no text") << false << QByteArray(R"({"driver_no":"0981"})") << "driver_no" << QByteArray(R"("0981")");
     QTest::newRow("OD flag as text refused") << false << QByteArray(R"({"spot_tab":"true"})") << "spot_tab" << QByteArray();
@@ -553,10 +616,10 @@ void TestClaimsCubit::errorsAreMappedAndEqualErrorsSkipped()
     const AppException error = std::get<ClaimsError>(recorder.states.at(1)).error;
     QCOMPARE(error.kind(), AppException::Kind::Network);
     QCOMPARE(error.code(), QStringLiteral("NETWORK_ERROR"));
-    QCOMPARE(error.message(), QStringLiteral("Network connection failed. Please check your internet connection."));
+    QCOMPARE(error.message(), QStringLiteral("No internet connection"));
     QVERIFY(error.originalError()->contains(QStringLiteral("Connection refused")));
 
-    // After an error the next load starts afresh with its own list only.
+    // After an error the next load publishes its list beside those kept (none here).
     m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
     awaitTask(cubit->loadHealthClaims());
     QCOMPARE(recorder.kinds(), QStringList({"loading", "error", "loading", "loaded"}));
@@ -578,14 +641,11 @@ void TestClaimsCubit::mapToAppException_data()
         << std::make_exception_ptr(CacheException(QStringLiteral("Failed to cache claims data: x")))
         << int(AppException::Kind::Cache) << "Failed to cache claims data: x";
     QTest::newRow("socket") << std::make_exception_ptr(TextException::socket(QStringLiteral("refused")))
-                            << int(AppException::Kind::Network)
-                            << "Network connection failed. Please check your internet connection.";
+                            << int(AppException::Kind::Network) << "No internet connection";
     QTest::newRow("timeout") << std::make_exception_ptr(TextException::timeout(QStringLiteral("30 s")))
-                             << int(AppException::Kind::Network)
-                             << "Network connection failed. Please check your internet connection.";
+                             << int(AppException::Kind::Network) << "The server did not answer in time";
     QTest::newRow("connection") << std::make_exception_ptr(TextException(QStringLiteral("ConnectionException: reset")))
-                                << int(AppException::Kind::Network)
-                                << "Network connection failed. Please check your internet connection.";
+                                << int(AppException::Kind::Network) << "No internet connection";
     QTest::newRow("format") << std::make_exception_ptr(TextException::format(QStringLiteral("bad body")))
                             << int(AppException::Kind::Data) << "Invalid data format received from server.";
     QTest::newRow("JSON in text") << std::make_exception_ptr(TextException(QStringLiteral("Unexpected JSON token")))

@@ -39,8 +39,11 @@ QString describe(const std::exception_ptr &error)
 
 AppException classify(const QString &text)
 {
+    // What the user needs to know, not how the socket failed.
+    if (text.startsWith(QLatin1String("TimeoutException")))
+        return NetworkException(QStringLiteral("The server did not answer in time"), text);
     if (isNetworkErrorText(text))
-        return networkFailure(text);
+        return NetworkException(QStringLiteral("No internet connection"), text);
     if (text.contains(QLatin1String("FormatException")) || text.contains(QLatin1String("JSON")))
         return DataException(QStringLiteral("Invalid data format received from server."), text);
     return UnknownException(QStringLiteral("An unexpected error occurred: ") + text, text);
@@ -107,12 +110,12 @@ void ClaimsCubit::beginLoad()
 bool ClaimsCubit::publishLoaded(ClaimsLoaded::Changes changes)
 {
     const QDateTime now = Clock::now();
-    if (const auto *current = std::get_if<ClaimsLoaded>(&state())) {
-        emitState(current->copyWith(std::move(changes), now));
-        return true;
-    }
-    emitState(ClaimsLoaded{}.copyWith(std::move(changes), now));
-    return false;
+    const auto *current = std::get_if<ClaimsLoaded>(&state());
+    // After an error the lists the user had come back with the next load.
+    ClaimsLoaded next = (current ? *current : m_lists).copyWith(std::move(changes), now);
+    m_lists = next;
+    emitState(std::move(next));
+    return current != nullptr;
 }
 
 void ClaimsCubit::fail(const std::exception_ptr &error, const QString &what)
@@ -399,6 +402,7 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     }
     if (!self)
         co_return;
+    m_lists = next;
     logger.info(QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
                     .arg(next.tppClaims.size())
                     .arg(next.motorClaims.size())

@@ -25,6 +25,10 @@ struct ClaimsCacheData;
 // Loaders never fail towards their caller; the outcome is the published
 // state. A load merges its list into the state as it is when the load
 // finishes, so overlapping loads never put back lists replaced meanwhile.
+// A failed load publishes ClaimsError ("No internet connection" for a lost
+// connection, the server's message for a refusal, what was wrong with an
+// answer that is not a list), writes no cache and keeps the
+// lists: the next ClaimsLoaded still holds them.
 class ClaimsCubit : public Cubit<ClaimsState> {
     Q_OBJECT
 public:
@@ -52,7 +56,8 @@ public:
     std::optional<TPPClaim> getTPPClaimById(const QString &claimNo) const;
 
     // Any caught error as an AppException: an AppException unchanged; texts
-    // naming a socket, time-out or connection failure a NetworkException;
+    // naming a missed deadline a NetworkException "The server did not answer
+    // in time", a socket or connection failure one "No internet connection";
     // "FormatException" or "JSON" a DataException; anything else an
     // UnknownException. The foreign error's text is wrapped.
     static AppException mapToAppException(const std::exception_ptr &error);
@@ -69,4 +74,6 @@ private:
     std::shared_ptr<CacheService> m_cache;
     const Logger &m_logger;
     std::shared_ptr<MongoService> m_mongo;
+    // The lists last published, kept through an error state.
+    ClaimsLoaded m_lists;
 };

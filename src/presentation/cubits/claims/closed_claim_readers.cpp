@@ -3,6 +3,7 @@
 #include "core/exceptions/app_exception.h"
 #include "core/exceptions/text_exception.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -33,6 +34,14 @@ public:
             const auto number = value->get<std::uint64_t>();
             if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
                 JsonRead::fail(key, "a whole number in range", *value);
+            return static_cast<qint64>(number);
+        }
+        if (value->is_number_float()) {
+            // 987.0 is the number 987, as the open readers take it; 3.5 is no whole number.
+            const double number = value->get<double>();
+            if (!std::isfinite(number) || std::trunc(number) != number || number >= 9.2233720368547758e18
+                || number < -9.2233720368547758e18)
+                JsonRead::fail(key, "a whole number", *value);
             return static_cast<qint64>(number);
         }
         if (!value->is_number_integer())

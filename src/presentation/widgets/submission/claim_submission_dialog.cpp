@@ -3,6 +3,7 @@
 #include "core/exceptions/text_exception.h"
 #include "presentation/theme/app_theme.h"
 #include "core/utils/logging.h"
+#include "data/services/backend_answer.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/in_window_dialog.h"
@@ -53,6 +54,8 @@ ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments,
 {
     m_claimPosted = m_args.alreadyDone.claimPosted;
     m_assignmentDone = m_claimPosted && m_args.alreadyDone.investigatorsAssigned;
+    if (m_claimPosted)
+        m_assignedRows = m_args.alreadyDone.assignedRows;
     if (m_claimPosted)
         m_formProgress = 1.0;
     buildView();
@@ -118,7 +121,8 @@ void ClaimSubmissionDialog::addAttachmentParts(QList<MultipartPart> &parts, cons
 
 QCoro::Task<HttpResponse> ClaimSubmissionDialog::sendUpload(HttpRequest request, QString timeoutMessage)
 {
-    request.timeout = Clock::interval(120s);
+    // On silence, not on the whole upload: large files on a slow line finish.
+    request.silenceTimeout = Clock::interval(120s);
     try {
         co_return co_await HttpSender::send(std::move(request));
     } catch (const TextException &e) {
@@ -156,7 +160,7 @@ void ClaimSubmissionDialog::beginStep(Step step, const QString &status, const QS
 bool ClaimSubmissionDialog::completeStep(Step step, const HttpResponse &response, const QString &status,
                                          const QString &doneLine)
 {
-    if (response.statusCode != 200 && response.statusCode != 201)
+    if (!BackendAnswer::ofWrite(response).success)
         return false;
     if (step == Step::Form)
         setFormProgress(1.0);
@@ -173,8 +177,9 @@ bool ClaimSubmissionDialog::completeStep(Step step, const HttpResponse &response
 
 TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpResponse &response)
 {
-    return TextException::withMessage(prefix + QString::number(response.statusCode) + QStringLiteral(" - ")
-                                      + response.bodyText());
+    // A 2xx that is no success (a proxy's page, "success": false) says why.
+    const QString why = response.isSuccess() ? BackendAnswer::ofWrite(response).message : response.bodyExcerpt();
+    return TextException::withMessage(prefix + QString::number(response.statusCode) + QStringLiteral(" - ") + why);
 }
 
 void ClaimSubmissionDialog::appendBearer(HttpHeaders &headers, const HttpHeaders &signIn)
@@ -233,18 +238,25 @@ QCoro::Task<> ClaimSubmissionDialog::assignInvestigators()
     QPointer<ClaimSubmissionDialog> self(this);
     m_statusMessage = QStringLiteral("Assigning investigators...");
     redraw();
-    // Orange bars at the bottom of the window, over the form behind the dialog.
-    auto warn = [self](const QString &text) {
-        if (self)
-            MessageBar::show(self, text, MessageKind::warning, 5000ms);
-    };
-    co_await InvestigatorAssignmentService::assignFromForm(m_args.formData, m_args.caseType, std::move(warn));
+    // A failed assignment fails the step, and a retry sends only the rows
+    // the backend did not accept.
+    InvestigatorAssignmentService::Report report = co_await InvestigatorAssignmentService::assignFromForm(
+        m_args.formData, m_args.caseType, nullptr, m_assignedRows);
+    if (!self)
+        co_return;
+    m_assignedRows = std::move(report.assigned);
+    if (!report.failures.isEmpty()) {
+        // A later save keeps what went through.
+        reportProgress();
+        throw TextException::withMessage(report.failures.join(QLatin1Char('\n')));
+    }
 }
 
 void ClaimSubmissionDialog::reportProgress()
 {
     if (m_args.onProgress)
-        m_args.onProgress(SubmissionProgress{m_claimPosted, m_assignmentDone});
+        m_args.onProgress(SubmissionProgress{m_claimPosted, m_assignmentDone,
+                                             m_assignmentDone ? QSet<QString>() : m_assignedRows});
 }
 
 void ClaimSubmissionDialog::retry()
@@ -359,6 +371,14 @@ void ClaimSubmissionDialog::buildView()
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeWith(false); });
     connect(m_retryButton, &QPushButton::clicked, this, &ClaimSubmissionDialog::retry);
 
+    // A request that never ends cannot hold the window: Cancel closes the
+    // dialog while it runs, and the running step's result is dropped.
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    m_cancelButton->setProperty("variant", "text");
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    column->addWidget(m_cancelButton, 0, Qt::AlignRight);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { closeWith(false); });
+
     m_continueButton = new QPushButton(QStringLiteral("Continue"));
     m_continueButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
                                                    " border-radius: 8px; padding: 10px; font-weight: 600; }")
@@ -413,6 +433,7 @@ void ClaimSubmissionDialog::redraw()
     m_errorLabel->setText(m_errorMessage.value_or(QString()));
 
     m_failedButtons->setVisible(failed);
+    m_cancelButton->setVisible(!failed && !completed);
     m_continueButton->setVisible(completed);
     Q_EMIT stateChanged();
 }

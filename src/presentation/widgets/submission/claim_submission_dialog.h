@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
 #include "platform/http_sender.h"
@@ -24,6 +26,9 @@ class QWidget;
 struct SubmissionProgress {
     bool claimPosted = false;
     bool investigatorsAssigned = false;
+    // The investigator rows the backend accepted, when some failed: a later
+    // save sends only the others.
+    QSet<QString> assignedRows{};
     bool operator==(const SubmissionProgress &) const = default;
 };
 
@@ -47,7 +52,8 @@ struct ClaimSubmissionArguments {
 
 // The in-window progress dialog that submits a new claim in three steps:
 // post the claim, assign the chosen investigators, upload the attachments.
-// It closes itself with true once all succeeded; after a failure it offers
+// It closes itself with true once all succeeded; while it runs it offers
+// "Cancel" (false, the running request's result dropped); after a failure
 // "Close" (false) and "Retry". Retry resumes at the step that failed: a claim
 // the backend already accepted is never posted twice. The health/OD and the
 // TPP dialogs derive from it and differ in texts and request details.
@@ -106,7 +112,7 @@ protected:
     // A step's opening: `status` shown, its bar at its start (the form bar at
     // 10%, the file bar empty) and a summary logged under `heading`.
     void beginStep(Step step, const QString &status, const QString &heading);
-    // On 200 or 201: the step's bar full, `status` shown, `doneLine` logged,
+    // On success by the one rule of writes (BackendAnswer): the step's bar full, `status` shown, `doneLine` logged,
     // and true. Any other status: false and nothing changed.
     bool completeStep(Step step, const HttpResponse &response, const QString &status, const QString &doneLine);
     // The failure of a refused step: "<prefix><status> - <body>".
@@ -122,7 +128,7 @@ protected:
     // Appends one "files" part per attachment (streamed from disk), moving the
     // file bar to i/n with "Uploading file i of n..." after each.
     void addAttachmentParts(QList<MultipartPart> &parts, const QString &logLabel);
-    // Sends the upload with the 120-second deadline; a missed deadline fails
+    // Sends the upload with a deadline of 120 seconds of silence; a missed deadline fails
     // with "Exception: " + `timeoutMessage`.
     static QCoro::Task<HttpResponse> sendUpload(HttpRequest request, QString timeoutMessage);
 
@@ -148,6 +154,8 @@ private:
     bool m_claimPosted = false;
     bool m_assignmentDone = false;
     bool m_filesUploaded = false;
+    // Investigator rows the backend accepted, which a retry skips.
+    QSet<QString> m_assignedRows;
 
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
@@ -166,4 +174,5 @@ private:
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_retryButton = nullptr;
     QPushButton *m_continueButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
 };

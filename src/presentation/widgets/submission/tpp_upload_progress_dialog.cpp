@@ -46,7 +46,7 @@ QCoro::Task<> TPPUploadProgressDialog::uploadFormData()
         if (!self)
             co_return;
         qCInfo(lcClaims).noquote() << "TPP Form upload response status: " + QString::number(response.statusCode);
-        qCInfo(lcClaims).noquote() << "TPP Form upload response body: " + response.bodyText();
+        qCInfo(lcClaims).noquote() << "TPP Form upload response body: " + response.bodyExcerpt();
         if (completeStep(Step::Form, response, QStringLiteral("TPP form submitted successfully"),
                          QStringLiteral("TPP Form uploaded successfully")))
             co_return;
@@ -93,7 +93,7 @@ QCoro::Task<> TPPUploadProgressDialog::uploadFiles()
         if (!self)
             co_return;
         qCInfo(lcFiles).noquote() << "TPP File upload response status: " + QString::number(response.statusCode);
-        qCInfo(lcFiles).noquote() << "TPP File upload response body: " + response.bodyText();
+        qCInfo(lcFiles).noquote() << "TPP File upload response body: " + response.bodyExcerpt();
         if (completeStep(Step::Files, response, QStringLiteral("TPP files uploaded successfully"),
                          QStringLiteral("TPP Files uploaded successfully")))
             co_return;

@@ -278,7 +278,8 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
     m_isUploading = true;
     m_errorMessage.reset();
     m_statusMessage.reset();
-    // Nothing may close the dialog under a running upload.
+    // No stray Esc or click closes the dialog under a running upload; its
+    // Cancel does, and the upload's result is then dropped.
     OverlayHost::setDialogDismissible(this, false);
     redraw();
 
@@ -481,7 +482,8 @@ void UploadFilesDialog::redraw()
     m_statusLabel->setText(m_statusMessage.value_or(QString()));
     m_statusLabel->setVisible(m_statusMessage.has_value());
 
-    m_cancelButton->setEnabled(!m_isUploading);
+    // Cancel always works: a running upload's result is then dropped.
+    m_cancelButton->setEnabled(true);
     // Nothing to send until a file is picked.
     m_uploadButton->setEnabled(!m_isUploading && any);
     m_uploadButton->setText(m_isUploading ? QString() : QStringLiteral("Upload All Files"));

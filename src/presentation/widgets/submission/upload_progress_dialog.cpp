@@ -14,9 +14,9 @@ namespace {
 
 void logRefusedPost(const QString &caseType, const QString &url, const HttpResponse &response)
 {
-    const QString body = response.bodyText();
+    const QString body = response.bodyExcerpt();
     qCWarning(lcClaims).noquote() << "❌ " + caseType + " Validation error response length: "
-            + QString::number(body.size());
+            + QString::number(response.body.size());
     qCWarning(lcClaims).noquote() << "❌ Validation error - Check request format";
     qCWarning(lcClaims).noquote() << "❌ Request URL: " + url;
     qCWarning(lcClaims).noquote() << "❌ Request method: POST";
@@ -106,7 +106,7 @@ QCoro::Task<> UploadProgressDialog::uploadFormData()
         if (!self)
             co_return;
         qCInfo(lcClaims).noquote() << "Form upload response status: " + QString::number(response.statusCode);
-        qCInfo(lcClaims).noquote() << "Form upload response body: " + response.bodyText();
+        qCInfo(lcClaims).noquote() << "Form upload response body: " + response.bodyExcerpt();
         qCInfo(lcClaims).noquote() << "Form upload response headers: " + redactedHeaders(response.headers);
 
         if (completeStep(Step::Form, response, QStringLiteral("Form submitted successfully"),
@@ -151,7 +151,7 @@ QCoro::Task<> UploadProgressDialog::uploadFiles()
         if (!self)
             co_return;
         qCInfo(lcFiles).noquote() << "File upload response status: " + QString::number(response.statusCode);
-        qCInfo(lcFiles).noquote() << "File upload response body: " + response.bodyText();
+        qCInfo(lcFiles).noquote() << "File upload response body: " + response.bodyExcerpt();
         if (completeStep(Step::Files, response, QStringLiteral("Files uploaded successfully"),
                          QStringLiteral("Files uploaded successfully")))
             co_return;

@@ -195,6 +195,9 @@ private Q_SLOTS:
         m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-all-investigators"), 200,
                           R"([{"Investigators":"Sunita Rao"},{"Investigators":"Ravi Kulkarni"}])");
         answerChecks();
+        // The claim lists the screens behind the form load: empty, not failed.
+        for (const char *list : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"})
+            m_backend->onJson(QStringLiteral("GET"), QLatin1String(list), 200, "[]");
         m_backend->onJson(QStringLiteral("POST"), kForm, 200, R"({"success":true})");
         m_backend->onJson(QStringLiteral("PUT"), kAssign, 200, R"({"success":true})");
         m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"success":true})");
@@ -219,8 +222,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        // The home's list load, still out, ends before the backend goes.
-        QTest::qWait(200);
+        // Claim loads the home screen started end (their lists are read on a
+        // worker thread) before the backend goes.
+        QTest::qWait(300);
         m_backend.reset();
         Clock::reset();
         AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
@@ -481,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(shownError(number), warning);
         QCOMPARE(form->state().claimNumberWarning().value_or(QString()), warning);
         // The health number check never shows a bar.
-        QVERIFY(m_bars.isEmpty());
+        QVERIFY2(m_bars.isEmpty(), qPrintable(m_bars.join(QLatin1Char(';'))));
     }
 
     void insuredNameAnswers_data()

@@ -160,7 +160,7 @@ private Q_SLOTS:
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        Folders::setInstance(std::make_unique<FixedFolders>(blocker + "/d", blocker + "/e", blocker + "/f"));
+        Folders::setInstance(std::make_unique<FixedFolders>(blocker + "/d", blocker + "/e", blocker + "/f", blocker + "/g"));
         QCOMPARE(awaitTask(screen->downloadAll()), QString());
         QVERIFY(barText().startsWith(QStringLiteral("Error generating Excel: ")));
         screen->clearFiltersButton()->click();

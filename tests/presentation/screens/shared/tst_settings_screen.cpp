@@ -347,6 +347,19 @@ private Q_SLOTS:
         QCOMPARE(UpdateFeed::compareVersions(QStringLiteral("1.10.0"), QStringLiteral("1.9.2")), 1);
         QVERIFY(VELMO_ERROR_TEXT(UpdateFeed::parse("[]")).startsWith(QStringLiteral("FormatException")));
         QVERIFY(VELMO_ERROR_TEXT(UpdateFeed::parse("nope")).startsWith(QStringLiteral("FormatException")));
+
+        // Plain http only where the feed itself is the local backend.
+        Json plain = Json::object();
+        plain["versions"] = Json::array({entry(QStringLiteral("1.0.1"), QStringLiteral("http://u/e.exe"), good)});
+        QCOMPARE(UpdateFeed::parse(dumpJson(plain)).size(), 0);
+        QCOMPARE(UpdateFeed::parse(dumpJson(plain), true).size(), 1);
+        QCOMPARE(VELMO_ERROR_TEXT(awaitTask(UpdateFeed::fetch(QStringLiteral("http://updates.example.test/updates/app-archive.json")))),
+                 QStringLiteral("Exception: The update feed must be an https address"));
+        // An unreachable feed's error does not carry its address.
+        const QString unreachable = VELMO_ERROR_TEXT(awaitTask(UpdateFeed::fetch(
+            QStringLiteral("http://127.0.0.1:%1/updates/app-archive.json").arg(FakeBackend::unusedPort()))));
+        QVERIFY2(unreachable.startsWith(QLatin1String("SocketException")), qPrintable(unreachable));
+        QVERIFY2(!unreachable.contains(QLatin1String("127.0.0.1")), qPrintable(unreachable));
     }
 
     void unreachableOrUnconfiguredFeedLeavesThePanelEmpty()

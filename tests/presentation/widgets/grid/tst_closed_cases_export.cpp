@@ -265,7 +265,7 @@ private Q_SLOTS:
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        Folders::setInstance(std::make_unique<FixedFolders>(blocker + "/d", blocker + "/e", blocker + "/f"));
+        Folders::setInstance(std::make_unique<FixedFolders>(blocker + "/d", blocker + "/e", blocker + "/f", blocker + "/g"));
         bool failed = false;
         try {
             awaitTask(generateAndDownloadExcel(QList<MotorClaim>{motorClaim("M1")}, nullptr, QStringLiteral("motor")));

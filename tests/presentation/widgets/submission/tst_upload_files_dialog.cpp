@@ -1,5 +1,6 @@
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
+#include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/file_picker.h"
 #include "platform/preferences.h"
@@ -332,11 +333,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("error");
         QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"message":"ok"})") << true << QString();
-        QTest::newRow("plain saved") << 200 << QByteArray("Files SAVED") << true << QString();
+        QTest::newRow("object without success") << 200 << QByteArray(R"({"message":"queued"})") << true << QString();
+        QTest::newRow("plain text") << 200 << QByteArray("Files SAVED") << false
+                                    << QStringLiteral("⚠️ Upload failed: The server answered unexpectedly (HTTP 200, not JSON)");
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false})") << false
-                                       << QStringLiteral("⚠️ Upload failed: Unknown error");
-        QTest::newRow("message without the words") << 200 << QByteArray(R"({"message":"queued"})") << false
-                                                   << QStringLiteral("⚠️ Upload failed: queued");
+                                       << QStringLiteral("⚠️ Upload failed: The server refused the request");
         QTest::newRow("server error") << 500 << QByteArray("disk full") << false
                                       << QStringLiteral("❌ Upload failed: 500 - disk full");
     }
@@ -361,7 +362,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->isUploading());
         QVERIFY(!button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
         QCOMPARE(button(dialog, QStringLiteral("Upload All Files"))->text(), QString());
-        QVERIFY(!button(dialog, QStringLiteral("Cancel"))->isEnabled());
+        QVERIFY(button(dialog, QStringLiteral("Cancel"))->isEnabled());
         QVERIFY(!button(dialog, QStringLiteral("Choose Files"))->isEnabled());
         QVERIFY(!rowButton(table(dialog), 0, 2)->isEnabled());
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -380,6 +381,29 @@ private Q_SLOTS:
         QCOMPARE(m_host->openDialogCount(), 1);
         QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
         QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    // A server that never answers cannot hold the dialog: Cancel closes it at
+    // once and the upload's late result is dropped.
+    void cancelWhileTheServerIsSilent()
+    {
+        Clock::setIntervalScaleForTesting(0.01); // 60 s of silence wait 600 ms
+        m_backend->on(QStringLiteral("POST"), kUpload, FakeBackend::Response::silence());
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        QPointer<UploadFilesDialog> guard(dialog);
+        pick(dialog, {file(QStringLiteral("x.pdf"), "x")});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        QVERIFY(m_backend->waitForRequests(1));
+        QVERIFY(dialog->isUploading());
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(m_host->openDialogCount(), 0);
+        // The deadline ends the upload; its result finds no dialog and is dropped.
+        QTest::qWait(1000);
+        Clock::reset();
     }
 
     void uploadWaitsForAPickedFile()

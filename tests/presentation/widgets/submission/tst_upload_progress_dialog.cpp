@@ -533,21 +533,61 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-mact")).size(), 2);
     }
 
-    void refusedAssignmentWarnsAndTheClaimCompletes()
+    // A refused assignment is a failure of the dialog, not a passing warning;
+    // Retry sends only the row the backend refused, never the claim again.
+    void refusedAssignmentFailsAndOnlyItIsRetried()
     {
-        Clock::setIntervalScaleForTesting(1.0);
         answerEverything();
-        m_backend->onJson(QStringLiteral("PUT"), kAssign, 500, "tab locked");
-        auto task = UploadProgressDialog::show(m_host.get(), healthClaim());
+        m_backend->queue(QStringLiteral("PUT"), kAssign, FakeBackend::Response::json(500, "tab locked"));
+        ClaimSubmissionArguments args = healthClaim();
+        args.formData["investigators"].push_back(Json::array({"Ravi Kumar", "Hospital Tab"}));
+        auto task = UploadProgressDialog::show(m_host.get(), args);
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
-        QTRY_VERIFY(dialog->isCompleted());
-        // "Continue" during the wait closes it once, with true.
-        QTest::mouseClick(button(dialog, QStringLiteral("Continue")), Qt::LeftButton);
+        QTRY_VERIFY(dialog->hasError());
+        QCOMPARE(*dialog->errorMessage(),
+                 QStringLiteral("Exception: Failed to assign investigator \"Asha Rao\" to \"Insured Tab\": tab locked"));
+        QVERIFY(dialog->isClaimPosted());
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 2);
+
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
         QVERIFY(awaitTask(std::move(task)));
-        QCOMPARE(m_bars, QStringList({AppColors::warning().name()
-                                      + "|Failed to assign investigator \"Asha Rao\" to \"Insured Tab\": tab locked"}));
-        QTest::qWait(1100);
+        const auto assigns = m_backend->requestsTo(QStringLiteral("PUT"), kAssign);
+        QCOMPARE(assigns.size(), 3);
+        QCOMPARE(assigns[2].queryValue(QStringLiteral("investigator_name")), QStringLiteral("Asha Rao"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
+        QVERIFY(m_bars.isEmpty());
+    }
+
+    // A server that never answers cannot hold the window: Cancel closes the
+    // running dialog, and the late answer touches nothing.
+    void cancelWhileARequestIsOut_data()
+    {
+        QTest::addColumn<bool>("tpp");
+        QTest::newRow("health") << false;
+        QTest::newRow("tpp") << true;
+    }
+
+    void cancelWhileARequestIsOut()
+    {
+        QFETCH(bool, tpp);
+        Clock::setIntervalScaleForTesting(0.02); // the 30 s deadline waits 600 ms
+        m_log->clear();
+        answerEverything();
+        for (const char *path : {"/api/upload-form-health", "/api/upload-form-mact"})
+            m_backend->on(QStringLiteral("POST"), QLatin1String(path), FakeBackend::Response::silence());
+        auto task = tpp ? TPPUploadProgressDialog::show(m_host.get(), tppClaim())
+                        : UploadProgressDialog::show(m_host.get(), healthClaim());
+        QPointer<ClaimSubmissionDialog> dialog = openDialog(m_host.get());
+        QVERIFY(m_backend->waitForRequests(1));
+        QPushButton *cancel = button(dialog, QStringLiteral("Cancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(awaitTask(std::move(task)), false);
+        QTRY_VERIFY(!dialog);
         QCOMPARE(m_host->openDialogCount(), 0);
+        // The deadline ends the request; its result finds no dialog and is dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(QStringLiteral("timed out")), 5000);
+        QTest::qWait(50);
     }
 };
 

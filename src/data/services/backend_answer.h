@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "platform/http_sender.h"
+
+#include <QString>
+
+#include <exception>
+
+// The two rules every backend answer is read by, so that no service reports
+// a failure as success or an error page as an empty list.
+struct BackendAnswer {
+    struct Outcome {
+        bool success = false;
+        // The server's own words when it gave any ("message", else "error" or
+        // "detail"); for a failure without them, what went wrong.
+        QString message;
+        // The decoded object, when the body was one.
+        Json body;
+    };
+
+    // A write succeeded when the answer is 2xx, its body is a JSON object and
+    // its "success" is not false. An HTML page answered 200 by a proxy, an
+    // empty body and a 200 with "success": false are failures.
+    static Outcome ofWrite(const HttpResponse &response);
+
+    // The decoded body of a read. A 401 throws AuthenticationException, any
+    // other status outside 2xx ServerException, both with the server's
+    // message; a 2xx body that is not JSON throws DataException.
+    static Json ofRead(const HttpResponse &response);
+
+    // What a 2xx answer that cannot be read as JSON was: "The server answered
+    // unexpectedly (HTTP 200, a web page instead of data)", "…, not JSON)" or
+    // "…, an empty answer)".
+    static QString unreadable(const HttpResponse &response);
+
+    // The server's message in a failed answer, else "The server answered with
+    // status N" (an unreadable 2xx: "The server answered unexpectedly").
+    static QString failureMessage(const HttpResponse &response);
+    // The "message", "error" or "detail" text of a decoded object, if any.
+    static QString messageOf(const Json &body);
+
+    // What a user is told about a request that failed before any answer: "No
+    // internet connection" for a lost connection, "The server did not answer
+    // in time" for a missed deadline, an AppException's message, else the text.
+    static QString failureText(const std::exception &error);
+    // A write that ended without an answer, as an outcome.
+    static Outcome failed(const std::exception &error);
+};
