@@ -172,6 +172,10 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 
     QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Claim lists of similar records compress 50-60 times; Qt's default guard
+    // (40 times past 10 MB) would refuse a 10,000-claim list as a bomb. The
+    // guard stays for anything that inflates past 1 GB.
+    networkRequest.setDecompressedSafetyCheckThreshold(qint64(1) << 30);
     for (const auto &[name, value] : request.headers) {
         // A multipart body states its own content type with the boundary.
         if (request.multipart && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
