@@ -12,6 +12,7 @@
 #include "presentation/screens/intake/provider_rows.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/screens/intake/intake_form_driver.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
@@ -48,36 +49,9 @@ public:
     QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList, bool) override { co_return answer; }
 };
 
-FormTextField *field(const QWidget *form, const QString &label)
-{
-    for (FormTextField *f : form->findChildren<FormTextField *>()) {
-        const QString shown = f->label()->text();
-        if (shown == label || shown == label + QStringLiteral(" *"))
-            return f;
-    }
-    return nullptr;
-}
-
-void type(const QWidget *form, const QString &label, const QString &text)
-{
-    FormTextField *f = field(form, label);
-    QVERIFY2(f, qPrintable(label));
-    QTest::keyClicks(f->lineEdit(), text);
-}
-
-void choose(const QWidget *form, const QString &label, const QString &option)
-{
-    for (FormDropdownField *f : form->findChildren<FormDropdownField *>()) {
-        if (f->label()->text() != label + QStringLiteral(" *") && f->label()->text() != label)
-            continue;
-        const int index = f->comboBox()->findText(option);
-        QVERIFY2(index >= 0, qPrintable(option));
-        f->comboBox()->setCurrentIndex(index);
-        Q_EMIT f->comboBox()->activated(index);
-        return;
-    }
-    QFAIL(qPrintable(QStringLiteral("no drop-down ") + label));
-}
+using intake_form_driver::choose;
+using intake_form_driver::field;
+using intake_form_driver::type;
 
 QString shownError(const FormTextField *f) { return f->shownError().value_or(QString()); }
 

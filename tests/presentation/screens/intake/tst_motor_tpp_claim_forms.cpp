@@ -11,6 +11,7 @@
 #include "presentation/screens/intake/tpp_intake_map.h"
 #include "presentation/screens/motor/motor_claim_form_screen.h"
 #include "presentation/screens/tpp/tpp_claim_form_screen.h"
+#include "presentation/screens/intake/intake_form_driver.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -37,37 +38,9 @@ const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
 const QString kRegCheck = QStringLiteral("/api/check-iv-reg-no-exists");
 const QString kPetitionCheck = QStringLiteral("/api/check-petition-number-exists");
 
-FormTextField *field(const QWidget *form, const QString &label, int which = 0)
-{
-    int seen = 0;
-    for (FormTextField *f : form->findChildren<FormTextField *>()) {
-        const QString shown = f->label()->text();
-        if ((shown == label || shown == label + QStringLiteral(" *")) && seen++ == which)
-            return f;
-    }
-    return nullptr;
-}
-
-void type(const QWidget *form, const QString &label, const QString &text)
-{
-    FormTextField *f = field(form, label);
-    QVERIFY2(f, qPrintable(label));
-    QTest::keyClicks(f->lineEdit(), text);
-}
-
-void choose(const QWidget *form, const QString &label, const QString &option)
-{
-    for (FormDropdownField *f : form->findChildren<FormDropdownField *>()) {
-        if (f->label()->text() != label + QStringLiteral(" *") && f->label()->text() != label)
-            continue;
-        const int index = f->comboBox()->findText(option);
-        QVERIFY2(index >= 0, qPrintable(option));
-        f->comboBox()->setCurrentIndex(index);
-        Q_EMIT f->comboBox()->activated(index);
-        return;
-    }
-    QFAIL(qPrintable(QStringLiteral("no drop-down ") + label));
-}
+using intake_form_driver::choose;
+using intake_form_driver::field;
+using intake_form_driver::type;
 
 QStringList keysOf(const QByteArray &body)
 {
