@@ -25,6 +25,8 @@ struct TriggerPanelRules {
     std::function<Json(const QString &name, const QString &comment)> makeRow;
     bool addShowsComment = true;
     bool editShowsComment = true;
+    // Lines of the dialogs' comment field.
+    int commentLines = 5;
     // Around the page's reload after a change, and around a refresh.
     std::chrono::milliseconds beforeReload{300};
     std::chrono::milliseconds afterReload{200};
@@ -33,9 +35,13 @@ struct TriggerPanelRules {
     std::function<QString(const QString &action)> successText;
 
     static const TriggerPanelRules &health();
+    static const TriggerPanelRules &motor();
     // Rows of two cells or more with a name; a later row of a name keeps the
     // first one's place and gives its comment.
     static OrderedTextMap twoCellMap(const ClaimRows &rows);
+    // Every row with a name; a missing or blank comment reads "NA". A later
+    // row of a name keeps the first one's place and gives its comment.
+    static OrderedTextMap namedRowMap(const ClaimRows &rows);
 };
 
 // The triggers card: the table with a busy line, the add and edit dialogs,

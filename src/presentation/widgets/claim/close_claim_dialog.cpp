@@ -29,6 +29,18 @@ CloseClaimRules CloseClaimRules::health()
     return rules;
 }
 
+CloseClaimRules CloseClaimRules::motor()
+{
+    CloseClaimRules rules = health();
+    rules.closingComments = [](const QString &, const QString &comment) {
+        return comment.isEmpty() ? QStringLiteral("N/A") : comment;
+    };
+    rules.failureText = QStringLiteral("Failed to close claim. Please try again.");
+    rules.failureNamesClaim = false;
+    rules.staysOpenAfterFailure = true;
+    return rules;
+}
+
 CloseClaimDialog::CloseClaimDialog(QString claimNumber, CloseClaimRules rules, CloseAction action, QWidget *parent)
     : ActionDialogPanel(QStringLiteral("Close Claim"), parent)
     , m_claimNumber(std::move(claimNumber))
@@ -94,7 +106,7 @@ QString CloseClaimDialog::outcomeText(const CloseClaimRules &rules, const QStrin
     case Answer::Kind::refused:
     case Answer::Kind::notAllowed: break;
     }
-    QString text = rules.failureText + claimNumber;
+    QString text = rules.failureText + (rules.failureNamesClaim ? claimNumber : QString());
     if (!answer.message.isEmpty())
         text += QStringLiteral(" - ") + answer.message;
     return text;

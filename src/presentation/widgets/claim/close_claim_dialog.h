@@ -23,14 +23,19 @@ struct CloseClaimRules {
     // The closing comments text built from the chosen result and the comment.
     std::function<QString(const QString &result, const QString &comment)> closingComments;
     QString successText;
-    // Followed by the claim number, then " - " and the server's message.
+    // Followed by the claim number (when `failureNamesClaim`), then " - "
+    // and the server's message.
     QString failureText;
+    bool failureNamesClaim = true;
     // Followed by the claim number: a 2xx answer that said nothing readable.
     QString unexpectedText;
     // After a refusal the dialog stays open (with what was entered).
     bool staysOpenAfterFailure = false;
 
     static CloseClaimRules health();
+    // OD and TPP: the comment as typed ("N/A" when empty), the dialog kept
+    // open after a refusal.
+    static CloseClaimRules motor();
 };
 
 // The "Close Claim" dialog of a claim page: the number typed again, the
