@@ -8,6 +8,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/shared/claim_store_loader.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
@@ -24,7 +25,6 @@
 #include <qcoro/qcorotimer.h>
 
 namespace {
-constexpr std::chrono::milliseconds kSettleAfterLoad{300};
 constexpr std::chrono::seconds kMessageDuration{4};
 
 QPushButton *actionButton(const QString &text, const char *variant)
@@ -51,25 +51,8 @@ HealthClaimDetailState::HealthClaimDetailState(QWidget *screen, const HealthClai
 
 HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(QWidget *screen, QString claimNumber)
 {
-    QPointer<QWidget> page(screen);
-    return [page, claimNumber]() -> QCoro::Task<std::optional<HealthClaim>> {
-        qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for Health claim:" << claimNumber;
-        // A page that has gone needs no reload.
-        AppScope *scope = page ? AppScope::of(page) : nullptr;
-        if (!scope)
-            co_return std::nullopt;
-        QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
-        auto loading = store->loadAllClaims();
-        co_await std::move(loading);
-        co_await QCoro::sleepFor(Clock::interval(kSettleAfterLoad));
-        if (!store || !page)
-            co_return std::nullopt;
-        std::optional<HealthClaim> found = store->getHealthClaimById(claimNumber);
-        qCInfo(lcClaims).noquote() << "🔄 Updated claim found:" << (found ? "true" : "false");
-        if (!found)
-            qCInfo(lcClaims).noquote() << "⚠️ No updated claim found, keeping current data";
-        co_return found;
-    };
+    return claimStoreLoader<HealthClaim>(screen, std::move(claimNumber), &ClaimsCubit::getHealthClaimById,
+                                         QStringLiteral("Health"));
 }
 
 HealthClaimDetailScreen::HealthClaimDetailScreen(const HealthClaim &claim, QWidget *parent)
