@@ -1,10 +1,268 @@
 #include "presentation/screens/motor/motor_claim_detail_screen.h"
 
-MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent)
-    : PlaceholderScreen(scope,
-                        Content{"Claim Details", false, true, true, false, "Claim #" + claim.claim_no,
-                                "The details of this claim will be shown here."},
-                        parent)
-    , m_claim(std::move(claim))
+#include "core/utils/logging.h"
+#include "data/services/claim_service.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/reports/motor_rti_screen.h"
+#include "presentation/screens/shared/claim_store_loader.h"
+#include "presentation/shell/shared_layout.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/common/painted_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::chrono::seconds kMessageDuration{4};
+
+QPushButton *actionButton(const QString &text, bool closes)
 {
+    auto *button = new QPushButton(text);
+    button->setProperty("variant", QString::fromLatin1(closes ? "danger" : "accent"));
+    const QColor fill = closes ? AppColors::error() : QColor(QStringLiteral("#F27900"));
+    button->setIcon(PaintedIcon::icon(closes ? Glyph::close : Glyph::description, Qt::white, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 14px;"
+                                         " border-radius: 6px; } QPushButton:disabled { background: #BDBDBD; }")
+                              .arg(fill.name()));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+} // namespace
+
+MotorClaimDetailState::MotorClaimDetailState(QWidget *screen, const MotorClaim &claim)
+    : BaseClaimFormState(screen)
+    , m_claim(MotorCurrentClaim::create(
+          claim, claimStoreLoader<MotorClaim>(screen, claim.claim_no, &ClaimsCubit::getMotorClaimById,
+                                              QStringLiteral("Motor"))))
+{
+    QPointer<QWidget> page(screen);
+    m_claim->onReloadFailed([page](const QString &error) {
+        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
+        if (page)
+            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
+                             kMessageDuration);
+    });
+}
+
+MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope & /*scope*/, MotorClaim claim, QWidget *parent)
+    : BaseClaimForm(parent)
+    , m_opened(std::move(claim))
+{
+    start();
+}
+
+BaseClaimFormState *MotorClaimDetailScreen::createState()
+{
+    m_state = new MotorClaimDetailState(this, m_opened);
+    return m_state;
+}
+
+const MotorClaim &MotorClaimDetailScreen::shownClaim() const { return m_state->currentClaim()->claim(); }
+
+QPushButton *MotorClaimDetailScreen::letterButton(GenerateType type) const
+{
+    for (const auto &[kind, button] : m_letters) {
+        if (kind == type)
+            return button;
+    }
+    return nullptr;
+}
+
+QWidget *MotorClaimDetailScreen::build()
+{
+    const std::shared_ptr<MotorCurrentClaim> &current = m_state->currentClaim();
+
+    QList<QPushButton *> buttons;
+    const QList<std::pair<GenerateType, QString>> letters{
+        {GenerateType::oralReport, QStringLiteral("Generate Oral Report")},
+        {GenerateType::reminderLetter, QStringLiteral("Generate Reminder Letter")},
+        {GenerateType::form134, QStringLiteral("Generate Form 134")}};
+    for (const auto &[type, label] : letters) {
+        QPushButton *button = actionButton(label, false);
+        connect(button, &QPushButton::clicked, this, [this, type] { openLetter(type); });
+        m_letters.append({type, button});
+        buttons << button;
+    }
+    m_rti = actionButton(QStringLiteral("Generate RTI"), false);
+    connect(m_rti, &QPushButton::clicked, this, [this] {
+        auto task = showRtiChoiceDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    m_finalReport = actionButton(QStringLiteral("Generate Final Report"), false);
+    connect(m_finalReport, &QPushButton::clicked, this, &MotorClaimDetailScreen::openFinalReport);
+    m_close = actionButton(QStringLiteral("Close Claim"), true);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        auto task = showCloseClaimDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    buttons << m_rti << m_finalReport << m_close;
+    m_actionRow = new ClaimActionRow(buttons, true);
+
+    auto *header = new QLabel(QStringLiteral("Claim Details"));
+    header->setObjectName(QStringLiteral("claimDetailsHeader"));
+    header->setStyleSheet(QStringLiteral("QLabel#claimDetailsHeader { background: #2EC4B6; color: white;"
+                                         " border-top-left-radius: 8px; border-top-right-radius: 8px;"
+                                         " padding: 10px 16px; }"));
+    AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).withColor(Qt::white).applyTo(header);
+
+    m_sections = new MotorClaimDetailSections(current);
+    ContainerStyle::Options whole;
+    whole.padding = QMargins(16, 16, 16, 16);
+    whole.corners = ContainerStyle::Corners{0, 0, 8, 8};
+    auto *cards = new ContainerStyle(m_sections, whole);
+    auto *detail = new QWidget();
+    auto *detailColumn = new QVBoxLayout(detail);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    detailColumn->addWidget(header);
+    detailColumn->addWidget(cards);
+
+    m_documentsPlace = new QWidget();
+    m_documentsPlace->setObjectName(QStringLiteral("documentsPlace"));
+    (new QVBoxLayout(m_documentsPlace))->setContentsMargins(0, 0, 0, 0);
+
+    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::motor);
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
+            [this] { m_comments->setInvestigators(m_state->investigators()); });
+
+    auto *body = new QWidget();
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    column->addWidget(m_actionRow);
+    column->addWidget(detail);
+    column->addWidget(m_documentsPlace);
+    column->addWidget(m_comments);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+
+    SharedLayout::Config frame;
+    frame.child = scroll;
+    frame.showSidebar = true;
+    frame.title = QStringLiteral("Claim Details - ") + current->claim().claim_no;
+    frame.isMotor = true;
+    m_frame = new SharedLayout(frame);
+
+    current->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
+    showClaim(current->claim());
+    return m_frame;
+}
+
+void MotorClaimDetailScreen::setDocumentsPanel(QWidget *panel)
+{
+    QLayout *layout = m_documentsPlace->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (panel)
+        layout->addWidget(panel);
+}
+
+void MotorClaimDetailScreen::showClaim(const MotorClaim &claim)
+{
+    m_close->setEnabled(claim.case_open && !m_closing);
+    if (m_lastShown && *m_lastShown == claim)
+        return;
+    m_lastShown = claim;
+    m_comments->setClaim(claim);
+    // Each new copy asks again whether the user may close claims.
+    if (m_actionRow->isVisible())
+        m_actionRow->recheck();
+}
+
+void MotorClaimDetailScreen::openLetter(GenerateType type)
+{
+    // The letter is made from the copy as it is now, with every saved edit.
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new GenerateOralReminder134Screen(shownClaim(), type));
+}
+
+void MotorClaimDetailScreen::openRti(RtiType type)
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new MotorRTIScreen(shownClaim(), type));
+}
+
+void MotorClaimDetailScreen::openFinalReport() { Q_EMIT finalReportRequested(m_opened); }
+
+QCoro::Task<> MotorClaimDetailScreen::showRtiChoiceDialog()
+{
+    QPointer<MotorClaimDetailScreen> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Choose the RTI type"));
+    panel->setObjectName(QStringLiteral("rtiChoiceDialog"));
+    const QList<std::pair<RtiType, QString>> kinds{{RtiType::rto, QStringLiteral("RTO")},
+                                                   {RtiType::police, QStringLiteral("Police")},
+                                                   {RtiType::hospital, QStringLiteral("Hospital")}};
+    for (const auto &[type, label] : kinds) {
+        QPushButton *button = panel->addAction(label, ActionDialogPanel::Look::accent);
+        const int chosen = static_cast<int>(type);
+        connect(button, &QPushButton::clicked, panel, [panel, chosen] { panel->finish(chosen); });
+    }
+    DialogOptions options;
+    options.barrierDismissible = true;
+    const QVariant chosen = co_await ActionDialogPanel::present(this, panel, options);
+    if (!self || chosen.typeId() != QMetaType::Int)
+        co_return;
+    const auto type = static_cast<RtiType>(chosen.toInt());
+    if (type != RtiType::rto)
+        qCDebug(lcClaims).noquote() << "RTI for claim" << shownClaim().claim_no;
+    openRti(type);
+}
+
+QCoro::Task<CloseClaimDialog::Answer> MotorClaimDetailScreen::closeThroughQueue(
+    std::shared_ptr<MotorCurrentClaim> holder, QString comments, QString caseResult)
+{
+    using Kind = CloseClaimDialog::Answer::Kind;
+    auto answer = std::make_shared<CloseClaimDialog::Answer>();
+    MotorCurrentClaim::Write job = [answer, comments,
+                                    caseResult](MotorClaim current) -> QCoro::Task<MotorCurrentClaim::Outcome> {
+        auto closing = ClaimService::instance().closeMotorClaim(current.claim_no, comments, caseResult,
+                                                                current.toMap());
+        const ClaimService::Outcome outcome = co_await std::move(closing);
+        *answer = CloseClaimDialog::Answer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
+        if (!outcome.success)
+            co_return MotorCurrentClaim::Outcome::refused(outcome.message);
+        current.case_open = false;
+        current.case_result = caseResult;
+        current.case_close__comments = comments;
+        co_return MotorCurrentClaim::Outcome::accepted(std::move(current));
+    };
+    auto writing = holder->write(std::move(job), ClaimWriteKind::wholeRecord);
+    const MotorCurrentClaim::Outcome outcome = co_await std::move(writing);
+    if (outcome.kind == MotorCurrentClaim::Outcome::Kind::notSent)
+        *answer = CloseClaimDialog::Answer{Kind::refused, outcome.message};
+    co_return *answer;
+}
+
+QCoro::Task<> MotorClaimDetailScreen::showCloseClaimDialog()
+{
+    QPointer<MotorClaimDetailScreen> self(this);
+    std::shared_ptr<MotorCurrentClaim> holder = m_state->currentClaim();
+    const QString claimNumber = holder->claim().claim_no;
+    CloseClaimDialog::CloseAction action = [holder](QString comments, QString caseResult) {
+        return closeThroughQueue(holder, std::move(comments), std::move(caseResult));
+    };
+    m_closing = true;
+    m_close->setEnabled(false);
+    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::motor(), std::move(action));
+    (void)co_await std::move(dialog);
+    if (!self)
+        co_return;
+    // "Close Claim" waits while the dialog is open or its close is on its way.
+    m_closing = false;
+    m_close->setEnabled(shownClaim().case_open);
 }
