@@ -14,6 +14,7 @@
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
 
 #include <QLabel>
@@ -156,24 +157,12 @@ void HealthClaimDetailScreen::openReminderLetter()
 QCoro::Task<CloseClaimDialog::Answer> HealthClaimDetailScreen::closeThroughQueue(
     std::shared_ptr<HealthCurrentClaim> holder, QString comments, QString caseResult)
 {
-    auto answer = std::make_shared<CloseClaimDialog::Answer>();
-    HealthCurrentClaim::Write job = [answer, comments, caseResult](HealthClaim current)
-        -> QCoro::Task<HealthCurrentClaim::Outcome> {
-        auto closing = ClaimService::instance().closeHealthClaimWithAnswer(current.claim_no, comments, caseResult,
-                                                                            current.toMap());
-        *answer = co_await std::move(closing);
-        if (answer->kind != CloseClaimDialog::Answer::Kind::closed)
-            co_return HealthCurrentClaim::Outcome::refused(answer->message);
-        current.case_open = false;
-        current.case_result = caseResult;
-        current.case_close__comments = comments;
-        co_return HealthCurrentClaim::Outcome::accepted(std::move(current));
+    ClaimCloser closer = [](QString number, QString closing, QString result, Json map) {
+        return ClaimService::instance().closeHealthClaimWithAnswer(std::move(number), std::move(closing),
+                                                                   std::move(result), std::move(map));
     };
-    auto writing = holder->write(std::move(job), ClaimWriteKind::wholeRecord);
-    const HealthCurrentClaim::Outcome outcome = co_await std::move(writing);
-    if (outcome.kind == HealthCurrentClaim::Outcome::Kind::notSent)
-        *answer = CloseClaimDialog::Answer{CloseClaimDialog::Answer::Kind::refused, outcome.message};
-    co_return *answer;
+    return closeClaimThroughQueue<HealthClaim>(std::move(holder), std::move(comments), std::move(caseResult),
+                                               std::move(closer));
 }
 
 QCoro::Task<> HealthClaimDetailScreen::showCloseClaimDialog()

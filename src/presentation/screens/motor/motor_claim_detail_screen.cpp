@@ -12,6 +12,7 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/common/painted_icon.h"
 
@@ -223,29 +224,23 @@ QCoro::Task<> MotorClaimDetailScreen::showRtiChoiceDialog()
     openRti(type);
 }
 
+namespace {
+// The OD close answers success or a message; the dialog takes either.
+QCoro::Task<ClaimService::CloseAnswer> closeMotor(QString number, QString comments, QString caseResult, Json map)
+{
+    using Kind = ClaimService::CloseAnswer::Kind;
+    auto closing = ClaimService::instance().closeMotorClaim(std::move(number), std::move(comments),
+                                                            std::move(caseResult), std::move(map));
+    const ClaimService::Outcome outcome = co_await std::move(closing);
+    co_return ClaimService::CloseAnswer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
+}
+} // namespace
+
 QCoro::Task<CloseClaimDialog::Answer> MotorClaimDetailScreen::closeThroughQueue(
     std::shared_ptr<MotorCurrentClaim> holder, QString comments, QString caseResult)
 {
-    using Kind = CloseClaimDialog::Answer::Kind;
-    auto answer = std::make_shared<CloseClaimDialog::Answer>();
-    MotorCurrentClaim::Write job = [answer, comments,
-                                    caseResult](MotorClaim current) -> QCoro::Task<MotorCurrentClaim::Outcome> {
-        auto closing = ClaimService::instance().closeMotorClaim(current.claim_no, comments, caseResult,
-                                                                current.toMap());
-        const ClaimService::Outcome outcome = co_await std::move(closing);
-        *answer = CloseClaimDialog::Answer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
-        if (!outcome.success)
-            co_return MotorCurrentClaim::Outcome::refused(outcome.message);
-        current.case_open = false;
-        current.case_result = caseResult;
-        current.case_close__comments = comments;
-        co_return MotorCurrentClaim::Outcome::accepted(std::move(current));
-    };
-    auto writing = holder->write(std::move(job), ClaimWriteKind::wholeRecord);
-    const MotorCurrentClaim::Outcome outcome = co_await std::move(writing);
-    if (outcome.kind == MotorCurrentClaim::Outcome::Kind::notSent)
-        *answer = CloseClaimDialog::Answer{Kind::refused, outcome.message};
-    co_return *answer;
+    return closeClaimThroughQueue<MotorClaim>(std::move(holder), std::move(comments), std::move(caseResult),
+                                              &closeMotor);
 }
 
 QCoro::Task<> MotorClaimDetailScreen::showCloseClaimDialog()

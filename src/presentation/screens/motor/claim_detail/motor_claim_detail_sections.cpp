@@ -107,11 +107,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
         return writeTriggers(std::move(action), std::move(change));
     };
-    std::weak_ptr<MotorCurrentClaim> reloadable = m_claim;
-    ClaimTriggersPanel::PageReload pageReload = [reloadable] {
-        if (auto holder = reloadable.lock(); holder && holder->canReload())
-            holder->reload();
-    };
+    ClaimTriggersPanel::PageReload pageReload = ClaimTriggersPanel::reloadOf(m_claim);
     m_triggers = new ClaimTriggersPanel(TriggerPanelRules::motor(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
@@ -444,10 +440,5 @@ QCoro::Task<ClaimTriggersPanel::WriteResult> MotorClaimDetailSections::writeTrig
     auto job = updateJob(std::move(onClaim), Writer::odTriggerChange,
                          QStringLiteral("Failed to ") + action + QStringLiteral(" trigger: "));
     const Outcome outcome = co_await holder->write(std::move(job));
-    ClaimTriggersPanel::WriteResult result;
-    result.accepted = outcome.isAccepted();
-    result.listChanged =
-        outcome.kind == Outcome::Kind::notSent && outcome.message == QLatin1String(ClaimTriggersPanel::kListChanged);
-    result.message = outcome.message;
-    co_return result;
+    co_return ClaimTriggersPanel::resultOf(outcome);
 }
