@@ -8,6 +8,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/screens/shared/claim_store_loader.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/theme/app_theme.h"
@@ -108,27 +109,8 @@ QWidget *HealthClaimDetailScreen::build()
     connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
-    auto *body = new QWidget();
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    column->addWidget(m_actionRow);
-    column->addWidget(header);
-    column->addWidget(cards);
-    column->addWidget(m_documentsPlace);
-    column->addWidget(m_comments);
-    column->addStretch(1);
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-
-    SharedLayout::Config frame;
-    frame.child = scroll;
-    frame.showSidebar = true;
-    frame.title = QStringLiteral("Claim Details - ") + current->claim().claim_no;
-    frame.isHealth = true;
-    m_frame = new SharedLayout(frame);
+    m_frame = ClaimPageFrame::build({m_actionRow, header, cards, m_documentsPlace, m_comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);
 
     current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());
@@ -137,7 +119,7 @@ QWidget *HealthClaimDetailScreen::build()
 
 void HealthClaimDetailScreen::showClaim(const HealthClaim &claim)
 {
-    m_close->setEnabled(claim.case_open && !m_closing);
+    CloseClaimDialog::enableCloseButton(m_close, claim.case_open);
     if (m_lastShown && *m_lastShown == claim)
         return;
     m_lastShown = claim;
@@ -167,19 +149,10 @@ QCoro::Task<CloseClaimDialog::Answer> HealthClaimDetailScreen::closeThroughQueue
 
 QCoro::Task<> HealthClaimDetailScreen::showCloseClaimDialog()
 {
-    QPointer<HealthClaimDetailScreen> self(this);
     std::shared_ptr<HealthCurrentClaim> holder = m_state->currentClaim();
-    const QString claimNumber = holder->claim().claim_no;
     CloseClaimDialog::CloseAction action = [holder](QString comments, QString caseResult) {
         return closeThroughQueue(holder, std::move(comments), std::move(caseResult));
     };
-    m_closing = true;
-    m_close->setEnabled(false);
-    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::health(), std::move(action));
-    (void)co_await std::move(dialog);
-    if (!self)
-        co_return;
-    // "Close Claim" waits while the dialog is open or its close is on its way.
-    m_closing = false;
-    m_close->setEnabled(shownClaim().case_open);
+    return CloseClaimDialog::openFrom(this, m_close, holder->claim().claim_no, CloseClaimRules::health(),
+                                      std::move(action), [holder] { return holder->claim().case_open; });
 }

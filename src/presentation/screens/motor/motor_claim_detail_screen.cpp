@@ -7,6 +7,7 @@
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/reports/generate_oral_reminder134_screen.h"
 #include "presentation/screens/reports/motor_rti_screen.h"
+#include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/screens/shared/claim_store_loader.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/theme/app_theme.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -128,54 +128,25 @@ QWidget *MotorClaimDetailScreen::build()
     detailColumn->addWidget(header);
     detailColumn->addWidget(cards);
 
-    m_documentsPlace = new QWidget();
-    m_documentsPlace->setObjectName(QStringLiteral("documentsPlace"));
-    (new QVBoxLayout(m_documentsPlace))->setContentsMargins(0, 0, 0, 0);
+    m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
 
     m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::motor);
     connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
-    auto *body = new QWidget();
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    column->addWidget(m_actionRow);
-    column->addWidget(detail);
-    column->addWidget(m_documentsPlace);
-    column->addWidget(m_comments);
-    column->addStretch(1);
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-
-    SharedLayout::Config frame;
-    frame.child = scroll;
-    frame.showSidebar = true;
-    frame.title = QStringLiteral("Claim Details - ") + current->claim().claim_no;
-    frame.isMotor = true;
-    m_frame = new SharedLayout(frame);
+    m_frame = ClaimPageFrame::build({m_actionRow, detail, m_documentsPlace, m_comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false);
 
     current->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());
     return m_frame;
 }
 
-void MotorClaimDetailScreen::setDocumentsPanel(QWidget *panel)
-{
-    QLayout *layout = m_documentsPlace->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (panel)
-        layout->addWidget(panel);
-}
+void MotorClaimDetailScreen::setDocumentsPanel(QWidget *panel) { ClaimPageFrame::fill(m_documentsPlace, panel); }
 
 void MotorClaimDetailScreen::showClaim(const MotorClaim &claim)
 {
-    m_close->setEnabled(claim.case_open && !m_closing);
+    CloseClaimDialog::enableCloseButton(m_close, claim.case_open);
     if (m_lastShown && *m_lastShown == claim)
         return;
     m_lastShown = claim;
@@ -245,19 +216,10 @@ QCoro::Task<CloseClaimDialog::Answer> MotorClaimDetailScreen::closeThroughQueue(
 
 QCoro::Task<> MotorClaimDetailScreen::showCloseClaimDialog()
 {
-    QPointer<MotorClaimDetailScreen> self(this);
     std::shared_ptr<MotorCurrentClaim> holder = m_state->currentClaim();
-    const QString claimNumber = holder->claim().claim_no;
     CloseClaimDialog::CloseAction action = [holder](QString comments, QString caseResult) {
         return closeThroughQueue(holder, std::move(comments), std::move(caseResult));
     };
-    m_closing = true;
-    m_close->setEnabled(false);
-    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::motor(), std::move(action));
-    (void)co_await std::move(dialog);
-    if (!self)
-        co_return;
-    // "Close Claim" waits while the dialog is open or its close is on its way.
-    m_closing = false;
-    m_close->setEnabled(shownClaim().case_open);
+    return CloseClaimDialog::openFrom(this, m_close, holder->claim().claim_no, CloseClaimRules::motor(),
+                                      std::move(action), [holder] { return holder->claim().case_open; });
 }

@@ -90,6 +90,5 @@ private:
     MotorClaimDetailSections *m_sections = nullptr;
     QWidget *m_documentsPlace = nullptr;
     ClaimDetailsCommentSection *m_comments = nullptr;
-    bool m_closing = false;
     std::optional<MotorClaim> m_lastShown;
 };

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr const char *kClosing = "closeClaimRunning";
 constexpr std::chrono::seconds kSuccessDuration{4};
 constexpr std::chrono::seconds kFailureDuration{5};
 } // namespace
@@ -157,4 +158,23 @@ QCoro::Task<std::optional<CloseClaimDialog::Answer>> CloseClaimDialog::open(QWid
     if (result.typeId() != QMetaType::Int)
         co_return std::nullopt;
     co_return Answer{static_cast<Answer::Kind>(result.toInt()), {}};
+}
+
+QCoro::Task<> CloseClaimDialog::openFrom(QWidget *page, QPushButton *closeButton, QString claimNumber,
+                                         CloseClaimRules rules, CloseAction action, std::function<bool()> claimOpen)
+{
+    QPointer<QPushButton> button(closeButton);
+    button->setProperty(kClosing, true);
+    button->setEnabled(false);
+    auto dialog = open(page, std::move(claimNumber), std::move(rules), std::move(action));
+    (void)co_await std::move(dialog);
+    if (!button)
+        co_return;
+    button->setProperty(kClosing, false);
+    enableCloseButton(button, claimOpen());
+}
+
+void CloseClaimDialog::enableCloseButton(QPushButton *closeButton, bool claimOpen)
+{
+    closeButton->setEnabled(claimOpen && !closeButton->property(kClosing).toBool());
 }

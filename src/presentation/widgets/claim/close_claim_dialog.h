@@ -54,6 +54,13 @@ public:
     // Opens the dialog over `context`; the answer of a close that was sent.
     static QCoro::Task<std::optional<Answer>> open(QWidget *context, QString claimNumber, CloseClaimRules rules,
                                                    CloseAction action);
+    // The same from a page's "Close Claim" button, which stays disabled
+    // while the dialog is open or its close is on its way; afterwards it
+    // follows `claimOpen`.
+    static QCoro::Task<> openFrom(QWidget *page, QPushButton *closeButton, QString claimNumber, CloseClaimRules rules,
+                                  CloseAction action, std::function<bool()> claimOpen);
+    // A page's "Close Claim" for a claim open or not; never while one runs.
+    static void enableCloseButton(QPushButton *closeButton, bool claimOpen);
 
     FormTextField *verifyField() const { return m_verifyField; }
     FormDropdownField *resultField() const { return m_resultField; }

@@ -17,6 +17,7 @@
 #include "support/fake_backend.h"
 #include "support/test_session.h"
 #include "presentation/ui_harness.h"
+#include "presentation/screens/claim_page_test_support.h"
 #include "presentation/widgets/form_test_support.h"
 
 #include <QComboBox>
@@ -30,6 +31,9 @@
 #include <QToolButton>
 
 #define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+using namespace claim_page_test;
+using Loads = claim_page_test::LoaderLog<MotorClaim>;
 
 namespace {
 const QString kToken = QStringLiteral("tok-motor-page");
@@ -45,45 +49,6 @@ MotorClaim sampleClaim()
         "triggers": [["Fraud", "NA"], ["Solo"], ["Blank", "  "], ["", "nameless"], ["Dup", "one"], ["Dup", "two"]],
         "insured_tab": true, "case_open": true, "final_progress_at_close": 10
     })")));
-}
-
-struct LoaderLog {
-    int loads = 0;
-    std::optional<MotorClaim> answer;
-};
-
-MotorCurrentClaim::Loader countingLoader(std::shared_ptr<LoaderLog> log)
-{
-    return [log]() -> QCoro::Task<std::optional<MotorClaim>> {
-        ++log->loads;
-        std::optional<MotorClaim> answer = log->answer;
-        co_return answer;
-    };
-}
-
-QWidget *scrolled(QWidget *content)
-{
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-void typeInto(FormTextField *field, const QString &text)
-{
-    if (QLineEdit *line = field->lineEdit()) {
-        line->setText(text);
-        Q_EMIT line->textEdited(text);
-    } else {
-        field->textEdit()->setPlainText(text);
-    }
-}
-
-QList<FakeBackend::Request> writesTo(const FakeBackend &backend)
-{
-    QList<FakeBackend::Request> writes = backend.requests();
-    writes.removeIf([](const FakeBackend::Request &request) { return request.method == QLatin1String("GET"); });
-    return writes;
 }
 
 QStringList keysOf(const Json &object)
@@ -137,7 +102,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
-    std::shared_ptr<LoaderLog> m_loads;
+    std::shared_ptr<Loads> m_loads;
 };
 
 void TestMotorClaimDetail::init()
@@ -149,7 +114,7 @@ void TestMotorClaimDetail::init()
         test_session::user(QStringLiteral("manager.od"), QStringLiteral("Manager OD")), kToken);
     Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
     Clock::setIntervalScaleForTesting(0.2);
-    m_loads = std::make_shared<LoaderLog>();
+    m_loads = std::make_shared<Loads>();
 }
 
 void TestMotorClaimDetail::cleanup()

@@ -7,6 +7,7 @@
 #include "data/services/claim_update_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/appointments_table.h"
@@ -92,9 +93,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     auto *hospitalsHeading = new QLabel(QStringLiteral("Hospital Information"));
     AppTheme::textStyle(TextRole::titleMedium).withSize(18).withWeight(QFont::Bold).applyTo(hospitalsHeading);
     hospitalsLayout->addWidget(hospitalsHeading);
-    m_hospitalsPlace = new QWidget();
-    m_hospitalsPlace->setObjectName(QStringLiteral("hospitalsPlace"));
-    (new QVBoxLayout(m_hospitalsPlace))->setContentsMargins(0, 0, 0, 0);
+    m_hospitalsPlace = ClaimPageFrame::place(QStringLiteral("hospitalsPlace"));
     hospitalsLayout->addWidget(m_hospitalsPlace);
     ContainerStyle::Options hospitalsCard;
     hospitalsCard.padding = QMargins(16, 16, 16, 16);
@@ -116,9 +115,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
 
     rebuildAppointments(shown);
 
-    m_investigatorsPlace = new QWidget();
-    m_investigatorsPlace->setObjectName(QStringLiteral("investigatorsPlace"));
-    (new QVBoxLayout(m_investigatorsPlace))->setContentsMargins(0, 0, 0, 0);
+    m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
     m_column->addWidget(m_investigatorsPlace);
 
     m_claim->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
@@ -186,22 +183,9 @@ void MotorClaimDetailSections::showClaim(const MotorClaim &claim)
         m_appointments->setClaim(claim.toMap(), claim.case_type);
 }
 
-namespace {
-void fillPlace(QWidget *place, QWidget *panel)
-{
-    QLayout *layout = place->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (panel)
-        layout->addWidget(panel);
-}
-} // namespace
+void MotorClaimDetailSections::setHospitalsPanel(QWidget *panel) { ClaimPageFrame::fill(m_hospitalsPlace, panel); }
 
-void MotorClaimDetailSections::setHospitalsPanel(QWidget *panel) { fillPlace(m_hospitalsPlace, panel); }
-
-void MotorClaimDetailSections::setInvestigatorsPanel(QWidget *panel) { fillPlace(m_investigatorsPlace, panel); }
+void MotorClaimDetailSections::setInvestigatorsPanel(QWidget *panel) { ClaimPageFrame::fill(m_investigatorsPlace, panel); }
 
 // ---- shown values ----
 
