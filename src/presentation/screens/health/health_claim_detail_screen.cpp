@@ -8,11 +8,14 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/shared/claim_page_frame.h"
+#include "presentation/screens/shared/claim_store_loader.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
 
 #include <QLabel>
@@ -24,7 +27,6 @@
 #include <qcoro/qcorotimer.h>
 
 namespace {
-constexpr std::chrono::milliseconds kSettleAfterLoad{300};
 constexpr std::chrono::seconds kMessageDuration{4};
 
 QPushButton *actionButton(const QString &text, const char *variant)
@@ -51,25 +53,8 @@ HealthClaimDetailState::HealthClaimDetailState(QWidget *screen, const HealthClai
 
 HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(QWidget *screen, QString claimNumber)
 {
-    QPointer<QWidget> page(screen);
-    return [page, claimNumber]() -> QCoro::Task<std::optional<HealthClaim>> {
-        qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for Health claim:" << claimNumber;
-        // A page that has gone needs no reload.
-        AppScope *scope = page ? AppScope::of(page) : nullptr;
-        if (!scope)
-            co_return std::nullopt;
-        QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
-        auto loading = store->loadAllClaims();
-        co_await std::move(loading);
-        co_await QCoro::sleepFor(Clock::interval(kSettleAfterLoad));
-        if (!store || !page)
-            co_return std::nullopt;
-        std::optional<HealthClaim> found = store->getHealthClaimById(claimNumber);
-        qCInfo(lcClaims).noquote() << "🔄 Updated claim found:" << (found ? "true" : "false");
-        if (!found)
-            qCInfo(lcClaims).noquote() << "⚠️ No updated claim found, keeping current data";
-        co_return found;
-    };
+    return claimStoreLoader<HealthClaim>(screen, std::move(claimNumber), &ClaimsCubit::getHealthClaimById,
+                                         QStringLiteral("Health"));
 }
 
 HealthClaimDetailScreen::HealthClaimDetailScreen(const HealthClaim &claim, QWidget *parent)
@@ -124,27 +109,8 @@ QWidget *HealthClaimDetailScreen::build()
     connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
-    auto *body = new QWidget();
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    column->addWidget(m_actionRow);
-    column->addWidget(header);
-    column->addWidget(cards);
-    column->addWidget(m_documentsPlace);
-    column->addWidget(m_comments);
-    column->addStretch(1);
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-
-    SharedLayout::Config frame;
-    frame.child = scroll;
-    frame.showSidebar = true;
-    frame.title = QStringLiteral("Claim Details - ") + current->claim().claim_no;
-    frame.isHealth = true;
-    m_frame = new SharedLayout(frame);
+    m_frame = ClaimPageFrame::build({m_actionRow, header, cards, m_documentsPlace, m_comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);
 
     current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());
@@ -153,7 +119,7 @@ QWidget *HealthClaimDetailScreen::build()
 
 void HealthClaimDetailScreen::showClaim(const HealthClaim &claim)
 {
-    m_close->setEnabled(claim.case_open && !m_closing);
+    CloseClaimDialog::enableCloseButton(m_close, claim.case_open);
     if (m_lastShown && *m_lastShown == claim)
         return;
     m_lastShown = claim;
@@ -173,41 +139,20 @@ void HealthClaimDetailScreen::openReminderLetter()
 QCoro::Task<CloseClaimDialog::Answer> HealthClaimDetailScreen::closeThroughQueue(
     std::shared_ptr<HealthCurrentClaim> holder, QString comments, QString caseResult)
 {
-    auto answer = std::make_shared<CloseClaimDialog::Answer>();
-    HealthCurrentClaim::Write job = [answer, comments, caseResult](HealthClaim current)
-        -> QCoro::Task<HealthCurrentClaim::Outcome> {
-        auto closing = ClaimService::instance().closeHealthClaimWithAnswer(current.claim_no, comments, caseResult,
-                                                                            current.toMap());
-        *answer = co_await std::move(closing);
-        if (answer->kind != CloseClaimDialog::Answer::Kind::closed)
-            co_return HealthCurrentClaim::Outcome::refused(answer->message);
-        current.case_open = false;
-        current.case_result = caseResult;
-        current.case_close__comments = comments;
-        co_return HealthCurrentClaim::Outcome::accepted(std::move(current));
+    ClaimCloser closer = [](QString number, QString closing, QString result, Json map) {
+        return ClaimService::instance().closeHealthClaimWithAnswer(std::move(number), std::move(closing),
+                                                                   std::move(result), std::move(map));
     };
-    auto writing = holder->write(std::move(job), ClaimWriteKind::wholeRecord);
-    const HealthCurrentClaim::Outcome outcome = co_await std::move(writing);
-    if (outcome.kind == HealthCurrentClaim::Outcome::Kind::notSent)
-        *answer = CloseClaimDialog::Answer{CloseClaimDialog::Answer::Kind::refused, outcome.message};
-    co_return *answer;
+    return closeClaimThroughQueue<HealthClaim>(std::move(holder), std::move(comments), std::move(caseResult),
+                                               std::move(closer));
 }
 
 QCoro::Task<> HealthClaimDetailScreen::showCloseClaimDialog()
 {
-    QPointer<HealthClaimDetailScreen> self(this);
     std::shared_ptr<HealthCurrentClaim> holder = m_state->currentClaim();
-    const QString claimNumber = holder->claim().claim_no;
     CloseClaimDialog::CloseAction action = [holder](QString comments, QString caseResult) {
         return closeThroughQueue(holder, std::move(comments), std::move(caseResult));
     };
-    m_closing = true;
-    m_close->setEnabled(false);
-    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::health(), std::move(action));
-    (void)co_await std::move(dialog);
-    if (!self)
-        co_return;
-    // "Close Claim" waits while the dialog is open or its close is on its way.
-    m_closing = false;
-    m_close->setEnabled(shownClaim().case_open);
+    return CloseClaimDialog::openFrom(this, m_close, holder->claim().claim_no, CloseClaimRules::health(),
+                                      std::move(action), [holder] { return holder->claim().case_open; });
 }

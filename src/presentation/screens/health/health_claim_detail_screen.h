@@ -79,6 +79,5 @@ private:
     HealthClaimDetailSections *m_sections = nullptr;
     QWidget *m_documentsPlace = nullptr;
     ClaimDetailsCommentSection *m_comments = nullptr;
-    bool m_closing = false;
     std::optional<HealthClaim> m_lastShown;
 };

@@ -1,10 +1,225 @@
 #include "presentation/screens/motor/motor_claim_detail_screen.h"
 
-MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent)
-    : PlaceholderScreen(scope,
-                        Content{"Claim Details", false, true, true, false, "Claim #" + claim.claim_no,
-                                "The details of this claim will be shown here."},
-                        parent)
-    , m_claim(std::move(claim))
+#include "core/utils/logging.h"
+#include "data/services/claim_service.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/reports/motor_rti_screen.h"
+#include "presentation/screens/shared/claim_page_frame.h"
+#include "presentation/screens/shared/claim_store_loader.h"
+#include "presentation/shell/shared_layout.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_through_queue.h"
+#include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/common/painted_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::chrono::seconds kMessageDuration{4};
+
+QPushButton *actionButton(const QString &text, bool closes)
 {
+    auto *button = new QPushButton(text);
+    button->setProperty("variant", QString::fromLatin1(closes ? "danger" : "accent"));
+    const QColor fill = closes ? AppColors::error() : QColor(QStringLiteral("#F27900"));
+    button->setIcon(PaintedIcon::icon(closes ? Glyph::close : Glyph::description, Qt::white, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 14px;"
+                                         " border-radius: 6px; } QPushButton:disabled { background: #BDBDBD; }")
+                              .arg(fill.name()));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+} // namespace
+
+MotorClaimDetailState::MotorClaimDetailState(QWidget *screen, const MotorClaim &claim)
+    : BaseClaimFormState(screen)
+    , m_claim(MotorCurrentClaim::create(
+          claim, claimStoreLoader<MotorClaim>(screen, claim.claim_no, &ClaimsCubit::getMotorClaimById,
+                                              QStringLiteral("Motor"))))
+{
+    QPointer<QWidget> page(screen);
+    m_claim->onReloadFailed([page](const QString &error) {
+        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
+        if (page)
+            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
+                             kMessageDuration);
+    });
+}
+
+MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope & /*scope*/, MotorClaim claim, QWidget *parent)
+    : BaseClaimForm(parent)
+    , m_opened(std::move(claim))
+{
+    start();
+}
+
+BaseClaimFormState *MotorClaimDetailScreen::createState()
+{
+    m_state = new MotorClaimDetailState(this, m_opened);
+    return m_state;
+}
+
+const MotorClaim &MotorClaimDetailScreen::shownClaim() const { return m_state->currentClaim()->claim(); }
+
+QPushButton *MotorClaimDetailScreen::letterButton(GenerateType type) const
+{
+    for (const auto &[kind, button] : m_letters) {
+        if (kind == type)
+            return button;
+    }
+    return nullptr;
+}
+
+QWidget *MotorClaimDetailScreen::build()
+{
+    const std::shared_ptr<MotorCurrentClaim> &current = m_state->currentClaim();
+
+    QList<QPushButton *> buttons;
+    const QList<std::pair<GenerateType, QString>> letters{
+        {GenerateType::oralReport, QStringLiteral("Generate Oral Report")},
+        {GenerateType::reminderLetter, QStringLiteral("Generate Reminder Letter")},
+        {GenerateType::form134, QStringLiteral("Generate Form 134")}};
+    for (const auto &[type, label] : letters) {
+        QPushButton *button = actionButton(label, false);
+        connect(button, &QPushButton::clicked, this, [this, type] { openLetter(type); });
+        m_letters.append({type, button});
+        buttons << button;
+    }
+    m_rti = actionButton(QStringLiteral("Generate RTI"), false);
+    connect(m_rti, &QPushButton::clicked, this, [this] {
+        auto task = showRtiChoiceDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    m_finalReport = actionButton(QStringLiteral("Generate Final Report"), false);
+    connect(m_finalReport, &QPushButton::clicked, this, &MotorClaimDetailScreen::openFinalReport);
+    m_close = actionButton(QStringLiteral("Close Claim"), true);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        auto task = showCloseClaimDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    buttons << m_rti << m_finalReport << m_close;
+    m_actionRow = new ClaimActionRow(buttons, true);
+
+    auto *header = new QLabel(QStringLiteral("Claim Details"));
+    header->setObjectName(QStringLiteral("claimDetailsHeader"));
+    header->setStyleSheet(QStringLiteral("QLabel#claimDetailsHeader { background: #2EC4B6; color: white;"
+                                         " border-top-left-radius: 8px; border-top-right-radius: 8px;"
+                                         " padding: 10px 16px; }"));
+    AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).withColor(Qt::white).applyTo(header);
+
+    m_sections = new MotorClaimDetailSections(current);
+    ContainerStyle::Options whole;
+    whole.padding = QMargins(16, 16, 16, 16);
+    whole.corners = ContainerStyle::Corners{0, 0, 8, 8};
+    auto *cards = new ContainerStyle(m_sections, whole);
+    auto *detail = new QWidget();
+    auto *detailColumn = new QVBoxLayout(detail);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    detailColumn->addWidget(header);
+    detailColumn->addWidget(cards);
+
+    m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+
+    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::motor);
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
+            [this] { m_comments->setInvestigators(m_state->investigators()); });
+
+    m_frame = ClaimPageFrame::build({m_actionRow, detail, m_documentsPlace, m_comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false);
+
+    current->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
+    showClaim(current->claim());
+    return m_frame;
+}
+
+void MotorClaimDetailScreen::setDocumentsPanel(QWidget *panel) { ClaimPageFrame::fill(m_documentsPlace, panel); }
+
+void MotorClaimDetailScreen::showClaim(const MotorClaim &claim)
+{
+    CloseClaimDialog::enableCloseButton(m_close, claim.case_open);
+    if (m_lastShown && *m_lastShown == claim)
+        return;
+    m_lastShown = claim;
+    m_comments->setClaim(claim);
+    // Each new copy asks again whether the user may close claims.
+    if (m_actionRow->isVisible())
+        m_actionRow->recheck();
+}
+
+void MotorClaimDetailScreen::openLetter(GenerateType type)
+{
+    // The letter is made from the copy as it is now, with every saved edit.
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new GenerateOralReminder134Screen(shownClaim(), type));
+}
+
+void MotorClaimDetailScreen::openRti(RtiType type)
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new MotorRTIScreen(shownClaim(), type));
+}
+
+void MotorClaimDetailScreen::openFinalReport() { Q_EMIT finalReportRequested(m_opened); }
+
+QCoro::Task<> MotorClaimDetailScreen::showRtiChoiceDialog()
+{
+    QPointer<MotorClaimDetailScreen> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Choose the RTI type"));
+    panel->setObjectName(QStringLiteral("rtiChoiceDialog"));
+    const QList<std::pair<RtiType, QString>> kinds{{RtiType::rto, QStringLiteral("RTO")},
+                                                   {RtiType::police, QStringLiteral("Police")},
+                                                   {RtiType::hospital, QStringLiteral("Hospital")}};
+    for (const auto &[type, label] : kinds) {
+        QPushButton *button = panel->addAction(label, ActionDialogPanel::Look::accent);
+        const int chosen = static_cast<int>(type);
+        connect(button, &QPushButton::clicked, panel, [panel, chosen] { panel->finish(chosen); });
+    }
+    DialogOptions options;
+    options.barrierDismissible = true;
+    const QVariant chosen = co_await ActionDialogPanel::present(this, panel, options);
+    if (!self || chosen.typeId() != QMetaType::Int)
+        co_return;
+    const auto type = static_cast<RtiType>(chosen.toInt());
+    if (type != RtiType::rto)
+        qCDebug(lcClaims).noquote() << "RTI for claim" << shownClaim().claim_no;
+    openRti(type);
+}
+
+namespace {
+// The OD close answers success or a message; the dialog takes either.
+QCoro::Task<ClaimService::CloseAnswer> closeMotor(QString number, QString comments, QString caseResult, Json map)
+{
+    using Kind = ClaimService::CloseAnswer::Kind;
+    auto closing = ClaimService::instance().closeMotorClaim(std::move(number), std::move(comments),
+                                                            std::move(caseResult), std::move(map));
+    const ClaimService::Outcome outcome = co_await std::move(closing);
+    co_return ClaimService::CloseAnswer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
+}
+} // namespace
+
+QCoro::Task<CloseClaimDialog::Answer> MotorClaimDetailScreen::closeThroughQueue(
+    std::shared_ptr<MotorCurrentClaim> holder, QString comments, QString caseResult)
+{
+    return closeClaimThroughQueue<MotorClaim>(std::move(holder), std::move(comments), std::move(caseResult),
+                                              &closeMotor);
+}
+
+QCoro::Task<> MotorClaimDetailScreen::showCloseClaimDialog()
+{
+    std::shared_ptr<MotorCurrentClaim> holder = m_state->currentClaim();
+    CloseClaimDialog::CloseAction action = [holder](QString comments, QString caseResult) {
+        return closeThroughQueue(holder, std::move(comments), std::move(caseResult));
+    };
+    return CloseClaimDialog::openFrom(this, m_close, holder->claim().claim_no, CloseClaimRules::motor(),
+                                      std::move(action), [holder] { return holder->claim().case_open; });
 }

@@ -3,19 +3,34 @@
 #include "core/utils/logging.h"
 #include "data/services/role_based_auth.h"
 
+#include "presentation/widgets/common/flow_layout.h"
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 
 ClaimActionRow::ClaimActionRow(QList<QPushButton *> buttons, QWidget *parent)
+    : ClaimActionRow(std::move(buttons), false, parent)
+{
+}
+
+ClaimActionRow::ClaimActionRow(QList<QPushButton *> buttons, bool wraps, QWidget *parent)
     : QWidget(parent)
     , m_buttons(std::move(buttons))
     , m_check([] { return RoleBasedAuth::canCloseClaims(); })
 {
-    auto *layout = new QHBoxLayout(this);
+    QLayout *layout = nullptr;
+    if (wraps) {
+        auto *flow = new FlowLayout(this, 12);
+        flow->setAlignRight(true);
+        layout = flow;
+    } else {
+        auto *line = new QHBoxLayout(this);
+        line->setSpacing(12);
+        line->addStretch(1);
+        layout = line;
+    }
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addStretch(1);
     for (QPushButton *button : std::as_const(m_buttons)) {
         layout->addWidget(button);
         button->setVisible(false);

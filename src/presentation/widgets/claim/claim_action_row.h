@@ -19,7 +19,10 @@ class ClaimActionRow : public QWidget {
 public:
     using PermissionCheck = std::function<QCoro::Task<bool>()>;
 
+    // A row that `wraps` moves buttons that do not fit onto further
+    // right-aligned lines; otherwise they stay on one line.
     explicit ClaimActionRow(QList<QPushButton *> buttons, QWidget *parent = nullptr);
+    ClaimActionRow(QList<QPushButton *> buttons, bool wraps, QWidget *parent = nullptr);
 
     // Asks again (on each new copy of the claim).
     void recheck();

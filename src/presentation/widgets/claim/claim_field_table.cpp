@@ -4,6 +4,7 @@
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/selectable_text.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,9 +25,15 @@ bool sameFields(const QList<ClaimFieldCell> &a, const QList<ClaimFieldCell> &b)
 } // namespace
 
 ClaimFieldTable::ClaimFieldTable(QList<ClaimFieldCell> cells, OnEdit onEdit, QWidget *parent)
+    : ClaimFieldTable(std::move(cells), std::move(onEdit), Look{}, parent)
+{
+}
+
+ClaimFieldTable::ClaimFieldTable(QList<ClaimFieldCell> cells, OnEdit onEdit, Look look, QWidget *parent)
     : QWidget(parent)
     , m_cells(std::move(cells))
     , m_onEdit(std::move(onEdit))
+    , m_look(look)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,12 +59,20 @@ void ClaimFieldTable::rebuild()
     m_values.clear();
     m_buttons.clear();
     auto *outer = static_cast<QVBoxLayout *>(layout());
-    const TextStyle valueStyle = AppTheme::textStyle(TextRole::bodyMedium).withWeight(QFont::Bold);
-    const TextStyle labelStyle = AppTheme::textStyle(TextRole::bodyMedium);
+    const TextStyle body = AppTheme::textStyle(TextRole::bodyMedium);
+    const TextStyle labelStyle = m_look.labelBold ? body.withWeight(QFont::Bold) : body;
 
     QHBoxLayout *rowLayout = nullptr;
     for (qsizetype i = 0; i < m_cells.size(); ++i) {
         if (i % kPerRow == 0) {
+            if (m_look.rowDividers && i > 0) {
+                auto *divider = new QFrame(this);
+                divider->setFrameShape(QFrame::HLine);
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(QStringLiteral("color: #E0E0E0; background: #E0E0E0;"));
+                outer->addWidget(divider);
+                m_rows.append(divider);
+            }
             auto *row = new QWidget(this);
             rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +88,7 @@ void ClaimFieldTable::rebuild()
         boxLayout->setSpacing(4);
         auto *label = new QLabel(cell.label + QStringLiteral(": "));
         labelStyle.applyTo(label);
-        auto *value = new SelectableTextWidget(cell.value, valueStyle);
+        auto *value = new SelectableTextWidget(cell.value, valueStyle(cell));
         value->setWordWrap(true);
         value->setAccessibleName(cell.label);
         value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -104,13 +119,29 @@ void ClaimFieldTable::rebuild()
         m_values.append(value);
         m_buttons.append(button);
     }
+    if (m_look.keepColumns && rowLayout) {
+        for (qsizetype empty = m_cells.size() % kPerRow; empty != 0 && empty < kPerRow; ++empty)
+            rowLayout->addWidget(new QWidget(), 1);
+    }
+}
+
+TextStyle ClaimFieldTable::valueStyle(const ClaimFieldCell &cell) const
+{
+    TextStyle style = AppTheme::textStyle(TextRole::bodyMedium);
+    if (m_look.valueBold)
+        style = style.withWeight(QFont::Bold);
+    const std::optional<QColor> color = m_look.valueColor ? m_look.valueColor(cell.value) : std::nullopt;
+    return color ? style.withColor(*color) : style;
 }
 
 void ClaimFieldTable::refreshValues()
 {
     for (qsizetype i = 0; i < m_cells.size() && i < m_values.size(); ++i) {
-        if (auto *value = qobject_cast<SelectableTextWidget *>(m_values[i]))
+        if (auto *value = qobject_cast<SelectableTextWidget *>(m_values[i])) {
             value->setSelectableText(m_cells[i].value);
+            if (m_look.valueColor)
+                value->setTextStyle(valueStyle(m_cells[i]));
+        }
     }
 }
 

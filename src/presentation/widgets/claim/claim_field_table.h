@@ -1,10 +1,14 @@
 #pragma once
 
+#include "presentation/theme/app_theme.h"
+
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -28,7 +32,20 @@ class ClaimFieldTable : public QWidget {
 public:
     using OnEdit = std::function<void(const ClaimFieldCell &cell)>;
 
+    // How a line draws its fields.
+    struct Look {
+        bool labelBold = false;
+        bool valueBold = true;
+        // A thin divider between rows.
+        bool rowDividers = false;
+        // A short last row keeps the column widths (empty cells fill it).
+        bool keepColumns = false;
+        // The colour of a shown value; the theme's where none is given.
+        std::function<std::optional<QColor>(const QString &value)> valueColor;
+    };
+
     explicit ClaimFieldTable(QList<ClaimFieldCell> cells, OnEdit onEdit, QWidget *parent = nullptr);
+    ClaimFieldTable(QList<ClaimFieldCell> cells, OnEdit onEdit, Look look, QWidget *parent = nullptr);
 
     // The same fields with newer values (a different set rebuilds the table).
     void setCells(QList<ClaimFieldCell> cells);
@@ -43,9 +60,11 @@ public:
 private:
     void rebuild();
     void refreshValues();
+    TextStyle valueStyle(const ClaimFieldCell &cell) const;
 
     QList<ClaimFieldCell> m_cells;
     OnEdit m_onEdit;
+    Look m_look;
     QList<QWidget *> m_rows;
     QList<QLabel *> m_values;
     QList<QToolButton *> m_buttons;

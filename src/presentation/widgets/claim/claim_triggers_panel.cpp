@@ -54,6 +54,35 @@ OrderedTextMap TriggerPanelRules::twoCellMap(const ClaimRows &rows)
     return map;
 }
 
+OrderedTextMap TriggerPanelRules::namedRowMap(const ClaimRows &rows)
+{
+    OrderedTextMap map;
+    for (const Json &row : rows) {
+        if (RowCells::count(row) < 1 || !TriggerRow::hasName(row))
+            continue;
+        const QString comment = TriggerRow::comment(row);
+        map.insert(TriggerRow::name(row), comment.trimmed().isEmpty() ? QStringLiteral("NA") : comment);
+    }
+    return map;
+}
+
+const TriggerPanelRules &TriggerPanelRules::motor()
+{
+    static const TriggerPanelRules rules = [] {
+        TriggerPanelRules r;
+        r.tableMap = &TriggerPanelRules::namedRowMap;
+        r.makeRow = [](const QString &name, const QString &comment) { return TriggerRow::make(name, comment); };
+        // A new trigger never has a comment; the edit dialog gives one.
+        r.addShowsComment = false;
+        r.commentLines = 3;
+        r.successText = [](const QString &action) {
+            return QStringLiteral("Trigger ") + action + QStringLiteral(" successfully");
+        };
+        return r;
+    }();
+    return rules;
+}
+
 const TriggerPanelRules &TriggerPanelRules::health()
 {
     static const TriggerPanelRules rules = [] {
@@ -263,7 +292,7 @@ QCoro::Task<> ClaimTriggersPanel::openDialog(bool editing, QString name, QString
     const bool withComment = editing ? m_rules.editShowsComment : m_rules.addShowsComment;
     if (withComment) {
         FormFieldOptions commentOptions;
-        commentOptions.maxLines = 5;
+        commentOptions.maxLines = m_rules.commentLines;
         auto *commentField = SharedFormWidgets::buildFormField(*commentText, QStringLiteral("Comment"), commentOptions);
         if (QLineEdit *line = commentField->lineEdit())
             line->setPlaceholderText(QStringLiteral("Enter comment (optional)"));

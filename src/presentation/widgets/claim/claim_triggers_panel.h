@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/claim_rows.h"
+#include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/forms/form_controls.h"
 
 #include <QString>
@@ -25,6 +26,8 @@ struct TriggerPanelRules {
     std::function<Json(const QString &name, const QString &comment)> makeRow;
     bool addShowsComment = true;
     bool editShowsComment = true;
+    // Lines of the dialogs' comment field.
+    int commentLines = 5;
     // Around the page's reload after a change, and around a refresh.
     std::chrono::milliseconds beforeReload{300};
     std::chrono::milliseconds afterReload{200};
@@ -33,9 +36,13 @@ struct TriggerPanelRules {
     std::function<QString(const QString &action)> successText;
 
     static const TriggerPanelRules &health();
+    static const TriggerPanelRules &motor();
     // Rows of two cells or more with a name; a later row of a name keeps the
     // first one's place and gives its comment.
     static OrderedTextMap twoCellMap(const ClaimRows &rows);
+    // Every row with a name; a missing or blank comment reads "NA". A later
+    // row of a name keeps the first one's place and gives its comment.
+    static OrderedTextMap namedRowMap(const ClaimRows &rows);
 };
 
 // The triggers card: the table with a busy line, the add and edit dialogs,
@@ -58,6 +65,28 @@ public:
     static constexpr const char *kListChanged = "The list has changed; please try again.";
 
     ClaimTriggersPanel(TriggerPanelRules rules, Writer writer, PageReload pageReload, QWidget *parent = nullptr);
+
+    // The page's reload: the claim's current copy reloaded, while it lives.
+    template <typename Record>
+    static PageReload reloadOf(const std::shared_ptr<CurrentClaim<Record>> &claim)
+    {
+        std::weak_ptr<CurrentClaim<Record>> reloadable = claim;
+        return [reloadable] {
+            if (auto holder = reloadable.lock(); holder && holder->canReload())
+                holder->reload();
+        };
+    }
+    // What a write of the claim's rows came to.
+    template <typename Record>
+    static WriteResult resultOf(const ClaimWriteOutcome<Record> &outcome)
+    {
+        WriteResult result;
+        result.accepted = outcome.isAccepted();
+        result.listChanged = outcome.kind == ClaimWriteOutcome<Record>::Kind::notSent
+            && outcome.message == QLatin1String(kListChanged);
+        result.message = outcome.message;
+        return result;
+    }
 
     // The rows of each new copy of the claim.
     void setRows(ClaimRows rows);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr const char *kClosing = "closeClaimRunning";
 constexpr std::chrono::seconds kSuccessDuration{4};
 constexpr std::chrono::seconds kFailureDuration{5};
 } // namespace
@@ -26,6 +27,18 @@ CloseClaimRules CloseClaimRules::health()
     rules.failureText = QStringLiteral("Failed to close claim. Please check the console for details. Claim: ");
     rules.unexpectedText = QStringLiteral("Unexpected answer from the server; reload the claim to see whether it was "
                                           "closed. Claim: ");
+    return rules;
+}
+
+CloseClaimRules CloseClaimRules::motor()
+{
+    CloseClaimRules rules = health();
+    rules.closingComments = [](const QString &, const QString &comment) {
+        return comment.isEmpty() ? QStringLiteral("N/A") : comment;
+    };
+    rules.failureText = QStringLiteral("Failed to close claim. Please try again.");
+    rules.failureNamesClaim = false;
+    rules.staysOpenAfterFailure = true;
     return rules;
 }
 
@@ -94,7 +107,7 @@ QString CloseClaimDialog::outcomeText(const CloseClaimRules &rules, const QStrin
     case Answer::Kind::refused:
     case Answer::Kind::notAllowed: break;
     }
-    QString text = rules.failureText + claimNumber;
+    QString text = rules.failureText + (rules.failureNamesClaim ? claimNumber : QString());
     if (!answer.message.isEmpty())
         text += QStringLiteral(" - ") + answer.message;
     return text;
@@ -145,4 +158,23 @@ QCoro::Task<std::optional<CloseClaimDialog::Answer>> CloseClaimDialog::open(QWid
     if (result.typeId() != QMetaType::Int)
         co_return std::nullopt;
     co_return Answer{static_cast<Answer::Kind>(result.toInt()), {}};
+}
+
+QCoro::Task<> CloseClaimDialog::openFrom(QWidget *page, QPushButton *closeButton, QString claimNumber,
+                                         CloseClaimRules rules, CloseAction action, std::function<bool()> claimOpen)
+{
+    QPointer<QPushButton> button(closeButton);
+    button->setProperty(kClosing, true);
+    button->setEnabled(false);
+    auto dialog = open(page, std::move(claimNumber), std::move(rules), std::move(action));
+    (void)co_await std::move(dialog);
+    if (!button)
+        co_return;
+    button->setProperty(kClosing, false);
+    enableCloseButton(button, claimOpen());
+}
+
+void CloseClaimDialog::enableCloseButton(QPushButton *closeButton, bool claimOpen)
+{
+    closeButton->setEnabled(claimOpen && !closeButton->property(kClosing).toBool());
 }

@@ -23,14 +23,19 @@ struct CloseClaimRules {
     // The closing comments text built from the chosen result and the comment.
     std::function<QString(const QString &result, const QString &comment)> closingComments;
     QString successText;
-    // Followed by the claim number, then " - " and the server's message.
+    // Followed by the claim number (when `failureNamesClaim`), then " - "
+    // and the server's message.
     QString failureText;
+    bool failureNamesClaim = true;
     // Followed by the claim number: a 2xx answer that said nothing readable.
     QString unexpectedText;
     // After a refusal the dialog stays open (with what was entered).
     bool staysOpenAfterFailure = false;
 
     static CloseClaimRules health();
+    // OD and TPP: the comment as typed ("N/A" when empty), the dialog kept
+    // open after a refusal.
+    static CloseClaimRules motor();
 };
 
 // The "Close Claim" dialog of a claim page: the number typed again, the
@@ -49,6 +54,13 @@ public:
     // Opens the dialog over `context`; the answer of a close that was sent.
     static QCoro::Task<std::optional<Answer>> open(QWidget *context, QString claimNumber, CloseClaimRules rules,
                                                    CloseAction action);
+    // The same from a page's "Close Claim" button, which stays disabled
+    // while the dialog is open or its close is on its way; afterwards it
+    // follows `claimOpen`.
+    static QCoro::Task<> openFrom(QWidget *page, QPushButton *closeButton, QString claimNumber, CloseClaimRules rules,
+                                  CloseAction action, std::function<bool()> claimOpen);
+    // A page's "Close Claim" for a claim open or not; never while one runs.
+    static void enableCloseButton(QPushButton *closeButton, bool claimOpen);
 
     FormTextField *verifyField() const { return m_verifyField; }
     FormDropdownField *resultField() const { return m_resultField; }

@@ -53,19 +53,31 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The current line's items and their places, shifted right when it ends.
+    QList<std::pair<QLayoutItem *, QRect>> line;
+    const auto placeLine = [&] {
+        const int shift = m_alignRight && !line.isEmpty() ? std::max(0, area.right() + 1 - (x - m_gap)) : 0;
+        for (const auto &[item, place] : std::as_const(line))
+            item->setGeometry(place.translated(shift, 0));
+        line.clear();
+    };
     for (QLayoutItem *item : m_items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            if (apply)
+                placeLine();
             x = area.x();
             y += lineHeight + m_gap;
             lineHeight = 0;
         }
         if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), std::max(area.width(), 0)), hint.height())));
+            line.append({item, QRect(QPoint(x, y), QSize(std::min(hint.width(), std::max(area.width(), 0)), hint.height()))});
         x += hint.width() + m_gap;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    if (apply)
+        placeLine();
     return y + lineHeight - rect.y() + m.bottom();
 }

@@ -19,10 +19,13 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override { return minimumSize(); }
     void setGeometry(const QRect &rect) override;
+    // Each line ends at the right edge instead of starting at the left.
+    void setAlignRight(bool right) { m_alignRight = right; }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;
     int m_gap;
+    bool m_alignRight = false;
 };

@@ -18,6 +18,7 @@
 #include "support/fake_backend.h"
 #include "support/test_session.h"
 #include "presentation/ui_harness.h"
+#include "presentation/screens/claim_page_test_support.h"
 #include "presentation/widgets/form_test_support.h"
 
 #include <QCheckBox>
@@ -32,6 +33,9 @@
 #include <QToolButton>
 
 #define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+using namespace claim_page_test;
+using Loads = claim_page_test::LoaderLog<HealthClaim>;
 
 namespace {
 const QString kToken = QStringLiteral("tok-health-page");
@@ -55,50 +59,6 @@ HealthClaim sampleClaim()
         "investigators": [["Ravi", "Hospital Tab", "01/01/2026", "10:00", "active"]],
         "case_open": true
     })");
-}
-
-// A loader that counts its calls and answers with whatever it is given.
-struct LoaderLog {
-    int loads = 0;
-    std::optional<HealthClaim> answer;
-};
-
-HealthCurrentClaim::Loader countingLoader(std::shared_ptr<LoaderLog> log)
-{
-    return [log]() -> QCoro::Task<std::optional<HealthClaim>> {
-        ++log->loads;
-        // A copy: QCoro's return_value moves from any non-const lvalue it is given.
-        std::optional<HealthClaim> answer = log->answer;
-        co_return answer;
-    };
-}
-
-// The cards are taller than the window: the page scrolls them.
-QWidget *scrolled(QWidget *content)
-{
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-// Text as the user types it (one-line fields follow only user edits).
-void typeInto(FormTextField *field, const QString &text)
-{
-    if (QLineEdit *line = field->lineEdit()) {
-        line->setText(text);
-        Q_EMIT line->textEdited(text);
-    } else {
-        field->textEdit()->setPlainText(text);
-    }
-}
-
-// The requests the page sent besides the investigators panel's fetch of records.
-QList<FakeBackend::Request> writesTo(const FakeBackend &backend)
-{
-    QList<FakeBackend::Request> writes = backend.requests();
-    writes.removeIf([](const FakeBackend::Request &request) { return request.method == QLatin1String("GET"); });
-    return writes;
 }
 
 int writeCount(const FakeBackend &backend) { return static_cast<int>(writesTo(backend).size()); }
@@ -150,7 +110,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
-    std::shared_ptr<LoaderLog> m_loads;
+    std::shared_ptr<Loads> m_loads;
 };
 
 void TestHealthClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
@@ -165,7 +125,7 @@ void TestHealthClaimDetail::init()
     Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
     // Short enough for the reload's settle wait, long enough to read a message bar.
     Clock::setIntervalScaleForTesting(0.2);
-    m_loads = std::make_shared<LoaderLog>();
+    m_loads = std::make_shared<Loads>();
 }
 
 void TestHealthClaimDetail::cleanup()

@@ -166,11 +166,7 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
         return writeTriggers(std::move(action), std::move(change));
     };
-    std::weak_ptr<HealthCurrentClaim> reloadable = m_claim;
-    ClaimTriggersPanel::PageReload pageReload = [reloadable] {
-        if (auto holder = reloadable.lock(); holder && holder->canReload())
-            holder->reload();
-    };
+    ClaimTriggersPanel::PageReload pageReload = ClaimTriggersPanel::reloadOf(m_claim);
     m_triggers = new ClaimTriggersPanel(TriggerPanelRules::health(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
@@ -839,10 +835,5 @@ QCoro::Task<ClaimTriggersPanel::WriteResult> HealthClaimDetailSections::writeTri
     auto job = updateJob(std::move(onClaim), Body::standard,
                          QStringLiteral("Failed to ") + action + QStringLiteral(" trigger: "));
     const Outcome outcome = co_await holder->write(std::move(job));
-    ClaimTriggersPanel::WriteResult result;
-    result.accepted = outcome.isAccepted();
-    result.listChanged =
-        outcome.kind == Outcome::Kind::notSent && outcome.message == QLatin1String(ClaimTriggersPanel::kListChanged);
-    result.message = outcome.message;
-    co_return result;
+    co_return ClaimTriggersPanel::resultOf(outcome);
 }
