@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 const QString viewIcon = QStringLiteral(":/svg/view.svg");
 
@@ -245,6 +247,17 @@ void ClaimsGridView::setDataSource(ClaimsGridDataSource *source)
     setModel(source);
 }
 
+void ClaimsGridView::setRowsOpenOnClick(bool open)
+{
+    setSelectionMode(open ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (open && !m_openConnection)
+        m_openConnection = connect(this, &QAbstractItemView::clicked, this,
+                                   [this](const QModelIndex &index) { Q_EMIT detailsRequested(index.row()); });
+    else if (!open && m_openConnection)
+        disconnect(std::exchange(m_openConnection, {}));
+}
+
 void ClaimsGridView::setHeights(int row, int header)
 {
     verticalHeader()->setDefaultSectionSize(row);
@@ -275,7 +288,8 @@ void ClaimsGridView::keyPressEvent(QKeyEvent *event)
     const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
         || event->key() == Qt::Key_Space;
     if (activates && current.isValid()
-        && static_cast<CellView>(current.data(ClaimsGridDataSource::ViewRole).toInt()) == CellView::action) {
+        && (m_openConnection
+            || static_cast<CellView>(current.data(ClaimsGridDataSource::ViewRole).toInt()) == CellView::action)) {
         Q_EMIT detailsRequested(current.row());
         event->accept();
         return;
