@@ -76,6 +76,13 @@ void ClaimsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QVariant tint = index.data(Qt::BackgroundRole);
     if (tint.isValid())
         painter->fillRect(option.rect, tint.value<QColor>());
+    // A selected row is one band, without gaps at the cells' insets.
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) {
+        QColor band = option.palette.color(QPalette::Highlight);
+        band.setAlphaF(0.15f);
+        painter->fillRect(option.rect, band);
+    }
     // The line between rows.
     painter->setPen(QColor::fromRgba(0xFFE0E0E0));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -85,7 +92,7 @@ void ClaimsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         initStyleOption(&opt, index);
         opt.backgroundBrush = Qt::NoBrush;
         opt.textElideMode = Qt::ElideRight;
-        opt.state &= ~QStyle::State_HasFocus;
+        opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
         opt.rect = option.rect.adjusted(4, 0, -4, 0);
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
