@@ -6,9 +6,7 @@
 #include <memory>
 
 namespace investigator_claims {
-namespace {
 
-// The tab tables of the open-claims grids: the same labels and flags.
 const TabMap &tabsOf(ClaimTypes line)
 {
     static const TabMap tpp = OpenClaimsTable::tpp().tabs;
@@ -21,6 +19,8 @@ const TabMap &tabsOf(ClaimTypes line)
     }
     return tpp;
 }
+
+namespace {
 
 // A raw map's value under the first of `keys` it holds (null counts as
 // absent); a value that is not text shows as its JSON text.

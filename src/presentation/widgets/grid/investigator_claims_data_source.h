@@ -14,6 +14,10 @@
 // every line, flattened into seven texts.
 namespace investigator_claims {
 
+// Tab label -> completion flag of a line, in the line's order: the tables
+// of the open-claims grids.
+const TabMap &tabsOf(ClaimTypes line);
+
 // One claim as its grid row.
 struct ClaimRow {
     // The item itself, for opening it and for the export.

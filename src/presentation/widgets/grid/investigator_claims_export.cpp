@@ -20,33 +20,25 @@ namespace {
 
 constexpr std::chrono::seconds kNoticeDuration{3};
 
-// Lower-case tab label -> the record's completion flag. The insured tab is
-// in none of them: it is never listed as done here.
+// Lower-case tab label -> the record's completion flag: the grid's tab
+// tables without the insured tab, which is never listed as done here.
 using CompletionTable = QList<std::pair<QString, QString>>;
+
+CompletionTable completionOf(ClaimTypes line)
+{
+    CompletionTable table;
+    for (const auto &[label, flag] : investigator_claims::tabsOf(line)) {
+        if (label != QLatin1String("Insured Tab"))
+            table.append({label.toLower(), flag});
+    }
+    return table;
+}
 
 const CompletionTable &completionTable(const QString &claimOf)
 {
-    static const CompletionTable motor{
-        {QStringLiteral("driver tab"), QStringLiteral("driver_tab")},
-        {QStringLiteral("garage tab"), QStringLiteral("garage_tab")},
-        {QStringLiteral("spot tab"), QStringLiteral("spot_tab")},
-        {QStringLiteral("police tab"), QStringLiteral("police_tab")},
-        {QStringLiteral("hospital tab"), QStringLiteral("hospital_tab")},
-    };
-    static const CompletionTable mact = [] {
-        CompletionTable table = motor;
-        table.append({QStringLiteral("applicant tab"), QStringLiteral("applicant_tab")});
-        table.append({QStringLiteral("court visit tab"), QStringLiteral("court_tab")});
-        return table;
-    }();
-    static const CompletionTable health{
-        {QStringLiteral("hospital tab"), QStringLiteral("hospital_tab")},
-        {QStringLiteral("pharmacy tab"), QStringLiteral("pharmacy_tab")},
-        {QStringLiteral("pathology tab"), QStringLiteral("pathology_tab")},
-        {QStringLiteral("radiology tab"), QStringLiteral("radiology_tab")},
-        {QStringLiteral("other consultation tab"), QStringLiteral("other_consultation_tab")},
-        {QStringLiteral("occupation tab"), QStringLiteral("occupation_tab")},
-    };
+    static const CompletionTable motor = completionOf(ClaimTypes::motor);
+    static const CompletionTable mact = completionOf(ClaimTypes::tpp);
+    static const CompletionTable health = completionOf(ClaimTypes::health);
     static const CompletionTable none;
     const QString line = claimOf.toLower();
     if (line == QLatin1String("motor"))
