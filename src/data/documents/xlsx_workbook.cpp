@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -124,7 +129,7 @@ bool addEntry(QuaZip &zip, const QString &name, const QByteArray &bytes)
 }
 
 // Writes the package to `path`; the empty text on success, else what failed.
-QString writeTo(const QString &path, const QStringList &titles, const QList<QStringList> &rows)
+QString writeTo(const QString &path, const QStringList &titles, const QList<QStringList> &rows, bool boldTitles)
 {
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
@@ -144,7 +149,7 @@ QString writeTo(const QString &path, const QStringList &titles, const QList<QStr
             xml.writeStartElement(QStringLiteral("worksheet"));
             xml.writeDefaultNamespace(QString::fromLatin1(mainNs));
             xml.writeStartElement(QStringLiteral("sheetData"));
-            writeRow(xml, 0, titles, true);
+            writeRow(xml, 0, titles, boldTitles);
             for (qsizetype i = 0; i < rows.size(); ++i)
                 writeRow(xml, i + 1, rows[i], false);
             xml.writeEndElement();
@@ -189,7 +194,7 @@ QString XlsxWorkbook::saveInto(const QString &folder, const QString &fileName) c
                              | QFileDevice::ReadOther);
     temporary.close();
 
-    const QString failure = writeTo(temporaryPath, m_titles, m_rows);
+    const QString failure = writeTo(temporaryPath, m_titles, m_rows, m_boldTitles);
     if (!failure.isEmpty()) {
         QFile::remove(temporaryPath);
         throw TextException(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + failure);
@@ -205,4 +210,26 @@ QString XlsxWorkbook::saveInto(const QString &folder, const QString &fileName) c
     }
     QFile::remove(temporaryPath);
     throw TextException(QStringLiteral("Cannot save ") + fileName + QStringLiteral(" in ") + folder);
+}
+
+QCoro::Task<QString> XlsxWorkbook::buildAndSave(std::function<XlsxWorkbook()> build, QString folder, QString fileName)
+{
+    struct Saved {
+        QString path;
+        QString error;
+    };
+    auto job = [build = std::move(build), folder, fileName]() -> Saved {
+        try {
+            return {build().saveInto(folder, fileName), {}};
+        } catch (const TextException &e) {
+            return {{}, e.text()};
+        } catch (const std::exception &e) {
+            return {{}, QString::fromUtf8(e.what())};
+        }
+    };
+    QFuture<Saved> writing = QtConcurrent::run(std::move(job));
+    const Saved saved = co_await writing;
+    if (!saved.error.isEmpty())
+        throw TextException(saved.error);
+    co_return saved.path;
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
 // A workbook of one sheet ("Sheet1") of text cells: a title row in bold at
 // size 10, then plain rows. Every cell is written as a string, so a text
 // that starts with "=" stays text and never becomes a formula.
@@ -18,6 +22,8 @@ public:
     void setTitles(QStringList titles) { m_titles = std::move(titles); }
     void appendRow(QStringList cells) { m_rows.append(std::move(cells)); }
     void reserve(qsizetype rows) { m_rows.reserve(rows); }
+    // The title row in bold (the default) or plain like every other cell.
+    void setBoldTitles(bool bold) { m_boldTitles = bold; }
 
     const QStringList &titles() const { return m_titles; }
     const QList<QStringList> &rows() const { return m_rows; }
@@ -32,7 +38,13 @@ public:
     // "name.xlsx" with " (n)" before the extension; n 0 gives the name itself.
     static QString numberedName(const QString &fileName, int n);
 
+    // Runs `build` and saveInto on a worker thread, so a big list never
+    // freezes the window; gives the path written. Throws a TextException
+    // with a readable text when building or writing fails.
+    static QCoro::Task<QString> buildAndSave(std::function<XlsxWorkbook()> build, QString folder, QString fileName);
+
 private:
     QStringList m_titles;
     QList<QStringList> m_rows;
+    bool m_boldTitles = true;
 };

@@ -113,7 +113,7 @@ QVariant ClaimsGridDataSource::data(const QModelIndex &index, int role) const
             return {};
         return row.cells().value(index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return QVariant::fromValue(column.alignment);
     case Qt::BackgroundRole:
         return row.tint.isValid() ? QVariant(row.tint) : QVariant();
     case Qt::ForegroundRole:
@@ -155,7 +155,7 @@ Qt::ItemFlags ClaimsGridDataSource::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled;
+    return m_selectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
 }
 
 void ClaimsGridDataSource::sort(int column, Qt::SortOrder order)

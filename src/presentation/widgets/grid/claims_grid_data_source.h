@@ -33,6 +33,8 @@ public:
     // The row shown at `row`; null outside.
     const ClaimGridRow *rowAt(int row) const;
     bool isSortable(int column) const;
+    // Rows that can be selected (one at a time, by the view).
+    void setSelectable(bool selectable) { m_selectable = selectable; }
     // -1 while unsorted.
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -58,4 +60,5 @@ private:
     std::vector<qsizetype> m_visible;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_selectable = false;
 };

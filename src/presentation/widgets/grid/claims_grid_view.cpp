@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 const QString viewIcon = QStringLiteral(":/svg/view.svg");
 
@@ -74,6 +76,13 @@ void ClaimsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QVariant tint = index.data(Qt::BackgroundRole);
     if (tint.isValid())
         painter->fillRect(option.rect, tint.value<QColor>());
+    // A selected row is one band, without gaps at the cells' insets.
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) {
+        QColor band = option.palette.color(QPalette::Highlight);
+        band.setAlphaF(0.15f);
+        painter->fillRect(option.rect, band);
+    }
     // The line between rows.
     painter->setPen(QColor::fromRgba(0xFFE0E0E0));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
@@ -83,7 +92,7 @@ void ClaimsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         initStyleOption(&opt, index);
         opt.backgroundBrush = Qt::NoBrush;
         opt.textElideMode = Qt::ElideRight;
-        opt.state &= ~QStyle::State_HasFocus;
+        opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
         opt.rect = option.rect.adjusted(4, 0, -4, 0);
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
@@ -245,6 +254,17 @@ void ClaimsGridView::setDataSource(ClaimsGridDataSource *source)
     setModel(source);
 }
 
+void ClaimsGridView::setRowsOpenOnClick(bool open)
+{
+    setSelectionMode(open ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (open && !m_openConnection)
+        m_openConnection = connect(this, &QAbstractItemView::clicked, this,
+                                   [this](const QModelIndex &index) { Q_EMIT detailsRequested(index.row()); });
+    else if (!open && m_openConnection)
+        disconnect(std::exchange(m_openConnection, {}));
+}
+
 void ClaimsGridView::setHeights(int row, int header)
 {
     verticalHeader()->setDefaultSectionSize(row);
@@ -275,7 +295,8 @@ void ClaimsGridView::keyPressEvent(QKeyEvent *event)
     const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
         || event->key() == Qt::Key_Space;
     if (activates && current.isValid()
-        && static_cast<CellView>(current.data(ClaimsGridDataSource::ViewRole).toInt()) == CellView::action) {
+        && (m_openConnection
+            || static_cast<CellView>(current.data(ClaimsGridDataSource::ViewRole).toInt()) == CellView::action)) {
         Q_EMIT detailsRequested(current.row());
         event->accept();
         return;

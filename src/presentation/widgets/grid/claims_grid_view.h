@@ -44,6 +44,9 @@ public:
     // Row and header heights (60 and 50 unless set).
     void setHeights(int row, int header);
     ClaimsGridDataSource *dataSource() const { return m_source; }
+    // A click on any cell selects its row and asks for its details, as the
+    // action does (for grids without an action column).
+    void setRowsOpenOnClick(bool open);
     // What a header click does.
     void sortByColumn(int column);
 
@@ -57,4 +60,5 @@ protected:
 private:
     ClaimsGridDataSource *m_source = nullptr;
     ClaimsGridDelegate *m_delegate;
+    QMetaObject::Connection m_openConnection;
 };

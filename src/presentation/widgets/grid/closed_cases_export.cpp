@@ -8,9 +8,7 @@
 #include "presentation/overlay/message_bar.h"
 
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 
 #include <span>
 
@@ -156,11 +154,6 @@ XlsxWorkbook build(const QList<Record> &claims, const QString &type)
     return book;
 }
 
-struct Saved {
-    QString path;
-    QString error;
-};
-
 } // namespace
 
 QStringList buildInvestigators(const ClaimRows &investigators, const TabFlags &tabs, bool onlyActive)
@@ -244,25 +237,13 @@ QCoro::Task<QString> save(std::function<XlsxWorkbook()> build, qsizetype count, 
 {
     const QString name = fileName(type, count, Clock::now());
     const QString folder = Folders::instance().downloads();
-    auto job = [build = std::move(build), folder, name]() -> Saved {
-        try {
-            return {build().saveInto(folder, name), {}};
-        } catch (const TextException &e) {
-            return {{}, e.text()};
-        } catch (const std::exception &e) {
-            return {{}, QString::fromUtf8(e.what())};
-        }
-    };
-    QFuture<Saved> writing = QtConcurrent::run(std::move(job));
-    const Saved saved = co_await writing;
-    if (!saved.error.isEmpty())
-        throw TextException(saved.error);
-    qCInfo(lcFiles).noquote() << "Excel saved:" << saved.path;
+    const QString path = co_await XlsxWorkbook::buildAndSave(std::move(build), folder, name);
+    qCInfo(lcFiles).noquote() << "Excel saved:" << path;
     if (context && context->isVisible())
-        MessageBar::show(context, QStringLiteral("Excel saved: ") + saved.path, MessageKind::success);
-    if (!FileOpener::instance().open(saved.path))
-        qCWarning(lcFiles).noquote() << "Could not open" << saved.path;
-    co_return saved.path;
+        MessageBar::show(context, QStringLiteral("Excel saved: ") + path, MessageKind::success);
+    if (!FileOpener::instance().open(path))
+        qCWarning(lcFiles).noquote() << "Could not open" << path;
+    co_return path;
 }
 
 } // namespace closed_cases_export

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <Qt>
 #include <QList>
 #include <QString>
 
@@ -33,4 +34,6 @@ struct GridColumn {
     std::function<qint64(const ClaimGridRow &)> number = {};
     // The colour of a `boldColoured` column.
     QColor color = {};
+    // Where a text cell's text sits.
+    Qt::Alignment alignment = Qt::AlignCenter;
 };
