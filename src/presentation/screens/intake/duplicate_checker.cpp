@@ -104,8 +104,8 @@ QCoro::Task<> DuplicateChecker::run(QString id, QString value)
 {
     QPointer<DuplicateChecker> self(this);
     const DuplicateCheck check = m_entries.value(id).check;
-    ++m_running;
-    if (m_running == 1)
+    const bool counted = check.setsChecking;
+    if (counted && ++m_running == 1)
         Q_EMIT checkingChanged(true);
 
     Answer answer;
@@ -117,8 +117,7 @@ QCoro::Task<> DuplicateChecker::run(QString id, QString value)
     }
     if (!self)
         co_return;
-    --m_running;
-    if (m_running == 0)
+    if (counted && --m_running == 0)
         Q_EMIT checkingChanged(false);
     if (!answer.problem.isEmpty())
         qCDebug(lcClaims).noquote() << "Duplicate check " + check.path + ": " + answer.problem;

@@ -36,6 +36,8 @@ struct DuplicateCheck {
     // Whether a found value becomes the field's warning (else only the bar).
     bool keepsWarning = true;
     std::chrono::milliseconds delay{500};
+    // Whether the form's checking flag counts this check while it runs.
+    bool setsChecking = true;
     // Asked with the trimmed, non-empty text before any request; none sends.
     std::function<Precheck(const QString &value)> precheck;
     // Run after a found value was applied, with the holding claim's number.
@@ -69,7 +71,8 @@ public:
     // Drops what is scheduled (the form closes).
     void cancel();
     bool isScheduled() const;
-    // A request is out.
+    // A check that sets the checking flag is out. The flag stays until the
+    // last of them completes, so overlapping checks never hide a running one.
     bool isChecking() const { return m_running > 0; }
 
     // The field's warning while the field holds the text it was given for.

@@ -374,6 +374,8 @@ QWidget *MotorClaimFormScreen::vehicleSection()
     registration.isRequired = true;
     registration.perfixIcon = fieldIcon(Glyph::description);
     registration.inputFormatters = {registrationFormatter()};
+    // While a check runs, a ring takes the leading icon's place.
+    registration.busyRing = FormFieldOptions::BusyRing::leading;
     registration.validator = BaseClaimFormState::validateRequired;
     registration.onChanged = [state](const QString &value) {
         if (state)
@@ -476,7 +478,9 @@ QWidget *MotorClaimFormScreen::driverSection()
 void MotorClaimFormScreen::refreshRegistrationHint()
 {
     const qsizetype length = m_state->registrationController.text().size();
-    m_registrationHint->setVisible(length >= 1 && length <= 7 && !m_state->checker().isChecking());
+    const bool checking = m_state->checker().isChecking();
+    m_registrationHint->setVisible(length >= 1 && length <= 7 && !checking);
+    m_registration->setBusy(checking);
 }
 
 void MotorClaimFormScreen::showWarning(const QString &id)

@@ -94,6 +94,8 @@ TPPClaimFormState::TPPClaimFormState(QWidget *screen)
     DuplicateCheck petition =
         nameCheck("/api/check-petition-number-exists", "petition_number", QStringLiteral("Petition Number"));
     QPointer<TPPClaimFormState> self(this);
+    // Only the four name and FIR fields show a ring; the petition check turns none.
+    petition.setsChecking = false;
     petition.onFound = [self](const QString &) {
         if (!self)
             return;
@@ -261,12 +263,14 @@ FormTextField *TPPClaimFormScreen::checkedField(TextController &controller, cons
     options.isRequired = true;
     options.perfixIcon = fieldIcon(Glyph::person);
     options.validator = BaseClaimFormState::validateRequired;
+    options.busyRing = FormFieldOptions::BusyRing::trailing;
     options.onChanged = [state, check](const QString &value) {
         if (state)
             state->fieldChanged(check, value);
     };
     FormTextField *field = SharedFormWidgets::buildFormField(controller, label, options);
     m_checkedFields.insert(text(check), field);
+    showsCheckingRing(field);
     return field;
 }
 
@@ -480,12 +484,14 @@ QWidget *TPPClaimFormScreen::policeSection()
     QPointer<TPPClaimFormState> state(m_state);
     FormFieldOptions fir;
     fir.validator = BaseClaimFormState::validateOptional;
+    fir.busyRing = FormFieldOptions::BusyRing::trailing;
     fir.onChanged = [state](const QString &value) {
         if (state)
             state->fieldChanged(TPPClaimFormState::kFirNumberCheck, value);
     };
     FormTextField *firNumber = SharedFormWidgets::buildFormField(s.firNumberController, QStringLiteral("FIR Number"), fir);
     m_checkedFields.insert(text(TPPClaimFormState::kFirNumberCheck), firNumber);
+    showsCheckingRing(firNumber);
 
     // Hidden when the status changes away from "Yes"; its text is still sent.
     FormTextField *csNumber = optionalField(s.chargeSheetNumberController, QStringLiteral("CS Number"));
@@ -528,6 +534,16 @@ QWidget *TPPClaimFormScreen::accidentSection()
             optionalField(s.accidentLocationController, QStringLiteral("Accident Location")),
         },
         headerIcon(Glyph::description));
+}
+
+void TPPClaimFormScreen::showsCheckingRing(FormTextField *field)
+{
+    QPointer<FormTextField> guarded(field);
+    connect(&m_state->checker(), &DuplicateChecker::checkingChanged, field, [guarded](bool checking) {
+        if (guarded)
+            guarded->setBusy(checking);
+    });
+    field->setBusy(m_state->checker().isChecking());
 }
 
 void TPPClaimFormScreen::showWarning(const QString &id)

@@ -144,6 +144,8 @@ private:
     QWidget *policeSection();
     QWidget *accidentSection();
     FormTextField *checkedField(TextController &controller, const QString &label, const char *check);
+    // The field's ring turns while any check that sets the checking flag runs.
+    void showsCheckingRing(FormTextField *field);
     void showWarning(const QString &id);
     void leave();
 

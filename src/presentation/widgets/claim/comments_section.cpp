@@ -568,6 +568,9 @@ void ClaimDetailsCommentSection::setCellWidgets()
     for (int row = 0; row < m_dataSource->rowCount(); ++row) {
         for (int column = 0; column < m_dataSource->columnCount(); ++column) {
             auto *cell = new QWidget();
+            // The view still paints the cell's text below (it stays there for
+            // search and screen readers); the opaque cell hides that copy.
+            cell->setAutoFillBackground(true);
             auto *layout = new QVBoxLayout(cell);
             layout->setContentsMargins(8, 8, 8, 8);
             auto *text = new SelectableDataText(m_dataSource->cellText(row, column), style, 2, cell);

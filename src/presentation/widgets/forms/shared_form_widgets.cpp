@@ -1,5 +1,7 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
+#include "presentation/widgets/common/progress_ring.h"
+
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/selectable_text.h"
@@ -169,9 +171,9 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
     if (filled) {
         row->setContentsMargins(12, 0, 6, 0);
         if (!m_options.perfixIcon.isNull()) {
-            auto *icon = new QLabel(rowHost);
-            icon->setPixmap(m_options.perfixIcon.pixmap(20, 20));
-            row->addWidget(icon, 0, Qt::AlignVCenter);
+            m_prefixLabel = new QLabel(rowHost);
+            m_prefixLabel->setPixmap(m_options.perfixIcon.pixmap(20, 20));
+            row->addWidget(m_prefixLabel, 0, Qt::AlignVCenter);
         }
     }
     const QString plainLook = QStringLiteral("%1 { background: transparent; border: none; padding: 9px 4px;"
@@ -206,7 +208,7 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
         m_lineEdit->setStyleSheet(filled ? plainLook.arg(QLatin1String("QLineEdit")) : fieldStyleSheet("QLineEdit"));
         m_lineEdit->setMinimumHeight(40);
         if (!m_options.perfixIcon.isNull() && !filled)
-            m_lineEdit->addAction(m_options.perfixIcon, QLineEdit::LeadingPosition);
+            m_prefixAction = m_lineEdit->addAction(m_options.perfixIcon, QLineEdit::LeadingPosition);
         if (!m_options.suffixIcon.isNull() && !m_options.isDateField && !m_options.isTimeField)
             m_lineEdit->addAction(m_options.suffixIcon, QLineEdit::TrailingPosition);
         connect(m_lineEdit, &QLineEdit::textEdited, this, &FormTextField::userEdited);
@@ -216,7 +218,17 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
     m_editor->setAccessibleName(label);
     m_editor->installEventFilter(this);
     m_label->setBuddy(m_editor);
+    using BusyRing = FormFieldOptions::BusyRing;
+    if (m_options.busyRing != BusyRing::none) {
+        m_busyRing = new ProgressRing(AppColors::primary(), 16, rowHost);
+        m_busyRing->setAccessibleName(QStringLiteral("Checking"));
+        m_busyRing->hide();
+    }
+    if (m_busyRing && m_options.busyRing == BusyRing::leading)
+        row->addWidget(m_busyRing, 0, Qt::AlignVCenter);
     row->addWidget(m_editor, 1);
+    if (m_busyRing && m_options.busyRing == BusyRing::trailing)
+        row->addWidget(m_busyRing, 0, Qt::AlignVCenter);
 
     if (m_options.isDateField || m_options.isTimeField) {
         const bool date = m_options.isDateField;
@@ -250,6 +262,20 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
             validate();
     });
     showMessage();
+}
+
+void FormTextField::setBusy(bool busy)
+{
+    if (!m_busyRing)
+        return;
+    m_busyRing->setVisible(busy);
+    if (m_options.busyRing != FormFieldOptions::BusyRing::leading)
+        return;
+    // The ring takes the leading icon's place while it turns.
+    if (m_prefixAction)
+        m_prefixAction->setVisible(!busy);
+    if (m_prefixLabel)
+        m_prefixLabel->setVisible(!busy);
 }
 
 QString FormTextField::editorText() const { return m_lineEdit ? m_lineEdit->text() : m_textEdit->toPlainText(); }

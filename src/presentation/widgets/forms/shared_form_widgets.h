@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class ProgressRing;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -66,6 +68,10 @@ struct FormFieldOptions {
     bool readOnly = false;
     QIcon suffixIcon{};
     Validator validator{};
+    // Where a small progress ring stands while setBusy(true): in place of the
+    // leading icon, or at the end of the field. None: setBusy does nothing.
+    enum class BusyRing { none, leading, trailing };
+    BusyRing busyRing = BusyRing::none;
 };
 
 // A labelled, outlined text field bound to a text controller.
@@ -78,6 +84,11 @@ public:
     std::optional<QString> validate() override;
     std::optional<QString> shownError() const override;
     void setErrorText(const std::optional<QString> &errorText);
+    // Work about this field's text is under way (a check runs): shows the
+    // progress ring the options placed.
+    void setBusy(bool busy);
+    // The ring of setBusy; null when the options place none.
+    ProgressRing *busyRing() const { return m_busyRing; }
 
     QLabel *label() const { return m_label; }
     // The editor: a QLineEdit for one line, a QPlainTextEdit for more.
@@ -107,6 +118,10 @@ private:
     QPlainTextEdit *m_textEdit = nullptr;
     QToolButton *m_pickerButton = nullptr;
     QWidget *m_fillBox = nullptr;
+    ProgressRing *m_busyRing = nullptr;
+    // The leading icon, hidden while the leading ring shows.
+    QAction *m_prefixAction = nullptr;
+    QLabel *m_prefixLabel = nullptr;
     QLabel *m_error;
     std::optional<QString> m_validationMessage;
     // The text as it stood after the last accepted edit, for the formatters.

@@ -806,7 +806,7 @@ void TestHealthClaimDetail::triggerDialogs()
     const int loads = m_loads->loads;
     TestWindow::click(table->refreshButton());
     QTRY_COMPARE(window.messageText(), QStringLiteral("Triggers refreshed successfully"));
-    QVERIFY(m_loads->loads > loads);
+    QTRY_VERIFY(m_loads->loads > loads);
 }
 
 void TestHealthClaimDetail::reassignThenFieldEditCarriesNewRows()

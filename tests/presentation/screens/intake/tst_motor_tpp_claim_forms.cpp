@@ -14,6 +14,7 @@
 #include "presentation/screens/intake/intake_form_driver.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
+#include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
@@ -241,6 +242,9 @@ private Q_SLOTS:
         auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
         QTest::keyClicks(form->registrationField()->lineEdit(), typed);
         settle();
+        // A loaded machine may take longer than the settle to send it.
+        if (asked)
+            QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kRegCheck).size(), 1);
         const QList<FakeBackend::Request> checks = m_backend->requestsTo(QStringLiteral("GET"), kRegCheck);
         QCOMPARE(checks.size(), asked ? 1 : 0);
         if (asked)
@@ -329,6 +333,45 @@ private Q_SLOTS:
         QVERIFY(!form->petitionNumberField()->isVisible());
         QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kPetitionCheck).first().rawQuery,
                  QStringLiteral("petition_number=PT%209"));
+    }
+
+    // While a slow check is out, the checked fields show their ring; the
+    // petition check turns none.
+    void ringsTurnWhileACheckIsOut()
+    {
+        FakeBackend::Response slow = FakeBackend::Response::json(200, "null");
+        slow.delay = std::chrono::milliseconds(1500);
+        m_backend->on(QStringLiteral("GET"), kRegCheck, slow);
+        m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/check-fir-number-exists"), slow);
+        m_backend->on(QStringLiteral("GET"), kPetitionCheck, slow);
+
+        signIn(QStringLiteral("manager od"));
+        auto *motor = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+        FormTextField *registration = motor->registrationField();
+        QVERIFY(registration->busyRing());
+        QVERIFY(!registration->busyRing()->isVisible());
+        QTest::keyClicks(registration->lineEdit(), QStringLiteral("MH12AB1000"));
+        QTRY_VERIFY(registration->busyRing()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!registration->busyRing()->isVisible(), 4000);
+        nav().pop();
+
+        signIn(QStringLiteral("employee"));
+        auto *tpp = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+        const QStringList ringed = {QStringLiteral("Claimant Name"), QStringLiteral("Insured Name"),
+                                    QStringLiteral("Driver Name"), QStringLiteral("FIR Number")};
+        tpp->petitionBox()->setChecked(true);
+        QTest::keyClicks(tpp->petitionNumberField()->lineEdit(), QStringLiteral("PT 9"));
+        QVERIFY(m_backend->waitForRequests(m_backend->requestCount() + 1));
+        for (const QString &label : ringed)
+            QVERIFY2(!field(tpp, label)->busyRing()->isVisible(), qPrintable(label));
+        QVERIFY(!tpp->petitionNumberField()->busyRing());
+        QTest::qWait(1600);
+
+        type(tpp, QStringLiteral("FIR Number"), QStringLiteral("FIR 7"));
+        QTRY_VERIFY(field(tpp, QStringLiteral("FIR Number"))->busyRing()->isVisible());
+        for (const QString &label : ringed)
+            QVERIFY2(field(tpp, label)->busyRing()->isVisible(), qPrintable(label));
+        QTRY_VERIFY_WITH_TIMEOUT(!field(tpp, QStringLiteral("Driver Name"))->busyRing()->isVisible(), 4000);
     }
 
     void tppDriverCopiesTheInsuredWhileTicked()
