@@ -17,9 +17,9 @@ namespace {
 
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
-QIcon headerIcon(Glyph glyph) { return PaintedIcon::icon(glyph, Qt::white); }
+constexpr auto headerIcon = &IntakeFields::headerIcon;
 
-QIcon fieldIcon(Glyph glyph) { return PaintedIcon::icon(glyph, AppColors::mutedText()); }
+constexpr auto fieldIcon = &IntakeFields::fieldIcon;
 
 } // namespace
 
@@ -161,20 +161,12 @@ QWidget *HealthClaimFormScreen::basicSection()
     HealthClaimFormState &s = *m_state;
     QPointer<HealthClaimFormState> state(m_state);
     const IntakeFields::CompanyFields company = IntakeFields::companyFields(s, s.customCompanyController);
-    FormDropdownField *caseType = SharedFormWidgets::buildDropdownField(
-        {QStringLiteral("Reimbursement"), QStringLiteral("Health-PA")}, QStringLiteral("Case Type"),
-        [state](const QString &value) {
-            if (state)
-                state->caseType = value;
-        },
-        {.isRequired = true});
-    FormDropdownField *claimType = SharedFormWidgets::buildDropdownField(
-        {QStringLiteral("Half"), QStringLiteral("Full")}, QStringLiteral("Claim Type"),
-        [state](const QString &value) {
-            if (state)
-                state->claimType = value;
-        },
-        {.isRequired = true});
+    FormDropdownField *caseType =
+        IntakeFields::requiredChoice(s, &HealthClaimFormState::caseType,
+                                     {QStringLiteral("Reimbursement"), QStringLiteral("Health-PA")},
+                                     QStringLiteral("Case Type"));
+    FormDropdownField *claimType = IntakeFields::requiredChoice(
+        s, &HealthClaimFormState::claimType, {QStringLiteral("Half"), QStringLiteral("Full")}, QStringLiteral("Claim Type"));
     m_claimNumber = IntakeFields::claimNumberField(
         s.claimNumberController,
         [state](const QString &value) {
@@ -257,27 +249,17 @@ QWidget *HealthClaimFormScreen::build()
     QPointer<HealthClaimFormState> state(m_state);
 
     QList<QWidget *> sections{basicSection(), policySection(), insuredSection()};
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Investigator Assignment"), Qt::white,
-                                                {new InvestigatorAssignmentBlock(s, s.investigatorTabs())},
-                                                headerIcon(Glyph::person));
+    sections << IntakeFields::investigatorSection(s, s.investigatorTabs());
     for (ProviderRows *rows : s.providers())
         sections << ProviderBlock::section(*rows);
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Triggers"), Qt::white,
-                                                {SharedFormWidgets::buildTriggersSection(s)}, headerIcon(Glyph::listAdd));
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Documents"), Qt::white,
-                                                {SharedFormWidgets::buildFileUploadSection(s)},
-                                                headerIcon(Glyph::attach));
+    sections << IntakeFields::triggersSection(s) << IntakeFields::documentsSection(s);
     QPointer<HealthClaimFormScreen> self(this);
-    sections << SharedFormWidgets::buildActionButtons(
+    sections << IntakeFields::actionButtons(
         [self] {
             if (self)
                 self->leave();
         },
-        [state] {
-            if (state)
-                QCoro::connect(state->saving().submitForm(), state.data(), [] {});
-        },
-        QStringLiteral("Save Claim"));
+        s);
 
     // The checks' warnings show under their fields while the fields hold their texts.
     connect(&s.checker(), &DuplicateChecker::warningChanged, this, [self](const QString &id) {
@@ -289,20 +271,10 @@ QWidget *HealthClaimFormScreen::build()
             self->m_insuredName->setErrorText(self->m_state->insuredNameWarning());
     });
 
-    auto *column = formColumn(sections);
-    if (auto *scroll = qobject_cast<QScrollArea *>(column)) {
-        scroll->widget()->setAutoFillBackground(true);
-        QPalette palette = scroll->widget()->palette();
-        palette.setColor(QPalette::Window, AppColors::page());
-        scroll->widget()->setPalette(palette);
-    }
-
     SharedLayout::Config frame;
-    frame.child = column;
-    frame.showSidebar = false;
     frame.title = QStringLiteral("New Health Claim");
     frame.isHealth = true;
-    return new SharedLayout(frame);
+    return IntakeFields::framedForm(sections, frame);
 }
 
 void HealthClaimFormScreen::leave()

@@ -1,6 +1,7 @@
 #include "presentation/screens/intake/intake_fields.h"
 
 #include "core/constants/app_constants.h"
+#include "presentation/screens/intake/investigator_tabs.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
 
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 
 QStringList IntakeFields::companyOptions()
 {
@@ -131,4 +133,42 @@ QWidget *IntakeFields::row(const QList<QWidget *> &fields)
             layout->addWidget(field, 1, Qt::AlignTop);
     }
     return row;
+}
+
+QIcon IntakeFields::headerIcon(Glyph glyph) { return PaintedIcon::icon(glyph, Qt::white); }
+
+QIcon IntakeFields::fieldIcon(Glyph glyph) { return PaintedIcon::icon(glyph, AppColors::mutedText()); }
+
+QWidget *IntakeFields::investigatorSection(BaseClaimFormState &form, InvestigatorTabs &tabs)
+{
+    return SharedFormWidgets::buildSection(QStringLiteral("Investigator Assignment"), Qt::white,
+                                           {new InvestigatorAssignmentBlock(form, tabs)}, headerIcon(Glyph::person));
+}
+
+QWidget *IntakeFields::triggersSection(BaseClaimFormState &form)
+{
+    return SharedFormWidgets::buildSection(QStringLiteral("Triggers"), Qt::white,
+                                           {SharedFormWidgets::buildTriggersSection(form)},
+                                           headerIcon(Glyph::listAdd));
+}
+
+QWidget *IntakeFields::documentsSection(BaseClaimFormState &form)
+{
+    return SharedFormWidgets::buildSection(QStringLiteral("Documents"), Qt::white,
+                                           {SharedFormWidgets::buildFileUploadSection(form)},
+                                           headerIcon(Glyph::attach));
+}
+
+QWidget *IntakeFields::framedForm(const QList<QWidget *> &sections, SharedLayout::Config frame)
+{
+    QWidget *column = BaseClaimForm::formColumn(sections);
+    if (auto *scroll = qobject_cast<QScrollArea *>(column)) {
+        scroll->widget()->setAutoFillBackground(true);
+        QPalette palette = scroll->widget()->palette();
+        palette.setColor(QPalette::Window, AppColors::page());
+        scroll->widget()->setPalette(palette);
+    }
+    frame.child = column;
+    frame.showSidebar = false;
+    return new SharedLayout(frame);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "presentation/shell/shared_layout.h"
+#include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+
+#include <QPointer>
 
 #include <QList>
 #include <QString>
@@ -9,6 +13,9 @@
 
 #include <functional>
 #include <optional>
+
+class InvestigatorTabs;
+class IntakeSubmission;
 
 // Fields that the three intake forms share, made from the shared builders.
 struct IntakeFields {
@@ -50,4 +57,44 @@ struct IntakeFields {
 
     // Widgets side by side in equal widths.
     static QWidget *row(const QList<QWidget *> &fields);
+
+    // Section headers carry white icons, fields muted ones.
+    static QIcon headerIcon(Glyph glyph);
+    static QIcon fieldIcon(Glyph glyph);
+
+    // A required drop-down that writes the pick into the form's `member`.
+    template <typename Form>
+    static FormDropdownField *requiredChoice(Form &form, std::optional<QString> Form::*member,
+                                             const QStringList &options, const QString &label)
+    {
+        QPointer<Form> guarded(&form);
+        return SharedFormWidgets::buildDropdownField(
+            options, label,
+            [guarded, member](const QString &value) {
+                if (guarded)
+                    (*guarded).*member = value;
+            },
+            {.isRequired = true});
+    }
+
+    // The sections every intake form ends with, in the forms' words.
+    static QWidget *investigatorSection(BaseClaimFormState &form, InvestigatorTabs &tabs);
+    static QWidget *triggersSection(BaseClaimFormState &form);
+    static QWidget *documentsSection(BaseClaimFormState &form);
+    // "Cancel" runs `leave`; "Save Claim" starts the form's save.
+    template <typename Form>
+    static QWidget *actionButtons(std::function<void()> leave, Form &form)
+    {
+        QPointer<Form> guarded(&form);
+        return SharedFormWidgets::buildActionButtons(
+            std::move(leave),
+            [guarded] {
+                if (guarded)
+                    QCoro::connect(guarded->saving().submitForm(), guarded.data(), [] {});
+            },
+            QStringLiteral("Save Claim"));
+    }
+    // The sections in one scrolling column on the page colour, in the line's
+    // frame without a side bar.
+    static QWidget *framedForm(const QList<QWidget *> &sections, SharedLayout::Config frame);
 };

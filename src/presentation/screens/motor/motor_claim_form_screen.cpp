@@ -24,9 +24,9 @@ namespace {
 
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
-QIcon headerIcon(Glyph glyph) { return PaintedIcon::icon(glyph, Qt::white); }
+constexpr auto headerIcon = &IntakeFields::headerIcon;
 
-QIcon fieldIcon(Glyph glyph) { return PaintedIcon::icon(glyph, AppColors::mutedText()); }
+constexpr auto fieldIcon = &IntakeFields::fieldIcon;
 
 FormTextField *optionalField(TextController &controller, const QString &label, KeyboardType keyboard = KeyboardType::text)
 {
@@ -269,20 +269,12 @@ QWidget *MotorClaimFormScreen::basicSection()
     MotorClaimFormState &s = *m_state;
     QPointer<MotorClaimFormState> state(m_state);
     const IntakeFields::CompanyFields company = IntakeFields::companyFields(s, s.customCompanyController);
-    FormDropdownField *caseType = SharedFormWidgets::buildDropdownField(
-        {"OD", "PA", "Theft", "OD-PA", "Cattle", "RCU", "Pay and Recovery"}, QStringLiteral("Case Type"),
-        [state](const QString &value) {
-            if (state)
-                state->caseType = value;
-        },
-        {.isRequired = true});
-    FormDropdownField *claimType = SharedFormWidgets::buildDropdownField(
-        {QStringLiteral("Half"), QStringLiteral("Full")}, QStringLiteral("Claim Type"),
-        [state](const QString &value) {
-            if (state)
-                state->claimType = value;
-        },
-        {.isRequired = true});
+    FormDropdownField *caseType =
+        IntakeFields::requiredChoice(s, &MotorClaimFormState::caseType,
+                                     {"OD", "PA", "Theft", "OD-PA", "Cattle", "RCU", "Pay and Recovery"},
+                                     QStringLiteral("Case Type"));
+    FormDropdownField *claimType = IntakeFields::requiredChoice(
+        s, &MotorClaimFormState::claimType, {QStringLiteral("Half"), QStringLiteral("Full")}, QStringLiteral("Claim Type"));
     m_claimNumber = IntakeFields::claimNumberField(
         s.claimNumberController,
         [state](const QString &value) {
@@ -503,43 +495,23 @@ QWidget *MotorClaimFormScreen::build()
 
     QList<QWidget *> sections{basicSection(), policySection(), vehicleSection(),
                               lossSection(),  garageSection(), driverSection()};
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Investigator Assignment"), Qt::white,
-                                                {new InvestigatorAssignmentBlock(s, s.investigatorTabs())},
-                                                headerIcon(Glyph::person));
+    sections << IntakeFields::investigatorSection(s, s.investigatorTabs());
     sections << ProviderBlock::section(s.hospitals());
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Triggers"), Qt::white,
-                                                {SharedFormWidgets::buildTriggersSection(s)}, headerIcon(Glyph::listAdd));
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Documents"), Qt::white,
-                                                {SharedFormWidgets::buildFileUploadSection(s)},
-                                                headerIcon(Glyph::attach));
+    sections << IntakeFields::triggersSection(s) << IntakeFields::documentsSection(s);
     QPointer<MotorClaimFormScreen> self(this);
-    sections << SharedFormWidgets::buildActionButtons(
+    sections << IntakeFields::actionButtons(
         [self] {
             if (self)
                 self->leave();
         },
-        [state] {
-            if (state)
-                QCoro::connect(state->saving().submitForm(), state.data(), [] {});
-        },
-        QStringLiteral("Save Claim"));
+        s);
 
     connect(&s.checker(), &DuplicateChecker::warningChanged, this, &MotorClaimFormScreen::showWarning);
 
-    auto *column = formColumn(sections);
-    if (auto *scroll = qobject_cast<QScrollArea *>(column)) {
-        scroll->widget()->setAutoFillBackground(true);
-        QPalette palette = scroll->widget()->palette();
-        palette.setColor(QPalette::Window, AppColors::page());
-        scroll->widget()->setPalette(palette);
-    }
-
     SharedLayout::Config frame;
-    frame.child = column;
-    frame.showSidebar = false;
     frame.title = QStringLiteral("New Motor Claim");
     frame.isMotor = true;
-    return new SharedLayout(frame);
+    return IntakeFields::framedForm(sections, frame);
 }
 
 void MotorClaimFormScreen::leave()

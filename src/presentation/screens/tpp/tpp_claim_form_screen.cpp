@@ -19,9 +19,9 @@ namespace {
 
 QString text(const char *latin1) { return QString::fromLatin1(latin1); }
 
-QIcon headerIcon(Glyph glyph) { return PaintedIcon::icon(glyph, Qt::white); }
+constexpr auto headerIcon = &IntakeFields::headerIcon;
 
-QIcon fieldIcon(Glyph glyph) { return PaintedIcon::icon(glyph, AppColors::mutedText()); }
+constexpr auto fieldIcon = &IntakeFields::fieldIcon;
 
 FormTextField *optionalField(TextController &controller, const QString &label, QList<InputFormatter> formatters = {},
                              KeyboardType keyboard = KeyboardType::text)
@@ -563,41 +563,21 @@ QWidget *TPPClaimFormScreen::build()
     QList<QWidget *> sections{basicSection(),  mactSection(),   vehicleSection(), claimantSection(),
                               insuredSection(), driverSection(), policeSection(),  accidentSection()};
     sections << ProviderBlock::section(s.hospitals());
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Investigator Assignment"), Qt::white,
-                                                {new InvestigatorAssignmentBlock(s, s.investigatorTabs())},
-                                                headerIcon(Glyph::person));
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Triggers"), Qt::white,
-                                                {SharedFormWidgets::buildTriggersSection(s)}, headerIcon(Glyph::listAdd));
-    sections << SharedFormWidgets::buildSection(QStringLiteral("Documents"), Qt::white,
-                                                {SharedFormWidgets::buildFileUploadSection(s)},
-                                                headerIcon(Glyph::attach));
+    sections << IntakeFields::investigatorSection(s, s.investigatorTabs());
+    sections << IntakeFields::triggersSection(s) << IntakeFields::documentsSection(s);
     QPointer<TPPClaimFormScreen> self(this);
-    sections << SharedFormWidgets::buildActionButtons(
+    sections << IntakeFields::actionButtons(
         [self] {
             if (self)
                 self->leave();
         },
-        [state] {
-            if (state)
-                QCoro::connect(state->saving().submitForm(), state.data(), [] {});
-        },
-        QStringLiteral("Save Claim"));
+        s);
 
     connect(&s.checker(), &DuplicateChecker::warningChanged, this, &TPPClaimFormScreen::showWarning);
 
-    auto *column = formColumn(sections);
-    if (auto *scroll = qobject_cast<QScrollArea *>(column)) {
-        scroll->widget()->setAutoFillBackground(true);
-        QPalette palette = scroll->widget()->palette();
-        palette.setColor(QPalette::Window, AppColors::page());
-        scroll->widget()->setPalette(palette);
-    }
-
     SharedLayout::Config frame;
-    frame.child = column;
-    frame.showSidebar = false;
     frame.title = QStringLiteral("New TPP Claim");
-    return new SharedLayout(frame);
+    return IntakeFields::framedForm(sections, frame);
 }
 
 void TPPClaimFormScreen::leave()

@@ -162,6 +162,9 @@ private:
 class BaseClaimForm : public QWidget {
     Q_OBJECT
 public:
+    // The sections of a form in one scrolling column.
+    static QWidget *formColumn(const QList<QWidget *> &sections);
+
     BaseClaimFormState &baseState() const { return *m_state; }
 
 protected:
@@ -175,9 +178,6 @@ protected:
     // Whether the view gives way to a progress indicator while the state is
     // loading (the intake forms do).
     virtual bool showsProgressWhileLoading() const { return true; }
-
-    // The sections of a form in one scrolling column.
-    static QWidget *formColumn(const QList<QWidget *> &sections);
 
 private:
     void showLoading(bool loading);
