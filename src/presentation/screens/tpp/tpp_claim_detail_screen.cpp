@@ -27,16 +27,6 @@
 namespace {
 constexpr std::chrono::seconds kMessageDuration{4};
 
-// An action of the row: a document icon on orange, or a close icon on red.
-QPushButton *rowButton(const QString &label, bool closes)
-{
-    auto *button = new QPushButton(label);
-    button->setProperty("variant", closes ? QStringLiteral("danger") : QStringLiteral("accent"));
-    button->setIcon(PaintedIcon::icon(closes ? Glyph::close : Glyph::description, Qt::white, 18));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 // The TPP close as the dialog reads it: closed, or refused with the reason.
 QCoro::Task<CloseClaimDialog::Answer> closeTpp(QString number, QString comments, QString caseResult, Json map)
 {
@@ -120,21 +110,21 @@ QWidget *TPPClaimDetailScreen::build()
 
     QList<QPushButton *> buttons;
     const auto letter = [this, &buttons](const QString &label, GenerateType type) {
-        QPushButton *button = rowButton(label, false);
+        QPushButton *button = ClaimPageFrame::actionButton(label, false);
         connect(button, &QPushButton::clicked, this, [this, type] { openLetter(type); });
         buttons << button;
     };
     letter(QStringLiteral("Generate Oral Report"), GenerateType::oralReport);
     letter(QStringLiteral("Generate Reminder Letter"), GenerateType::reminderLetter);
     letter(QStringLiteral("Generate Form 134"), GenerateType::form134);
-    QPushButton *rti = rowButton(QStringLiteral("Generate RTI"), false);
+    QPushButton *rti = ClaimPageFrame::actionButton(QStringLiteral("Generate RTI"), false);
     connect(rti, &QPushButton::clicked, this, [this] {
         auto task = showRtiChoiceDialog();
         QCoro::connect(std::move(task), this, [] {});
     });
-    QPushButton *finalReport = rowButton(QStringLiteral("Generate Final Report"), false);
+    QPushButton *finalReport = ClaimPageFrame::actionButton(QStringLiteral("Generate Final Report"), false);
     connect(finalReport, &QPushButton::clicked, this, &TPPClaimDetailScreen::openFinalReport);
-    QPushButton *close = rowButton(QStringLiteral("Close Claim"), true);
+    QPushButton *close = ClaimPageFrame::actionButton(QStringLiteral("Close Claim"), true);
     connect(close, &QPushButton::clicked, this, [this] {
         auto task = showCloseClaimDialog();
         QCoro::connect(std::move(task), this, [] {});
@@ -142,24 +132,8 @@ QWidget *TPPClaimDetailScreen::build()
     buttons << rti << finalReport << close;
     m_actionRow = new ClaimActionRow(buttons);
 
-    auto *header = new QLabel(QStringLiteral("Claim Details"));
-    header->setObjectName(QStringLiteral("claimDetailsHeader"));
-    header->setStyleSheet(QStringLiteral("QLabel#claimDetailsHeader { background: #2EC4B6; color: white;"
-                                         " border-top-left-radius: 8px; border-top-right-radius: 8px;"
-                                         " padding: 10px 16px; }"));
-    AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).withColor(Qt::white).applyTo(header);
-
     m_sections = new ClaimDetailSections(current);
-    ContainerStyle::Options whole;
-    whole.padding = QMargins(16, 16, 16, 16);
-    whole.corners = ContainerStyle::Corners{0, 0, 8, 8};
-    auto *cards = new ContainerStyle(m_sections, whole);
-    auto *detailsBlock = new QWidget();
-    auto *detailsColumn = new QVBoxLayout(detailsBlock);
-    detailsColumn->setContentsMargins(0, 0, 0, 0);
-    detailsColumn->setSpacing(0);
-    detailsColumn->addWidget(header);
-    detailsColumn->addWidget(cards);
+    auto *detailsBlock = ClaimPageFrame::detailsBlock(m_sections);
 
     // The case files' place; the documents section goes here.
     m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
