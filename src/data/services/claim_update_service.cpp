@@ -7,6 +7,7 @@
 #include "data/services/api_config.h"
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/models/mact_claim.h"
 #include "platform/clock.h"
 #include "platform/query_encoding.h"
 
@@ -53,10 +54,72 @@ ClaimUpdateService::Table odTable(Keys keys)
     return table;
 }
 
+// The TPP update body's keys: the MACT map form without
+// "final_progress_at_close", "claim_of" second and "case_type" eleventh.
+const Keys &mactKeys()
+{
+    static const Keys keys{
+        "_id", "claim_of", "claim_no", "company", "mact_no", "petition", "petition_no", "court_loc", "iv_model",
+        "iv_reg_no", "case_type", "allocation_date", "applicant_name", "applicant_add", "applicant_loc",
+        "applicant_no", "insured_name", "insured_add", "insured_loc", "insured_no", "driver_name", "driver_add",
+        "driver_loc", "driver_no", "driver_dob", "dl_no", "police_station", "police_station_loc", "fir_no",
+        "fir_date", "accident_date", "delay", "cs_status", "cs_number", "accused_name", "insured_tab", "driver_tab",
+        "garage_tab", "spot_tab", "police_tab", "hospital_tab", "applicant_tab", "court_tab", "hospitals",
+        "investigators", "triggers", "comments", "appointments", "documents_status", "case_open", "csm_name",
+        "csm_email", "csm_no", "case_result", "case_close_date", "case_close__comments", "insured_value",
+        "total_claim_amount", "case_progress"};
+    return keys;
+}
+
+ClaimUpdateService::Table mactTable(Keys keys)
+{
+    ClaimUpdateService::Table table;
+    table.path = QStringLiteral("/api/update-form-mact");
+    table.keys = std::move(keys);
+    table.fixed = {{"claim_of", "MACT"}};
+    return table;
+}
+
+const ClaimUpdateService::Table *mactWriter(ClaimUpdateService::Writer writer)
+{
+    using Table = ClaimUpdateService::Table;
+    static const Table fieldEdit = [] {
+        Table t = mactTable(mactKeys());
+        t.acceptsNoContent = true;
+        return t;
+    }();
+    static const Table triggerChange = [] {
+        Table t = mactTable(mactKeys());
+        t.sendsAccept = false;
+        return t;
+    }();
+    static const Table hospitalEdit = mactTable(mactKeys());
+    // The full map form in its order, "claim_of" as the record holds it.
+    static const Table hospitalAdd = [] {
+        Keys keys;
+        for (const QString &key : MACTClaim::mapKeys())
+            keys.push_back(key.toStdString());
+        keys.emplace_back("updated_at");
+        Table t = mactTable(std::move(keys));
+        t.fixed.clear();
+        t.tabFlagsFalse = true;
+        t.stampsUpdatedAt = true;
+        return t;
+    }();
+    switch (writer) {
+    case ClaimUpdateService::Writer::mactFieldEdit: return &fieldEdit;
+    case ClaimUpdateService::Writer::mactTriggerChange: return &triggerChange;
+    case ClaimUpdateService::Writer::mactHospitalEdit: return &hospitalEdit;
+    case ClaimUpdateService::Writer::mactHospitalAdd: return &hospitalAdd;
+    default: return nullptr;
+    }
+}
 } // namespace
 
 const ClaimUpdateService::Table &ClaimUpdateService::table(Writer writer)
 {
+    if (const Table *mact = mactWriter(writer))
+        return *mact;
     static const Table fieldEdit = odTable(odKeys());
     static const Table triggerChange = [] {
         Table t = odTable(moved(odKeys(), "claim_no", 1));
@@ -83,7 +146,8 @@ const ClaimUpdateService::Table &ClaimUpdateService::table(Writer writer)
     case Writer::odTriggerChange: return triggerChange;
     case Writer::odHospitalEdit: return hospitalEdit;
     case Writer::odHospitalAdd: return hospitalAdd;
-    case Writer::odFieldEdit: break;
+    case Writer::odFieldEdit:
+    default: break;
     }
     return fieldEdit;
 }
@@ -135,6 +199,13 @@ QCoro::Task<HttpResponse> ClaimUpdateService::send(Writer writer, QString claimN
 }
 
 bool ClaimUpdateService::isSuccess(const HttpResponse &response) { return BackendAnswer::ofWrite(response).success; }
+
+bool ClaimUpdateService::isSuccess(Writer writer, const HttpResponse &response)
+{
+    if (table(writer).acceptsNoContent && response.statusCode == 204 && response.body.trimmed().isEmpty())
+        return true;
+    return isSuccess(response);
+}
 
 QString ClaimUpdateService::failureText(const QString &prefix, const HttpResponse &response)
 {

@@ -22,6 +22,10 @@ struct ClaimUpdateService {
         odTriggerChange,
         odHospitalEdit,
         odHospitalAdd,
+        mactFieldEdit,
+        mactTriggerChange,
+        mactHospitalEdit,
+        mactHospitalAdd,
     };
 
     struct Table {
@@ -37,6 +41,8 @@ struct ClaimUpdateService {
         // "updated_at": the local time of sending, with microseconds.
         bool stampsUpdatedAt = false;
         bool sendsAccept = true;
+        // An empty 204 ("done, nothing to say") counts as success.
+        bool acceptsNoContent = false;
     };
 
     static const Table &table(Writer writer);
@@ -54,6 +60,8 @@ struct ClaimUpdateService {
     // A write's success: a 2xx answer whose body is a JSON object and whose
     // "success" is not false (an empty 204 is a failure).
     static bool isSuccess(const HttpResponse &response);
+    // The same, with the writer's own word on an empty 204.
+    static bool isSuccess(Writer writer, const HttpResponse &response);
     // prefix + status + " - " + body: what a refused write reports.
     static QString failureText(const QString &prefix, const HttpResponse &response);
 };

@@ -43,6 +43,7 @@ QPushButton *ActionDialogPanel::addAction(const QString &label, Look look)
     case Look::text: button->setProperty("variant", QStringLiteral("text")); break;
     case Look::accent: button->setProperty("variant", QStringLiteral("accent")); break;
     case Look::danger: button->setProperty("variant", QStringLiteral("danger")); break;
+    case Look::primary: break;
     }
     button->setAutoDefault(false);
     m_actions->layout()->addWidget(button);

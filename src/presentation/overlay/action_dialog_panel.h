@@ -19,7 +19,8 @@ class ActionDialogPanel : public QWidget {
     Q_OBJECT
 public:
     // Button looks of the theme: "text" (flat), "accent" (orange), "danger" (red).
-    enum class Look { text, accent, danger };
+    // `primary` is the plain filled button of the theme (blue).
+    enum class Look { text, accent, danger, primary };
 
     explicit ActionDialogPanel(const QString &title, QWidget *parent = nullptr);
 

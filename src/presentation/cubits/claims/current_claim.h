@@ -177,6 +177,15 @@ public:
         QCoro::connect(std::move(pump), QCoreApplication::instance(), [] {});
     }
 
+    // Reloads the claim and completes when the reload has ended, for a
+    // screen that reports a save only after the reload it started. True when
+    // the copy is now the backend's.
+    QCoro::Task<bool> reloadAndWait()
+    {
+        auto self = this->shared_from_this();
+        co_return co_await self->reloadNow();
+    }
+
     // The copy takes a change that was saved elsewhere (refreshed appointments).
     void applyLocally(const std::function<void(Record &)> &change)
     {

@@ -26,18 +26,6 @@
 namespace {
 constexpr std::chrono::seconds kMessageDuration{4};
 
-QPushButton *actionButton(const QString &text, bool closes)
-{
-    auto *button = new QPushButton(text);
-    button->setProperty("variant", QString::fromLatin1(closes ? "danger" : "accent"));
-    const QColor fill = closes ? AppColors::error() : QColor(QStringLiteral("#F27900"));
-    button->setIcon(PaintedIcon::icon(closes ? Glyph::close : Glyph::description, Qt::white, 18));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 14px;"
-                                         " border-radius: 6px; } QPushButton:disabled { background: #BDBDBD; }")
-                              .arg(fill.name()));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 } // namespace
 
 MotorClaimDetailState::MotorClaimDetailState(QWidget *screen, const MotorClaim &claim)
@@ -89,19 +77,19 @@ QWidget *MotorClaimDetailScreen::build()
         {GenerateType::reminderLetter, QStringLiteral("Generate Reminder Letter")},
         {GenerateType::form134, QStringLiteral("Generate Form 134")}};
     for (const auto &[type, label] : letters) {
-        QPushButton *button = actionButton(label, false);
+        QPushButton *button = ClaimPageFrame::actionButton(label, false);
         connect(button, &QPushButton::clicked, this, [this, type] { openLetter(type); });
         m_letters.append({type, button});
         buttons << button;
     }
-    m_rti = actionButton(QStringLiteral("Generate RTI"), false);
+    m_rti = ClaimPageFrame::actionButton(QStringLiteral("Generate RTI"), false);
     connect(m_rti, &QPushButton::clicked, this, [this] {
         auto task = showRtiChoiceDialog();
         QCoro::connect(std::move(task), this, [] {});
     });
-    m_finalReport = actionButton(QStringLiteral("Generate Final Report"), false);
+    m_finalReport = ClaimPageFrame::actionButton(QStringLiteral("Generate Final Report"), false);
     connect(m_finalReport, &QPushButton::clicked, this, &MotorClaimDetailScreen::openFinalReport);
-    m_close = actionButton(QStringLiteral("Close Claim"), true);
+    m_close = ClaimPageFrame::actionButton(QStringLiteral("Close Claim"), true);
     connect(m_close, &QPushButton::clicked, this, [this] {
         auto task = showCloseClaimDialog();
         QCoro::connect(std::move(task), this, [] {});
@@ -109,24 +97,8 @@ QWidget *MotorClaimDetailScreen::build()
     buttons << m_rti << m_finalReport << m_close;
     m_actionRow = new ClaimActionRow(buttons, true);
 
-    auto *header = new QLabel(QStringLiteral("Claim Details"));
-    header->setObjectName(QStringLiteral("claimDetailsHeader"));
-    header->setStyleSheet(QStringLiteral("QLabel#claimDetailsHeader { background: #2EC4B6; color: white;"
-                                         " border-top-left-radius: 8px; border-top-right-radius: 8px;"
-                                         " padding: 10px 16px; }"));
-    AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).withColor(Qt::white).applyTo(header);
-
     m_sections = new MotorClaimDetailSections(current);
-    ContainerStyle::Options whole;
-    whole.padding = QMargins(16, 16, 16, 16);
-    whole.corners = ContainerStyle::Corners{0, 0, 8, 8};
-    auto *cards = new ContainerStyle(m_sections, whole);
-    auto *detail = new QWidget();
-    auto *detailColumn = new QVBoxLayout(detail);
-    detailColumn->setContentsMargins(0, 0, 0, 0);
-    detailColumn->setSpacing(0);
-    detailColumn->addWidget(header);
-    detailColumn->addWidget(cards);
+    auto *detail = ClaimPageFrame::detailsBlock(m_sections);
 
     m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
 

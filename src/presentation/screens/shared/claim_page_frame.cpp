@@ -1,6 +1,12 @@
 #include "presentation/screens/shared/claim_page_frame.h"
 
 #include "presentation/shell/shared_layout.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/widgets/common/painted_icon.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,4 +51,38 @@ void ClaimPageFrame::fill(QWidget *place, QWidget *panel)
     }
     if (panel)
         layout->addWidget(panel);
+}
+
+QPushButton *ClaimPageFrame::actionButton(const QString &text, bool closes)
+{
+    auto *button = new QPushButton(text);
+    button->setProperty("variant", QString::fromLatin1(closes ? "danger" : "accent"));
+    const QColor fill = closes ? AppColors::error() : QColor(QStringLiteral("#F27900"));
+    button->setIcon(PaintedIcon::icon(closes ? Glyph::close : Glyph::description, Qt::white, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 14px;"
+                                         " border-radius: 6px; } QPushButton:disabled { background: #BDBDBD; }")
+                              .arg(fill.name()));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *ClaimPageFrame::detailsBlock(QWidget *sections)
+{
+    auto *header = new QLabel(QStringLiteral("Claim Details"));
+    header->setObjectName(QStringLiteral("claimDetailsHeader"));
+    header->setStyleSheet(QStringLiteral("QLabel#claimDetailsHeader { background: #2EC4B6; color: white;"
+                                         " border-top-left-radius: 8px; border-top-right-radius: 8px;"
+                                         " padding: 10px 16px; }"));
+    AppTheme::textStyle(TextRole::titleLarge).withWeight(QFont::Bold).withColor(Qt::white).applyTo(header);
+    ContainerStyle::Options whole;
+    whole.padding = QMargins(16, 16, 16, 16);
+    whole.corners = ContainerStyle::Corners{0, 0, 8, 8};
+    auto *cards = new ContainerStyle(sections, whole);
+    auto *block = new QWidget();
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(cards);
+    return block;
 }

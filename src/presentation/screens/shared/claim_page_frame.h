@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class QPushButton;
 class QWidget;
 class SharedLayout;
 
@@ -15,4 +16,9 @@ struct ClaimPageFrame {
     static QWidget *place(const QString &name);
     // Puts `panel` into the place, replacing (and deleting) the one before.
     static void fill(QWidget *place, QWidget *panel);
+    // An action of the OD and TPP pages' row: a document icon on orange, or
+    // a close icon on red.
+    static QPushButton *actionButton(const QString &text, bool closes);
+    // The "Claim Details" header on teal above the page's cards.
+    static QWidget *detailsBlock(QWidget *sections);
 };

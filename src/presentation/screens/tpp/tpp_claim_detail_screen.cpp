@@ -1,10 +1,227 @@
 #include "presentation/screens/tpp/tpp_claim_detail_screen.h"
 
-TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent)
-    : PlaceholderScreen(scope,
-                        Content{"Claim Details", false, true, false, false, "Claim #" + claim.claim_no,
-                                "The details of this claim will be shown here."},
-                        parent)
-    , m_claim(std::move(claim))
+#include "core/utils/logging.h"
+#include "data/services/claim_service.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/reports/tpp_rti_screen.h"
+#include "presentation/screens/shared/claim_page_frame.h"
+#include "presentation/screens/shared/claim_store_loader.h"
+#include "presentation/shell/shared_layout.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_through_queue.h"
+#include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/common/painted_icon.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::chrono::seconds kMessageDuration{4};
+
+// The TPP close as the dialog reads it: closed, or refused with the reason.
+QCoro::Task<CloseClaimDialog::Answer> closeTpp(QString number, QString comments, QString caseResult, Json map)
 {
+    using Answer = CloseClaimDialog::Answer;
+    auto closing = ClaimService::instance().closeTPPClaim(std::move(number), std::move(comments),
+                                                          std::move(caseResult), std::move(map));
+    const ClaimService::Outcome outcome = co_await std::move(closing);
+    qCInfo(lcClaims).noquote() << "🔄 TPP Claim Detail - Close operation result:"
+                               << (outcome.success ? "true" : "false");
+    co_return Answer{outcome.success ? Answer::Kind::closed : Answer::Kind::refused, outcome.message};
+}
+
+// The close in the claim's write queue; a closed claim then leaves its page,
+// once the dialog has shown the outcome.
+QCoro::Task<CloseClaimDialog::Answer> closeAndLeave(std::shared_ptr<TPPCurrentClaim> holder, QPointer<QWidget> page,
+                                                    QString comments, QString caseResult)
+{
+    auto closing = closeClaimThroughQueue<TPPClaim>(std::move(holder), comments, caseResult, &closeTpp);
+    const CloseClaimDialog::Answer answer = co_await std::move(closing);
+    if (answer.kind == CloseClaimDialog::Answer::Kind::closed && page) {
+        QTimer::singleShot(0, page.data(), [page] {
+            Navigator *navigator = page ? Navigator::of(page) : nullptr;
+            if (navigator && Navigator::isTopmost(page))
+                navigator->pop();
+        });
+    }
+    co_return answer;
+}
+} // namespace
+
+TPPClaimDetailState::TPPClaimDetailState(QWidget *screen, const TPPClaim &claim)
+    : BaseClaimFormState(screen)
+{
+    QPointer<QWidget> page(screen);
+    auto load = claimStoreLoader<TPPClaim>(screen, claim.claim_no, &ClaimsCubit::getTPPClaimById,
+                                           QStringLiteral("TPP"));
+    // Nothing of the shown record survives a reload: the server's copy is taken whole.
+    auto shown = std::make_shared<std::weak_ptr<TPPCurrentClaim>>();
+    TPPCurrentClaim::Loader merged = [load, shown]() -> QCoro::Task<std::optional<TPPClaim>> {
+        auto loading = load();
+        std::optional<TPPClaim> found = co_await std::move(loading);
+        auto holder = shown->lock();
+        if (found && holder)
+            found = TPPClaimDetailScreen::mergeClaimData(holder->claim(), *found);
+        co_return found;
+    };
+    m_claim = TPPCurrentClaim::create(claim, std::move(merged));
+    *shown = m_claim;
+    m_claim->onReloadFailed([page](const QString &error) {
+        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
+        if (page)
+            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
+                             kMessageDuration);
+    });
+}
+
+TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &, TPPClaim claim, QWidget *parent)
+    : BaseClaimForm(parent)
+    , m_opened(std::move(claim))
+{
+    start();
+}
+
+BaseClaimFormState *TPPClaimDetailScreen::createState()
+{
+    m_state = new TPPClaimDetailState(this, m_opened);
+    return m_state;
+}
+
+const TPPClaim &TPPClaimDetailScreen::shownClaim() const { return m_state->currentClaim()->claim(); }
+
+TPPClaim TPPClaimDetailScreen::mergeClaimData(const TPPClaim &local, const TPPClaim &server)
+{
+    qCDebug(lcClaims) << "Merging claim data; local" << qHash(local.claim_no) << "server" << qHash(server.claim_no);
+    return TPPClaim(static_cast<const MACTClaim &>(server));
+}
+
+QWidget *TPPClaimDetailScreen::build()
+{
+    const std::shared_ptr<TPPCurrentClaim> &current = m_state->currentClaim();
+
+    QList<QPushButton *> buttons;
+    const auto letter = [this, &buttons](const QString &label, GenerateType type) {
+        QPushButton *button = ClaimPageFrame::actionButton(label, false);
+        connect(button, &QPushButton::clicked, this, [this, type] { openLetter(type); });
+        buttons << button;
+    };
+    letter(QStringLiteral("Generate Oral Report"), GenerateType::oralReport);
+    letter(QStringLiteral("Generate Reminder Letter"), GenerateType::reminderLetter);
+    letter(QStringLiteral("Generate Form 134"), GenerateType::form134);
+    QPushButton *rti = ClaimPageFrame::actionButton(QStringLiteral("Generate RTI"), false);
+    connect(rti, &QPushButton::clicked, this, [this] {
+        auto task = showRtiChoiceDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    QPushButton *finalReport = ClaimPageFrame::actionButton(QStringLiteral("Generate Final Report"), false);
+    connect(finalReport, &QPushButton::clicked, this, &TPPClaimDetailScreen::openFinalReport);
+    QPushButton *close = ClaimPageFrame::actionButton(QStringLiteral("Close Claim"), true);
+    connect(close, &QPushButton::clicked, this, [this] {
+        auto task = showCloseClaimDialog();
+        QCoro::connect(std::move(task), this, [] {});
+    });
+    buttons << rti << finalReport << close;
+    m_actionRow = new ClaimActionRow(buttons);
+
+    m_sections = new ClaimDetailSections(current);
+    auto *detailsBlock = ClaimPageFrame::detailsBlock(m_sections);
+
+    // The case files' place; the documents section goes here.
+    m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+
+    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::tpp);
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
+            [this] { m_comments->setInvestigators(m_state->investigators()); });
+
+    m_frame = ClaimPageFrame::build({m_actionRow, detailsBlock, m_documentsPlace, m_comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false);
+
+    current->listen(this, [this](const TPPCurrentClaim::State &state) { showClaim(state.claim); });
+    showClaim(current->claim());
+    return m_frame;
+}
+
+QPushButton *TPPClaimDetailScreen::actionButton(const QString &label) const
+{
+    if (!m_actionRow)
+        return nullptr;
+    for (QPushButton *button : m_actionRow->buttons()) {
+        if (button->text() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+void TPPClaimDetailScreen::setDocumentsSection(QWidget *section) { ClaimPageFrame::fill(m_documentsPlace, section); }
+
+void TPPClaimDetailScreen::showClaim(const TPPClaim &claim)
+{
+    if (m_lastShown && *m_lastShown == claim)
+        return;
+    m_lastShown = claim;
+    m_comments->setClaim(claim);
+    // Each new copy asks again whether the user may close claims.
+    if (m_actionRow->isVisible())
+        m_actionRow->recheck();
+}
+
+void TPPClaimDetailScreen::openLetter(GenerateType type)
+{
+    // Letters are made from the copy as it is now, with every saved edit.
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new GenerateOralReminder134Screen(shownClaim(), type));
+}
+
+void TPPClaimDetailScreen::openRti(RtiType type)
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->push(new TPPRTIScreen(shownClaim(), type));
+}
+
+void TPPClaimDetailScreen::openFinalReport()
+{
+    qCInfo(lcClaims).noquote() << "Final report asked for claim" << m_opened.claim_no;
+}
+
+QCoro::Task<> TPPClaimDetailScreen::showRtiChoiceDialog()
+{
+    QPointer<TPPClaimDetailScreen> self(this);
+    auto *panel = new ActionDialogPanel(QStringLiteral("Choose the RTI type"));
+    panel->setObjectName(QStringLiteral("rtiChoice"));
+    const QList<std::pair<QString, RtiType>> kinds{{QStringLiteral("RTO"), RtiType::rto},
+                                                   {QStringLiteral("Police"), RtiType::police},
+                                                   {QStringLiteral("Hospital"), RtiType::hospital}};
+    for (const auto &[label, type] : kinds) {
+        QPushButton *button = panel->addAction(label, ActionDialogPanel::Look::accent);
+        const int kind = static_cast<int>(type);
+        connect(button, &QPushButton::clicked, panel, [panel, kind] { panel->finish(kind); });
+    }
+    DialogOptions options;
+    options.barrierDismissible = true;
+    const QVariant chosen = co_await ActionDialogPanel::present(this, panel, options);
+    if (!self || chosen.typeId() != QMetaType::Int)
+        co_return;
+    openRti(static_cast<RtiType>(chosen.toInt()));
+}
+
+QCoro::Task<> TPPClaimDetailScreen::showCloseClaimDialog()
+{
+    std::shared_ptr<TPPCurrentClaim> holder = m_state->currentClaim();
+    const QString claimNumber = holder->claim().claim_no;
+    // Not a coroutine itself: the dialog may go (Cancel) while the close runs.
+    QPointer<QWidget> page(this);
+    CloseClaimDialog::CloseAction action = [holder, page](QString comments, QString caseResult) {
+        return closeAndLeave(holder, page, std::move(comments), std::move(caseResult));
+    };
+    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::tpp(), std::move(action));
+    (void)co_await std::move(dialog);
 }

@@ -56,14 +56,35 @@ OrderedTextMap TriggerPanelRules::twoCellMap(const ClaimRows &rows)
 
 OrderedTextMap TriggerPanelRules::namedRowMap(const ClaimRows &rows)
 {
+    return namedRowMapWith(rows, QStringLiteral("NA"));
+}
+
+OrderedTextMap TriggerPanelRules::namedRowMapWith(const ClaimRows &rows, const QString &missing)
+{
     OrderedTextMap map;
     for (const Json &row : rows) {
         if (RowCells::count(row) < 1 || !TriggerRow::hasName(row))
             continue;
         const QString comment = TriggerRow::comment(row);
-        map.insert(TriggerRow::name(row), comment.trimmed().isEmpty() ? QStringLiteral("NA") : comment);
+        map.insert(TriggerRow::name(row), comment.trimmed().isEmpty() ? missing : comment);
     }
     return map;
+}
+
+const TriggerPanelRules &TriggerPanelRules::tpp()
+{
+    static const TriggerPanelRules rules = [] {
+        TriggerPanelRules r = motor();
+        r.tableMap = [](const ClaimRows &rows) { return namedRowMapWith(rows, QStringLiteral("N/A")); };
+        r.makeRow = [](const QString &name, const QString &details) {
+            return TriggerRow::makeTpp(name, details, Clock::now().toString(QStringLiteral("HH:mm")));
+        };
+        // The details are not asked for: an edit keeps them as the table shows them.
+        r.editShowsComment = false;
+        r.editSaveLook = ActionDialogPanel::Look::primary;
+        return r;
+    }();
+    return rules;
 }
 
 const TriggerPanelRules &TriggerPanelRules::motor()
@@ -304,7 +325,7 @@ QCoro::Task<> ClaimTriggersPanel::openDialog(bool editing, QString name, QString
     }
     QPushButton *cancel = panel->addAction(QStringLiteral("Cancel"));
     QPushButton *save = panel->addAction(editing ? QStringLiteral("Save") : QStringLiteral("Add"),
-                                         ActionDialogPanel::Look::accent);
+                                         editing ? m_rules.editSaveLook : ActionDialogPanel::Look::accent);
     if (QLineEdit *line = nameField->lineEdit())
         connect(line, &QLineEdit::returnPressed, save, &QPushButton::click);
 

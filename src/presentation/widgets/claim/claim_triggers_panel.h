@@ -2,6 +2,7 @@
 
 #include "data/models/claim_rows.h"
 #include "presentation/cubits/claims/current_claim.h"
+#include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/widgets/forms/form_controls.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class ActionDialogPanel;
 class FormTextField;
 class QLabel;
 class TriggersTable;
@@ -26,6 +26,7 @@ struct TriggerPanelRules {
     std::function<Json(const QString &name, const QString &comment)> makeRow;
     bool addShowsComment = true;
     bool editShowsComment = true;
+    ActionDialogPanel::Look editSaveLook = ActionDialogPanel::Look::accent;
     // Lines of the dialogs' comment field.
     int commentLines = 5;
     // Around the page's reload after a change, and around a refresh.
@@ -37,12 +38,17 @@ struct TriggerPanelRules {
 
     static const TriggerPanelRules &health();
     static const TriggerPanelRules &motor();
+    // Six-cell rows stamped with the local time; the dialogs ask for the
+    // name only; missing or blank details show as "N/A".
+    static const TriggerPanelRules &tpp();
     // Rows of two cells or more with a name; a later row of a name keeps the
     // first one's place and gives its comment.
     static OrderedTextMap twoCellMap(const ClaimRows &rows);
     // Every row with a name; a missing or blank comment reads "NA". A later
     // row of a name keeps the first one's place and gives its comment.
     static OrderedTextMap namedRowMap(const ClaimRows &rows);
+    // The same with another text for a missing or blank comment.
+    static OrderedTextMap namedRowMapWith(const ClaimRows &rows, const QString &missing);
 };
 
 // The triggers card: the table with a busy line, the add and edit dialogs,

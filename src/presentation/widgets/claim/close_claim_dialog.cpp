@@ -1,9 +1,15 @@
 #include "presentation/widgets/claim/close_claim_dialog.h"
 
+#include "core/constants/app_constants.h"
+#include "core/exceptions/text_exception.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +19,7 @@ namespace {
 constexpr const char *kClosing = "closeClaimRunning";
 constexpr std::chrono::seconds kSuccessDuration{4};
 constexpr std::chrono::seconds kFailureDuration{5};
+constexpr std::chrono::seconds kNoticeDuration{4};
 } // namespace
 
 CloseClaimRules CloseClaimRules::health()
@@ -39,6 +46,15 @@ CloseClaimRules CloseClaimRules::motor()
     rules.failureText = QStringLiteral("Failed to close claim. Please try again.");
     rules.failureNamesClaim = false;
     rules.staysOpenAfterFailure = true;
+    return rules;
+}
+
+CloseClaimRules CloseClaimRules::tpp()
+{
+    CloseClaimRules rules = motor();
+    rules.caseResults = AppConstants::tppCaseResults();
+    rules.failureText = QStringLiteral("Failed to close claim. Please check your permissions and try again.");
+    rules.cancelWhileSending = true;
     return rules;
 }
 
@@ -92,6 +108,13 @@ CloseClaimDialog::CloseClaimDialog(QString claimNumber, CloseClaimRules rules, C
 
     m_cancel = addAction(QStringLiteral("Cancel"));
     m_close = addAction(QStringLiteral("Close Claim"), Look::danger);
+    auto *ringRow = new QHBoxLayout(m_close);
+    ringRow->setContentsMargins(0, 0, 0, 0);
+    m_ring = new ProgressRing(Qt::white, 16);
+    m_ring->setObjectName(QStringLiteral("closeClaimBusy"));
+    m_ring->setAccessibleName(QStringLiteral("Closing claim"));
+    m_ring->setVisible(false);
+    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_close, &QPushButton::clicked, this, [this] {
         auto task = submit();
@@ -113,15 +136,24 @@ QString CloseClaimDialog::outcomeText(const CloseClaimRules &rules, const QStrin
     return text;
 }
 
+void CloseClaimDialog::setSending(bool sending)
+{
+    // One close per dialog: "Close Claim" stays off while one is on its way.
+    m_close->setEnabled(!sending);
+    m_ring->setVisible(sending);
+    m_close->setText(sending ? QString() : QStringLiteral("Close Claim"));
+    if (!m_rules.cancelWhileSending) {
+        m_cancel->setEnabled(!sending);
+        OverlayHost::setDialogDismissible(this, !sending);
+    }
+}
+
 QCoro::Task<> CloseClaimDialog::submit()
 {
     if (!m_formKey.validate() || !m_result || !m_action)
         co_return;
     QPointer<CloseClaimDialog> self(this);
-    // No second close while this one is on its way.
-    m_close->setEnabled(false);
-    m_cancel->setEnabled(false);
-    OverlayHost::setDialogDismissible(this, false);
+    setSending(true);
     const QString comments = m_rules.closingComments ? m_rules.closingComments(*m_result, m_comment.text())
                                                       : m_comment.text();
     const QString caseResult = *m_result;
@@ -132,16 +164,20 @@ QCoro::Task<> CloseClaimDialog::submit()
     const Answer answer = co_await std::move(sending);
     // The page that opened the dialog shows the outcome while it is shown.
     const bool closed = answer.kind == Answer::Kind::closed;
-    if (context)
-        MessageBar::show(context, outcomeText(rules, claimNumber, answer),
-                         closed ? MessageKind::success : MessageKind::failure,
-                         closed ? kSuccessDuration : kFailureDuration);
+    try {
+        if (context)
+            MessageBar::show(context, outcomeText(rules, claimNumber, answer),
+                             closed ? MessageKind::success : MessageKind::failure,
+                             closed ? kSuccessDuration : kFailureDuration);
+    } catch (const std::exception &error) {
+        if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)
+            host->showTopNotice(QStringLiteral("Error closing claim: ") + errorText(error), AppColors::error(),
+                                kNoticeDuration);
+    }
     if (!self)
         co_return;
     if (!closed && rules.staysOpenAfterFailure) {
-        m_close->setEnabled(true);
-        m_cancel->setEnabled(true);
-        OverlayHost::setDialogDismissible(this, true);
+        setSending(false);
         co_return;
     }
     finish(QVariant::fromValue(static_cast<int>(answer.kind)));

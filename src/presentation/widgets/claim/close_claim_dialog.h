@@ -27,6 +27,9 @@ struct CloseClaimRules {
     // and the server's message.
     QString failureText;
     bool failureNamesClaim = true;
+    // "Cancel" stays usable while the close is on its way: the dialog goes,
+    // the close still reaches its outcome.
+    bool cancelWhileSending = false;
     // Followed by the claim number: a 2xx answer that said nothing readable.
     QString unexpectedText;
     // After a refusal the dialog stays open (with what was entered).
@@ -36,6 +39,9 @@ struct CloseClaimRules {
     // OD and TPP: the comment as typed ("N/A" when empty), the dialog kept
     // open after a refusal.
     static CloseClaimRules motor();
+    // The motor rules with TPP's results and refusal text; "Cancel" stays
+    // usable while the close is on its way.
+    static CloseClaimRules tpp();
 };
 
 // The "Close Claim" dialog of a claim page: the number typed again, the
@@ -67,6 +73,8 @@ public:
     FormTextField *commentField() const { return m_commentField; }
     QPushButton *closeButton() const { return m_close; }
     QPushButton *cancelButton() const { return m_cancel; }
+    // Shown in place of the "Close Claim" label while the close is on its way.
+    QWidget *busyRing() const { return m_ring; }
     TextController &verifyText() { return m_verify; }
     TextController &commentText() { return m_comment; }
 
@@ -75,6 +83,7 @@ public:
 
 private:
     QCoro::Task<> submit();
+    void setSending(bool sending);
 
     QString m_claimNumber;
     CloseClaimRules m_rules;
@@ -88,5 +97,6 @@ private:
     FormTextField *m_commentField;
     QPushButton *m_close;
     QPushButton *m_cancel;
+    QWidget *m_ring = nullptr;
     QWidget *m_context = nullptr;
 };

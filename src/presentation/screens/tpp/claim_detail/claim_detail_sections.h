@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/models/mact_claim.h"
+#include "data/services/claim_update_service.h"
+#include "presentation/cubits/claims/current_claim.h"
+#include "presentation/widgets/claim/claim_field_table.h"
+#include "presentation/widgets/claim/claim_triggers_panel.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppointmentsTable;
+class QToolButton;
+class TriggersTable;
+
+using TPPCurrentClaim = CurrentClaim<TPPClaim>;
+
+// The body of a TPP claim page: six field cards and the hospitals card, then
+// the triggers, the appointments and the investigators, redrawn from each
+// new copy of the page's current claim. Every write goes out through that
+// copy's queue as the MACT update; an accepted one shows at once.
+//
+// The hospitals list and the investigators card are set in by their own
+// sections (setHospitalsSection, setInvestigatorsSection); until then their
+// places stay empty and "Add New Hospital" only signals.
+class ClaimDetailSections : public QWidget {
+    Q_OBJECT
+public:
+    using Outcome = TPPCurrentClaim::Outcome;
+    using Writer = ClaimUpdateService::Writer;
+    // Applies a change to the copy; a text means nothing is sent.
+    using Change = std::function<std::optional<QString>(TPPClaim &claim)>;
+
+    enum Panel { basic, csm, applicant, insured, driver, police, panelCount };
+
+    explicit ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim, QWidget *parent = nullptr);
+
+    const TPPClaim &claim() const { return m_claim->claim(); }
+    const std::shared_ptr<TPPCurrentClaim> &currentClaim() const { return m_claim; }
+
+    // ---- the field table of the line ----
+    static QString panelTitle(Panel panel);
+    static QList<ClaimFieldCell> panelCells(const TPPClaim &claim, Panel panel);
+    // A stored date as shown: a real day as "dd/MM/yyyy", "N/A" for none,
+    // anything else (31/02/2024 too) as stored.
+    static QString formatDate(const QString &text);
+    // An edited field's text as the body and the record hold it: a yes/no
+    // for `petition`, whole numbers for the contacts, delay and progress, a
+    // decimal for the claim amount, text for every other key. Unreadable
+    // numbers become 0; the editors refuse them before this is reached.
+    static Json fieldValue(const QString &key, const QString &text);
+    // Red for "Not Confirmed", dark amber for a missing value, else near black.
+    static QColor valueColor(const QString &value);
+    // The editor's kind: "date", "number" or "text".
+    static QString fieldKind(const QString &label);
+    static std::optional<QStringList> dropdownOptions(const QString &label);
+    // The record's key for a shown label (any case); none for an unknown one.
+    static std::optional<QString> fieldMapping(const QString &label);
+    // Whether a label is edited with the date picker.
+    static bool picksDate(const QString &label);
+
+    // ---- the writers; each completes with true when the backend took it ----
+    // One field by its label, converted by its key.
+    QCoro::Task<bool> updateFieldValue(QString label, QString newValue);
+    // The triggers card's writer: the change applied to the copy's rows.
+    QCoro::Task<ClaimTriggersPanel::WriteResult> writeTriggers(QString action, ClaimTriggersPanel::Change change);
+    // The hospitals card's writers: an edit of the rows (checked against the
+    // copy when its turn comes) and a new row appended with every tab's work
+    // reopened.
+    QCoro::Task<bool> updateHospitals(std::function<std::optional<QString>(ClaimRows &rows)> change);
+    QCoro::Task<bool> addHospital(Json row);
+
+    // Opens the editor of one field.
+    QCoro::Task<> reassignField(ClaimFieldCell cell);
+
+    // ---- places filled by other sections ----
+    void setHospitalsSection(QWidget *section);
+    void setInvestigatorsSection(QWidget *section);
+    QWidget *hospitalsPlace() const { return m_hospitalsPlace; }
+    QWidget *investigatorsPlace() const { return m_investigatorsPlace; }
+    QToolButton *addHospitalButton() const { return m_addHospital; }
+
+    ClaimFieldTable *fieldTable(Panel panel) const { return m_fieldTables.value(panel); }
+    ClaimTriggersPanel *triggersPanel() const { return m_triggers; }
+    TriggersTable *triggersTable() const;
+    AppointmentsTable *appointmentsTable() const { return m_appointments; }
+
+Q_SIGNALS:
+    void addHospitalRequested();
+
+private:
+    // Builds and sends one write from the copy when its turn comes; a refusal
+    // carries the text `failure` makes of the answer.
+    static TPPCurrentClaim::Write writeJob(Change change, Writer writer,
+                                           std::function<QString(const HttpResponse &)> failure);
+    void showClaim(const TPPClaim &claim);
+    QWidget *card(const QString &title, QWidget *content, QToolButton *headerAction = nullptr);
+
+    std::shared_ptr<TPPCurrentClaim> m_claim;
+    QList<ClaimFieldTable *> m_fieldTables;
+    QToolButton *m_addHospital = nullptr;
+    QWidget *m_hospitalsPlace = nullptr;
+    QWidget *m_investigatorsPlace = nullptr;
+    ClaimTriggersPanel *m_triggers = nullptr;
+    AppointmentsTable *m_appointments = nullptr;
+    std::optional<TPPClaim> m_shown;
+};

@@ -1,0 +1,553 @@
+#include "data/services/auth_service.h"
+#include "data/services/claim_update_service.h"
+#include "platform/clock.h"
+#include "presentation/cubits/state_holders.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/screens/tpp/claim_detail/claim_detail_sections.h"
+#include "presentation/screens/tpp/tpp_claim_detail_screen.h"
+#include "presentation/shell/shared_layout.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/reassign_field_dialog.h"
+#include "presentation/widgets/claim/triggers_table.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/test_session.h"
+#include "presentation/ui_harness.h"
+#include "presentation/widgets/form_test_support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+namespace {
+const QString kToken = QStringLiteral("tok-tpp-page");
+const QByteArray kAccepted = R"({"success": true, "message": "Form updated successfully"})";
+
+TPPClaim sampleClaim()
+{
+    return TPPClaim(MACTClaim::fromMap(Json::parse(R"({
+        "_id": "TP/9 &1", "claim_no": "TP/9 &1", "claim_of": "TPP", "company": "Acko", "case_type": "Injury",
+        "petition": true, "allocation_date": "5/3/2024", "fir_date": "", "driver_dob": "31/02/1990",
+        "cs_status": "Not Confirmed", "delay": 4, "applicant_no": 9876543210, "insured_tab": true,
+        "triggers": [["Seat belt", ""], ["Speeding", "fast", "10:00", "Pending", "Admin", ""], ["Seat belt", "  "]],
+        "total_claim_amount": 15, "final_progress_at_close": 3, "case_open": true
+    })")));
+}
+
+// A loader that counts its calls and answers nothing (the claim stays as shown).
+struct LoaderLog {
+    int loads = 0;
+};
+
+TPPCurrentClaim::Loader countingLoader(std::shared_ptr<LoaderLog> log)
+{
+    return [log]() -> QCoro::Task<std::optional<TPPClaim>> {
+        ++log->loads;
+        co_return std::nullopt;
+    };
+}
+
+QWidget *scrolled(QWidget *content)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QString cellText(ClaimDetailSections *sections, ClaimDetailSections::Panel panel, const QString &key)
+{
+    ClaimFieldTable *table = sections->fieldTable(panel);
+    for (int i = 0; i < table->cells().size(); ++i) {
+        if (table->cells()[i].field == key)
+            return table->shownText(i);
+    }
+    return QStringLiteral("<no cell>");
+}
+
+QStringList keysOf(const Json &body)
+{
+    QStringList keys;
+    for (const auto &item : body.items())
+        keys << QString::fromStdString(item.key());
+    return keys;
+}
+} // namespace
+
+class TestTppClaimDetail : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shownValues_data();
+    void shownValues();
+    void labelsMapToKeys();
+    void bodies();
+    void fieldEditShowsAtOnceThenReloads();
+    void fieldEditReplies_data();
+    void fieldEditReplies();
+    void numbersAreCheckedInTheDialog_data();
+    void numbersAreCheckedInTheDialog();
+    void triggerChanges_data();
+    void triggerChanges();
+    void triggerEditDialogAsksForTheNameOnly();
+    void hospitalWriters();
+    void reloadTakesTheServerRecord();
+    void closeFromThePage();
+
+private:
+    std::shared_ptr<TPPCurrentClaim> holder(TPPClaim claim = sampleClaim());
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::shared_ptr<LoaderLog> m_loads;
+};
+
+void TestTppClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
+
+void TestTppClaimDetail::init()
+{
+    m_backend = std::make_unique<FakeBackend>();
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
+    test_session::pointAt(*m_backend);
+    AuthService::instance().setSessionForTesting(
+        test_session::user(QStringLiteral("manager.tpp"), QStringLiteral("Manager TPP")), kToken);
+    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
+    Clock::setIntervalScaleForTesting(0.2);
+    m_loads = std::make_shared<LoaderLog>();
+}
+
+void TestTppClaimDetail::cleanup()
+{
+    m_backend.reset();
+    Clock::reset();
+}
+
+std::shared_ptr<TPPCurrentClaim> TestTppClaimDetail::holder(TPPClaim claim)
+{
+    return TPPCurrentClaim::create(std::move(claim), countingLoader(m_loads));
+}
+
+void TestTppClaimDetail::shownValues_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("editable");
+    const QColor amber = QColor::fromRgba(0xFFB16A00);
+    const QColor plain(0, 0, 0, 222);
+    using P = ClaimDetailSections;
+    QTest::newRow("locked number") << int(P::basic) << "claim_no" << "TP/9 &1" << plain << false;
+    QTest::newRow("petition as yes/no") << int(P::basic) << "petition" << "Yes" << plain << true;
+    QTest::newRow("short date padded") << int(P::basic) << "allocation_date" << "05/03/2024" << plain << true;
+    QTest::newRow("empty date") << int(P::police) << "fir_date" << "N/A" << amber << true;
+    QTest::newRow("impossible date as stored") << int(P::driver) << "driver_dob" << "31/02/1990" << plain << true;
+    QTest::newRow("not confirmed in red") << int(P::police) << "cs_status" << "Not Confirmed"
+                                          << AppColors::error() << true;
+    QTest::newRow("empty text") << int(P::csm) << "csm_name" << "" << amber << true;
+    QTest::newRow("contact as digits") << int(P::applicant) << "applicant_no" << "9876543210" << plain << true;
+    QTest::newRow("delay") << int(P::police) << "delay" << "4" << plain << true;
+}
+
+void TestTppClaimDetail::shownValues()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    QFETCH(QColor, color);
+    QFETCH(bool, editable);
+    const QList<ClaimFieldCell> cells =
+        ClaimDetailSections::panelCells(sampleClaim(), static_cast<ClaimDetailSections::Panel>(panel));
+    const auto cell = std::find_if(cells.begin(), cells.end(), [&key](const ClaimFieldCell &c) { return c.field == key; });
+    QVERIFY(cell != cells.end());
+    QCOMPARE(cell->value, shown);
+    QCOMPARE(ClaimDetailSections::valueColor(cell->value), color);
+    QCOMPARE(cell->editable, editable);
+}
+
+void TestTppClaimDetail::labelsMapToKeys()
+{
+    // Every shown label has its key, in card order.
+    int shown = 0;
+    for (int panel = 0; panel < ClaimDetailSections::panelCount; ++panel) {
+        for (const ClaimFieldCell &cell :
+             ClaimDetailSections::panelCells(sampleClaim(), static_cast<ClaimDetailSections::Panel>(panel))) {
+            QVERIFY2(!cell.field.isEmpty(), qPrintable(cell.label));
+            ++shown;
+        }
+    }
+    QCOMPARE(shown, 37);
+    QCOMPARE(ClaimDetailSections::fieldMapping(QStringLiteral("INSURED NUMBER")).value_or(QString()),
+             QStringLiteral("insured_no"));
+    QCOMPARE(ClaimDetailSections::fieldMapping(QStringLiteral("Total Claim Amount")).value_or(QString()),
+             QStringLiteral("total_claim_amount"));
+    QVERIFY(!ClaimDetailSections::fieldMapping(QStringLiteral("Hospital")).has_value());
+    QCOMPARE(ClaimDetailSections::fieldKind(QStringLiteral("Driver DOB")), QStringLiteral("date"));
+    QCOMPARE(ClaimDetailSections::fieldKind(QStringLiteral("Driver Contact")), QStringLiteral("number"));
+    QCOMPARE(ClaimDetailSections::fieldKind(QStringLiteral("Insured Value")), QStringLiteral("text"));
+    QCOMPARE(ClaimDetailSections::dropdownOptions(QStringLiteral("iv model")).value_or(QStringList()),
+             (QStringList{"Private", "2 Wheeler", "Commercial"}));
+    QVERIFY(!ClaimDetailSections::dropdownOptions(QStringLiteral("Accused Name")));
+}
+
+void TestTppClaimDetail::bodies()
+{
+    const TPPClaim claim = sampleClaim();
+    using Writer = ClaimUpdateService::Writer;
+    const Json update = ClaimUpdateService::body(Writer::mactFieldEdit, claim.toMap());
+    const QStringList keys = keysOf(update);
+    QCOMPARE(keys.size(), 59);
+    for (Writer writer : {Writer::mactTriggerChange, Writer::mactHospitalEdit})
+        QCOMPARE(keysOf(ClaimUpdateService::body(writer, claim.toMap())), keys);
+    QCOMPARE(keys.at(1), QStringLiteral("claim_of"));
+    QCOMPARE(keys.at(10), QStringLiteral("case_type"));
+    QVERIFY(!keys.contains(QStringLiteral("final_progress_at_close")));
+    JCOMPARE(update["claim_of"], "MACT");
+    JCOMPARE(update["_id"], "TP/9 &1");
+    // A real amount keeps its fraction on the wire.
+    QCOMPARE(dumpJsonText(update["total_claim_amount"]), QStringLiteral("15.0"));
+
+    const Json add = ClaimUpdateService::body(ClaimUpdateService::table(Writer::mactHospitalAdd), claim.toMap(),
+                                              QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123)));
+    const QStringList addKeys = keysOf(add);
+    QCOMPARE(addKeys.size(), 61);
+    QCOMPARE(addKeys.last(), QStringLiteral("updated_at"));
+    QCOMPARE(addKeys.indexOf(QStringLiteral("case_type")), addKeys.indexOf(QStringLiteral("court_tab")) + 1);
+    JCOMPARE(add["claim_of"], "TPP");
+    JCOMPARE(add["insured_tab"], false);
+    JCOMPARE(add["final_progress_at_close"], 3);
+    QVERIFY(add["updated_at"].get<std::string>().starts_with("2024-03-05T14:07:09.123"));
+
+    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("petition"), QStringLiteral("YES")), true);
+    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("petition"), QStringLiteral("No")), false);
+    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("delay"), QStringLiteral("12")), 12);
+    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("total_claim_amount"), QStringLiteral("2")), 2.0);
+    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("csm_no"), QStringLiteral("12")), "12");
+}
+
+void TestTppClaimDetail::fieldEditShowsAtOnceThenReloads()
+{
+    m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new ClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    TestWindow::click(sections->fieldTable(ClaimDetailSections::basic)->editButtonFor(QStringLiteral("petition")));
+    auto *dialog = window.waitForPanel<ReassignFieldDialog>();
+    QVERIFY(dialog);
+    QComboBox *options = dialog->optionsBox();
+    QVERIFY(options);
+    const int no = options->findText(QStringLiteral("No"));
+    options->setCurrentIndex(no);
+    Q_EMIT options->activated(no);
+    dialog->validateAndSubmit();
+
+    QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/update-form-mact").size(), 1);
+    const FakeBackend::Request request = m_backend->requestsTo("PUT", "/api/update-form-mact").first();
+    QCOMPARE(request.queryValue(QStringLiteral("form_id")).value_or(QString()), QStringLiteral("TP/9 &1"));
+    QCOMPARE(request.header(QStringLiteral("Accept")).value_or(QString()), QStringLiteral("application/json"));
+    const Json body = parseJson(request.body);
+    QCOMPARE(body.size(), std::size_t(59));
+    JCOMPARE(body["petition"], false);
+    // The copy shows the saved value before the reload has even started.
+    QTRY_COMPARE(cellText(sections, ClaimDetailSections::basic, QStringLiteral("petition")), QStringLiteral("No"));
+    QCOMPARE(m_loads->loads, 0);
+    QVERIFY(window.messageText().isEmpty());
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Petition updated successfully!"));
+    QCOMPARE(m_loads->loads, 1);
+    QVERIFY(!current->claim().petition);
+}
+
+void TestTppClaimDetail::fieldEditReplies_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("delay as an integer") << "Delay (days)" << "12" << 200 << kAccepted
+                                         << "Delay (days) updated successfully!";
+    QTest::newRow("an empty 204 is success") << "Petition" << "No" << 204 << QByteArray()
+                                             << "Petition updated successfully!";
+    QTest::newRow("404") << "Petition" << "No" << 404 << QByteArray(R"({"detail":"Form not found"})")
+                         << "Failed to update Petition: Exception: MACT form not found in backend. Form needs to be "
+                            "uploaded first.";
+    QTest::newRow("400") << "CSM Name" << "Asha" << 400 << QByteArray(R"({"detail":"bad"})")
+                         << R"(Failed to update CSM Name: Exception: Bad request: {"detail":"bad"})";
+    QTest::newRow("500") << "CSM Name" << "Asha" << 500 << QByteArray("down")
+                         << "Failed to update CSM Name: Exception: Server error: down";
+    QTest::newRow("other status") << "CSM Name" << "Asha" << 409 << QByteArray("taken")
+                                  << "Failed to update CSM Name: Exception: Failed to update field: 409 - taken";
+    QTest::newRow("200 saying no") << "CSM Name" << "Asha" << 200 << QByteArray(R"({"success":false})")
+                                   << R"(Failed to update CSM Name: Exception: Failed to update field: 200 - {"success":false})";
+}
+
+void TestTppClaimDetail::fieldEditReplies()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, message);
+    m_backend->on("PUT", "/api/update-form-mact", FakeBackend::Response::json(status, answer));
+    auto current = holder();
+    auto *sections = new ClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    const bool accepted = awaitTask(sections->updateFieldValue(label, value));
+    QCOMPARE(window.messageText(), message);
+    QCOMPARE(accepted, message.endsWith(QLatin1String("updated successfully!")));
+    const QString key = *ClaimDetailSections::fieldMapping(label);
+    const Json sent = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body)[toUtf8(key)];
+    const Json held = *current->claim().fieldValue(key);
+    if (accepted) {
+        JCOMPARE(held, sent);
+        QCOMPARE(m_loads->loads, 1);
+    } else {
+        JCOMPARE(held, *sampleClaim().fieldValue(key));
+        QCOMPARE(m_loads->loads, 0);
+    }
+    if (key == QLatin1String("delay"))
+        QVERIFY(sent.is_number_integer());
+    if (label == QLatin1String("Petition") && !accepted)
+        QCOMPARE(cellText(sections, ClaimDetailSections::basic, key), QStringLiteral("Yes"));
+}
+
+void TestTppClaimDetail::numbersAreCheckedInTheDialog_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent"); // empty: refused in the dialog
+    QTest::newRow("delay 3.5") << "delay" << "3.5" << "";
+    QTest::newRow("contact with a letter") << "applicant_no" << "98765x" << "";
+    QTest::newRow("delay 12") << "delay" << "12" << "12";
+}
+
+void TestTppClaimDetail::numbersAreCheckedInTheDialog()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+    auto *sections = new ClaimDetailSections(holder());
+    TestWindow window(scrolled(sections));
+    const auto panel = key == QLatin1String("delay") ? ClaimDetailSections::police : ClaimDetailSections::applicant;
+    TestWindow::click(sections->fieldTable(panel)->editButtonFor(key));
+    auto *dialog = window.waitForPanel<ReassignFieldDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fieldType(), QStringLiteral("number"));
+    dialog->valueField()->setText(typed);
+    Q_EMIT dialog->valueField()->textEdited(typed);
+    dialog->validateAndSubmit();
+    if (sent.isEmpty()) {
+        QCOMPARE(dialog->errorText().value_or(QString()), QStringLiteral("Please enter a valid number"));
+        QTest::qWait(50);
+        QVERIFY(m_backend->requestsTo("PUT", "/api/update-form-mact").isEmpty());
+        return;
+    }
+    QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/update-form-mact").size(), 1);
+    const Json body = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").first().body);
+    QCOMPARE(dumpJsonText(body[toUtf8(key)]), sent);
+}
+
+void TestTppClaimDetail::triggerChanges_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("drawnName");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sent"); // the "triggers" sent; empty: nothing sent
+    QTest::addColumn<QString>("message");
+    const QString kept = R"(["Speeding","fast","10:00","Pending","Admin",""])";
+    QTest::newRow("add stamps the local time")
+        << "add" << "Drunk driving" << "" << 200
+        << QStringLiteral(R"([["Seat belt",""],%1,["Seat belt","  "],["Drunk driving","NA","14:05","Pending","Admin",""]])").arg(kept)
+        << "Trigger add successfully";
+    QTest::newRow("rename rewrites the first row, blank details as shown")
+        << "edit" << "Belt" << "Seat belt" << 200
+        << QStringLiteral(R"([["Belt","N/A","14:05","Pending","Admin",""],%1,["Seat belt","  "]])").arg(kept)
+        << "Trigger edit successfully";
+    QTest::newRow("delete removes every row of the name")
+        << "delete" << "Seat belt" << "Seat belt" << 200 << QStringLiteral("[%1]").arg(kept)
+        << "Trigger delete successfully";
+    QTest::newRow("an empty 204 is a failure")
+        << "add" << "X" << "" << 204
+        << QStringLiteral(R"([["Seat belt",""],%1,["Seat belt","  "],["X","NA","14:05","Pending","Admin",""]])").arg(kept)
+        << "Error: Exception: Failed to add trigger: 204 - ";
+    QTest::newRow("edit of a trigger that has gone sends nothing")
+        << "edit" << "Y" << "Gone" << 200 << "" << "The list has changed; please try again.";
+}
+
+void TestTppClaimDetail::triggerChanges()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    QFETCH(QString, drawnName);
+    QFETCH(int, status);
+    QFETCH(QString, sent);
+    QFETCH(QString, message);
+    const bool accepted = status == 200;
+    m_backend->on("PUT", "/api/update-form-mact",
+                  FakeBackend::Response::json(status, accepted ? kAccepted : QByteArray()));
+    auto current = holder();
+    auto *sections = new ClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    ClaimTriggersPanel *panel = sections->triggersPanel();
+    // Blank details show as "N/A"; the later row of a name wins.
+    QCOMPARE(sections->triggersTable()->triggers().value(QStringLiteral("Seat belt")), QStringLiteral("N/A"));
+    std::optional<std::pair<QString, QString>> drawn;
+    if (!drawnName.isEmpty())
+    {
+        const OrderedTextMap &shown = sections->triggersTable()->triggers();
+        drawn = std::make_pair(drawnName, shown.contains(drawnName) ? shown.value(drawnName) : QStringLiteral("x"));
+    }
+    const QString details = action == QLatin1String("edit") && drawn ? drawn->second : QString();
+    const bool done = awaitTask(panel->updateTriggers(action, name, details, drawn));
+    QTRY_COMPARE(window.messageText(), message);
+    const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-mact");
+    if (sent.isEmpty()) {
+        QVERIFY(puts.isEmpty());
+        return;
+    }
+    QCOMPARE(puts.size(), 1);
+    QVERIFY(!puts.first().hasHeader(QStringLiteral("Accept")));
+    const Json body = parseJson(puts.first().body);
+    QCOMPARE(body.size(), std::size_t(59));
+    QCOMPARE(dumpJsonText(body["triggers"]), dumpJsonText(Json::parse(sent.toStdString())));
+    QCOMPARE(done, accepted);
+    // The change is in the copy at once, or not at all.
+    QCOMPARE(current->claim().triggers == sampleClaim().triggers, !accepted);
+}
+
+void TestTppClaimDetail::triggerEditDialogAsksForTheNameOnly()
+{
+    auto *sections = new ClaimDetailSections(holder());
+    TestWindow window(scrolled(sections));
+    auto editing = sections->triggersPanel()->showEditDialog(QStringLiteral("Speeding"), QStringLiteral("fast"));
+    auto *dialog = window.waitForPanel();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChildren<FormTextField *>().size(), 1);
+    QAbstractButton *save = TestWindow::button(dialog, QStringLiteral("Save"));
+    QVERIFY(save);
+    QVERIFY(!save->property("variant").isValid()); // the plain blue button
+    TestWindow::click(TestWindow::button(dialog, QStringLiteral("Cancel")));
+    awaitTask(std::move(editing));
+}
+
+void TestTppClaimDetail::hospitalWriters()
+{
+    m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+    auto current = holder();
+    auto *sections = new ClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    const Json row = Json::array({"City Hospital", "Main Road", "Pune"});
+    QVERIFY(awaitTask(sections->addHospital(row)));
+    const Json added = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
+    QCOMPARE(added.size(), std::size_t(61));
+    JCOMPARE(added["insured_tab"], false);
+    JCOMPARE(added["hospitals"], Json::array({row}));
+    // The copy follows the body: the row is there and the tabs' work reopened.
+    QCOMPARE(current->claim().hospitals.size(), 1);
+    QVERIFY(!current->claim().insured_tab);
+
+    m_backend->onJson("PUT", "/api/update-form-mact", 422, R"({"detail":"Hospital name is required"})");
+    std::function<std::optional<QString>(ClaimRows &)> blankName = [](ClaimRows &rows) -> std::optional<QString> {
+        rows[0] = Json::array({"", "Main Road", "Pune"});
+        return std::nullopt;
+    };
+    const bool edited = awaitTask(sections->updateHospitals(std::move(blankName)));
+    QVERIFY(!edited);
+    QCOMPARE(window.messageText(), QStringLiteral("Validation error: Hospital name is required"));
+    QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+    JCOMPARE(current->claim().hospitals.first(), row);
+    const Json edit = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
+    QCOMPARE(edit.size(), std::size_t(59));
+}
+
+void TestTppClaimDetail::reloadTakesTheServerRecord()
+{
+    TPPClaim local = sampleClaim();
+    local.csm_name = QStringLiteral("Local");
+    MACTClaim server = sampleClaim();
+    server.csm_name = QStringLiteral("Server");
+    server.investigator_dict = TextPairs{{QStringLiteral("Tab"), QStringLiteral("Ravi")}};
+    const TPPClaim merged = TPPClaimDetailScreen::mergeClaimData(local, TPPClaim(server));
+    QCOMPARE(merged.csm_name, QStringLiteral("Server"));
+    QVERIFY(!merged.investigator_dict.has_value());
+    server.investigator_dict.reset();
+    QVERIFY(static_cast<const MACTClaim &>(merged) == server);
+}
+
+void TestTppClaimDetail::closeFromThePage()
+{
+    m_backend->on("PUT", "/api/close-claim-mact",
+                  FakeBackend::Response::json(403, R"({"detail":"Your role may not close claims"})"));
+    auto *navigator = new Navigator();
+    StateHolders holders;
+    AppScope scope(*navigator, holders, [](auto) {});
+    AppScope::attach(navigator, &scope);
+    TestWindow window(navigator);
+    navigator->push(new QLabel(QStringLiteral("grid")));
+    auto *screen = new TPPClaimDetailScreen(scope, sampleClaim());
+    navigator->push(screen);
+    QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - TP/9 &1"));
+    QPushButton *close = screen->actionButton(QStringLiteral("Close Claim"));
+    QVERIFY(close);
+    QTRY_VERIFY(close->isVisible());
+    QCOMPARE(screen->actionRow()->buttons().size(), 6);
+    TestWindow::click(close);
+    auto *dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    dialog->verifyField()->lineEdit()->setText(QStringLiteral("TP/9 &1"));
+    Q_EMIT dialog->verifyField()->lineEdit()->textEdited(QStringLiteral("TP/9 &1"));
+    TestWindow::click(dialog->closeButton());
+    QCOMPARE(dialog->resultField()->shownError().value_or(QString()), QStringLiteral("Select case result"));
+    QComboBox *results = dialog->resultField()->comboBox();
+    QCOMPARE(results->count(), 11);
+    const int chosen = results->findText(QStringLiteral("Remarried Case"));
+    results->setCurrentIndex(chosen);
+    Q_EMIT results->activated(chosen);
+
+    // Refused: the dialog stays with the line's text and the server's words.
+    TestWindow::click(dialog->closeButton());
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Failed to close claim. Please check your permissions and try "
+                                                      "again. - Your role may not close claims"));
+    QVERIFY(window.openPanel<CloseClaimDialog>() == dialog);
+    QVERIFY(dialog->closeButton()->isEnabled());
+    QVERIFY(screen->shownClaim().case_open);
+
+    FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
+    slow.delay = std::chrono::milliseconds(100);
+    m_backend->on("PUT", "/api/close-claim-mact", slow);
+    TestWindow::click(dialog->closeButton());
+    // One close at a time, a ring in place of the label; Cancel stays usable.
+    QVERIFY(!dialog->closeButton()->isEnabled());
+    QVERIFY(dialog->busyRing()->isVisible());
+    QVERIFY(dialog->cancelButton()->isEnabled());
+    QVERIFY(window.waitForNoDialog(5000));
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QTRY_COMPARE(navigator->depth(), 1);
+    const QList<FakeBackend::Request> closes = m_backend->requestsTo("PUT", "/api/close-claim-mact");
+    QCOMPARE(closes.size(), 2);
+    QCOMPARE(closes.last().queryValue(QStringLiteral("case_close__comments")).value_or(QString()),
+             QStringLiteral("N/A"));
+    QCOMPARE(closes.last().queryValue(QStringLiteral("case_result")).value_or(QString()),
+             QStringLiteral("Remarried Case"));
+}
+
+QTEST_MAIN(TestTppClaimDetail)
+#include "tst_tpp_claim_detail.moc"
