@@ -224,10 +224,10 @@ void ClosedClaimDetailScreen::showCloseDetails(const CloseDetails &details)
     const QColor shade = m_rules.colourOf(details.result);
     m_result->setText(details.result.isEmpty() ? QStringLiteral("N/A") : details.result);
     colour(m_result, shade);
-    QColor tint = shade;
-    tint.setAlphaF(0.1f);
+    // The box's sheet colours its text too: a sheet on a parent overrides a child's palette.
     m_resultBox->setStyleSheet(QStringLiteral("QWidget#caseResultBox { background: rgba(%1, %2, %3, 26);"
-                                              " border: 1px solid %4; border-radius: 6px; }")
+                                              " border: 1px solid %4; border-radius: 6px; }"
+                                              " QLabel#caseResult { color: %4; }")
                                    .arg(shade.red())
                                    .arg(shade.green())
                                    .arg(shade.blue())
