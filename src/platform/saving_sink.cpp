@@ -9,8 +9,9 @@ namespace {
 constexpr qsizetype kHeadSize = 16;
 }
 
-SavingSink::SavingSink(const QString &path)
+SavingSink::SavingSink(const QString &path, Checksum checksum)
     : m_file(path)
+    , m_hashing(checksum == Checksum::sha256)
 {
     // One thread: the chunks land in the order they came.
     m_writer.setMaxThreadCount(1);
@@ -86,7 +87,7 @@ QString SavingSink::sha256() const
 {
     // The hash is taken on the worker, with the writes.
     m_writer.waitForDone();
-    return QString::fromLatin1(m_hash.result().toHex());
+    return m_hashing ? QString::fromLatin1(m_hash.result().toHex()) : QString();
 }
 
 qint64 SavingSink::readData(char *, qint64) { return -1; }
@@ -102,7 +103,8 @@ qint64 SavingSink::writeData(const char *data, qint64 size)
     auto job = [this, chunk] {
         if (m_failed)
             return;
-        m_hash.addData(chunk);
+        if (m_hashing)
+            m_hash.addData(chunk);
         if (m_file.write(chunk) != chunk.size()) {
             QMutexLocker lock(&m_errorLock);
             m_writeError = m_file.errorString();
