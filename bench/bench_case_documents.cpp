@@ -128,10 +128,14 @@ void BM_WriteArchiveThroughSink(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kArchive);
 }
 
+// A plain QFile write of the same pieces; with range(0) 1 the file is also
+// synced to disk before it is closed, as a QSaveFile's commit does before
+// its rename.
 void BM_WriteArchivePlainFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QByteArray piece(kPiece, 'z');
+    const bool synced = state.range(0) == 1;
     int round = 0;
     for (auto _ : state) {
         const QString path = dir.filePath(QStringLiteral("plain_%1.zip").arg(round++));
@@ -142,32 +146,10 @@ void BM_WriteArchivePlainFile(benchmark::State &state)
         }
         for (qsizetype done = 0; done < kArchive; done += kPiece)
             file.write(piece);
-        file.close();
-        state.PauseTiming();
-        QFile::remove(path);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * kArchive);
-}
-
-// The same with the file synced to disk before it is closed, as a
-// QSaveFile's commit does before its rename.
-void BM_WriteArchivePlainFileSynced(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QByteArray piece(kPiece, 'z');
-    int round = 0;
-    for (auto _ : state) {
-        const QString path = dir.filePath(QStringLiteral("synced_%1.zip").arg(round++));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("cannot open");
-            return;
+        if (synced) {
+            file.flush();
+            ::fsync(file.handle());
         }
-        for (qsizetype done = 0; done < kArchive; done += kPiece)
-            file.write(piece);
-        file.flush();
-        ::fsync(file.handle());
         file.close();
         state.PauseTiming();
         QFile::remove(path);
@@ -182,6 +164,5 @@ void BM_WriteArchivePlainFileSynced(benchmark::State &state)
 BENCHMARK(BM_CategorizeRules)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategorizeByHand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteArchiveThroughSink)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteArchivePlainFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WriteArchivePlainFileSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteArchivePlainFile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

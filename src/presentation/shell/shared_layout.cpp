@@ -1,5 +1,7 @@
 #include "presentation/shell/shared_layout.h"
 
+#include <QScrollArea>
+
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/route_names.h"
 #include "core/enums/claim_types.h"
@@ -171,4 +173,13 @@ void SharedLayout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshFromRoute();
+}
+
+QScrollArea *SharedLayout::scrollingBody(QWidget *body)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    return scroll;
 }

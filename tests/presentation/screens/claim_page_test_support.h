@@ -52,6 +52,11 @@ inline void typeInto(FormTextField *field, const QString &text)
     }
 }
 
+inline QString fieldText(FormTextField *field)
+{
+    return field->lineEdit() ? field->lineEdit()->text() : field->textEdit()->toPlainText();
+}
+
 // The requests the page sent besides its fetches.
 inline QList<FakeBackend::Request> writesTo(const FakeBackend &backend)
 {

@@ -172,13 +172,8 @@ ClosedClaimDetailScreen::ClosedClaimDetailScreen(AppScope &scope, ClosedClaimRul
     m_column->addWidget(new ContainerStyle(details, box));
     m_column->addSpacing(16);
     m_column->addStretch(1);
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-
     SharedLayout::Config frame;
-    frame.child = scroll;
+    frame.child = SharedLayout::scrollingBody(body);
     frame.showSidebar = true;
     frame.title = m_rules.titlePrefix + m_claimNumber;
     frame.isMotor = m_rules.isMotor;

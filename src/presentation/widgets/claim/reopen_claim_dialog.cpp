@@ -2,6 +2,7 @@
 
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
@@ -20,14 +21,9 @@ ReopenClaimDialog::ReopenClaimDialog(ClaimTypes line, QString claimNumber, TextC
     , m_comment(&comment)
     , m_page(page)
 {
-    auto *form = new QWidget(this);
-    form->setFixedWidth(340);
-    auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *number = new SelectableFormText(QStringLiteral("Claim No : ") + m_claimNumber);
-    number->setObjectName(QStringLiteral("reopenClaimNumber"));
-    layout->addWidget(number);
+    const ClaimDialogForm built = ClaimDialogForm::build(this, m_claimNumber, QStringLiteral("reopenClaimNumber"));
+    QWidget *form = built.widget;
+    QVBoxLayout *layout = built.layout;
     layout->addWidget(new SelectableFormText(QStringLiteral("Are you sure you want to reopen this claim?")));
 
     FormFieldOptions numberOptions;

@@ -8,6 +8,7 @@
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/screens/health/health_close_claim_detail_screen.h"
 #include "presentation/ui_harness.h"
+#include "presentation/screens/claim_page_test_support.h"
 #include "presentation/widgets/claim/health_documents_section.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+using claim_page_test::fieldText;
+using claim_page_test::typeInto;
 
 namespace {
 const QString kReopen = QStringLiteral("/api/reopen-claim-health");
@@ -45,20 +49,6 @@ HealthClaim closedClaim(const QString &comment = QStringLiteral("Payable // paid
     return HealthClaim::fromMap(closedClaimMap(comment, result, date));
 }
 
-void typeInto(FormTextField *field, const QString &text)
-{
-    if (QLineEdit *line = field->lineEdit()) {
-        line->setText(text);
-        Q_EMIT line->textEdited(text);
-    } else {
-        field->textEdit()->setPlainText(text);
-    }
-}
-
-QString fieldText(FormTextField *field)
-{
-    return field->lineEdit() ? field->lineEdit()->text() : field->textEdit()->toPlainText();
-}
 } // namespace
 
 class TestHealthCloseClaimDetail : public QObject {

@@ -11,6 +11,7 @@
 #include "presentation/widgets/submission/upload_files_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/sample_pdf.h"
 #include "support/overlay_teardown.h"
 #include "support/test_session.h"
 
@@ -76,18 +77,6 @@ QByteArray zipBytes(qsizetype size)
 {
     QByteArray bytes("PK\x05\x06", 4);
     bytes.append(QByteArray(size - 4, 'z'));
-    return bytes;
-}
-
-QByteArray makePdf()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.drawText(100, 100, QStringLiteral("Scan"));
-    painter.end();
     return bytes;
 }
 
@@ -354,7 +343,7 @@ private Q_SLOTS:
         m_backend->onJson("GET", kList, 200, fileList({{qPrintable(name), "/case/file"}}));
         FakeBackend::Response bytes;
         bytes.status = status;
-        bytes.body = status == 200 ? makePdf() : QByteArray(R"({"message":"no"})");
+        bytes.body = status == 200 ? samplePdf() : QByteArray(R"({"message":"no"})");
         bytes.contentType = status == 200 ? "application/pdf" : "application/json";
         m_backend->on("GET", kFile, bytes);
         show();
