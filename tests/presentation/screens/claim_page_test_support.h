@@ -2,6 +2,7 @@
 
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/forms/form_controls.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/fake_backend.h"
 
 #include <QLineEdit>
