@@ -1,7 +1,5 @@
 #include "presentation/shell/shared_layout.h"
 
-#include <QScrollArea>
-
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/route_names.h"
 #include "core/enums/claim_types.h"
@@ -11,6 +9,7 @@
 #include "presentation/shell/app_side_bar.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -163,7 +162,11 @@ void SharedLayout::goBack()
     const QString name = currentRouteName();
     static const QStringList homeBound{RouteNames::settings, RouteNames::team, RouteNames::motorClosedCases,
                                        RouteNames::tppClosedCases, RouteNames::healthClosedCases};
-    if (homeBound.contains(name))
+    // A route opened above a page that expects to be returned to (closed
+    // cases after a reopen) goes back to it instead of home.
+    const std::optional<RouteSettings> route = Navigator::routeOf(this);
+    const bool returns = route && argumentIsTrue(route->arguments, QString::fromLatin1(kReturnsBack));
+    if (homeBound.contains(name) && !returns)
         navigator->pushNamedAndRemoveAll(homeRoute());
     else
         navigator->pop();

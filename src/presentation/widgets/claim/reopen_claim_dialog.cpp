@@ -2,6 +2,7 @@
 
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -69,8 +70,10 @@ QCoro::Task<> ReopenClaimDialog::submit()
         if (self)
             self->finish(true);
         // Above the page, not in its place: Back returns to it.
+        QVariantMap above = arguments;
+        above.insert(QString::fromLatin1(SharedLayout::kReturnsBack), true);
         if (Navigator *navigator = page ? Navigator::of(page) : nullptr)
-            navigator->pushNamed(route, arguments);
+            navigator->pushNamed(route, above);
     };
     auto reopening = ClaimService::instance().reopenClaim(m_line, m_claimNumber, m_comment->text(),
                                                           std::move(stillShown), std::move(openClosedCases));

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 using claim_page_test::fieldText;
@@ -258,8 +259,13 @@ private Q_SLOTS:
         QVERIFY(sent.first().body.isEmpty());
         QCOMPARE(sent.first().header("Authorization"), QStringLiteral("Bearer tok-closed"));
         QCOMPARE(navigator().depth(), depth + 1);
-        navigator().pop();
-        QCOMPARE(navigator().currentScreen(), screen);
+        // The frame's back arrow returns to the page, not home.
+        QWidget *closedCases = navigator().currentScreen();
+        auto *back = closedCases->findChild<QToolButton *>();
+        QVERIFY(back && back->accessibleName() == QLatin1String("Back"));
+        QTRY_VERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(navigator().currentScreen(), screen);
     }
 
     void refusedReopenStaysOpenInRed()
