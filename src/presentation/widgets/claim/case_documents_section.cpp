@@ -3,6 +3,7 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/document_service.h"
+#include "platform/file_manager.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/theme/app_theme.h"
@@ -442,7 +443,19 @@ QCoro::Task<> CaseDocumentsSection::downloadAllDocuments()
             setProgress(1.0);
             const QString text = QStringLiteral("✅ All documents downloaded successfully!\n📁 Saved to: ")
                 + savedToText(saved.filePath) + QStringLiteral("\n📄 File: ") + saved.fileName;
-            notify(text, true, rules.successDuration);
+            if (rules.openFolderAction) {
+                QPointer<CaseDocumentsSection> section(this);
+                const QString path = saved.filePath;
+                auto openFolder = [section, path] {
+                    if (section) {
+                        auto showing = section->showInFolder(path);
+                        QCoro::connect(std::move(showing), section.data(), [] {});
+                    }
+                };
+                notify(text, true, rules.successDuration, QStringLiteral("Open Folder"), std::move(openFolder));
+            } else {
+                notify(text, true, rules.successDuration);
+            }
         }
     } catch (const std::exception &e) {
         if (self)
@@ -454,6 +467,16 @@ QCoro::Task<> CaseDocumentsSection::downloadAllDocuments()
     m_downloading = false;
     m_progress = 0.0;
     redrawHeader();
+}
+
+QCoro::Task<> CaseDocumentsSection::showInFolder(QString path)
+{
+    QPointer<CaseDocumentsSection> self(this);
+    auto showing = FileManager::instance().showItem(path);
+    const bool shown = co_await std::move(showing);
+    // No file manager: the path, to find it by hand.
+    if (!shown && self)
+        MessageBar::show(this, QStringLiteral("File saved to: ") + path, MessageKind::info, std::chrono::seconds(5));
 }
 
 void CaseDocumentsSection::setProgress(double progress)

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -96,6 +97,8 @@ public:
     QCoro::Task<> viewFile(FileInfo file);
     QCoro::Task<> downloadAllDocuments();
     QCoro::Task<> uploadFiles();
+    // "Open Folder": the file shown in the file manager, or its path in blue.
+    QCoro::Task<> showInFolder(QString path);
 
     const CaseDocumentRules &rules() const { return m_rules; }
     const CaseFileOwner &owner() const { return m_owner; }

@@ -1,7 +1,9 @@
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
+#include "platform/file_manager.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/ui_harness.h"
@@ -44,6 +46,26 @@ const QString kList = QStringLiteral("/api/get-uploaded-files-list");
 const QString kFile = QStringLiteral("/api/get-case-files");
 const QString kBulk = QStringLiteral("/api/get-bulk-case-files");
 const QString kUpload = QStringLiteral("/api/upload-case-files");
+
+class RecordingFileManager : public FileManager {
+public:
+    struct Log {
+        QStringList shown;
+        bool works = true;
+    };
+    explicit RecordingFileManager(std::shared_ptr<Log> log)
+        : m_log(std::move(log))
+    {
+    }
+    QCoro::Task<bool> showItem(QString path) override
+    {
+        m_log->shown << path;
+        co_return m_log->works;
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+};
 
 class ScriptedPicker : public FilePicker {
 public:
@@ -461,6 +483,74 @@ private Q_SLOTS:
         QTRY_VERIFY(m_section->downloadButton()->isEnabled());
         QCOMPARE(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!m_section->progressBlock()->isVisibleTo(m_section));
+    }
+
+    void motorArchiveOffersOpenFolder_data()
+    {
+        QTest::addColumn<bool>("works");
+        QTest::newRow("file manager shows it") << true;
+        QTest::newRow("none: the path in blue") << false;
+    }
+
+    void motorArchiveOffersOpenFolder()
+    {
+        QFETCH(bool, works);
+        auto log = std::make_shared<RecordingFileManager::Log>();
+        log->works = works;
+        FileManager::setInstance(std::make_unique<RecordingFileManager>(log));
+        FakeBackend::Response zip;
+        zip.body = zipBytes(128);
+        zip.contentType = "application/zip";
+        m_backend->on("GET", kBulk, zip);
+        show(CaseDocumentRules::motor());
+        QTRY_VERIFY(!m_section->isLoading());
+        QTest::mouseClick(m_section->downloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(barText().startsWith(QStringLiteral("✅")));
+        const QString path = QDir(downloads()).filePath(QStringLiteral("AB_General__Co_Health-PA_HC202417_files.zip"));
+        QCOMPARE(barText().section(QLatin1Char('\n'), 1, 1), QStringLiteral("📁 Saved to: Downloads folder"));
+        QPushButton *open = buttonIn(m_host.get(), QStringLiteral("Open Folder"));
+        QVERIFY(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTRY_COMPARE(log->shown, QStringList{path});
+        if (works) {
+            QTest::qWait(50);
+            QVERIFY(!barText().startsWith(QStringLiteral("File saved to: ")));
+        } else {
+            QTRY_COMPARE(barText(), QStringLiteral("File saved to: ") + path);
+            QCOMPARE(m_host->currentMessageBar()->background(), MessageBar::colorOf(MessageKind::info));
+        }
+        FileManager::setInstance(nullptr);
+    }
+
+    void docxByLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("motor fetches and shows it") << "motor" << "";
+        QTest::newRow("tpp refuses it, lower-cased") << "tpp" << "Error: Exception: Unsupported file type: letter.docx";
+    }
+
+    void docxByLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, bar);
+        m_backend->onJson("GET", kList, 200, fileList({{"Letter.DOCX", "case/x/letter.docx"}}));
+        FakeBackend::Response bytes;
+        bytes.body = QByteArray("PK\x03\x04", 4) + QByteArray("not really a document");
+        bytes.contentType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+        m_backend->on("GET", kFile, bytes);
+        show(rulesOf(line));
+        QTRY_COMPARE(tileCount(), 1);
+        QTest::mouseClick(tile(QStringLiteral("Letter.DOCX")), Qt::LeftButton, {}, QPoint(4, 4));
+        if (bar.isEmpty()) {
+            QTRY_VERIFY(MovablePreviewManager::window(QStringLiteral("docx_Letter.DOCX")));
+            const auto asked = m_backend->requestsTo("GET", kFile);
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().header("Authorization"), QStringLiteral("Bearer tok-docs"));
+        } else {
+            QTRY_COMPARE(barText(), bar);
+            QCOMPARE(m_backend->requestsTo("GET", kFile).size(), 0);
+        }
     }
 
     // The window keeps answering while a large archive arrives and is written.
