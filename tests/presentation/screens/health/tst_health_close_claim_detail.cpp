@@ -95,7 +95,6 @@ private Q_SLOTS:
             QStringLiteral("tok-closed"));
         QDir().mkpath(m_dir.filePath("Downloads"));
         Folders::setInstance(std::make_unique<FixedFolders>(m_dir.filePath("Downloads")));
-        Clock::setIntervalScaleForTesting(0.05);
         m_window = std::make_unique<MainWindow>();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -194,7 +194,6 @@ private Q_SLOTS:
         Folders::setInstance(std::make_unique<FixedFolders>(downloads()));
         m_picker = std::make_shared<ScriptedPicker>();
         FilePicker::setInstance(m_picker);
-        Clock::setIntervalScaleForTesting(0.05);
         m_host = std::make_unique<OverlayHost>();
         m_host->resize(1400, 1000);
         m_host->show();
