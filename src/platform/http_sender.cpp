@@ -249,8 +249,17 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
             rawReply->abort();
         }
     };
-    if (sink)
+    if (sink) {
+        // Bounded reads of a body that goes to the sink: each turn of the
+        // event loop hands it a small piece, however fast the bytes arrive.
+        // Other answers are read whole at the end, so their buffer stays open.
+        QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, [rawReply] {
+            const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status >= 200 && status <= 299)
+                rawReply->setReadBufferSize(kSinkReadBuffer);
+        });
         QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, drain);
+    }
 
     if (!rawReply->isFinished())
         co_await rawReply;

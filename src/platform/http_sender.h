@@ -86,6 +86,8 @@ public:
     static constexpr std::chrono::seconds kTransferSilence{60};
     // A clock scaled down for a test never cuts a default deadline below this.
     static constexpr std::chrono::milliseconds kShortestDeadline{500};
+    // How much of a streamed answer is read per turn of the event loop.
+    static constexpr qint64 kSinkReadBuffer = 256 * 1024;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
 

@@ -173,7 +173,7 @@ QCoro::Task<UpdateFeed::Download> UpdateFeed::download(UpdateEntry entry, QStrin
     // Streamed to a temporary file beside the target, hashed on the way; a
     // file of the same name is kept (" (1)" is added to the new one).
     const QString path = SafeFileName::unusedPath(*target);
-    SavingSink sink(path);
+    SavingSink sink(path, SavingSink::Checksum::sha256);
     if (!sink.start()) {
         result.error = QStringLiteral("The download could not be saved: ") + sink.errorString();
         co_return result;

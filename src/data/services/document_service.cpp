@@ -66,46 +66,57 @@ bool DocumentService::hasZipSignature(const QByteArray &bytes)
     return bytes[0] == 'P' && bytes[1] == 'K' && (b2 == 3 || b2 == 5 || b2 == 7) && (b3 == 4 || b3 == 6 || b3 == 8);
 }
 
+QCoro::Task<QList<FileInfo>> DocumentService::fetchUploadedFilesList(QString caseType, QString claimNumber,
+                                                                     QString companyName)
+{
+    logCase("=== GET UPLOADED FILES LIST ===", companyName, caseType, claimNumber);
+    log(QStringLiteral("🔍 Starting API call..."));
+    const HttpResponse response = co_await ApiService::authenticatedGet(
+        QStringLiteral("/api/get-uploaded-files-list"), caseQuery(companyName, caseType, claimNumber));
+    log(QStringLiteral("📡 API Response Status: %1").arg(response.statusCode));
+    if (headerValue(response.headers, QStringLiteral("content-type")).value_or(QString()).contains(QLatin1String("application/json")))
+        log(QStringLiteral("📡 API Response Body: ") + response.bodyExcerpt());
+    else
+        log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
+    // A refusal names the server's own reason.
+    if (!response.isSuccess())
+        throw TextException::withMessage(QStringLiteral("The file list could not be loaded (%1): ").arg(response.statusCode)
+                                         + BackendAnswer::failureMessage(response));
+
+    const Json result = ApiService::handleResponse(response);
+    if (ApiService::isErrorResponse(result)) {
+        warn(QStringLiteral("❌ Failed to fetch files list: ") + ApiService::getErrorMessage(result));
+        throw TextException::withMessage(ApiService::getErrorMessage(result));
+    }
+    if (!result.is_object())
+        throw TextException::format(QStringLiteral("The file list answer is not a JSON object"));
+    const Json files = result.value("files", Json::array());
+    log(QStringLiteral("📁 Raw files data: ") + dumpJsonText(files).left(2000));
+    if (!files.is_array())
+        throw TextException::format(QStringLiteral("\"files\" is not a list"));
+    QList<FileInfo> list;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // One unreadable entry is skipped; the claim's other files still show.
+        try {
+            if (!files[i].is_object())
+                throw DataException(QStringLiteral("expected a file object, got ") + QString::fromUtf8(files[i].type_name()));
+            FileInfo file = FileInfo::fromMap(files[i]);
+            log(QStringLiteral("📄 Parsed file: ") + file.fileName + QStringLiteral(" -> ") + file.filePath);
+            list.append(std::move(file));
+        } catch (const AppException &e) {
+            warn(QStringLiteral("⚠️ Skipped file entry %1: %2").arg(i).arg(e.message()));
+        }
+    }
+    log(QStringLiteral("✅ Successfully fetched %1 files").arg(list.size()));
+    co_return list;
+}
+
 QCoro::Task<QList<FileInfo>> DocumentService::getUploadedFilesList(QString caseType, QString claimNumber,
                                                                    QString companyName)
 {
     try {
-        logCase("=== GET UPLOADED FILES LIST ===", companyName, caseType, claimNumber);
-        log(QStringLiteral("🔍 Starting API call..."));
-        const HttpResponse response = co_await ApiService::authenticatedGet(
-            QStringLiteral("/api/get-uploaded-files-list"), caseQuery(companyName, caseType, claimNumber));
-        log(QStringLiteral("📡 API Response Status: %1").arg(response.statusCode));
-        if (headerValue(response.headers, QStringLiteral("content-type")).value_or(QString()).contains(QLatin1String("application/json")))
-            log(QStringLiteral("📡 API Response Body: ") + response.bodyExcerpt());
-        else
-            log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
-
-        const Json result = ApiService::handleResponse(response);
-        if (ApiService::isErrorResponse(result)) {
-            warn(QStringLiteral("❌ Failed to fetch files list: ") + ApiService::getErrorMessage(result));
-            co_return QList<FileInfo>{};
-        }
-        if (!result.is_object())
-            throw TextException::format(QStringLiteral("The file list answer is not a JSON object"));
-        const Json files = result.value("files", Json::array());
-        log(QStringLiteral("📁 Raw files data: ") + dumpJsonText(files).left(2000));
-        if (!files.is_array())
-            throw TextException::format(QStringLiteral("\"files\" is not a list"));
-        QList<FileInfo> list;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            // One unreadable entry is skipped; the claim's other files still show.
-            try {
-                if (!files[i].is_object())
-                    throw DataException(QStringLiteral("expected a file object, got ") + QString::fromUtf8(files[i].type_name()));
-                FileInfo file = FileInfo::fromMap(files[i]);
-                log(QStringLiteral("📄 Parsed file: ") + file.fileName + QStringLiteral(" -> ") + file.filePath);
-                list.append(std::move(file));
-            } catch (const AppException &e) {
-                warn(QStringLiteral("⚠️ Skipped file entry %1: %2").arg(i).arg(e.message()));
-            }
-        }
-        log(QStringLiteral("✅ Successfully fetched %1 files").arg(list.size()));
-        co_return list;
+        auto fetching = fetchUploadedFilesList(std::move(caseType), std::move(claimNumber), std::move(companyName));
+        co_return co_await std::move(fetching);
     } catch (const std::exception &e) {
         warn(QStringLiteral("🔥 Exception in getUploadedFilesList: ") + errorText(e));
     }
@@ -283,7 +294,9 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
                                              ? QStringLiteral("Download failed: the server sent an empty answer")
                                              : QStringLiteral("Download failed: the server did not send a ZIP archive"));
     }
-    if (!sink.commit())
+    // The last bytes and the rename wait on the sink's worker, not here.
+    const bool saved = co_await sink.commitOffThread();
+    if (!saved)
         throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
     log(QStringLiteral("📦 Archive saved: %1 (%2 bytes)").arg(path).arg(sink.written()));
     co_return SavedArchive{path, QFileInfo(path).fileName()};

@@ -27,6 +27,10 @@ public:
     static DocumentService &instance();
 
     // The listed files in the backend's order; a malformed entry is skipped.
+    // Throws when the list cannot be had (no connection, a refusal, an
+    // answer that is not a file list), so a screen can say so.
+    QCoro::Task<QList<FileInfo>> fetchUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
+    // The same, an empty list for any failure.
     QCoro::Task<QList<FileInfo>> getUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
     // The file's bytes exactly as sent, or nothing.
     QCoro::Task<std::optional<QByteArray>> getCaseFiles(QString caseType, QString claimNumber, QString companyName,

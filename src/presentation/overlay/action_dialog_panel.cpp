@@ -44,6 +44,8 @@ QPushButton *ActionDialogPanel::addAction(const QString &label, Look look)
     case Look::accent: button->setProperty("variant", QStringLiteral("accent")); break;
     case Look::danger: button->setProperty("variant", QStringLiteral("danger")); break;
     case Look::primary: break;
+    case Look::success: button->setProperty("variant", QStringLiteral("success")); break;
+    case Look::neutral: button->setProperty("variant", QStringLiteral("neutral")); break;
     }
     button->setAutoDefault(false);
     m_actions->layout()->addWidget(button);

@@ -18,9 +18,10 @@ class QVBoxLayout;
 class ActionDialogPanel : public QWidget {
     Q_OBJECT
 public:
-    // Button looks of the theme: "text" (flat), "accent" (orange), "danger" (red).
-    // `primary` is the plain filled button of the theme (blue).
-    enum class Look { text, accent, danger, primary };
+    // Button looks of the theme: "text" (flat), "accent" (orange), "danger"
+    // (red), "success" (dark green), "neutral" (grey). `primary` is the plain
+    // filled button of the theme (blue).
+    enum class Look { text, accent, danger, primary, success, neutral };
 
     explicit ActionDialogPanel(const QString &title, QWidget *parent = nullptr);
 

@@ -36,6 +36,12 @@ void MovablePreviewManager::showDocxPreview(const QWidget *context, QString docu
                       std::nullopt);
 }
 
+void MovablePreviewManager::showDocxPreview(const QWidget *context, QString fileName, QByteArray bytes)
+{
+    QString key = QStringLiteral("docx_") + fileName;
+    showPreviewWindow(context, std::move(fileName), std::move(key), PreviewType::docx, std::nullopt, std::move(bytes));
+}
+
 void MovablePreviewManager::showAudioPreview(const QWidget *context, QByteArray bytes, QString fileName)
 {
     QString key = QStringLiteral("audio_") + fileName;

@@ -21,6 +21,9 @@ class MovablePreviewManager {
 public:
     static void showPdfPreview(const QWidget *context, QString fileName, QByteArray bytes);
     static void showDocxPreview(const QWidget *context, QString documentPath, QString fileName);
+    // A DOCX fetched from the server, shown from memory: a server's path is
+    // never opened as a local file.
+    static void showDocxPreview(const QWidget *context, QString fileName, QByteArray bytes);
     static void showAudioPreview(const QWidget *context, QByteArray bytes, QString fileName);
     static void showVideoPreview(const QWidget *context, QString fileName, QByteArray bytes);
     // Closes the window of `key` if one is open.

@@ -9,6 +9,7 @@
 #include "presentation/shell/app_side_bar.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -161,7 +162,11 @@ void SharedLayout::goBack()
     const QString name = currentRouteName();
     static const QStringList homeBound{RouteNames::settings, RouteNames::team, RouteNames::motorClosedCases,
                                        RouteNames::tppClosedCases, RouteNames::healthClosedCases};
-    if (homeBound.contains(name))
+    // A route opened above a page that expects to be returned to (closed
+    // cases after a reopen) goes back to it instead of home.
+    const std::optional<RouteSettings> route = Navigator::routeOf(this);
+    const bool returns = route && argumentIsTrue(route->arguments, QString::fromLatin1(kReturnsBack));
+    if (homeBound.contains(name) && !returns)
         navigator->pushNamedAndRemoveAll(homeRoute());
     else
         navigator->pop();
@@ -171,4 +176,13 @@ void SharedLayout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshFromRoute();
+}
+
+QScrollArea *SharedLayout::scrollingBody(QWidget *body)
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    return scroll;
 }

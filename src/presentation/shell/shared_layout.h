@@ -15,6 +15,8 @@ class QToolButton;
 // side bar of the screen's line of business, and the screen's content.
 // Everything that depends on the route is read back when the frame is
 // shown, because a screen builds its frame before it is placed in a route.
+class QScrollArea;
+
 class SharedLayout : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +33,14 @@ public:
         bool centerTitle = false;
     };
 
+    // A route argument: true makes the back arrow close the screen even on
+    // the routes whose arrow otherwise goes home.
+    static constexpr const char *kReturnsBack = "returnsBack";
+
     explicit SharedLayout(Config config, QWidget *parent = nullptr);
+
+    // A screen's body that scrolls as a whole, without a frame of its own.
+    static QScrollArea *scrollingBody(QWidget *body);
 
     // Reads the route again and updates the back arrow and the side bar.
     void refreshFromRoute();

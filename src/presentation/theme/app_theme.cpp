@@ -128,6 +128,13 @@ QPushButton[variant="login"]:pressed { background-color: #C46100; }
 QPushButton[variant="danger"] { background-color: #F44336; }
 QPushButton[variant="danger"]:hover { background-color: #E53935; }
 QPushButton[variant="danger"]:pressed { background-color: #D32F2F; }
+QPushButton[variant="success"] { background-color: #388E3C; }
+QPushButton[variant="success"]:hover { background-color: #2E7D32; }
+QPushButton[variant="success"]:pressed { background-color: #1B5E20; }
+QPushButton[variant="success"]:disabled { background-color: #A5D6A7; }
+QPushButton[variant="neutral"] { background-color: #9E9E9E; }
+QPushButton[variant="neutral"]:hover { background-color: #8D8D8D; }
+QPushButton[variant="neutral"]:pressed { background-color: #757575; }
 QPushButton[variant="accent"]:disabled, QPushButton[variant="login"]:disabled,
 QPushButton[variant="danger"]:disabled { background-color: #F5B27A; }
 

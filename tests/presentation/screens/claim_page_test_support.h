@@ -2,6 +2,7 @@
 
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/forms/form_controls.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/fake_backend.h"
 
 #include <QLineEdit>
@@ -50,6 +51,11 @@ inline void typeInto(FormTextField *field, const QString &text)
     } else {
         field->textEdit()->setPlainText(text);
     }
+}
+
+inline QString fieldText(FormTextField *field)
+{
+    return field->lineEdit() ? field->lineEdit()->text() : field->textEdit()->toPlainText();
 }
 
 // The requests the page sent besides its fetches.

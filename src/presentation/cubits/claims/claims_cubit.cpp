@@ -410,35 +410,47 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     emitState(std::move(next));
 }
 
-std::optional<HealthClaim> ClaimsCubit::getHealthClaimById(const QString &claimNo) const
+namespace {
+// The first record of one of the loaded lists with exactly this number.
+template <typename Record>
+std::optional<Record> findByNumber(const ClaimsState &state, QList<Record> ClaimsLoaded::*list, const QString &claimNo)
 {
-    if (const auto *loaded = std::get_if<ClaimsLoaded>(&state())) {
-        for (const HealthClaim &claim : loaded->healthClaims) {
+    if (const auto *loaded = std::get_if<ClaimsLoaded>(&state)) {
+        for (const Record &claim : loaded->*list) {
             if (claim.claim_no == claimNo)
                 return claim;
         }
     }
     return std::nullopt;
+}
+} // namespace
+
+std::optional<HealthClaim> ClaimsCubit::getHealthClaimById(const QString &claimNo) const
+{
+    return findByNumber(state(), &ClaimsLoaded::healthClaims, claimNo);
 }
 
 std::optional<MotorClaim> ClaimsCubit::getMotorClaimById(const QString &claimNo) const
 {
-    if (const auto *loaded = std::get_if<ClaimsLoaded>(&state())) {
-        for (const MotorClaim &claim : loaded->motorClaims) {
-            if (claim.claim_no == claimNo)
-                return claim;
-        }
-    }
-    return std::nullopt;
+    return findByNumber(state(), &ClaimsLoaded::motorClaims, claimNo);
 }
 
 std::optional<TPPClaim> ClaimsCubit::getTPPClaimById(const QString &claimNo) const
 {
-    if (const auto *loaded = std::get_if<ClaimsLoaded>(&state())) {
-        for (const TPPClaim &claim : loaded->tppClaims) {
-            if (claim.claim_no == claimNo)
-                return claim;
-        }
-    }
-    return std::nullopt;
+    return findByNumber(state(), &ClaimsLoaded::tppClaims, claimNo);
+}
+
+std::optional<HealthClaim> ClaimsCubit::getClosedHealthClaimById(const QString &claimNo) const
+{
+    return findByNumber(state(), &ClaimsLoaded::closedHealthClaims, claimNo);
+}
+
+std::optional<MotorClaim> ClaimsCubit::getClosedMotorClaimById(const QString &claimNo) const
+{
+    return findByNumber(state(), &ClaimsLoaded::closedMotorClaims, claimNo);
+}
+
+std::optional<TPPClaim> ClaimsCubit::getClosedTPPClaimById(const QString &claimNo) const
+{
+    return findByNumber(state(), &ClaimsLoaded::closedTPPClaims, claimNo);
 }

@@ -54,6 +54,10 @@ public:
     std::optional<HealthClaim> getHealthClaimById(const QString &claimNo) const;
     std::optional<MotorClaim> getMotorClaimById(const QString &claimNo) const;
     std::optional<TPPClaim> getTPPClaimById(const QString &claimNo) const;
+    // The same in the closed lists, for the closed claim pages.
+    std::optional<HealthClaim> getClosedHealthClaimById(const QString &claimNo) const;
+    std::optional<MotorClaim> getClosedMotorClaimById(const QString &claimNo) const;
+    std::optional<TPPClaim> getClosedTPPClaimById(const QString &claimNo) const;
 
     // Any caught error as an AppException: an AppException unchanged; texts
     // naming a missed deadline a NetworkException "The server did not answer

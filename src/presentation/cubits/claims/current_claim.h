@@ -115,10 +115,19 @@ public:
     {
         return std::shared_ptr<CurrentClaim>(new CurrentClaim(std::move(claim), std::move(loader)));
     }
+    // A holder that reloads only a stale copy (after a reassignment): edits
+    // show from the copy and never reload the page (a closed claim's page).
+    static std::shared_ptr<CurrentClaim> createReloadingWhenStale(Record claim, Loader loader)
+    {
+        auto holder = create(std::move(claim), std::move(loader));
+        holder->m_onlyWhenStale = true;
+        return holder;
+    }
 
     const Record &claim() const { return this->state().claim; }
     bool isBusy() const { return this->state().pendingWrites > 0; }
-    bool canReload() const { return static_cast<bool>(m_loader); }
+    // Whether a successful edit reloads the page.
+    bool canReload() const { return static_cast<bool>(m_loader) && !m_onlyWhenStale; }
 
     void onReloadFailed(ReloadFailed handler) { m_onReloadFailed = std::move(handler); }
 
@@ -163,7 +172,7 @@ public:
     // more afterwards.
     void reload()
     {
-        if (!m_loader)
+        if (!m_loader || (m_onlyWhenStale && !this->state().stale))
             return;
         if (m_reloadPhase == ReloadPhase::loading) {
             m_reloadAgain = true;
@@ -263,6 +272,7 @@ private:
     }
 
     Loader m_loader;
+    bool m_onlyWhenStale = false;
     ReloadFailed m_onReloadFailed;
     std::shared_ptr<current_claim_detail::Gate> m_tail;
     int m_writesRunning = 0;

@@ -17,6 +17,7 @@
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/claim/health_documents_section.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -101,15 +102,14 @@ QWidget *HealthClaimDetailScreen::build()
     whole.padding = QMargins(16, 16, 16, 16);
     auto *cards = new ContainerStyle(m_sections, whole);
 
-    // The case files' place; the documents section goes here.
-    m_documentsPlace = new QWidget();
-    m_documentsPlace->setObjectName(QStringLiteral("documentsPlace"));
+    // The case files of the claim as opened: a new copy does not reload them.
+    m_documents = new HealthDocumentsSection(current->claim());
 
     m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::health);
     connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
-    m_frame = ClaimPageFrame::build({m_actionRow, header, cards, m_documentsPlace, m_comments},
+    m_frame = ClaimPageFrame::build({m_actionRow, header, cards, m_documents, m_comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);
 
     current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });

@@ -9,6 +9,7 @@
 
 class ClaimActionRow;
 class ClaimDetailsCommentSection;
+class HealthDocumentsSection;
 class QPushButton;
 class SharedLayout;
 
@@ -51,7 +52,7 @@ public:
     QPushButton *closeClaimButton() const { return m_close; }
     HealthClaimDetailSections *sections() const { return m_sections; }
     ClaimDetailsCommentSection *comments() const { return m_comments; }
-    QWidget *documentsPlace() const { return m_documentsPlace; }
+    HealthDocumentsSection *documents() const { return m_documents; }
 
     QCoro::Task<> showCloseClaimDialog();
     // The close as a write of the claim: it waits its turn, sends the copy
@@ -77,7 +78,7 @@ private:
     QPushButton *m_appointment = nullptr;
     QPushButton *m_close = nullptr;
     HealthClaimDetailSections *m_sections = nullptr;
-    QWidget *m_documentsPlace = nullptr;
+    HealthDocumentsSection *m_documents = nullptr;
     ClaimDetailsCommentSection *m_comments = nullptr;
     std::optional<HealthClaim> m_lastShown;
 };

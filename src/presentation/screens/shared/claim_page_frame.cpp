@@ -20,13 +20,8 @@ SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &parts, const QString
     for (QWidget *part : parts)
         column->addWidget(part);
     column->addStretch(1);
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-
     SharedLayout::Config frame;
-    frame.child = scroll;
+    frame.child = SharedLayout::scrollingBody(body);
     frame.showSidebar = true;
     frame.title = title;
     frame.isMotor = isMotor;

@@ -22,6 +22,20 @@ constexpr std::chrono::seconds kFailureDuration{5};
 constexpr std::chrono::seconds kNoticeDuration{4};
 } // namespace
 
+ClaimDialogForm ClaimDialogForm::build(QWidget *parent, const QString &claimNumber, const QString &numberObjectName)
+{
+    ClaimDialogForm form;
+    form.widget = new QWidget(parent);
+    form.widget->setFixedWidth(340);
+    form.layout = new QVBoxLayout(form.widget);
+    form.layout->setContentsMargins(0, 0, 0, 0);
+    form.layout->setSpacing(8);
+    auto *number = new SelectableFormText(QStringLiteral("Claim No : ") + claimNumber);
+    number->setObjectName(numberObjectName);
+    form.layout->addWidget(number);
+    return form;
+}
+
 CloseClaimRules CloseClaimRules::health()
 {
     CloseClaimRules rules;
@@ -64,14 +78,9 @@ CloseClaimDialog::CloseClaimDialog(QString claimNumber, CloseClaimRules rules, C
     , m_rules(std::move(rules))
     , m_action(std::move(action))
 {
-    auto *form = new QWidget(this);
-    form->setFixedWidth(340);
-    auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *number = new SelectableFormText(QStringLiteral("Claim No : ") + m_claimNumber);
-    number->setObjectName(QStringLiteral("closeClaimNumber"));
-    layout->addWidget(number);
+    const ClaimDialogForm built = ClaimDialogForm::build(this, m_claimNumber, QStringLiteral("closeClaimNumber"));
+    QWidget *form = built.widget;
+    QVBoxLayout *layout = built.layout;
 
     FormFieldOptions verify;
     const QString expected = m_claimNumber;

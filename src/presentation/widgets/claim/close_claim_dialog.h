@@ -13,6 +13,7 @@
 #include <optional>
 
 class FormDropdownField;
+class QVBoxLayout;
 class FormTextField;
 class QLabel;
 class QPushButton;
@@ -42,6 +43,15 @@ struct CloseClaimRules {
     // The motor rules with TPP's results and refusal text; "Cancel" stays
     // usable while the close is on its way.
     static CloseClaimRules tpp();
+};
+
+// The 340-wide form of a dialog about one claim, opened by its number
+// ("Claim No : ..."); the close and reopen dialogs share it.
+struct ClaimDialogForm {
+    QWidget *widget = nullptr;
+    QVBoxLayout *layout = nullptr;
+
+    static ClaimDialogForm build(QWidget *parent, const QString &claimNumber, const QString &numberObjectName);
 };
 
 // The "Close Claim" dialog of a claim page: the number typed again, the

@@ -10,6 +10,7 @@
 #include "presentation/widgets/submission/upload_files_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/sample_pdf.h"
 #include "support/overlay_teardown.h"
 #include "support/test_session.h"
 
@@ -61,18 +62,6 @@ public:
         co_return next;
     }
 };
-
-QByteArray makePdf()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.drawText(100, 100, QStringLiteral("Report"));
-    painter.end();
-    return bytes;
-}
 
 QPushButton *button(QWidget *root, const QString &text)
 {
@@ -227,7 +216,7 @@ private Q_SLOTS:
     {
         UploadFilesDialog *dialog = nullptr;
         auto task = open(dialog);
-        pick(dialog, {file(QStringLiteral("Report.PDF"), makePdf())});
+        pick(dialog, {file(QStringLiteral("Report.PDF"), samplePdf())});
         QTRY_COMPARE(dialog->selectedFiles().size(), 1);
         QTest::mouseClick(rowButton(table(dialog), 0, 1), Qt::LeftButton);
         QTRY_VERIFY(MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));

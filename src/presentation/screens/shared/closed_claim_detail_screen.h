@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/enums/claim_types.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/cubits/claims/current_claim.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/widgets/forms/form_controls.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SharedLayout;
+
+// What a line of business makes of its closed claim's page.
+struct ClosedClaimRules {
+    ClaimTypes line = ClaimTypes::health;
+    // Followed by the claim number.
+    QString titlePrefix;
+    bool isMotor = false;
+    bool isHealth = false;
+    // Case results in lower case and their colours; any other result is grey.
+    QList<std::pair<QString, QColor>> resultColours;
+
+    QColor colourOf(const QString &caseResult) const;
+
+    static ClosedClaimRules health();
+    static ClosedClaimRules motor();
+    static ClosedClaimRules tpp();
+};
+
+// How the claim was closed, as stored.
+struct CloseDetails {
+    QString comment;
+    QString result;
+    QString date;
+
+    template <typename Claim>
+    static CloseDetails of(const Claim &claim)
+    {
+        return {claim.case_close__comments, claim.case_result, claim.case_close_date};
+    }
+    bool operator==(const CloseDetails &) const = default;
+};
+
+// The page of one closed claim, the same for the three lines: "Reopen
+// Claim", the close details, then the line's cards, documents and comments.
+// The cards edit one current copy of the claim that never reloads, except
+// that a copy made stale by a reassignment is taken again from the line's
+// closed list by its number.
+class ClosedClaimDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *kNoComment = "No close comment available";
+
+    ClosedClaimDetailScreen(AppScope &scope, ClosedClaimRules rules, QString claimNumber, QWidget *parent = nullptr);
+
+    // The close comment to show: what follows the first "//" (untrimmed,
+    // later "//" kept); a comment without one unchanged.
+    static QString parseCaseCloseComments(const QString &text);
+
+    // The reload of a stale copy: the line's closed list loaded again
+    // through the claim store, the claim taken by its number.
+    template <typename Record>
+    static typename CurrentClaim<Record>::Loader closedListLoader(
+        QWidget *page, QString claimNumber, QCoro::Task<> (ClaimsCubit::*load)(),
+        std::optional<Record> (ClaimsCubit::*find)(const QString &) const)
+    {
+        QPointer<QWidget> guard(page);
+        return [guard, claimNumber, load, find]() -> QCoro::Task<std::optional<Record>> {
+            AppScope *scope = guard ? AppScope::of(guard) : nullptr;
+            if (!scope)
+                co_return std::nullopt;
+            QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
+            auto loading = (store.data()->*load)();
+            co_await std::move(loading);
+            if (!store)
+                co_return std::nullopt;
+            co_return (store.data()->*find)(claimNumber);
+        };
+    }
+
+    AppScope &scope() const { return m_scope; }
+    const ClosedClaimRules &rules() const { return m_rules; }
+    const QString &claimNumber() const { return m_claimNumber; }
+    SharedLayout *frame() const { return m_frame; }
+    QPushButton *reopenButton() const { return m_reopen; }
+    QLabel *closeCommentText() const { return m_comment; }
+    QLabel *caseResultText() const { return m_result; }
+    QLabel *closeDateText() const { return m_date; }
+    TextController &reopenComment() { return m_reopenComment; }
+
+    // Opens the reopen dialog; true after a reopen.
+    QCoro::Task<bool> showReopenDialog();
+
+protected:
+    // The line's parts, in page order, once at construction.
+    void setSections(QWidget *cards, QWidget *documents, QWidget *comments);
+    void showCloseDetails(const CloseDetails &details);
+    // Tells the user a reload of a stale copy failed.
+    void reportReloadFailure(const QString &error);
+
+private:
+    AppScope &m_scope;
+    ClosedClaimRules m_rules;
+    QString m_claimNumber;
+    TextController m_reopenComment;
+    SharedLayout *m_frame = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QPushButton *m_reopen = nullptr;
+    QLabel *m_comment = nullptr;
+    QLabel *m_result = nullptr;
+    QWidget *m_resultBox = nullptr;
+    QLabel *m_date = nullptr;
+    bool m_reopening = false;
+};
