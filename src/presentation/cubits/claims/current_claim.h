@@ -288,3 +288,12 @@ private:
     bool m_reloadAgain = false;
     bool m_lastReloadApplied = false;
 };
+
+// Reloads the claim and waits for it while the holder still lives (a page's
+// card holds its holder only weakly).
+template <typename Record>
+QCoro::Task<> reloadAndWaitIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
+{
+    if (auto holder = weak.lock())
+        co_await holder->reloadAndWait();
+}

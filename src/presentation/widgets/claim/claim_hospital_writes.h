@@ -122,13 +122,6 @@ QCoro::Task<HospitalWriteResult> editHospital(std::shared_ptr<CurrentClaim<Recor
     co_return hospitalWriteResult(outcome);
 }
 
-template <typename Record>
-QCoro::Task<> reloadClaim(std::weak_ptr<CurrentClaim<Record>> weak)
-{
-    if (auto copy = weak.lock())
-        co_await copy->reloadAndWait();
-}
-
 } // namespace claim_hospital_writes
 
 // The panel's writers over a page's current copy of the claim: each change
@@ -148,7 +141,7 @@ ClaimHospitalsPanel::Writers hospitalWriters(std::shared_ptr<CurrentClaim<Record
                                                            std::move(edited));
     };
     std::weak_ptr<CurrentClaim<Record>> weak = holder;
-    writers.reload = [weak] { return claim_hospital_writes::reloadClaim<Record>(weak); };
+    writers.reload = [weak] { return reloadAndWaitIfAlive<Record>(weak); };
     return writers;
 }
 

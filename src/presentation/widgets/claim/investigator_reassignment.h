@@ -92,13 +92,6 @@ QCoro::Task<> runInQueue(std::shared_ptr<CurrentClaim<Record>> holder, std::func
     };
     (void)co_await holder->write(std::move(write), ClaimWriteKind::otherEndpoint);
 }
-
-template <typename Record>
-QCoro::Task<> reloadAndWait(std::weak_ptr<CurrentClaim<Record>> weak)
-{
-    if (auto holder = weak.lock())
-        co_await holder->reloadAndWait();
-}
 } // namespace investigator_binding_detail
 
 // Binds `panel` to the page's current claim; the binding lives as long as the panel.
@@ -128,7 +121,7 @@ InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::sha
         if (auto copy = weak.lock())
             copy->reload();
     };
-    access.reloadAndWait = [weak] { return investigator_binding_detail::reloadAndWait<Record>(weak); };
+    access.reloadAndWait = [weak] { return reloadAndWaitIfAlive<Record>(weak); };
     auto *binding = new InvestigatorsBinding(panel, std::move(access));
     holder->listen(binding, [binding](const typename Holder::State &state) { binding->showRows(state.claim.investigators); });
     binding->showRows(holder->claim().investigators);
