@@ -53,14 +53,16 @@ ClaimHospitalsPanel::ClaimHospitalsPanel(HospitalPanelRules rules, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *head = new QHBoxLayout();
+    m_head = new QWidget();
+    auto *head = new QHBoxLayout(m_head);
+    head->setContentsMargins(0, 0, 0, 0);
     auto *title = new QLabel(QStringLiteral("Hospital Information"));
     title->setObjectName(QStringLiteral("sectionHeader"));
     AppTheme::textStyle(TextRole::titleMedium).withWeight(QFont::Bold).applyTo(title);
     head->addWidget(title, 1);
     m_add = iconButton(Glyph::addCircle, AppColors::primary(), QStringLiteral("Add New Hospital"), 24);
     head->addWidget(m_add);
-    column->addLayout(head);
+    column->addWidget(m_head);
 
     m_empty = new QLabel(QStringLiteral("No hospital information available"));
     m_empty->setContentsMargins(16, 16, 16, 16);
@@ -73,11 +75,22 @@ ClaimHospitalsPanel::ClaimHospitalsPanel(HospitalPanelRules rules, QWidget *pare
     m_list->setSpacing(12);
     column->addWidget(cards);
 
+    adoptAddButton(m_add);
+    m_head->setVisible(true);
+    rebuild();
+}
+
+void ClaimHospitalsPanel::adoptAddButton(QToolButton *button)
+{
+    if (button != m_add) {
+        m_head->hide();
+        m_add = button;
+    }
     connect(m_add, &QToolButton::clicked, this, [this] {
         auto task = showAddHospitalDialog();
         QCoro::connect(std::move(task), this, [] {});
     });
-    rebuild();
+    setBusy(m_running > 0);
 }
 
 QString ClaimHospitalsPanel::labelFor(int position)

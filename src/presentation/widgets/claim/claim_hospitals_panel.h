@@ -65,6 +65,9 @@ public:
     explicit ClaimHospitalsPanel(HospitalPanelRules rules, QWidget *parent = nullptr);
 
     void setWriters(Writers writers) { m_writers = std::move(writers); }
+    // The page's card already has the heading: its add button runs the add
+    // flow and the panel's own head line goes.
+    void adoptAddButton(QToolButton *button);
     void setRows(const ClaimRows &rows);
     const ClaimRows &rows() const { return m_rows; }
 
@@ -99,6 +102,7 @@ private:
     Writers m_writers;
     ClaimRows m_rows;
     int m_running = 0;
+    QWidget *m_head;
     QToolButton *m_add;
     QLabel *m_empty;
     QVBoxLayout *m_list;

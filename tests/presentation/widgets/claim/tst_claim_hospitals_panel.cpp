@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
 
@@ -361,10 +362,18 @@ void TestClaimHospitalsPanel::dialogsCheckTrimAndSeed()
 void TestClaimHospitalsPanel::cancelSendsNothing()
 {
     auto current = holder(motorClaim());
+    // The page's card holds the heading and the add button.
+    auto *card = new QWidget();
+    auto *column = new QVBoxLayout(card);
+    auto *pageAdd = new QToolButton();
+    column->addWidget(pageAdd);
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::motor());
+    column->addWidget(panel);
+    panel->adoptAddButton(pageAdd);
     bindHospitals(panel, current, requests<MotorClaim>(kMotorFlags));
-    TestWindow window(panel);
-    for (QToolButton *button : {panel->addButton(), panel->editButton(1)}) {
+    TestWindow window(card);
+    QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("sectionHeader"))->isVisible());
+    for (QToolButton *button : {pageAdd, panel->editButton(1)}) {
         TestWindow::click(button);
         auto *dialog = window.waitForPanel<HealthAddHospitalDialogAbove>();
         QVERIFY(dialog);
