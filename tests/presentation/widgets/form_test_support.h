@@ -2,12 +2,9 @@
 
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/overlay_host.h"
-#include "presentation/widgets/forms/shared_form_widgets.h"
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QList>
 #include <QString>
 #include <QTest>
@@ -96,14 +93,3 @@ public:
 private:
     OverlayHost m_host;
 };
-
-// Text as the user types it (one-line fields follow only user edits).
-inline void typeInto(FormTextField *field, const QString &text)
-{
-    if (QLineEdit *line = field->lineEdit()) {
-        line->setText(text);
-        Q_EMIT line->textEdited(text);
-    } else {
-        field->textEdit()->setPlainText(text);
-    }
-}

@@ -75,6 +75,17 @@ HospitalRequests<Record> requests(QStringList flags)
 const QStringList kMotorFlags{"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab"};
 
 
+// Text as the user types it (one-line fields follow only user edits).
+void typeInto(FormTextField *field, const QString &text)
+{
+    if (QLineEdit *line = field->lineEdit()) {
+        line->setText(text);
+        Q_EMIT line->textEdited(text);
+    } else {
+        field->textEdit()->setPlainText(text);
+    }
+}
+
 Json lastBody(const FakeBackend &backend) { return parseJson(backend.lastRequest().body); }
 } // namespace
 
