@@ -8,6 +8,7 @@
 #include "presentation/widgets/claim/claim_hospital_writes.h"
 #include "presentation/widgets/claim/claim_hospitals_panel.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "presentation/screens/claim_page_test_support.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+using claim_page_test::typeInto;
 
 namespace {
 const QString kToken = QStringLiteral("tok-hospitals");
@@ -74,17 +77,6 @@ HospitalRequests<Record> requests(QStringList flags)
 
 const QStringList kMotorFlags{"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab"};
 
-
-// Text as the user types it (one-line fields follow only user edits).
-void typeInto(FormTextField *field, const QString &text)
-{
-    if (QLineEdit *line = field->lineEdit()) {
-        line->setText(text);
-        Q_EMIT line->textEdited(text);
-    } else {
-        field->textEdit()->setPlainText(text);
-    }
-}
 
 Json lastBody(const FakeBackend &backend) { return parseJson(backend.lastRequest().body); }
 } // namespace
