@@ -11,13 +11,19 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/claim_hospital_writes.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/investigator_reassignment.h"
+#include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +32,16 @@ using Outcome = MotorCurrentClaim::Outcome;
 using Writer = ClaimUpdateService::Writer;
 
 constexpr std::chrono::seconds kMessageDuration{4};
+const QStringList kTabFlags{QStringLiteral("insured_tab"), QStringLiteral("driver_tab"), QStringLiteral("garage_tab"),
+                            QStringLiteral("spot_tab"),    QStringLiteral("police_tab"), QStringLiteral("hospital_tab")};
+
+// One hospital write of the claim: the writer's body from the record's map form.
+QCoro::Task<HttpResponse> sendOd(Writer writer, MotorClaim claim)
+{
+    Json body = ClaimUpdateService::body(writer, claim.toMap());
+    return ClaimUpdateService::send(writer, claim.claim_no, std::move(body));
+}
+
 const QString kNotAvailable = QStringLiteral("N/A");
 
 // Cards in the order shown; the number is the field group.
@@ -90,11 +106,29 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     auto *hospitalsLayout = new QVBoxLayout(hospitals);
     hospitalsLayout->setContentsMargins(0, 0, 0, 0);
     hospitalsLayout->setSpacing(4);
+    auto *hospitalsHead = new QHBoxLayout();
     auto *hospitalsHeading = new QLabel(QStringLiteral("Hospital Information"));
     AppTheme::textStyle(TextRole::titleMedium).withSize(18).withWeight(QFont::Bold).applyTo(hospitalsHeading);
-    hospitalsLayout->addWidget(hospitalsHeading);
+    hospitalsHead->addWidget(hospitalsHeading, 1);
+    auto *addHospital = new QToolButton();
+    addHospital->setAutoRaise(true);
+    addHospital->setIconSize(QSize(20, 20));
+    addHospital->setIcon(PaintedIcon::icon(Glyph::addCircle, AppColors::primary(), 20, PaintedIcon::Disabled::faded));
+    addHospital->setToolTip(QStringLiteral("Add New Hospital"));
+    addHospital->setAccessibleName(QStringLiteral("Add New Hospital"));
+    addHospital->setCursor(Qt::PointingHandCursor);
+    hospitalsHead->addWidget(addHospital);
+    hospitalsLayout->addLayout(hospitalsHead);
     m_hospitalsPlace = ClaimPageFrame::place(QStringLiteral("hospitalsPlace"));
     hospitalsLayout->addWidget(m_hospitalsPlace);
+    m_hospitals = new ClaimHospitalsPanel(HospitalPanelRules::motor());
+    m_hospitals->adoptAddButton(addHospital);
+    HospitalRequests<MotorClaim> hospitalRequests;
+    hospitalRequests.sendAdd = [](MotorClaim claim) { return sendOd(Writer::odHospitalAdd, std::move(claim)); };
+    hospitalRequests.sendEdit = [](MotorClaim claim) { return sendOd(Writer::odHospitalEdit, std::move(claim)); };
+    hospitalRequests.tabFlagKeys = kTabFlags;
+    bindHospitals(m_hospitals, m_claim, std::move(hospitalRequests));
+    setHospitalsPanel(m_hospitals);
     ContainerStyle::Options hospitalsCard;
     hospitalsCard.padding = QMargins(16, 16, 16, 16);
     hospitalsCard.borderRadius = 4;
@@ -117,6 +151,14 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
 
     m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
     m_column->addWidget(m_investigatorsPlace);
+    m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::motor());
+    ContainerStyle::Options investigatorCard;
+    investigatorCard.padding = QMargins(16, 16, 16, 16);
+    investigatorCard.color = QColor(QStringLiteral("#E0F7FA"));
+    auto *investigatorBox = new ContainerStyle(m_investigators, investigatorCard);
+    investigatorBox->setAccessibleName(QStringLiteral("Investigators"));
+    setInvestigatorsPanel(investigatorBox);
+    bindInvestigators(m_investigators, m_claim);
 
     m_claim->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(shown);
