@@ -172,6 +172,7 @@ QWidget *ClaimHospitalsPanel::buildCard(int index, const Json &row)
 
     for (int position = 0; position < RowCells::count(row); ++position) {
         auto *line = new QHBoxLayout();
+        line->setSpacing(8);
         auto *label = new QLabel(labelFor(position) + QLatin1Char(':'));
         label->setObjectName(QStringLiteral("hospitalLabel"));
         label->setFixedWidth(120);
