@@ -614,6 +614,8 @@ void TestMotorClaimDetail::reassignmentAndNewRowsOnThePage()
     QCOMPARE(body["investigators"].size(), 2u);
     QTRY_COMPARE(window.messageText(), QStringLiteral("Investigator reassigned successfully!"));
     QCOMPARE(panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
+    // The last round's reload ends before the page goes.
+    QTRY_VERIFY(!current->state().reloading);
 }
 
 QTEST_MAIN(TestMotorClaimDetail)

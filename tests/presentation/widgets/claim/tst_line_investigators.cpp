@@ -362,6 +362,7 @@ void TestLineInvestigators::allTabsDone()
     QVERIFY(window.host().currentMessageBar()->hasIcon());
     QVERIFY(*loads >= 1);
     QVERIFY(motor ? motor->state().stale : tpp->state().stale);
+    QTRY_VERIFY(!(motor ? motor->state().reloading : tpp->state().reloading));
 }
 
 void TestLineInvestigators::oneFailedTabOfTwo()
@@ -376,6 +377,7 @@ void TestLineInvestigators::oneFailedTabOfTwo()
                                 "tab locked"));
     QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
     QVERIFY(*page.loads >= 1);
+    QTRY_VERIFY(!page.holder->state().reloading);
 }
 
 void TestLineInvestigators::noTabDoneKeepsTheDialog()
@@ -415,6 +417,7 @@ void TestLineInvestigators::wholeRecordWriteAfterARunCarriesTheNewRows()
     // The panel follows the reloaded copy.
     QTRY_COMPARE(page.panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
     QTRY_COMPARE(window.messageText(), QStringLiteral("Investigator reassigned successfully!"));
+    QTRY_VERIFY(!page.holder->state().reloading);
 }
 
 QTEST_MAIN(TestLineInvestigators)
