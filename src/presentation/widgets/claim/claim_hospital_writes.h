@@ -4,6 +4,7 @@
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/claim_update_service.h"
 #include "platform/http_sender.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/claim/claim_hospitals_panel.h"
@@ -22,6 +23,20 @@ struct HospitalRequests {
     // The tab-completion flags an added hospital resets on the backend.
     QStringList tabFlagKeys;
 };
+
+// The requests through the claim update service: each writer's body from the record's map form.
+template <typename Record>
+HospitalRequests<Record> updateServiceRequests(ClaimUpdateService::Writer add, ClaimUpdateService::Writer edit,
+                                               QStringList tabFlagKeys)
+{
+    const auto through = [](ClaimUpdateService::Writer writer) {
+        return [writer](Record record) {
+            Json body = ClaimUpdateService::body(writer, record.toMap());
+            return ClaimUpdateService::send(writer, record.claim_no, std::move(body));
+        };
+    };
+    return {through(add), through(edit), std::move(tabFlagKeys)};
+}
 
 namespace claim_hospital_writes {
 

@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "data/services/investigator_service.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/flow_layout.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
@@ -288,6 +289,16 @@ ClaimInvestigatorsPanel::ClaimInvestigatorsPanel(InvestigatorPanelRules rules, Q
     });
     connect(m_reassign, &QToolButton::clicked, this, &ClaimInvestigatorsPanel::reassignRequested);
     redraw();
+}
+
+QWidget *ClaimInvestigatorsPanel::inCard(const QColor &fill)
+{
+    ContainerStyle::Options options;
+    options.padding = QMargins(16, 16, 16, 16);
+    options.color = fill;
+    auto *box = new ContainerStyle(this, options);
+    box->setAccessibleName(QStringLiteral("Investigators"));
+    return box;
 }
 
 void ClaimInvestigatorsPanel::applyToggleLook()

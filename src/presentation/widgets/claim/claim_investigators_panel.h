@@ -137,6 +137,8 @@ public:
     static InvestigatorChipLook chipLook(const InvestigatorTabAssignment &tab, const InvestigatorPanelRules &rules);
 
     const InvestigatorPanelRules &rules() const { return m_rules; }
+    // The panel in the page's card (the lines tint it light cyan).
+    QWidget *inCard(const QColor &fill = Qt::white);
     // Replaces the fetch (tests, other lines); the default is the investigator list service.
     void setRecordsSource(RecordsSource source) { m_source = std::move(source); }
     const RecordsSource &recordsSource() const { return m_source; }

@@ -35,13 +35,6 @@ constexpr std::chrono::seconds kMessageDuration{4};
 const QStringList kTabFlags{QStringLiteral("insured_tab"), QStringLiteral("driver_tab"), QStringLiteral("garage_tab"),
                             QStringLiteral("spot_tab"),    QStringLiteral("police_tab"), QStringLiteral("hospital_tab")};
 
-// One hospital write of the claim: the writer's body from the record's map form.
-QCoro::Task<HttpResponse> sendOd(Writer writer, MotorClaim claim)
-{
-    Json body = ClaimUpdateService::body(writer, claim.toMap());
-    return ClaimUpdateService::send(writer, claim.claim_no, std::move(body));
-}
-
 const QString kNotAvailable = QStringLiteral("N/A");
 
 // Cards in the order shown; the number is the field group.
@@ -123,11 +116,8 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     hospitalsLayout->addWidget(m_hospitalsPlace);
     m_hospitals = new ClaimHospitalsPanel(HospitalPanelRules::motor());
     m_hospitals->adoptAddButton(addHospital);
-    HospitalRequests<MotorClaim> hospitalRequests;
-    hospitalRequests.sendAdd = [](MotorClaim claim) { return sendOd(Writer::odHospitalAdd, std::move(claim)); };
-    hospitalRequests.sendEdit = [](MotorClaim claim) { return sendOd(Writer::odHospitalEdit, std::move(claim)); };
-    hospitalRequests.tabFlagKeys = kTabFlags;
-    bindHospitals(m_hospitals, m_claim, std::move(hospitalRequests));
+    bindHospitals(m_hospitals, m_claim,
+                  updateServiceRequests<MotorClaim>(Writer::odHospitalAdd, Writer::odHospitalEdit, kTabFlags));
     setHospitalsPanel(m_hospitals);
     ContainerStyle::Options hospitalsCard;
     hospitalsCard.padding = QMargins(16, 16, 16, 16);
@@ -152,12 +142,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
     m_column->addWidget(m_investigatorsPlace);
     m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::motor());
-    ContainerStyle::Options investigatorCard;
-    investigatorCard.padding = QMargins(16, 16, 16, 16);
-    investigatorCard.color = QColor(QStringLiteral("#E0F7FA"));
-    auto *investigatorBox = new ContainerStyle(m_investigators, investigatorCard);
-    investigatorBox->setAccessibleName(QStringLiteral("Investigators"));
-    setInvestigatorsPanel(investigatorBox);
+    setInvestigatorsPanel(m_investigators->inCard(QColor(QStringLiteral("#E0F7FA"))));
     bindInvestigators(m_investigators, m_claim);
 
     m_claim->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
