@@ -295,5 +295,5 @@ template <typename Record>
 QCoro::Task<> reloadAndWaitIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
 {
     if (auto holder = weak.lock())
-        co_await holder->reloadAndWait();
+        (void)co_await holder->reloadAndWait();
 }
