@@ -60,7 +60,7 @@ ClaimHospitalsPanel::ClaimHospitalsPanel(HospitalPanelRules rules, QWidget *pare
     title->setObjectName(QStringLiteral("sectionHeader"));
     AppTheme::textStyle(TextRole::titleMedium).withWeight(QFont::Bold).applyTo(title);
     head->addWidget(title, 1);
-    m_add = iconButton(Glyph::addCircle, AppColors::primary(), QStringLiteral("Add New Hospital"), 24);
+    m_add = newAddButton();
     head->addWidget(m_add);
     column->addWidget(m_head);
 
@@ -91,6 +91,11 @@ void ClaimHospitalsPanel::adoptAddButton(QToolButton *button)
         QCoro::connect(std::move(task), this, [] {});
     });
     setBusy(m_running > 0);
+}
+
+QToolButton *ClaimHospitalsPanel::newAddButton()
+{
+    return iconButton(Glyph::addCircle, AppColors::primary(), QStringLiteral("Add New Hospital"), 20);
 }
 
 QString ClaimHospitalsPanel::labelFor(int position)

@@ -65,6 +65,8 @@ public:
     explicit ClaimHospitalsPanel(HospitalPanelRules rules, QWidget *parent = nullptr);
 
     void setWriters(Writers writers) { m_writers = std::move(writers); }
+    // "Add New Hospital", the add-circle button of the card's heading.
+    static QToolButton *newAddButton();
     // The page's card already has the heading: its add button runs the add
     // flow and the panel's own head line goes.
     void adoptAddButton(QToolButton *button);

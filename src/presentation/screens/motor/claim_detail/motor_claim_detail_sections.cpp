@@ -103,13 +103,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     auto *hospitalsHeading = new QLabel(QStringLiteral("Hospital Information"));
     AppTheme::textStyle(TextRole::titleMedium).withSize(18).withWeight(QFont::Bold).applyTo(hospitalsHeading);
     hospitalsHead->addWidget(hospitalsHeading, 1);
-    auto *addHospital = new QToolButton();
-    addHospital->setAutoRaise(true);
-    addHospital->setIconSize(QSize(20, 20));
-    addHospital->setIcon(PaintedIcon::icon(Glyph::addCircle, AppColors::primary(), 20, PaintedIcon::Disabled::faded));
-    addHospital->setToolTip(QStringLiteral("Add New Hospital"));
-    addHospital->setAccessibleName(QStringLiteral("Add New Hospital"));
-    addHospital->setCursor(Qt::PointingHandCursor);
+    QToolButton *addHospital = ClaimHospitalsPanel::newAddButton();
     hospitalsHead->addWidget(addHospital);
     hospitalsLayout->addLayout(hospitalsHead);
     m_hospitalsPlace = ClaimPageFrame::place(QStringLiteral("hospitalsPlace"));

@@ -137,13 +137,7 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
     addPanel(csm);
     addPanel(applicant);
 
-    m_addHospital = new QToolButton();
-    m_addHospital->setAutoRaise(true);
-    m_addHospital->setIconSize(QSize(20, 20));
-    m_addHospital->setIcon(PaintedIcon::icon(Glyph::addCircle, AppColors::primary(), 20, PaintedIcon::Disabled::faded));
-    m_addHospital->setToolTip(QStringLiteral("Add New Hospital"));
-    m_addHospital->setAccessibleName(QStringLiteral("Add New Hospital"));
-    m_addHospital->setCursor(Qt::PointingHandCursor);
+    m_addHospital = ClaimHospitalsPanel::newAddButton();
     connect(m_addHospital, &QToolButton::clicked, this, &ClaimDetailSections::addHospitalRequested);
     // The hospitals list goes here.
     m_hospitalsPlace = ClaimPageFrame::place(QStringLiteral("hospitalsPlace"));
