@@ -126,11 +126,8 @@ const ClaimUpdateService::Table &ClaimUpdateService::table(Writer writer)
         t.sendsAccept = false;
         return t;
     }();
-    static const Table hospitalEdit = [] {
-        Table t = odTable(moved(odKeys(), "hospitals", 1));
-        t.tabFlagsFalse = true;
-        return t;
-    }();
+    // The flags as held: correcting a hospital's name must not reopen finished tabs.
+    static const Table hospitalEdit = odTable(moved(odKeys(), "hospitals", 1));
     // The full map form in its own order, "claim_of" as the record holds it.
     static const Table hospitalAdd = [] {
         Keys keys = moved(odKeys(), "claim_of", 3);

@@ -93,7 +93,7 @@ void TestClaimUpdateService::bodies_data()
     QTest::newRow("trigger change") << Writer::odTriggerChange << 52
                                     << QStringList{"_id", "claim_no", "claim_of", "company"} << "MOTOR" << true << tail;
     QTest::newRow("hospital edit") << Writer::odHospitalEdit << 52
-                                   << QStringList{"_id", "hospitals", "claim_of", "claim_no"} << "MOTOR" << false
+                                   << QStringList{"_id", "hospitals", "claim_of", "claim_no"} << "MOTOR" << true
                                    << tail;
     QTest::newRow("hospital add") << Writer::odHospitalAdd << 54 << QStringList{"_id", "claim_no", "company", "claim_of"}
                                   << "OD" << false

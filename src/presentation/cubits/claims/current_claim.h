@@ -186,13 +186,19 @@ public:
         QCoro::connect(std::move(pump), QCoreApplication::instance(), [] {});
     }
 
-    // Reloads the claim and completes when the reload has ended, for a
-    // screen that reports a save only after the reload it started. True when
-    // the copy is now the backend's.
+    // Reloads the claim (joining a reload already waiting or running) and
+    // completes when no reload is waiting or running any more, for a screen
+    // that reports a save only after its reload. True when the copy is now
+    // the backend's; false at once for a holder that never reloads.
     QCoro::Task<bool> reloadAndWait()
     {
         auto self = this->shared_from_this();
-        co_return co_await self->reloadNow();
+        if (!self->m_loader)
+            co_return false;
+        self->reload();
+        while (self->m_reloadPhase != ReloadPhase::idle || self->m_reloadAgain)
+            co_await qCoro(static_cast<CubitBase *>(self.get()), &CubitBase::stateChanged);
+        co_return self->m_lastReloadApplied;
     }
 
     // The copy takes a change that was saved elsewhere (refreshed appointments).
@@ -259,6 +265,7 @@ private:
         const bool overtaken =
             writingAtStart || self->m_writesRunning > 0 || self->m_writeActivity != activityAtStart;
         const bool applied = failure.isEmpty() && found && !overtaken;
+        self->m_lastReloadApplied = applied;
         self->publish([&](State &s) {
             s.reloading = false;
             if (applied) {
@@ -279,4 +286,14 @@ private:
     quint64 m_writeActivity = 0;
     ReloadPhase m_reloadPhase = ReloadPhase::idle;
     bool m_reloadAgain = false;
+    bool m_lastReloadApplied = false;
 };
+
+// Reloads the claim and waits for it while the holder still lives (a page's
+// card holds its holder only weakly).
+template <typename Record>
+QCoro::Task<> reloadAndWaitIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
+{
+    if (auto holder = weak.lock())
+        (void)co_await holder->reloadAndWait();
+}

@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "data/services/investigator_service.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/flow_layout.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
@@ -75,6 +76,57 @@ const InvestigatorPanelRules &InvestigatorPanelRules::health()
         InvestigatorPanelRules r;
         r.caseOf = QStringLiteral("HEALTH");
         r.partsOfCase = AppConstants::healthPartsOfCase();
+        return r;
+    }();
+    return rules;
+}
+
+namespace {
+// What the OD and TPP panels share and health does not.
+InvestigatorPanelRules vehicleLineRules()
+{
+    InvestigatorPanelRules r;
+    r.dictionaryCounts = false;
+    r.eyeShowingAll = AppColors::mutedText();
+    r.activeChip.foreground = QColor::fromRgba(0xFF1565C0);
+    r.dialogWidth = 400;
+    r.cancelWhileRunning = false;
+    return r;
+}
+} // namespace
+
+const InvestigatorPanelRules &InvestigatorPanelRules::motor()
+{
+    static const InvestigatorPanelRules rules = [] {
+        InvestigatorPanelRules r = vehicleLineRules();
+        r.caseOf = QStringLiteral("MOTOR");
+        r.partsOfCase = AppConstants::motorPartsOfCase();
+        r.keepRecordsCache = false;
+        r.nameAndAreaLines = 1;
+        r.basicRow = BasicRow::oneChip;
+        r.trimmedHolder = true;
+        r.firstSuccess = {QStringLiteral("Investigator updated successfully!"),
+                          QStringLiteral("Investigator updated successfully!"), std::chrono::seconds(4), false, false};
+        return r;
+    }();
+    return rules;
+}
+
+const InvestigatorPanelRules &InvestigatorPanelRules::tpp()
+{
+    static const InvestigatorPanelRules rules = [] {
+        InvestigatorPanelRules r = vehicleLineRules();
+        r.caseOf = QStringLiteral("MACT");
+        r.partsOfCase = AppConstants::tppPartsOfCase();
+        r.trimmedNameMatch = true;
+        r.thirdColumnTitle = QStringLiteral("Department");
+        r.loadingBoxReplacesPanel = true;
+        r.keepEntriesWithoutRows = true;
+        r.emptyText =
+            QStringLiteral("No investigators assigned to this claim yet. Use the edit button above to assign investigators.");
+        r.basicRow = BasicRow::everyTabOfTheName;
+        r.firstSuccess = {QStringLiteral("Investigator reassigned successfully!"),
+                          QStringLiteral("Investigator assigned successfully!"), std::chrono::seconds(3), true, true};
         return r;
     }();
     return rules;
@@ -173,7 +225,9 @@ ClaimInvestigatorsPanel::ClaimInvestigatorsPanel(InvestigatorPanelRules rules, Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *head = new QHBoxLayout();
+    m_head = new QWidget();
+    auto *head = new QHBoxLayout(m_head);
+    head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(8);
     auto *title = new QLabel(QStringLiteral("Investigators"));
     title->setObjectName(QStringLiteral("sectionHeader"));
@@ -187,12 +241,28 @@ ClaimInvestigatorsPanel::ClaimInvestigatorsPanel(InvestigatorPanelRules rules, Q
     head->addWidget(m_toggle);
     head->addWidget(m_refresh);
     head->addWidget(m_reassign);
-    column->addLayout(head);
+    column->addWidget(m_head);
     applyToggleLook();
+
+    m_loadingBox = new QFrame();
+    m_loadingBox->setObjectName(QStringLiteral("investigatorsLoadingBox"));
+    m_loadingBox->setStyleSheet(QStringLiteral("#investigatorsLoadingBox { background: #E0F7FA; border: 1px solid #E0E0E0;"
+                                               " border-radius: 8px; }"));
+    auto *boxRow = new QHBoxLayout(m_loadingBox);
+    boxRow->setContentsMargins(16, 16, 16, 16);
+    boxRow->addStretch(1);
+    boxRow->addWidget(new ProgressRing(AppColors::primary(), 16));
+    boxRow->addWidget(new QLabel(QStringLiteral("Loading...")));
+    boxRow->addStretch(1);
+    column->addWidget(m_loadingBox);
 
     m_empty = new QLabel(m_rules.emptyText);
     AppTheme::textStyle(TextRole::bodyMedium).withColor(AppColors::mutedText()).withItalic(true).applyTo(m_empty);
-    column->addWidget(m_empty);
+    m_empty->setWordWrap(true);
+    if (m_rules.keepEntriesWithoutRows)
+        m_empty->setAlignment(Qt::AlignCenter);
+    else
+        column->addWidget(m_empty);
 
     m_loading = new QWidget();
     m_loading->setObjectName(QStringLiteral("investigatorsLoading"));
@@ -208,6 +278,9 @@ ClaimInvestigatorsPanel::ClaimInvestigatorsPanel(InvestigatorPanelRules rules, Q
     m_tableLayout->setContentsMargins(0, 0, 0, 0);
     m_tableLayout->setSpacing(0);
     column->addWidget(m_table);
+    // Under the column band where the band shows without rows.
+    if (m_rules.keepEntriesWithoutRows)
+        column->addWidget(m_empty);
 
     connect(m_toggle, &QToolButton::clicked, this, [this] { setShowAll(!m_showAll); });
     connect(m_refresh, &QToolButton::clicked, this, [this] {
@@ -216,6 +289,16 @@ ClaimInvestigatorsPanel::ClaimInvestigatorsPanel(InvestigatorPanelRules rules, Q
     });
     connect(m_reassign, &QToolButton::clicked, this, &ClaimInvestigatorsPanel::reassignRequested);
     redraw();
+}
+
+QWidget *ClaimInvestigatorsPanel::inCard(const QColor &fill)
+{
+    ContainerStyle::Options options;
+    options.padding = QMargins(16, 16, 16, 16);
+    options.color = fill;
+    auto *box = new ContainerStyle(this, options);
+    box->setAccessibleName(QStringLiteral("Investigators"));
+    return box;
 }
 
 void ClaimInvestigatorsPanel::applyToggleLook()
@@ -289,27 +372,38 @@ void ClaimInvestigatorsPanel::setReassignLocked(bool locked)
 
 void ClaimInvestigatorsPanel::rebuild()
 {
+    // The TPP panel keeps what it showed when a copy comes without rows.
+    if (m_rules.keepEntriesWithoutRows && m_rows.isEmpty()) {
+        redraw();
+        return;
+    }
     m_entries = buildEntries(m_rows, m_dictionary, m_records, m_showAll, m_rules);
     redraw();
 }
 
 void ClaimInvestigatorsPanel::redraw()
 {
-    const bool empty = m_rows.isEmpty();
-    const bool loading = !empty && isLoading();
-    m_empty->setVisible(empty);
-    m_loading->setVisible(loading);
-    m_table->setVisible(!empty && !(loading && m_rules.loadingReplacesBody));
+    const bool noRows = m_rows.isEmpty();
+    const bool loading = !noRows && isLoading();
+    const bool box = loading && m_rules.loadingBoxReplacesPanel;
+    const bool bandWithoutRows = m_rules.keepEntriesWithoutRows;
+    const bool empty = noRows && (!bandWithoutRows || m_entries.isEmpty());
+    m_loadingBox->setVisible(box);
+    m_head->setVisible(!box);
+    m_empty->setVisible(empty && !box);
+    m_loading->setVisible(loading && !box);
+    m_table->setVisible(!box && (bandWithoutRows || !noRows) && !(loading && m_rules.loadingReplacesBody));
 
     while (QLayoutItem *item = m_tableLayout->takeAt(0)) {
         if (QWidget *widget = item->widget())
             delete widget;
         delete item;
     }
-    if (empty)
+    if (empty && !bandWithoutRows)
         return;
 
-    const auto addRow = [this](const QList<QWidget *> &cells, bool head, bool divider) {
+    const auto addRow = [this](const QList<QWidget *> &cells, bool head, bool divider,
+                               const QList<int> &stretch = kColumnStretch) {
         auto *row = new QFrame();
         row->setProperty("investigatorRow", !head);
         if (head)
@@ -318,7 +412,7 @@ void ClaimInvestigatorsPanel::redraw()
         line->setContentsMargins(8, 8, 8, 8);
         line->setSpacing(8);
         for (int i = 0; i < cells.size(); ++i)
-            line->addWidget(cells[i], kColumnStretch.value(i, 1), Qt::AlignTop);
+            line->addWidget(cells[i], stretch.value(i, 1), Qt::AlignTop);
         m_tableLayout->addWidget(row);
         if (divider) {
             auto *rule = new QFrame();
@@ -340,37 +434,68 @@ void ClaimInvestigatorsPanel::redraw()
     if (!m_entries.isEmpty()) {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             const InvestigatorPanelEntry &entry = m_entries[i];
-            QWidget *tasks = nullptr;
-            if (entry.tabs.isEmpty()) {
-                tasks = cellLabel(kNotAvailable, 1, true);
-            } else {
-                tasks = new QWidget();
-                auto *flow = new FlowLayout(tasks, 4);
-                flow->setContentsMargins(0, 0, 0, 0);
-                for (const InvestigatorTabAssignment &tab : entry.tabs) {
-                    const InvestigatorChipLook look = chipLook(tab, m_rules);
-                    auto *chip = new QLabel(look.text);
-                    chip->setObjectName(QStringLiteral("investigatorChip"));
-                    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; color: %3;"
-                                                       " border-radius: 12px; padding: 2px 8px; font-size: 10pt;"
-                                                       " font-weight: 500; }")
-                                            .arg(look.background.name(), look.border.name(), look.foreground.name()));
-                    flow->addWidget(chip);
-                }
-            }
-            addRow({cellLabel(entry.name(), 2), cellLabel(entry.contact(), 1), cellLabel(entry.area(), 2), tasks},
+            const int lines = m_rules.nameAndAreaLines;
+            addRow({cellLabel(entry.name(), lines), cellLabel(entry.contact(), 1), cellLabel(entry.area(), lines),
+                    chipCell(entry.tabs)},
                    false, i + 1 < m_entries.size());
         }
         return;
     }
     // No entry at all: the rows as they are, without records.
+    const QList<int> basicStretch{3, 2, 3, 4};
     for (const Json &row : std::as_const(m_rows)) {
         if (RowCells::count(row) < 2 || RowCells::text(row, 0) == kNotAvailable)
             continue;
-        addRow({cellLabel(RowCells::text(row, 0, kNotAvailable), 2), cellLabel(RowCells::text(row, 1, kNotAvailable), 1),
-                cellLabel(kNotAvailable, 1, true), cellLabel(kNotAvailable, 1, true)},
-               false, false);
+        const QString name = RowCells::text(row, 0, kNotAvailable);
+        const QString tab = RowCells::text(row, 1, kNotAvailable);
+        switch (m_rules.basicRow) {
+        case InvestigatorPanelRules::BasicRow::tabInContact:
+            addRow({cellLabel(name, 2), cellLabel(tab, 1), cellLabel(kNotAvailable, 1, true),
+                    cellLabel(kNotAvailable, 1, true)},
+                   false, false);
+            break;
+        case InvestigatorPanelRules::BasicRow::oneChip:
+            addRow({cellLabel(name, 2), cellLabel(QStringLiteral("See Team Management"), 1, true),
+                    cellLabel(kNotAvailable, 1, true), chipCell({{tab, kActive}})},
+                   false, true, basicStretch);
+            break;
+        case InvestigatorPanelRules::BasicRow::everyTabOfTheName: {
+            // Every row of the name again, as the line has always shown it.
+            QList<InvestigatorTabAssignment> tabs;
+            for (const Json &other : std::as_const(m_rows)) {
+                if (RowCells::count(other) >= 2 && RowCells::text(other, 0) == name) {
+                    const QString label = RowCells::text(other, 1, kNotAvailable);
+                    if (label != kNotAvailable)
+                        tabs.append({label, kActive});
+                }
+            }
+            addRow({cellLabel(name, 2), cellLabel(QStringLiteral("See Team Management"), 1, true),
+                    cellLabel(kNotAvailable, 1, true), chipCell(tabs)},
+                   false, true, basicStretch);
+            break;
+        }
+        }
     }
+}
+
+QWidget *ClaimInvestigatorsPanel::chipCell(const QList<InvestigatorTabAssignment> &tabs) const
+{
+    if (tabs.isEmpty())
+        return cellLabel(kNotAvailable, 1, true);
+    auto *cell = new QWidget();
+    auto *flow = new FlowLayout(cell, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const InvestigatorTabAssignment &tab : tabs) {
+        const InvestigatorChipLook look = chipLook(tab, m_rules);
+        auto *chip = new QLabel(look.text);
+        chip->setObjectName(QStringLiteral("investigatorChip"));
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; color: %3;"
+                                           " border-radius: 12px; padding: 2px 8px; font-size: 10pt;"
+                                           " font-weight: 500; }")
+                                .arg(look.background.name(), look.border.name(), look.foreground.name()));
+        flow->addWidget(chip);
+    }
+    return cell;
 }
 
 QList<QStringList> ClaimInvestigatorsPanel::shownRows() const

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -73,8 +74,43 @@ struct InvestigatorPanelRules {
                                     QColor::fromRgba(0xFF2196F3)};
     InvestigatorChipLook reassignedChip{{}, QColor::fromRgba(0xFFEEEEEE), QColor::fromRgba(0xFFBDBDBD),
                                         QColor::fromRgba(0xFF616161)};
+    // While loading, the whole panel is one "Loading..." box (head line included).
+    bool loadingBoxReplacesPanel = false;
+    // A copy without rows keeps the entries built before; the column band
+    // shows even then, the empty note under it.
+    bool keepEntriesWithoutRows = false;
+    // Lines the name and area cells of a record's row may take.
+    int nameAndAreaLines = 2;
+    // The table without entries: one row per claim row.
+    enum class BasicRow {
+        tabInContact,        // name, tab, "N/A", "N/A"
+        oneChip,             // name, "See Team Management", "N/A", the row's tab as a chip
+        everyTabOfTheName,   // ... the chips of every row of that name
+    };
+    BasicRow basicRow = BasicRow::tabInContact;
+    // Who holds a tab now for the reassignment: a name that is not empty
+    // (`trimmedHolder`: not blank) goes to the reassign request.
+    bool trimmedHolder = false;
+    int dialogWidth = 480;
+    // Whether "Cancel" stays usable while the requests go out.
+    bool cancelWhileRunning = true;
+
+    // The bar shown first after every ticked tab was done (the reassign or
+    // the assign text by the first tab's request), and whether it waits for
+    // the claim's reload. The rounds that follow end in "Investigator
+    // reassigned successfully!" on every line.
+    struct FirstSuccessBar {
+        QString reassigned;
+        QString assigned;
+        std::chrono::milliseconds duration{4000};
+        bool floating = false;
+        bool afterReload = false;
+    };
+    FirstSuccessBar firstSuccess;
 
     static const InvestigatorPanelRules &health();
+    static const InvestigatorPanelRules &motor();
+    static const InvestigatorPanelRules &tpp();
 };
 
 // The investigators card of a claim page: who works on which tab, with
@@ -101,8 +137,11 @@ public:
     static InvestigatorChipLook chipLook(const InvestigatorTabAssignment &tab, const InvestigatorPanelRules &rules);
 
     const InvestigatorPanelRules &rules() const { return m_rules; }
+    // The panel in the page's card (the lines tint it light cyan).
+    QWidget *inCard(const QColor &fill = Qt::white);
     // Replaces the fetch (tests, other lines); the default is the investigator list service.
     void setRecordsSource(RecordsSource source) { m_source = std::move(source); }
+    const RecordsSource &recordsSource() const { return m_source; }
 
     // A new copy of the claim: the entries follow it at once from the
     // records already fetched; nothing is fetched.
@@ -127,6 +166,7 @@ public:
     QToolButton *reassignButton() const { return m_reassign; }
     QLabel *emptyLabel() const { return m_empty; }
     QWidget *loadingLine() const { return m_loading; }
+    QWidget *loadingBox() const { return m_loadingBox; }
     // The shown table rows, each as its cells' texts; chips joined by " | ".
     QList<QStringList> shownRows() const;
     QList<QLabel *> chips() const;
@@ -138,6 +178,7 @@ private:
     void rebuild();
     void redraw();
     void applyToggleLook();
+    QWidget *chipCell(const QList<InvestigatorTabAssignment> &tabs) const;
 
     InvestigatorPanelRules m_rules;
     RecordsSource m_source;
@@ -156,6 +197,8 @@ private:
     QToolButton *m_reassign;
     QLabel *m_empty;
     QWidget *m_loading;
+    QWidget *m_loadingBox;
+    QWidget *m_head;
     QWidget *m_table;
     QVBoxLayout *m_tableLayout;
 };

@@ -42,11 +42,18 @@ QString holderOf(const TextPairs &current, const QString &tab)
 
 InvestigatorReassignDialog::InvestigatorReassignDialog(QStringList partsOfCase, QStringList investigatorNames,
                                                        Run run, QWidget *parent)
+    : InvestigatorReassignDialog(std::move(partsOfCase), std::move(investigatorNames), std::move(run), Options{}, parent)
+{
+}
+
+InvestigatorReassignDialog::InvestigatorReassignDialog(QStringList partsOfCase, QStringList investigatorNames,
+                                                       Run run, Options look, QWidget *parent)
     : ActionDialogPanel(QStringLiteral("Reassign Investigator"), parent)
     , m_run(std::move(run))
+    , m_options(look)
 {
     auto *form = new QWidget(this);
-    form->setFixedWidth(480);
+    form->setFixedWidth(m_options.width);
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -132,6 +139,7 @@ void InvestigatorReassignDialog::refreshActions()
     for (QCheckBox *box : std::as_const(m_boxes))
         box->setEnabled(!m_running);
     m_dropdown->setEnabled(!m_running);
+    m_cancel->setEnabled(!m_running || m_options.cancelWhileRunning);
 }
 
 void InvestigatorReassignDialog::submit()
@@ -143,9 +151,15 @@ void InvestigatorReassignDialog::submit()
     // Cancel still closes the dialog; a click beside it does not while the run goes on.
     OverlayHost::setDialogDismissible(this, false);
     auto running = m_run(m_selectedTabs, *m_selected);
-    QCoro::connect(std::move(running), this, [this] {
+    QCoro::connect(std::move(running), this, [this](bool close) {
         m_running = false;
-        finish();
+        if (close) {
+            finish();
+            return;
+        }
+        // Nothing was done: the selections stay for another try.
+        OverlayHost::setDialogDismissible(this, true);
+        refreshActions();
     });
 }
 

@@ -26,10 +26,19 @@ class SearchableDropdown;
 class InvestigatorReassignDialog : public ActionDialogPanel {
     Q_OBJECT
 public:
-    // Works over the ticked tabs. It must not need the dialog: it may be gone.
-    using Run = std::function<QCoro::Task<>(QStringList tabs, QString investigator)>;
+    // Works over the ticked tabs and answers whether the dialog closes (it
+    // stays open when nothing was done). It must not need the dialog: it may be gone.
+    using Run = std::function<QCoro::Task<bool>(QStringList tabs, QString investigator)>;
+
+    struct Options {
+        int width = 480;
+        // Whether "Cancel" stays usable while the requests go out.
+        bool cancelWhileRunning = true;
+    };
 
     InvestigatorReassignDialog(QStringList partsOfCase, QStringList investigatorNames, Run run,
+                               QWidget *parent = nullptr);
+    InvestigatorReassignDialog(QStringList partsOfCase, QStringList investigatorNames, Run run, Options options,
                                QWidget *parent = nullptr);
 
     // The names a list of investigator records offers ("Unknown" for a record without one).
@@ -51,6 +60,7 @@ private:
     void refreshActions();
 
     Run m_run;
+    Options m_options;
     QStringList m_selectedTabs;
     std::optional<QString> m_selected;
     bool m_running = false;

@@ -8,6 +8,10 @@
 #include "presentation/screens/motor/motor_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/claim_hospitals_panel.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/investigator_reassign_dialog.h"
+#include "presentation/widgets/forms/searchable_dropdown.h"
 #include "presentation/widgets/claim/claim_triggers_panel.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
@@ -20,6 +24,7 @@
 #include "presentation/screens/claim_page_test_support.h"
 #include "presentation/widgets/form_test_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +98,8 @@ private Q_SLOTS:
     void closeDialog();
     void screenActionsAndClose();
     void investigatorSeesNoActionRow();
+    void hospitalAddAndEditBodies();
+    void reassignmentAndNewRowsOnThePage();
 
 private:
     std::shared_ptr<MotorCurrentClaim> holder(MotorClaim claim = sampleClaim())
@@ -530,6 +537,85 @@ void TestMotorClaimDetail::investigatorSeesNoActionRow()
     QVERIFY(!screen->closeClaimButton()->isVisible());
     QVERIFY(!screen->actionRow()->allowed());
     QVERIFY(screen->sections()->isVisible());
+}
+
+void TestMotorClaimDetail::hospitalAddAndEditBodies()
+{
+    m_backend->onJson("PUT", "/api/update-form-od", 200, kAccepted);
+    MotorClaim claim = sampleClaim();
+    claim.hospitals = ClaimRows{Json::parse(R"(["City", "Main Road", "Pune", "01/01/2026", "10:00", "Active"])")};
+    auto current = holder(claim);
+    auto *sections = new MotorClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    ClaimHospitalsPanel *panel = sections->hospitalsPanel();
+    QCOMPARE(panel->cardCount(), 1);
+
+    // An edit: 52 keys, the list second, the tab flags as held.
+    TestWindow::click(panel->editButton(0));
+    auto *edit = window.waitForPanel<EditHospitalDialog>();
+    QVERIFY(edit);
+    typeInto(edit->nameField(), QStringLiteral("City Care"));
+    TestWindow::click(edit->addButton());
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Hospital information updated successfully!"));
+    Json body = parseJson(writesTo(*m_backend).last().body);
+    QCOMPARE(body.size(), 52u);
+    QCOMPARE(keysOf(body).value(1), QStringLiteral("hospitals"));
+    JCOMPARE(body["hospitals"][0][0], "City Care");
+    JCOMPARE(body["insured_tab"], true);
+    QTRY_VERIFY(m_loads->loads >= 1);
+
+    // An add: the map form's 53 keys and "updated_at", every flag false, also in the copy.
+    TestWindow::click(panel->addButton());
+    auto *add = window.waitForPanel<HealthAddHospitalDialogAbove>();
+    QVERIFY(add);
+    typeInto(add->nameField(), QStringLiteral("Ruby"));
+    typeInto(add->addressField(), QStringLiteral("Road"));
+    TestWindow::click(add->addButton());
+    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
+    body = parseJson(writesTo(*m_backend).last().body);
+    QCOMPARE(body.size(), 54u);
+    QCOMPARE(keysOf(body).last(), QStringLiteral("updated_at"));
+    JCOMPARE(body["claim_of"], "OD");
+    JCOMPARE(body["insured_tab"], false);
+    JCOMPARE(body["hospitals"][1], Json::parse(R"(["Ruby","Road","","07/03/2026","14:05","Active","",""])"));
+    QCOMPARE(panel->cardCount(), 2);
+    QVERIFY(!current->claim().insured_tab);
+}
+
+void TestMotorClaimDetail::reassignmentAndNewRowsOnThePage()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                      R"([{"Investigators": "Asha", "Contact": "555", "Area of Operation": "Pune"}])");
+    m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
+    m_backend->onJson("PUT", "/api/update-form-od", 200, kAccepted);
+    MotorClaim claim = sampleClaim();
+    claim.investigators = ClaimRows{Json::parse(R"(["Bela", "Driver Tab", "d", "t", "active"])")};
+    MotorClaim after = claim;
+    after.investigators = ClaimRows{Json::parse(R"(["Bela", "Driver Tab", "d", "t", "reassigned"])"),
+                                    Json::parse(R"(["Asha", "Driver Tab", "d", "t", "active"])")};
+    m_loads->answer = after;
+    auto current = holder(claim);
+    auto *sections = new MotorClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    ClaimInvestigatorsPanel *panel = sections->investigatorsPanel();
+    QTRY_COMPARE(panel->shownRows().value(0).value(0), QStringLiteral("Bela"));
+
+    TestWindow::click(panel->reassignButton());
+    auto *dialog = window.waitForPanel<InvestigatorReassignDialog>();
+    QVERIFY(dialog);
+    dialog->tabBox(QStringLiteral("Driver Tab"))->setChecked(true);
+    dialog->investigatorDropdown()->choose(QStringLiteral("Asha"));
+    TestWindow::click(dialog->reassignButton());
+    QVERIFY(window.waitForNoDialog());
+    // A field edit made now waits for the reload and carries the new rows.
+    auto editing = sections->updateFieldValue(QStringLiteral("Vehicle Make"), QStringLiteral("Maruti"));
+    QVERIFY(awaitTask(std::move(editing)));
+    const Json body = parseJson(writesTo(*m_backend).last().body);
+    QCOMPARE(body["investigators"].size(), 2u);
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Investigator reassigned successfully!"));
+    QCOMPARE(panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
+    // The last round's reload ends before the page goes.
+    QTRY_VERIFY(!current->state().reloading);
 }
 
 QTEST_MAIN(TestMotorClaimDetail)

@@ -9,6 +9,7 @@
 #include "presentation/screens/tpp/tpp_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/claim_hospitals_panel.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
@@ -18,6 +19,7 @@
 #include "support/test_session.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
+#include "presentation/screens/claim_page_test_support.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,6 +32,8 @@
 #include <QToolButton>
 
 #define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+using claim_page_test::typeInto;
 
 namespace {
 const QString kToken = QStringLiteral("tok-tpp-page");
@@ -454,28 +458,41 @@ void TestTppClaimDetail::hospitalWriters()
     auto current = holder();
     auto *sections = new ClaimDetailSections(current);
     TestWindow window(scrolled(sections));
-    const Json row = Json::array({"City Hospital", "Main Road", "Pune"});
-    QVERIFY(awaitTask(sections->addHospital(row)));
+    ClaimHospitalsPanel *panel = sections->hospitalsPanel();
+    TestWindow::click(sections->addHospitalButton());
+    auto *add = window.waitForPanel<HealthAddHospitalDialogAbove>();
+    QVERIFY(add);
+    typeInto(add->nameField(), QStringLiteral("City Hospital"));
+    typeInto(add->addressField(), QStringLiteral("Main Road"));
+    typeInto(add->locationField(), QStringLiteral("Pune"));
+    TestWindow::click(add->addButton());
+    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
     const Json added = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
     QCOMPARE(added.size(), std::size_t(61));
     JCOMPARE(added["insured_tab"], false);
-    JCOMPARE(added["hospitals"], Json::array({row}));
+    JCOMPARE(added["court_tab"], false);
+    const Json row = added["hospitals"][0];
+    JCOMPARE(row[0], "City Hospital");
     // The copy follows the body: the row is there and the tabs' work reopened.
     QCOMPARE(current->claim().hospitals.size(), 1);
     QVERIFY(!current->claim().insured_tab);
+    QCOMPARE(panel->cardCount(), 1);
 
+    // A refused edit is neither shown nor kept for the next write.
     m_backend->onJson("PUT", "/api/update-form-mact", 422, R"({"detail":"Hospital name is required"})");
-    std::function<std::optional<QString>(ClaimRows &)> blankName = [](ClaimRows &rows) -> std::optional<QString> {
-        rows[0] = Json::array({"", "Main Road", "Pune"});
-        return std::nullopt;
-    };
-    const bool edited = awaitTask(sections->updateHospitals(std::move(blankName)));
-    QVERIFY(!edited);
+    auto editing = panel->editHospital(0, current->claim().hospitals.first());
+    auto *edit = window.waitForPanel<EditHospitalDialog>();
+    QVERIFY(edit);
+    typeInto(edit->nameField(), QStringLiteral("Renamed"));
+    TestWindow::click(edit->addButton());
+    awaitTask(std::move(editing));
     QCOMPARE(window.messageText(), QStringLiteral("Validation error: Hospital name is required"));
     QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
     JCOMPARE(current->claim().hospitals.first(), row);
-    const Json edit = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
-    QCOMPARE(edit.size(), std::size_t(59));
+    QCOMPARE(panel->cardTexts(0).value(1), QStringLiteral("Hospital Name: City Hospital"));
+    const Json sentEdit = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
+    QCOMPARE(sentEdit.size(), std::size_t(59));
+    JCOMPARE(sentEdit["hospitals"][0][0], "Renamed");
 }
 
 void TestTppClaimDetail::reloadTakesTheServerRecord()

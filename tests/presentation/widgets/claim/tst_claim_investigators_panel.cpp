@@ -66,12 +66,13 @@ QString describe(const QList<InvestigatorPanelEntry> &entries)
 const char *kPeople = R"([{"Investigators": "Asha", "Contact": "555", "Area of Operation": "Pune"},
                           {"Investigators": "Ravi ", "Contact": "777", "Area of Operation": "Goa"}])";
 
-QCoro::Task<> runAndMark(std::shared_ptr<bool> finished, QStringList tabs, QString investigator)
+QCoro::Task<bool> runAndMark(std::shared_ptr<bool> finished, QStringList tabs, QString investigator)
 {
     auto running = HealthReassignInvestigatorDialog::run(QStringLiteral("HC/7"), {}, std::move(tabs),
                                                          std::move(investigator), QStringLiteral("HEALTH"), {});
     (void)co_await std::move(running);
     *finished = true;
+    co_return true;
 }
 } // namespace
 
@@ -293,10 +294,10 @@ void TestClaimInvestigatorsPanel::dialogTickOrderAndClearedChoice()
 {
     int runs = 0;
     QStringList ranTabs;
-    InvestigatorReassignDialog::Run run = [&runs, &ranTabs](QStringList tabs, QString) -> QCoro::Task<> {
+    InvestigatorReassignDialog::Run run = [&runs, &ranTabs](QStringList tabs, QString) -> QCoro::Task<bool> {
         ++runs;
         ranTabs = tabs;
-        co_return;
+        co_return true;
     };
     auto *dialog = new InvestigatorReassignDialog(AppConstants::healthPartsOfCase(),
                                                   InvestigatorReassignDialog::namesOf(recordsFrom(R"([{"Investigators":"Asha"},{"Contact":"1"}])")),

@@ -62,13 +62,14 @@ bool rowStillThere(const ClaimRows &rows, int row, const Json &drawn)
 }
 
 // The dialog's run; it holds the page only weakly, the dialog may close first.
-QCoro::Task<> runReassignment(QPointer<HealthClaimDetailSections> page, TextPairs current, QStringList tabs,
-                              QString investigator)
+QCoro::Task<bool> runReassignment(QPointer<HealthClaimDetailSections> page, TextPairs current, QStringList tabs,
+                                  QString investigator)
 {
     if (!page)
-        co_return;
+        co_return true;
     auto running = page->reassignInvestigators(std::move(tabs), std::move(investigator), std::move(current));
     (void)co_await std::move(running);
+    co_return true;
 }
 
 QToolButton *headerButton(Glyph glyph, const QString &tooltip, int size)

@@ -11,13 +11,19 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/claim_hospital_writes.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/investigator_reassignment.h"
+#include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +32,9 @@ using Outcome = MotorCurrentClaim::Outcome;
 using Writer = ClaimUpdateService::Writer;
 
 constexpr std::chrono::seconds kMessageDuration{4};
+const QStringList kTabFlags{QStringLiteral("insured_tab"), QStringLiteral("driver_tab"), QStringLiteral("garage_tab"),
+                            QStringLiteral("spot_tab"),    QStringLiteral("police_tab"), QStringLiteral("hospital_tab")};
+
 const QString kNotAvailable = QStringLiteral("N/A");
 
 // Cards in the order shown; the number is the field group.
@@ -90,11 +99,20 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     auto *hospitalsLayout = new QVBoxLayout(hospitals);
     hospitalsLayout->setContentsMargins(0, 0, 0, 0);
     hospitalsLayout->setSpacing(4);
+    auto *hospitalsHead = new QHBoxLayout();
     auto *hospitalsHeading = new QLabel(QStringLiteral("Hospital Information"));
     AppTheme::textStyle(TextRole::titleMedium).withSize(18).withWeight(QFont::Bold).applyTo(hospitalsHeading);
-    hospitalsLayout->addWidget(hospitalsHeading);
+    hospitalsHead->addWidget(hospitalsHeading, 1);
+    QToolButton *addHospital = ClaimHospitalsPanel::newAddButton();
+    hospitalsHead->addWidget(addHospital);
+    hospitalsLayout->addLayout(hospitalsHead);
     m_hospitalsPlace = ClaimPageFrame::place(QStringLiteral("hospitalsPlace"));
     hospitalsLayout->addWidget(m_hospitalsPlace);
+    m_hospitals = new ClaimHospitalsPanel(HospitalPanelRules::motor());
+    m_hospitals->adoptAddButton(addHospital);
+    bindHospitals(m_hospitals, m_claim,
+                  updateServiceRequests<MotorClaim>(Writer::odHospitalAdd, Writer::odHospitalEdit, kTabFlags));
+    setHospitalsPanel(m_hospitals);
     ContainerStyle::Options hospitalsCard;
     hospitalsCard.padding = QMargins(16, 16, 16, 16);
     hospitalsCard.borderRadius = 4;
@@ -117,6 +135,9 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
 
     m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
     m_column->addWidget(m_investigatorsPlace);
+    m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::motor());
+    setInvestigatorsPanel(m_investigators->inCard(QColor(QStringLiteral("#E0F7FA"))));
+    bindInvestigators(m_investigators, m_claim);
 
     m_claim->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(shown);

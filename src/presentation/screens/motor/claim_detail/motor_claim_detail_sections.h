@@ -17,6 +17,8 @@
 #include <optional>
 
 class AppointmentsTable;
+class ClaimHospitalsPanel;
+class ClaimInvestigatorsPanel;
 class QVBoxLayout;
 
 using MotorCurrentClaim = CurrentClaim<MotorClaim>;
@@ -60,6 +62,8 @@ public:
     ClaimFieldTable *fieldTable(int group) const { return m_fieldTables.value(group); }
     ClaimTriggersPanel *triggersPanel() const { return m_triggers; }
     AppointmentsTable *appointmentsTable() const { return m_appointments; }
+    ClaimHospitalsPanel *hospitalsPanel() const { return m_hospitals; }
+    ClaimInvestigatorsPanel *investigatorsPanel() const { return m_investigators; }
 
     // The places other panels fill: the body of the "Hospital Information"
     // card and the investigators card. A panel set replaces the one before
@@ -81,5 +85,7 @@ private:
     AppointmentsTable *m_appointments = nullptr;
     QWidget *m_hospitalsPlace = nullptr;
     QWidget *m_investigatorsPlace = nullptr;
+    ClaimHospitalsPanel *m_hospitals = nullptr;
+    ClaimInvestigatorsPanel *m_investigators = nullptr;
     std::optional<MotorClaim> m_shown;
 };

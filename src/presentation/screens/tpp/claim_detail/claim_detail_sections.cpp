@@ -9,6 +9,9 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/claim_hospital_writes.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/investigator_reassignment.h"
 #include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
@@ -25,6 +28,9 @@
 namespace {
 
 constexpr std::chrono::seconds kMessageDuration{4};
+const QStringList kTabFlags{QStringLiteral("insured_tab"), QStringLiteral("driver_tab"),  QStringLiteral("garage_tab"),
+                            QStringLiteral("spot_tab"),    QStringLiteral("police_tab"),  QStringLiteral("hospital_tab"),
+                            QStringLiteral("applicant_tab"), QStringLiteral("court_tab")};
 
 const QString kNotAvailable = QStringLiteral("N/A");
 
@@ -131,17 +137,16 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
     addPanel(csm);
     addPanel(applicant);
 
-    m_addHospital = new QToolButton();
-    m_addHospital->setAutoRaise(true);
-    m_addHospital->setIconSize(QSize(20, 20));
-    m_addHospital->setIcon(PaintedIcon::icon(Glyph::addCircle, AppColors::primary(), 20, PaintedIcon::Disabled::faded));
-    m_addHospital->setToolTip(QStringLiteral("Add New Hospital"));
-    m_addHospital->setAccessibleName(QStringLiteral("Add New Hospital"));
-    m_addHospital->setCursor(Qt::PointingHandCursor);
+    m_addHospital = ClaimHospitalsPanel::newAddButton();
     connect(m_addHospital, &QToolButton::clicked, this, &ClaimDetailSections::addHospitalRequested);
     // The hospitals list goes here.
     m_hospitalsPlace = ClaimPageFrame::place(QStringLiteral("hospitalsPlace"));
     column->addWidget(card(QStringLiteral("Hospital Information"), m_hospitalsPlace, m_addHospital));
+    m_hospitals = new ClaimHospitalsPanel(HospitalPanelRules::tpp());
+    m_hospitals->adoptAddButton(m_addHospital);
+    bindHospitals(m_hospitals, m_claim,
+                  updateServiceRequests<TPPClaim>(Writer::mactHospitalAdd, Writer::mactHospitalEdit, kTabFlags));
+    setHospitalsSection(m_hospitals);
 
     addPanel(insured);
     addPanel(driver);
@@ -166,6 +171,9 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
     // The investigators card goes here.
     m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
     column->addWidget(m_investigatorsPlace);
+    m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::tpp());
+    setInvestigatorsSection(m_investigators->inCard(QColor(QStringLiteral("#E0F7FA"))));
+    bindInvestigators(m_investigators, m_claim);
 
     m_claim->listen(this, [this](const TPPCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(shown);
@@ -466,72 +474,3 @@ QCoro::Task<ClaimTriggersPanel::WriteResult> ClaimDetailSections::writeTriggers(
     co_return ClaimTriggersPanel::resultOf(outcome);
 }
 
-QCoro::Task<bool> ClaimDetailSections::updateHospitals(std::function<std::optional<QString>(ClaimRows &rows)> change)
-{
-    QPointer<ClaimDetailSections> self(this);
-    std::shared_ptr<TPPCurrentClaim> holder = m_claim;
-    Change onClaim = [change](TPPClaim &claim) { return change(claim.hospitals); };
-    auto failure = [](const HttpResponse &response) {
-        if (response.statusCode == 422) {
-            QString detail = QStringLiteral("Invalid data format");
-            try {
-                const Json answer = parseJson(response.body);
-                if (const Json *said = answer.is_object() ? JsonRead::find(answer, "detail") : nullptr)
-                    detail = jsonValueText(*said);
-            } catch (const std::exception &) {
-            }
-            return QStringLiteral("Validation error: ") + detail;
-        }
-        return ClaimUpdateService::failureText(QStringLiteral("Failed to update hospital: "), response);
-    };
-    auto job = writeJob(std::move(onClaim), Writer::mactHospitalEdit, failure);
-    const Outcome outcome = co_await holder->write(std::move(job));
-    if (!self)
-        co_return outcome.isAccepted();
-    if (!outcome.isAccepted()) {
-        // A validation reply is the user's to mend: orange, in its own words.
-        if (outcome.detail.startsWith(QLatin1String("422 ")))
-            MessageBar::show(this, outcome.message.mid(QStringLiteral("Exception: ").size()), MessageKind::warning,
-                             kMessageDuration);
-        else
-            MessageBar::show(this, QStringLiteral("Failed to update hospital: ") + outcome.message,
-                             MessageKind::failure, kMessageDuration);
-        co_return false;
-    }
-    MessageBar::show(this, QStringLiteral("Hospital information updated successfully!"), MessageKind::success,
-                     kMessageDuration);
-    if (holder->canReload()) {
-        auto reloading = holder->reloadAndWait();
-        (void)co_await std::move(reloading);
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> ClaimDetailSections::addHospital(Json row)
-{
-    QPointer<ClaimDetailSections> self(this);
-    std::shared_ptr<TPPCurrentClaim> holder = m_claim;
-    const std::optional<QString> token = co_await AuthService::getToken();
-    if (!token || token->isEmpty()) {
-        if (self)
-            MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
-        co_return false;
-    }
-    // The copy follows what the body tells the backend: every tab's work reopened.
-    Change append = [row](TPPClaim &claim) -> std::optional<QString> {
-        claim.hospitals.append(row);
-        for (bool *flag : {&claim.insured_tab, &claim.driver_tab, &claim.garage_tab, &claim.spot_tab,
-                           &claim.police_tab, &claim.hospital_tab, &claim.applicant_tab, &claim.court_tab})
-            *flag = false;
-        return std::nullopt;
-    };
-    auto failure = [](const HttpResponse &response) {
-        return ClaimUpdateService::failureText(QStringLiteral("Failed to add hospital: "), response);
-    };
-    auto job = writeJob(std::move(append), Writer::mactHospitalAdd, failure);
-    const Outcome outcome = co_await holder->write(std::move(job));
-    if (!outcome.isAccepted() && self)
-        MessageBar::show(this, QStringLiteral("Failed to add hospital: ") + outcome.message, MessageKind::failure,
-                         kMessageDuration);
-    co_return outcome.isAccepted();
-}

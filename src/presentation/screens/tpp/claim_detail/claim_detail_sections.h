@@ -19,6 +19,8 @@
 #include <optional>
 
 class AppointmentsTable;
+class ClaimHospitalsPanel;
+class ClaimInvestigatorsPanel;
 class QToolButton;
 class TriggersTable;
 
@@ -29,9 +31,8 @@ using TPPCurrentClaim = CurrentClaim<TPPClaim>;
 // new copy of the page's current claim. Every write goes out through that
 // copy's queue as the MACT update; an accepted one shows at once.
 //
-// The hospitals list and the investigators card are set in by their own
-// sections (setHospitalsSection, setInvestigatorsSection); until then their
-// places stay empty and "Add New Hospital" only signals.
+// The hospital cards and the investigators panel fill their places; the
+// card's "Add New Hospital" runs the hospital cards' add.
 class ClaimDetailSections : public QWidget {
     Q_OBJECT
 public:
@@ -73,11 +74,6 @@ public:
     QCoro::Task<bool> updateFieldValue(QString label, QString newValue);
     // The triggers card's writer: the change applied to the copy's rows.
     QCoro::Task<ClaimTriggersPanel::WriteResult> writeTriggers(QString action, ClaimTriggersPanel::Change change);
-    // The hospitals card's writers: an edit of the rows (checked against the
-    // copy when its turn comes) and a new row appended with every tab's work
-    // reopened.
-    QCoro::Task<bool> updateHospitals(std::function<std::optional<QString>(ClaimRows &rows)> change);
-    QCoro::Task<bool> addHospital(Json row);
 
     // Opens the editor of one field.
     QCoro::Task<> reassignField(ClaimFieldCell cell);
@@ -88,6 +84,8 @@ public:
     QWidget *hospitalsPlace() const { return m_hospitalsPlace; }
     QWidget *investigatorsPlace() const { return m_investigatorsPlace; }
     QToolButton *addHospitalButton() const { return m_addHospital; }
+    ClaimHospitalsPanel *hospitalsPanel() const { return m_hospitals; }
+    ClaimInvestigatorsPanel *investigatorsPanel() const { return m_investigators; }
 
     ClaimFieldTable *fieldTable(Panel panel) const { return m_fieldTables.value(panel); }
     ClaimTriggersPanel *triggersPanel() const { return m_triggers; }
@@ -108,6 +106,8 @@ private:
     std::shared_ptr<TPPCurrentClaim> m_claim;
     QList<ClaimFieldTable *> m_fieldTables;
     QToolButton *m_addHospital = nullptr;
+    ClaimHospitalsPanel *m_hospitals = nullptr;
+    ClaimInvestigatorsPanel *m_investigators = nullptr;
     QWidget *m_hospitalsPlace = nullptr;
     QWidget *m_investigatorsPlace = nullptr;
     ClaimTriggersPanel *m_triggers = nullptr;

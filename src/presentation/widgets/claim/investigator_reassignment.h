@@ -1,0 +1,129 @@
+#pragma once
+
+#include "data/models/claim_rows.h"
+#include "presentation/cubits/claims/current_claim.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What one reassignment did, tab by tab.
+struct TabReassignmentReport {
+    struct Failure {
+        QString tab;
+        QString text; // the error, with the refused reply's body
+        bool operator==(const Failure &) const = default;
+    };
+    QStringList done;
+    QList<Failure> failures;
+    // Whether the first tab done went to the reassign request (else the assign one).
+    bool firstDoneReassigned = false;
+
+    // The red bar of a run that did only part: each failed tab in double quotes with its error.
+    QString failureSummary() const;
+};
+
+// The OD and TPP reassignment: one request per ticked tab, in the order
+// they were ticked, each awaited before the next; a tab someone holds goes
+// to the reassign request (also when the chosen investigator is that same
+// person), any other to the assign request. A refused or failed tab does
+// not stop the others.
+struct InvestigatorReassignment {
+    static bool isHeld(const QString &holder, const InvestigatorPanelRules &rules);
+    static QCoro::Task<TabReassignmentReport> run(QString claimNumber, TextPairs current, QStringList tabs,
+                                                  QString investigator, InvestigatorPanelRules rules);
+};
+
+// What the investigators card needs of a page's current copy of the claim.
+struct InvestigatorClaimAccess {
+    std::function<QString()> claimNumber;
+    std::function<ClaimRows()> rows;
+    // Runs a job in the claim's write queue beside its other writes; the
+    // job answers whether the backend took anything.
+    std::function<QCoro::Task<>(std::function<QCoro::Task<bool>()> job)> inQueue;
+    // The backend rewrote the rows its own way: the copy must be reloaded
+    // before a whole-record write goes out from it.
+    std::function<void()> markStale;
+    std::function<void()> reload;
+    std::function<QCoro::Task<>()> reloadAndWait;
+};
+
+// Ties an OD or TPP investigators panel to its page's claim: the panel
+// follows each new copy (and loads when the rows changed), its reassign
+// button opens the dialog, and a run goes through the claim's write queue,
+// then reloads and tells the user as the line does.
+class InvestigatorsBinding : public QObject {
+    Q_OBJECT
+public:
+    InvestigatorsBinding(ClaimInvestigatorsPanel *panel, InvestigatorClaimAccess access);
+
+    // A new copy of the claim with these rows.
+    void showRows(const ClaimRows &rows);
+    QCoro::Task<> showReassignDialog();
+    // One run for the dialog; true when it may close (something was done).
+    QCoro::Task<bool> reassign(QStringList tabs, QString investigator, TextPairs current);
+
+private:
+    QCoro::Task<> afterReassignment(TabReassignmentReport report);
+
+    QPointer<ClaimInvestigatorsPanel> m_panel;
+    InvestigatorClaimAccess m_access;
+    std::optional<ClaimRows> m_shownRows;
+};
+
+namespace investigator_binding_detail {
+template <typename Record>
+QCoro::Task<> runInQueue(std::shared_ptr<CurrentClaim<Record>> holder, std::function<QCoro::Task<bool>()> job)
+{
+    using Outcome = ClaimWriteOutcome<Record>;
+    typename CurrentClaim<Record>::Write write = [job](Record) -> QCoro::Task<Outcome> {
+        const bool done = co_await job();
+        Outcome outcome;
+        outcome.kind = done ? Outcome::Kind::accepted : Outcome::Kind::refused;
+        co_return outcome;
+    };
+    (void)co_await holder->write(std::move(write), ClaimWriteKind::otherEndpoint);
+}
+} // namespace investigator_binding_detail
+
+// Binds `panel` to the page's current claim; the binding lives as long as the panel.
+template <typename Record>
+InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::shared_ptr<CurrentClaim<Record>> holder)
+{
+    using Holder = CurrentClaim<Record>;
+    std::weak_ptr<Holder> weak = holder;
+    InvestigatorClaimAccess access;
+    access.claimNumber = [weak] {
+        auto copy = weak.lock();
+        return copy ? copy->claim().claim_no : QString();
+    };
+    access.rows = [weak] {
+        auto copy = weak.lock();
+        return copy ? copy->claim().investigators : ClaimRows();
+    };
+    // Strong: a run the user started is still sent when the page has gone.
+    access.inQueue = [holder](std::function<QCoro::Task<bool>()> job) {
+        return investigator_binding_detail::runInQueue<Record>(holder, std::move(job));
+    };
+    access.markStale = [weak] {
+        if (auto copy = weak.lock())
+            copy->markStale();
+    };
+    access.reload = [weak] {
+        if (auto copy = weak.lock())
+            copy->reload();
+    };
+    access.reloadAndWait = [weak] { return reloadAndWaitIfAlive<Record>(weak); };
+    auto *binding = new InvestigatorsBinding(panel, std::move(access));
+    holder->listen(binding, [binding](const typename Holder::State &state) { binding->showRows(state.claim.investigators); });
+    binding->showRows(holder->claim().investigators);
+    return binding;
+}
