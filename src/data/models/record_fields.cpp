@@ -57,6 +57,8 @@ qint64 wholeNumber(const FieldValue &value)
 
 QString textOf(const FieldValue &value)
 {
+    if (value.shared)
+        return *value.shared;
     return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
 }
 

@@ -57,6 +57,9 @@ struct FieldValue {
     // A Map from the fast reader, where one was kept: its members in order.
     const FieldMember *members = nullptr;
     quint32 memberCount = 0;
+    // Text the reader already holds as a QString (the same text): claims
+    // repeat many values, and a shared QString costs no allocation.
+    const QString *shared = nullptr;
 
     // Null or missing gives Missing.
     static FieldValue of(const Json *value);
