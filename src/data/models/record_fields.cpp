@@ -190,6 +190,12 @@ std::optional<QString> readOptionalText(const FieldValue &value, const char *key
     return readText(value, key);
 }
 
+void checkOptionalText(const FieldValue &value, const char *key)
+{
+    if (!value.isMissing() && value.kind != FieldValue::Kind::Text)
+        JsonRead::fail(key, "text", value.kindName());
+}
+
 bool readLenientFlag(const FieldValue &value)
 {
     switch (value.kind) {

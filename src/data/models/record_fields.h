@@ -87,6 +87,8 @@ ClaimRows readRows(const FieldValue &value, bool owned);
 QString rawText(const FieldValue &value);
 // Optional text ("_id"): missing or null gives nothing; another kind throws.
 std::optional<QString> readOptionalText(const FieldValue &value, const char *key);
+// Throws as `readOptionalText` does, without making the text.
+void checkOptionalText(const FieldValue &value, const char *key);
 // A map's members, from either reader; false when the value is no map.
 bool forEachMember(const FieldValue &value, const std::function<void(std::string_view, const FieldValue &)> &visit);
 [[noreturn]] void notAnObject(const char *recordName, const char *kindName);
