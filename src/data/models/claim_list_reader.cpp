@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -231,7 +232,8 @@ private:
         return unit;
     }
 
-    // Moves to the next '"' or '\\' of a string, eight bytes at a time.
+    // Moves to the next '"' or '\\' of a string (or to the end), eight bytes
+    // at a time. The lowest byte flagged by the test is always a true match.
     void skipPlainText()
     {
         constexpr quint64 ones = 0x0101010101010101ULL;
@@ -241,8 +243,12 @@ private:
             std::memcpy(&word, m_p, sizeof word);
             const quint64 quote = word ^ (ones * '"');
             const quint64 slash = word ^ (ones * '\\');
-            if ((((quote - ones) & ~quote) | ((slash - ones) & ~slash)) & highs)
+            const quint64 found = (((quote - ones) & ~quote) | ((slash - ones) & ~slash)) & highs;
+            if (found) {
+                if constexpr (std::endian::native == std::endian::little)
+                    m_p += std::countr_zero(found) / 8;
                 return;
+            }
             m_p += 8;
         }
     }
@@ -511,6 +517,59 @@ private:
     size_t m_keptCount = 0;
 };
 
+// The texts lately read under one key, shared by the claims that repeat
+// them (a company, a case type, a manager, a date). A key whose texts rarely
+// repeat (claim numbers, names) soon stops being looked up.
+class SharedTexts {
+public:
+    void share(FieldValue &value)
+    {
+        if (m_off || value.kind != FieldValue::Kind::Text || value.text.empty())
+            return;
+        if (m_entries.empty())
+            m_entries.resize(kEntries);
+        Entry &entry = m_entries[placeOf(value.text)];
+        ++m_lookups;
+        if (entry.text.data() != nullptr && entry.text == value.text) {
+            ++m_hits;
+        } else {
+            if (m_lookups >= kTrial && m_hits * 4 < m_lookups) {
+                m_off = true;
+                m_entries = {};
+                return;
+            }
+            entry.text = value.text;
+            entry.shared = qText(value.text);
+        }
+        value.shared = &entry.shared;
+    }
+
+private:
+    struct Entry {
+        // Points into the answer, which outlives the reading.
+        std::string_view text;
+        QString shared;
+    };
+    static constexpr size_t kEntries = 256;
+    static constexpr quint32 kTrial = 512;
+
+    // Texts under one key mostly differ near their end.
+    static size_t placeOf(std::string_view text)
+    {
+        quint64 tail = 0;
+        const size_t n = std::min<size_t>(text.size(), sizeof tail);
+        std::memcpy(&tail, text.data() + text.size() - n, n);
+        tail ^= text.size();
+        tail *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(tail >> 56) % kEntries;
+    }
+
+    std::vector<Entry> m_entries;
+    quint32 m_lookups = 0;
+    quint32 m_hits = 0;
+    bool m_off = false;
+};
+
 template <typename Record>
 QString claimNumberOf(std::span<const FieldValue> found)
 {
@@ -531,6 +590,9 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
     const KeyIndex &keys = Reading::keys();
     const int keptSlot = Reading::keptMapSlot();
     std::vector<FieldValue> found(keys.size());
+    std::vector<int> filled;
+    filled.reserve(keys.size());
+    std::vector<SharedTexts> sharedTexts(keys.size());
     // The backend writes every claim's keys in the same order: the slot of
     // the key at each place in the last claim is tried before the index.
     std::vector<std::pair<std::string_view, int>> lastSlots;
@@ -557,7 +619,11 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
             continue;
         }
 
-        std::fill(found.begin(), found.end(), FieldValue());
+        // Only the slots the last claim filled are cleared: most keys are
+        // the same from claim to claim, and clearing every slot costs more.
+        for (const int slot : filled)
+            found[static_cast<size_t>(slot)] = FieldValue();
+        filled.clear();
         walker.forgetMembers();
         od::object object;
         if (const error_code e = value.get_object().get(object))
@@ -576,11 +642,15 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
             if (last.first.data() == nullptr || last.first != key)
                 last = {key, keys.slotOf(key)};
             const int slot = last.second;
+            if (slot >= 0)
+                filled.push_back(slot);
             const error_code e = slot < 0 ? walker.check(field.value())
                                           : walker.capture(field.value(), found[static_cast<size_t>(slot)],
                                                            slot == keptSlot);
             if (e)
                 return e;
+            if (slot >= 0)
+                sharedTexts[static_cast<size_t>(slot)].share(found[static_cast<size_t>(slot)]);
         }
         if (keptSlot >= 0)
             walker.attachMembers(found[static_cast<size_t>(keptSlot)]);
@@ -668,15 +738,16 @@ error_code readWrapped(Walker &walker, od::object root, ClaimListAnswer<Record> 
 }
 
 template <typename Record>
-error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
-                    const ClaimListReader::ElementText &elementText)
+error_code readParsed(od::parser &parser, const QByteArray &padded, ClaimListAnswer<Record> &answer,
+                      const ClaimListReader::ElementText &elementText)
 {
     const simdjson::padded_string_view view(padded.constData(), static_cast<size_t>(padded.size()),
                                             static_cast<size_t>(padded.capacity()));
     // No deeper than the map-form road accepts, so the two agree.
-    od::parser parser;
-    if (const error_code e = parser.allocate(view.length(), kMaxJsonDepth))
-        return e;
+    if (parser.capacity() < view.length() || parser.max_depth() != kMaxJsonDepth) {
+        if (const error_code e = parser.allocate(view.length(), kMaxJsonDepth))
+            return e;
+    }
     od::document doc;
     if (const error_code e = parser.iterate(view).get(doc))
         return e;
@@ -706,6 +777,22 @@ error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
     if (doc.current_location().get(rest) == simdjson::SUCCESS)
         return simdjson::TAPE_ERROR;
     return simdjson::SUCCESS;
+}
+
+// Each thread keeps its parser: its buffers are as large as the answer, and
+// allocating them afresh for every list costs a tenth of the reading. They go
+// with the thread when the pool retires it; the buffers of a very large
+// answer are not kept.
+template <typename Record>
+error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
+                    const ClaimListReader::ElementText &elementText)
+{
+    constexpr size_t kKeptCapacity = size_t(64) << 20;
+    thread_local od::parser parser;
+    const error_code e = readParsed(parser, padded, answer, elementText);
+    if (parser.capacity() > kKeptCapacity)
+        parser = od::parser();
+    return e;
 }
 
 QString claimNumberOf(const Json &element)

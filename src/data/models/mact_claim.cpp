@@ -97,7 +97,7 @@ MACTClaim readClaim(std::span<const FieldValue> found, bool ownsMap)
     for (size_t i = 0; i < kFields.size(); ++i)
         readInto(claim, kFields[i], found[i], ownsMap);
     // "_id" repeats the claim number; it must still be text.
-    (void)readOptionalText(rawId, "_id");
+    checkOptionalText(rawId, "_id");
     return claim;
 }
 

@@ -82,7 +82,7 @@ ODClaim readClaim(std::span<const FieldValue> found, bool ownsMap)
     for (size_t i = 0; i < kFields.size(); ++i)
         readInto(claim, kFields[i], found[i], ownsMap);
     // "_id" repeats the claim number; it must still be text.
-    (void)readOptionalText(found[kFields.size()], "_id");
+    checkOptionalText(found[kFields.size()], "_id");
     return claim;
 }
 

@@ -57,6 +57,8 @@ qint64 wholeNumber(const FieldValue &value)
 
 QString textOf(const FieldValue &value)
 {
+    if (value.shared)
+        return *value.shared;
     return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
 }
 
@@ -186,6 +188,12 @@ std::optional<QString> readOptionalText(const FieldValue &value, const char *key
     if (value.isMissing())
         return std::nullopt;
     return readText(value, key);
+}
+
+void checkOptionalText(const FieldValue &value, const char *key)
+{
+    if (!value.isMissing() && value.kind != FieldValue::Kind::Text)
+        JsonRead::fail(key, "text", value.kindName());
 }
 
 bool readLenientFlag(const FieldValue &value)

@@ -57,6 +57,9 @@ struct FieldValue {
     // A Map from the fast reader, where one was kept: its members in order.
     const FieldMember *members = nullptr;
     quint32 memberCount = 0;
+    // Text the reader already holds as a QString (the same text): claims
+    // repeat many values, and a shared QString costs no allocation.
+    const QString *shared = nullptr;
 
     // Null or missing gives Missing.
     static FieldValue of(const Json *value);
@@ -84,6 +87,8 @@ ClaimRows readRows(const FieldValue &value, bool owned);
 QString rawText(const FieldValue &value);
 // Optional text ("_id"): missing or null gives nothing; another kind throws.
 std::optional<QString> readOptionalText(const FieldValue &value, const char *key);
+// Throws as `readOptionalText` does, without making the text.
+void checkOptionalText(const FieldValue &value, const char *key);
 // A map's members, from either reader; false when the value is no map.
 bool forEachMember(const FieldValue &value, const std::function<void(std::string_view, const FieldValue &)> &visit);
 [[noreturn]] void notAnObject(const char *recordName, const char *kindName);

@@ -20,6 +20,7 @@ class TestClaimListReader : public QObject {
 private Q_SLOTS:
     void demoClaims_data();
     void demoClaims();
+    void repeatedTexts();
     void everyBadValue_data();
     void everyBadValue();
     void handWrittenAnswers_data();
@@ -157,6 +158,33 @@ void TestClaimListReader::demoClaims()
     const ClaimListAnswer<HealthClaim> health = ClaimListReader::read<HealthClaim>(textOf(demoClaimsFile()["health"]));
     QVERIFY(health.skipped.isEmpty());
     QCOMPARE(health.records.size(), qsizetype(demoClaimsFile()["health"].size()));
+}
+
+// Texts repeated from claim to claim are shared by the records; texts that
+// differ only early on, and keys whose texts change their pattern midway,
+// must still read as their own.
+void TestClaimListReader::repeatedTexts()
+{
+    Json list = Json::array();
+    const Json demo = demoClaimsFile();
+    for (int i = 0; i < 1500; ++i) {
+        Json claim = demo["health"][static_cast<size_t>(i) % demo["health"].size()];
+        claim["claim_no"] = "CL-" + std::to_string(i);
+        claim["_id"] = "ID-" + std::to_string(i);
+        // Same length and ending: they meet in the same place of the cache.
+        claim["company"] = i % 2 == 0 ? "North-Insurance" : "South-Insurance";
+        claim["claim_of"] = "Line " + std::to_string(i % 5);
+        claim["insured_name"] = i < 700 ? std::string("Repeated Name") : "Name " + std::to_string(i);
+        claim["csm_name"] = i % 3 == 0 ? Json(nullptr) : Json(i % 3 == 1 ? "" : "Manager");
+        list.push_back(std::move(claim));
+    }
+    compareAllLines(textOf(list));
+    const ClaimListAnswer<HealthClaim> health = ClaimListReader::read<HealthClaim>(textOf(list));
+    QCOMPARE(health.records.size(), qsizetype(1500));
+    QCOMPARE(health.records[1].company, QStringLiteral("South-Insurance"));
+    QCOMPARE(health.records[1498].company, QStringLiteral("North-Insurance"));
+    QCOMPARE(health.records[1499].insured_name, QStringLiteral("Name 1499"));
+    QCOMPARE(health.records[699].insured_name, QStringLiteral("Repeated Name"));
 }
 
 void TestClaimListReader::everyBadValue_data()

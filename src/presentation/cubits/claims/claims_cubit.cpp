@@ -2,6 +2,7 @@
 
 #include "core/constants/app_constants.h"
 #include "core/exceptions/text_exception.h"
+#include "data/models/release_off_thread.h"
 #include "data/services/cache_service.h"
 #include "data/services/claim_service.h"
 #include "data/services/mongo_service.h"
@@ -12,6 +13,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <utility>
 
 namespace {
 
@@ -112,10 +115,14 @@ bool ClaimsCubit::publishLoaded(ClaimsLoaded::Changes changes)
     const QDateTime now = Clock::now();
     const auto *current = std::get_if<ClaimsLoaded>(&state());
     // After an error the lists the user had come back with the next load.
+    const bool wasLoaded = current != nullptr;
     ClaimsLoaded next = (current ? *current : m_lists).copyWith(std::move(changes), now);
-    m_lists = next;
+    ClaimsLoaded replaced = std::exchange(m_lists, next);
     emitState(std::move(next));
-    return current != nullptr;
+    // The views have taken the new lists: the replaced ones may be the last
+    // copies of thousands of claims.
+    releaseOffThread(std::move(replaced));
+    return wasLoaded;
 }
 
 void ClaimsCubit::fail(const std::exception_ptr &error, const QString &what)
@@ -402,7 +409,8 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     }
     if (!self)
         co_return;
-    m_lists = next;
+    // Freeing thousands of replaced claims would stall the window.
+    releaseOffThread(std::exchange(m_lists, next));
     logger.info(QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
                     .arg(next.tppClaims.size())
                     .arg(next.motorClaims.size())

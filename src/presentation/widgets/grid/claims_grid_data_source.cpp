@@ -1,9 +1,12 @@
 #include "presentation/widgets/grid/claims_grid_data_source.h"
 
+#include "data/models/release_off_thread.h"
+
 #include <QFont>
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 ClaimsGridDataSource::ClaimsGridDataSource(QList<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent)
@@ -14,11 +17,13 @@ ClaimsGridDataSource::ClaimsGridDataSource(QList<GridColumn> columns, QObject *p
 void ClaimsGridDataSource::setRows(QList<ClaimGridRow> rows, QList<qsizetype> shown)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    QList<ClaimGridRow> replaced = std::exchange(m_rows, std::move(rows));
     m_shown = std::move(shown);
     rebuildOrder();
     rebuildVisible();
     endResetModel();
+    // Thousands of rows of texts take longer to free than a frame lasts.
+    releaseOffThread(std::move(replaced));
 }
 
 void ClaimsGridDataSource::setShown(QList<qsizetype> shown)
