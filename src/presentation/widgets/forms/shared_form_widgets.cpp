@@ -243,6 +243,16 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
         });
         row->addWidget(m_pickerButton, 0, Qt::AlignVCenter);
     }
+    if (!m_options.suffixText.isEmpty()) {
+        auto *suffixText = new QLabel(m_options.suffixText, rowHost);
+        suffixText->setObjectName(QStringLiteral("suffixText"));
+        AppTheme::textStyle(TextRole::bodyLarge).withColor(AppColors::mutedText()).applyTo(suffixText);
+        row->addWidget(suffixText, 0, Qt::AlignVCenter);
+    }
+    if (m_options.suffix) {
+        m_options.suffix->setParent(rowHost);
+        row->addWidget(m_options.suffix, 0, Qt::AlignVCenter);
+    }
     if (m_fillBox) {
         m_fillBox->setLayout(row);
         column->addWidget(m_fillBox);
