@@ -2,6 +2,8 @@
 // window updates in place, so a document of 300 pages must cost about what
 // one of 3 pages does. Runs offscreen; after the benchmarks it compares the
 // two directly and fails when the long document costs more than 1.5 times.
+// The dev build checks leaks: run it with the tests' list of Qt's own,
+//   LSAN_OPTIONS=suppressions=tests/lsan.supp build/dev/bench/bench_page_picking
 
 #include "platform/clock.h"
 #include "presentation/overlay/overlay_host.h"
@@ -53,10 +55,12 @@ struct Fixture {
     }
 };
 
+// The windows of the run, gone before the application object.
+std::map<int, std::unique_ptr<Fixture>> *fixtures = nullptr;
+
 Fixture &fixture(int pages)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto &slot = fixtures[pages];
+    auto &slot = (*fixtures)[pages];
     if (!slot)
         slot = std::make_unique<Fixture>(pages);
     return *slot;
@@ -96,6 +100,8 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("velmo.*.debug=false"));
     // The viewer jumps to a ticked page without its 200 ms glide.
     Clock::setIntervalScaleForTesting(0);
+    std::map<int, std::unique_ptr<Fixture>> windows;
+    fixtures = &windows;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -107,5 +113,8 @@ int main(int argc, char **argv)
     const double large = measure(300, kRounds);
     const double ratio = large / small;
     std::printf("tick and untick: 3 pages %.1f us, 300 pages %.1f us, ratio %.2f (limit 1.50)\n", small, large, ratio);
+    std::fflush(stdout);
+    windows.clear();
+    fixtures = nullptr;
     return ratio <= 1.5 ? 0 : 2;
 }

@@ -123,7 +123,14 @@ MovablePreviewOverlay::MovablePreviewOverlay(PreviewType previewType, std::optio
     QTimer::singleShot(0, this, [this] { QCoro::connect(initializeFile(), this, [] {}); });
 }
 
-MovablePreviewOverlay::~MovablePreviewOverlay() { dispose(); }
+MovablePreviewOverlay::~MovablePreviewOverlay()
+{
+    dispose();
+    // The frame's content (the viewer and page handle with it) goes after
+    // this part of the window; the controller that links them goes first.
+    delete m_pdfController;
+    m_pdfController = nullptr;
+}
 
 QString MovablePreviewOverlay::temporaryName(const QString &fileName)
 {

@@ -37,6 +37,8 @@ MovablePreviewOverlayThis::~MovablePreviewOverlayThis()
     // nothing of it reaches the window. The viewer goes before the document.
     if (m_pdfDocument)
         m_pdfDocument->disconnect(this);
+    delete m_pdfController;
+    m_pdfController = nullptr;
     delete m_pdfView;
     delete m_pdfDocument;
 }
