@@ -73,9 +73,29 @@ QLabel *errorLine(QWidget *parent)
     return label;
 }
 
+// Scrolling a form over a drop-down scrolls the form: only a drop-down the
+// user is working in (focused) turns the wheel into a choice.
+class WheelOnlyWhenFocused : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Wheel && widget && !widget->hasFocus()) {
+            // Not taken: it goes on to the scroll area around the form.
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // A label with a buddy reads "&" as a shortcut mark; labels show it as typed.
+    auto *label = new QLabel(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     label->setTextFormat(Qt::PlainText);
     AppTheme::textStyle(TextRole::labelMedium).withColor(AppColors::mutedText()).applyTo(label);
     return label;
@@ -431,6 +451,8 @@ FormDropdownField::FormDropdownField(const QStringList &options, const QString &
     m_combo->setCurrentIndex(-1);
     m_combo->setMinimumHeight(40);
     m_combo->setAccessibleName(label);
+    m_combo->setFocusPolicy(Qt::StrongFocus);
+    m_combo->installEventFilter(new WheelOnlyWhenFocused(m_combo));
     m_combo->setStyleSheet(fieldStyleSheet("QComboBox"));
     m_combo->view()->setStyleSheet(QStringLiteral("background: white;"));
     m_label->setBuddy(m_combo);

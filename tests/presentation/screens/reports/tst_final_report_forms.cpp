@@ -16,6 +16,8 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void submitChecksShownFieldsOnly();
     void conditionalFieldsStartWithNoDetails();
     void lossDateIsOneEntry();
+    void scrollingOverADropDownKeepsItsChoice();
     void tppSwitchesAndMarkLine();
     void yearPickerWritesTheYear();
     void fieldFormattersKeepThePreviousText_data();
@@ -479,6 +482,22 @@ void TestFinalReportForms::lossDateIsOneEntry()
     QCOMPARE(first->lineEdit()->text(), QStringLiteral("01/01/2026"));
     QCOMPARE(second->lineEdit()->text(), QStringLiteral("01/01/2026"));
     QCOMPARE(keysOf(form->reportData()).count(QStringLiteral("lossDate")), 1);
+}
+
+void TestFinalReportForms::scrollingOverADropDownKeepsItsChoice()
+{
+    auto *form = open(new GenerateFinalReportForm(motorClaim(), ClaimTypes::motor));
+    auto *owner = qobject_cast<FormDropdownField *>(form->fieldWidgets(QStringLiteral("ownerSerial")).first());
+    QComboBox *combo = owner->comboBox();
+    const QPoint at = combo->rect().center();
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(std::get<QString>(*form->value(QStringLiteral("ownerSerial"))), QString());
+    // "&" in a label is shown as typed, not taken for a shortcut mark.
+    auto *makeModel = qobject_cast<FormTextField *>(form->fieldWidgets(QStringLiteral("makeModel")).first());
+    QCOMPARE(makeModel->label()->text(), QStringLiteral("Make && Model"));
 }
 
 void TestFinalReportForms::tppSwitchesAndMarkLine()
