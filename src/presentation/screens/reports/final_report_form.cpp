@@ -343,11 +343,11 @@ QWidget *FinalReportForm::buildBody()
     column->addStretch(1);
     m_formKey.attach(form);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(form);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    return scroll;
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(form);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    return m_scroll;
 }
 
 QWidget *FinalReportForm::buildField(const ReportField &field)
@@ -538,8 +538,16 @@ bool FinalReportForm::submit()
 {
     if (m_spec.markEveryPress)
         qCDebug(lcReportData).noquote() << "Form Data:---------------";
-    if (!m_formKey.validate())
+    if (!m_formKey.validate()) {
+        // The first message may be far above the button: bring it into view.
+        for (ValidatingField *field : m_formKey.fields()) {
+            if (field->shownError()) {
+                m_scroll->ensureWidgetVisible(field);
+                break;
+            }
+        }
         return false;
+    }
     qCDebug(lcReportData).noquote() << "Form Data: " + FinalReportData::toText(reportData());
     return true;
 }

@@ -17,6 +17,7 @@
 #include <utility>
 
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -115,4 +116,5 @@ private:
 
     QToolButton *m_close = nullptr;
     QPushButton *m_submit = nullptr;
+    QScrollArea *m_scroll = nullptr;
 };

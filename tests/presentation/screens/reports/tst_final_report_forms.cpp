@@ -432,6 +432,10 @@ void TestFinalReportForms::submitChecksShownFieldsOnly()
     m_log->clear();
     QVERIFY(!form->submit());
     QCOMPARE(textField(form, QStringLiteral("ncb"))->shownError(), QStringLiteral("Enter value between 0 and 100"));
+    // The form scrolled to the message.
+    FormTextField *ncb = textField(form, QStringLiteral("ncb"));
+    QWidget *viewport = ncb->parentWidget()->parentWidget();
+    QTRY_VERIFY(QRect(QPoint(0, 0), viewport->size()).intersects(QRect(ncb->mapTo(viewport, QPoint(0, 0)), ncb->size())));
     QVERIFY(!m_log->contains(QStringLiteral("Form Data")));
 
     form->controller(QStringLiteral("ncb"))->setText(QStringLiteral("100"));
