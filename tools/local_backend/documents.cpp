@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -69,24 +70,31 @@ std::string cell(const std::string &text, bool bold)
 
 } // namespace
 
-std::string pdf(const std::string &title, const std::vector<std::string> &lines)
+std::string pdf(const std::string &title, const std::vector<std::string> &lines, int pages)
 {
-    std::string content = "BT /F1 18 Tf 56 780 Td (" + pdfText(title) + ") Tj /F1 12 Tf 16 TL T* T*";
-    int shown = 0;
-    for (const auto &line : lines) {
-        if (++shown > 40)
-            break; // one page is enough for a demo file
-        content += " (" + pdfText(line) + ") Tj T*";
+    pages = std::max(pages, 1);
+    // Objects: 1 catalog, 2 page tree, 3 font, then a page and its contents per page.
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string kids;
+    for (int page = 1; page <= pages; ++page) {
+        std::string content = "BT /F1 18 Tf 56 780 Td (" + pdfText(title) + ") Tj /F1 12 Tf 16 TL T* T*";
+        if (pages > 1)
+            content += " (Page " + std::to_string(page) + " of " + std::to_string(pages) + ") Tj T* T*";
+        int shown = 0;
+        for (const auto &line : lines) {
+            if (++shown > 40)
+                break; // the text fits one page
+            content += " (" + pdfText(line) + ") Tj T*";
+        }
+        content += " ET\n";
+        const std::size_t pageObject = objects.size() + 1;
+        kids += (kids.empty() ? "" : " ") + std::to_string(pageObject) + " 0 R";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents " + std::to_string(pageObject + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
     }
-    content += " ET\n";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
 
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -11,8 +11,9 @@ namespace documents {
 using Field = std::pair<std::string, std::string>;
 using Entry = std::pair<std::string, std::string>; // name, bytes
 
-// A one-page PDF: the title, then one line per text (non-ASCII shown as "?").
-std::string pdf(const std::string &title, const std::vector<std::string> &lines);
+// A PDF of `pages` pages, each with the title, "Page n of N" when there are
+// several, then one line per text (non-ASCII shown as "?").
+std::string pdf(const std::string &title, const std::vector<std::string> &lines, int pages = 1);
 
 // A DOCX whose word/document.xml holds a bold title, a line of text and a
 // two-column table of the fields.

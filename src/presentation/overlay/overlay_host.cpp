@@ -68,12 +68,15 @@ public:
         , m_state(std::move(state))
         , m_dismissible(options.dismissible)
         , m_barrierDismissible(options.barrierDismissible)
+        , m_widthFraction(options.widthFraction)
+        , m_heightFraction(options.heightFraction)
     {
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
         ContainerStyle::Options card;
         card.padding = QMargins(options.padding, options.padding, options.padding, options.padding);
-        card.width = options.width;
+        if (!options.widthFraction)
+            card.width = options.width;
         card.blurRadius = 24;
         card.spreadRadius = 2;
         m_card = new ContainerStyle(panel, card, this);
@@ -111,8 +114,9 @@ public:
     void placeCard()
     {
         const QSize hint = m_card->sizeHint();
-        const int w = std::min(hint.width(), width());
-        const int h = std::min(m_card->hasHeightForWidth() ? m_card->heightForWidth(w) : hint.height(), height());
+        const int w = m_widthFraction ? qRound(width() * *m_widthFraction) : std::min(hint.width(), width());
+        const int fitted = m_card->hasHeightForWidth() ? m_card->heightForWidth(w) : hint.height();
+        const int h = m_heightFraction ? qRound(height() * *m_heightFraction) : std::min(fitted, height());
         m_card->setGeometry((width() - w) / 2, (height() - h) / 2, w, std::max(h, 0));
     }
 
@@ -177,6 +181,8 @@ private:
     QPointer<QWidget> m_panel;
     bool m_dismissible;
     bool m_barrierDismissible;
+    std::optional<qreal> m_widthFraction;
+    std::optional<qreal> m_heightFraction;
     bool m_closing = false;
 };
 

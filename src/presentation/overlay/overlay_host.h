@@ -29,6 +29,10 @@ struct DialogOptions {
     int padding = 24;
     // Card width; none takes the panel's own width.
     std::optional<int> width;
+    // Card size as a share of the window's (0.8 = 80 %), kept when the
+    // window is resized; they win over `width`.
+    std::optional<qreal> widthFraction;
+    std::optional<qreal> heightFraction;
 };
 
 // Everything of the main window that floats above the screens, in layers:

@@ -96,6 +96,12 @@ void MovablePreviewManager::closeAll()
 {
     for (const QString &key : openKeys())
         closeWindow(key);
+    // The windows other parts opened in the same frame (the page pickers of
+    // the report forms) close through their own owners.
+    for (MovablePreviewFrame *frame : MovablePreviewFrame::openFrames()) {
+        if (!qobject_cast<MovablePreviewOverlay *>(frame))
+            frame->closeWindow();
+    }
 }
 
 MovablePreviewOverlay *MovablePreviewManager::window(const QString &key)

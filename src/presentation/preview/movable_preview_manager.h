@@ -28,7 +28,8 @@ public:
     static void showVideoPreview(const QWidget *context, QString fileName, QByteArray bytes);
     // Closes the window of `key` if one is open.
     static void closeWindow(const QString &key);
-    // Closes every open window (a session ends).
+    // Closes every open preview window, those opened elsewhere in the same
+    // frame included (a session ends).
     static void closeAll();
 
     // The open window of `key`, or null.

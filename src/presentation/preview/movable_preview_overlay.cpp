@@ -52,7 +52,6 @@ constexpr qreal kMinZoom = 0.5;
 constexpr qreal kMaxZoom = 3.0;
 // Repeated additions of 0.2 drift; a level a hair above 0.5 is still 0.5.
 constexpr qreal kZoomTolerance = 1e-9;
-constexpr int kContentMargin = 16;
 constexpr auto kNoBackEndDuration = 8000ms;
 
 using ReadResult = std::variant<QByteArray, QString>;
@@ -82,26 +81,6 @@ QString writeWholeFile(const QString &path, const QByteArray &bytes)
     return {};
 }
 
-QToolButton *iconButton(Glyph glyph, const QColor &color, int iconSize, const QString &tip)
-{
-    auto *button = new QToolButton;
-    button->setIcon(PaintedIcon::icon(glyph, color, iconSize, PaintedIcon::Disabled::faded));
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-void setButtonGlyph(QToolButton *button, Glyph glyph, const QColor &color, const QString &tip)
-{
-    const int size = button->iconSize().width();
-    button->setIcon(PaintedIcon::icon(glyph, color, size, PaintedIcon::Disabled::faded));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-}
-
 bool isStartedStatus(QMediaPlayer::MediaStatus status)
 {
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
@@ -124,32 +103,14 @@ QString toString(PreviewType type)
 MovablePreviewOverlay::MovablePreviewOverlay(PreviewType previewType, std::optional<QString> documentPath,
                                              std::optional<QByteArray> fileData, QString fileName,
                                              std::function<void()> onClose, QString windowKey, QWidget *parent)
-    : QWidget(parent)
+    : MovablePreviewFrame(fileName, std::move(onClose), parent)
     , m_previewType(previewType)
     , m_documentPath(std::move(documentPath))
     , m_fileData(std::move(fileData))
     , m_fileName(std::move(fileName))
-    , m_onClose(std::move(onClose))
     , m_windowKey(std::move(windowKey))
     , m_pdfController(new PdfViewerController(this))
 {
-    setObjectName(QStringLiteral("previewWindow"));
-    setAccessibleName(m_fileName);
-    setAccessibleDescription(QStringLiteral("Preview window"));
-    setAttribute(Qt::WA_NoMousePropagation);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildTitleBar();
-    layout->addWidget(m_titleBar);
-
-    m_contentHost = new QWidget;
-    m_contentLayout = new QVBoxLayout(m_contentHost);
-    m_contentLayout->setContentsMargins(kContentMargin, kContentMargin, kContentMargin, kContentMargin);
-    m_contentLayout->setSpacing(0);
-    layout->addWidget(m_contentHost, 1);
-
     // The window follows its viewer: a document that opens or a zoom that
     // changes shows in the label and the page handle at once.
     connect(m_pdfController, &PdfViewerController::changed, this, [this] {
@@ -162,7 +123,14 @@ MovablePreviewOverlay::MovablePreviewOverlay(PreviewType previewType, std::optio
     QTimer::singleShot(0, this, [this] { QCoro::connect(initializeFile(), this, [] {}); });
 }
 
-MovablePreviewOverlay::~MovablePreviewOverlay() { dispose(); }
+MovablePreviewOverlay::~MovablePreviewOverlay()
+{
+    dispose();
+    // The frame's content (the viewer and page handle with it) goes after
+    // this part of the window; the controller that links them goes first.
+    delete m_pdfController;
+    m_pdfController = nullptr;
+}
 
 QString MovablePreviewOverlay::temporaryName(const QString &fileName)
 {
@@ -373,33 +341,6 @@ void MovablePreviewOverlay::dispose()
 
 // ---- operations --------------------------------------------------------------
 
-void MovablePreviewOverlay::toggleMinimize()
-{
-    m_isMinimized = !m_isMinimized;
-    m_height = m_isMinimized ? kMinimizedHeight : 600;
-    redraw();
-}
-
-void MovablePreviewOverlay::toggleMaximize()
-{
-    m_isMaximized = !m_isMaximized;
-    if (m_isMaximized) {
-        const QWidget *host = parentWidget();
-        m_width = host ? host->width() : 800;
-        m_height = host ? host->height() : 600;
-    } else {
-        m_width = 800;
-        m_height = 600;
-    }
-    redraw();
-}
-
-void MovablePreviewOverlay::closeWindow()
-{
-    if (m_onClose)
-        m_onClose();
-}
-
 qreal MovablePreviewOverlay::currentZoom() const
 {
     if (m_previewType == PreviewType::pdf && m_pdfController->isReady())
@@ -463,60 +404,13 @@ void MovablePreviewOverlay::togglePlayPause()
 
 // ---- view ----------------------------------------------------------------------
 
-void MovablePreviewOverlay::buildTitleBar()
-{
-    m_titleBar = new QWidget;
-    m_titleBar->setObjectName(QStringLiteral("previewTitleBar"));
-    m_titleBar->setFixedHeight(kTitleBarHeight);
-    auto *row = new QHBoxLayout(m_titleBar);
-    row->setContentsMargins(12, 0, 8, 0);
-    row->setSpacing(6);
-
-    auto *handle = new QLabel;
-    handle->setPixmap(PaintedIcon::pixmap(Glyph::dragHandle, Qt::white, 20, devicePixelRatioF()));
-    handle->setToolTip(QStringLiteral("Drag to move"));
-    row->addWidget(handle);
-
-    m_title = new QLabel(m_fileName);
-    m_title->setObjectName(QStringLiteral("previewTitle"));
-    AppTheme::textStyle(TextRole::titleMedium).withColor(Qt::white).withWeight(QFont::Bold).applyTo(m_title);
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_title->setAccessibleName(m_fileName);
-    m_title->installEventFilter(this);
-    row->addWidget(m_title, 1);
-
-    m_minimizeButton = iconButton(Glyph::minimize, Qt::white, 20, QStringLiteral("Minimize"));
-    m_maximizeButton = iconButton(Glyph::fullscreen, Qt::white, 20, QStringLiteral("Maximize"));
-    m_closeButton = iconButton(Glyph::close, Qt::white, 20, QStringLiteral("Close"));
-    for (QToolButton *button : {m_minimizeButton, m_maximizeButton, m_closeButton}) {
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px; }"
-                                             "QToolButton:hover { background-color: rgba(255,255,255,40); }"));
-        row->addWidget(button);
-    }
-    connect(m_minimizeButton, &QToolButton::clicked, this, &MovablePreviewOverlay::toggleMinimize);
-    connect(m_maximizeButton, &QToolButton::clicked, this, &MovablePreviewOverlay::toggleMaximize);
-    connect(m_closeButton, &QToolButton::clicked, this, &MovablePreviewOverlay::closeWindow);
-}
-
-void MovablePreviewOverlay::updateTitle()
-{
-    const int available = std::max(0, m_title->width());
-    m_title->setText(m_title->fontMetrics().elidedText(m_fileName, Qt::ElideRight, available));
-}
-
 void MovablePreviewOverlay::redraw()
 {
     if (m_disposed)
         return;
-    setGeometry(m_position.x(), m_position.y(), std::max(1, qRound(m_width)), std::max(1, qRound(m_height)));
-    m_contentHost->setVisible(!m_isMinimized);
-    setButtonGlyph(m_minimizeButton, m_isMinimized ? Glyph::expand : Glyph::minimize, Qt::white,
-                   m_isMinimized ? QStringLiteral("Restore") : QStringLiteral("Minimize"));
-    setButtonGlyph(m_maximizeButton, m_isMaximized ? Glyph::exitFullscreen : Glyph::fullscreen, Qt::white,
-                   m_isMaximized ? QStringLiteral("Exit full screen") : QStringLiteral("Maximize"));
+    applyFrame();
     rebuildContent();
     updateDynamicParts();
-    update();
     Q_EMIT redrawn();
 }
 
@@ -576,7 +470,7 @@ void MovablePreviewOverlay::rebuildContent()
     case ContentMode::videoProblem: m_content = centredText(m_playerProblem); break;
     case ContentMode::video: m_content = buildVideoPlayer(); break;
     }
-    m_contentLayout->addWidget(m_content);
+    contentLayout()->addWidget(m_content);
     m_building = false;
     // Shown now, not on the next turn of the event loop, so the view is whole
     // as soon as the state changed.
@@ -613,22 +507,13 @@ QWidget *MovablePreviewOverlay::buildZoomBar(bool zoomOutEnabled, bool zoomInEna
     row->setContentsMargins(0, 0, 0, 8);
     row->setSpacing(4);
     row->addStretch();
-    m_zoomOutButton = iconButton(Glyph::zoomOut, AppColors::onSurface(), 22, QStringLiteral("Zoom Out"));
-    m_zoomLabel = new QLabel;
-    m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
-    m_zoomLabel->setMinimumWidth(48);
-    m_zoomLabel->setAlignment(Qt::AlignCenter);
-    AppTheme::textStyle(TextRole::bodyMedium).withWeight(QFont::Medium).applyTo(m_zoomLabel);
-    m_zoomInButton = iconButton(Glyph::zoomIn, AppColors::onSurface(), 22, QStringLiteral("Zoom In"));
-    m_resetButton = new QPushButton(QStringLiteral("Reset"));
-    m_resetButton->setProperty("variant", "text");
+    const ZoomControls zoom = addZoomControls(row);
+    m_zoomOutButton = zoom.zoomOut;
+    m_zoomLabel = zoom.label;
+    m_zoomInButton = zoom.zoomIn;
+    m_resetButton = zoom.reset;
     m_zoomOutButton->setEnabled(zoomOutEnabled);
     m_zoomInButton->setEnabled(zoomInEnabled);
-    row->addWidget(m_zoomOutButton);
-    row->addWidget(m_zoomLabel);
-    row->addWidget(m_zoomInButton);
-    row->addSpacing(16);
-    row->addWidget(m_resetButton);
     row->addStretch();
     connect(m_zoomOutButton, &QToolButton::clicked, this, &MovablePreviewOverlay::zoomOut);
     connect(m_zoomInButton, &QToolButton::clicked, this, &MovablePreviewOverlay::zoomIn);
@@ -804,80 +689,13 @@ void MovablePreviewOverlay::updateDynamicParts()
     placePageScrollHead();
 }
 
-void MovablePreviewOverlay::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    constexpr qreal radius = 12;
-    QPainterPath outline;
-    outline.addRoundedRect(box, radius, radius);
-    p.setPen(QPen(QColor(0, 0, 0, 45), 1));
-    p.setBrush(Qt::white);
-    p.drawPath(outline);
-
-    // The title bar keeps the window's rounded top corners.
-    QPainterPath titleArea;
-    titleArea.addRect(QRectF(0, 0, width(), std::min(kTitleBarHeight, height())));
-    p.setPen(Qt::NoPen);
-    p.setBrush(AppColors::accentTeal());
-    p.drawPath(outline.intersected(titleArea));
-}
-
-QPoint MovablePreviewOverlay::pointerInHost(const QPointF &local) const
-{
-    return mapToParent(local.toPoint());
-}
-
-void MovablePreviewOverlay::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_dragging = true;
-    m_dragOffset = pointerInHost(event->position()) - m_position;
-    event->accept();
-}
-
-void MovablePreviewOverlay::mouseMoveEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!m_dragging)
-        return;
-    // Not bounded: a window may be dragged partly out of the main window.
-    m_position = pointerInHost(event->position()) - m_dragOffset;
-    move(m_position);
-}
-
-void MovablePreviewOverlay::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    m_dragging = false;
-}
-
-void MovablePreviewOverlay::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    // The host may move a window back into view when the main window shrinks.
-    m_position = pos();
-}
-
-void MovablePreviewOverlay::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateTitle();
-}
-
 bool MovablePreviewOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
-        if (watched == m_title)
-            updateTitle();
-        else if (watched == m_videoArea)
+        if (watched == m_videoArea)
             updateVideoGeometry();
         else if (watched == m_pdfView)
             placePageScrollHead();
     }
-    return QWidget::eventFilter(watched, event);
+    return MovablePreviewFrame::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/preview/docx_viewer.h"
+#include "presentation/preview/movable_preview_frame.h"
 #include "presentation/preview/pdf_page_scroll_head.h"
 #include "presentation/preview/video_frame_view.h"
 
@@ -33,15 +34,12 @@ enum class PreviewType { pdf, docx, audio, video };
 QString toString(PreviewType type);
 
 // One floating preview window above the screens and dialogs of the main
-// window: a title bar to drag, minimise, maximise and close it, and the view
-// of its kind (PDF with page handle, DOCX text, audio or video player). It
-// lives in the preview layer of the window's OverlayHost; the manager opens
-// and closes it.
-class MovablePreviewOverlay : public QWidget {
+// window: the shared frame and the view of its kind (PDF with page handle,
+// DOCX text, audio or video player). It lives in the preview layer of the
+// window's OverlayHost; the manager opens and closes it.
+class MovablePreviewOverlay : public MovablePreviewFrame {
     Q_OBJECT
 public:
-    static constexpr int kTitleBarHeight = 50;
-    static constexpr int kMinimizedHeight = 60;
     static constexpr qreal kDocxBaseFontSize = 18;
 
     MovablePreviewOverlay(PreviewType previewType, std::optional<QString> documentPath,
@@ -54,11 +52,6 @@ public:
     const QString &windowKey() const { return m_windowKey; }
 
     // State as shown.
-    QPoint position() const { return m_position; }
-    qreal windowWidth() const { return m_width; }
-    qreal windowHeight() const { return m_height; }
-    bool isMinimized() const { return m_isMinimized; }
-    bool isMaximized() const { return m_isMaximized; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QByteArray> &fileBytes() const { return m_fileBytes; }
     qreal zoomLevel() const { return m_zoomLevel; }
@@ -67,14 +60,10 @@ public:
     QString zoomText() const;
     bool isPlaying() const { return m_isPlaying; }
 
-    void toggleMinimize();
-    void toggleMaximize();
     void zoomIn();
     void zoomOut();
     void resetZoom();
     void togglePlayPause();
-    // Runs onClose (the manager then removes the window).
-    void closeWindow();
 
     // Releases the players and deletes the temporary copy. Idempotent.
     void dispose();
@@ -102,12 +91,7 @@ Q_SIGNALS:
     void contentReady();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void redraw() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -119,8 +103,6 @@ private:
     // True (and the problem shown) when the media framework cannot build a player.
     bool refuseWithoutPipeline(const QString &problemPrefix);
 
-    void buildTitleBar();
-    void redraw();
     void rebuildContent();
     QWidget *buildZoomBar(bool zoomOutEnabled, bool zoomInEnabled);
     // A bare column headed by the zoom bar, for the viewers that zoom their content.
@@ -132,11 +114,9 @@ private:
     QWidget *centredText(const QString &text);
     QWidget *progressIndicator();
     void placePageScrollHead();
-    void updateTitle();
     void updateVideoGeometry();
     void updateDynamicParts();
     void releaseContent();
-    QPoint pointerInHost(const QPointF &local) const;
 
     enum class ContentMode { none, loading, pdfMissing, pdf, docxMissing, docx, audio, videoWaiting, videoProblem, video };
     ContentMode wantedContent() const;
@@ -145,16 +125,8 @@ private:
     const std::optional<QString> m_documentPath;
     const std::optional<QByteArray> m_fileData;
     const QString m_fileName;
-    const std::function<void()> m_onClose;
     const QString m_windowKey;
 
-    QPoint m_position{100, 100};
-    QPoint m_dragOffset{0, 0};
-    bool m_dragging = false;
-    bool m_isMinimized = false;
-    bool m_isMaximized = false;
-    qreal m_width = 800;
-    qreal m_height = 600;
     bool m_isLoading = true;
     std::optional<QByteArray> m_fileBytes;
     qreal m_zoomLevel = 1.0;
@@ -171,13 +143,6 @@ private:
     QString m_temporaryCopy;
 
     // The view.
-    QWidget *m_titleBar = nullptr;
-    QLabel *m_title = nullptr;
-    QToolButton *m_minimizeButton = nullptr;
-    QToolButton *m_maximizeButton = nullptr;
-    QToolButton *m_closeButton = nullptr;
-    QWidget *m_contentHost = nullptr;
-    QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_content = nullptr;
     ContentMode m_contentMode = ContentMode::none;
     bool m_building = false;

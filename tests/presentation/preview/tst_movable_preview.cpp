@@ -10,6 +10,7 @@
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/pdf_page_scroll_head.h"
 #include "presentation/preview/pdf_viewer_controller.h"
+#include "support/pdf_fixture.h"
 #include "support/await.h"
 #include "support/log_capture.h"
 #include "support/overlay_teardown.h"
@@ -50,23 +51,6 @@ extern "C" const char *__lsan_default_suppressions()
 }
 
 namespace {
-
-QByteArray makePdf(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0)
-                writer.newPage();
-            painter.drawText(200, 200, QStringLiteral("Page %1").arg(i + 1));
-        }
-    }
-    return bytes;
-}
 
 // A ZIP package holding the given entries.
 QByteArray makeZip(const QList<std::pair<QString, QByteArray>> &entries)
@@ -236,7 +220,7 @@ private Q_SLOTS:
 
     void sameKeyReplacesOtherKindsAddWindows()
     {
-        const QByteArray pdf = makePdf(1);
+        const QByteArray pdf = pdf_fixture::makePdf(1);
         MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("report.pdf"), pdf);
         MovablePreviewOverlay *first = waitForWindow(QStringLiteral("pdf_report.pdf"));
         QVERIFY(first);
@@ -273,7 +257,7 @@ private Q_SLOTS:
 
     void dragMinimiseMaximiseAndClose()
     {
-        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("a.pdf"), makePdf(1));
+        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("a.pdf"), pdf_fixture::makePdf(1));
         MovablePreviewOverlay *window = waitForWindow(QStringLiteral("pdf_a.pdf"));
         QVERIFY(window);
         QCOMPARE(window->position(), QPoint(100, 100));
@@ -388,7 +372,7 @@ private Q_SLOTS:
 
     void pdfZoomFollowsViewerOnceReady()
     {
-        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("z.pdf"), makePdf(3));
+        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("z.pdf"), pdf_fixture::makePdf(3));
         MovablePreviewOverlay *window = MovablePreviewManager::window(QStringLiteral("pdf_z.pdf"));
         QVERIFY(window && window->isLoading());
         // Before the viewer is ready only the window's own factor moves.
@@ -411,12 +395,12 @@ private Q_SLOTS:
 
     void pageHandleTapsAndDrags()
     {
-        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("one.pdf"), makePdf(1));
+        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("one.pdf"), pdf_fixture::makePdf(1));
         MovablePreviewOverlay *single = waitForWindow(QStringLiteral("pdf_one.pdf"));
         QTRY_VERIFY(single->pdfController()->isReady());
         QVERIFY(!single->pageScrollHead());
 
-        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("ten.pdf"), makePdf(10));
+        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("ten.pdf"), pdf_fixture::makePdf(10));
         MovablePreviewOverlay *window = waitForWindow(QStringLiteral("pdf_ten.pdf"));
         QTRY_VERIFY(window->pageScrollHead());
         PdfPageScrollHead *handle = window->pageScrollHead();
@@ -745,7 +729,7 @@ private Q_SLOTS:
         auto dialog = m_host->showDialog(panel);
         QCOMPARE(m_host->openDialogCount(), 1);
 
-        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("over.pdf"), makePdf(2));
+        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("over.pdf"), pdf_fixture::makePdf(2));
         MovablePreviewOverlay *window = waitForWindow(QStringLiteral("pdf_over.pdf"));
         QTRY_VERIFY(window->pdfController()->isReady());
         // The preview is on top of the dialog and takes clicks while the dialog stays open.

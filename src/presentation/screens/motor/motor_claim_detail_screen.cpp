@@ -5,6 +5,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/screens/reports/generate_final_report_form.h"
 #include "presentation/screens/reports/generate_oral_reminder134_screen.h"
 #include "presentation/screens/reports/motor_rti_screen.h"
 #include "presentation/screens/shared/claim_page_frame.h"
@@ -141,7 +142,11 @@ void MotorClaimDetailScreen::openRti(RtiType type)
         navigator->push(new MotorRTIScreen(shownClaim(), type));
 }
 
-void MotorClaimDetailScreen::openFinalReport() { Q_EMIT finalReportRequested(m_opened); }
+void MotorClaimDetailScreen::openFinalReport()
+{
+    // The report starts from the record the screen was opened with, not a refreshed copy.
+    FinalReportForm::showDialog(this, new GenerateFinalReportForm(m_opened, ClaimTypes::motor));
+}
 
 QCoro::Task<> MotorClaimDetailScreen::showRtiChoiceDialog()
 {

@@ -63,11 +63,6 @@ public:
     static QCoro::Task<CloseClaimDialog::Answer> closeThroughQueue(std::shared_ptr<MotorCurrentClaim> holder,
                                                                    QString comments, QString caseResult);
 
-Q_SIGNALS:
-    // "Generate Final Report": the report form is made from the record the
-    // screen was opened with. Nothing answers it yet.
-    void finalReportRequested(const MotorClaim &opened);
-
 protected:
     BaseClaimFormState *createState() override;
     QWidget *build() override;

@@ -7,6 +7,7 @@
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/reports/generate_oral_reminder134_screen.h"
+#include "presentation/screens/reports/tpp_close_claim_form.h"
 #include "presentation/screens/reports/tpp_rti_screen.h"
 #include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/screens/shared/claim_store_loader.h"
@@ -189,7 +190,8 @@ void TPPClaimDetailScreen::openRti(RtiType type)
 
 void TPPClaimDetailScreen::openFinalReport()
 {
-    qCInfo(lcClaims).noquote() << "Final report asked for claim" << m_opened.claim_no;
+    // The report starts from the record the screen was opened with, not a refreshed copy.
+    FinalReportForm::showDialog(this, new TppCloseClaimForm(m_opened));
 }
 
 QCoro::Task<> TPPClaimDetailScreen::showRtiChoiceDialog()

@@ -3,6 +3,7 @@
 #include "presentation/overlay/action_dialog_panel.h"
 
 #include <QCalendarWidget>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -78,4 +79,36 @@ QCoro::Task<std::optional<QTime>> DateTimePickers::pickTime(QWidget *context, QT
     if (!picked.isValid())
         co_return std::nullopt;
     co_return picked;
+}
+
+QCoro::Task<std::optional<int>> DateTimePickers::pickYear(QWidget *context, int first, int last, int initial)
+{
+    auto *panel = new ActionDialogPanel(QStringLiteral("Select Year"));
+    panel->setFixedSize(300, 300);
+    auto *list = new QListWidget(panel);
+    list->setObjectName(QStringLiteral("yearList"));
+    list->setAccessibleName(QStringLiteral("Years"));
+    for (int year = first; year <= last; ++year) {
+        auto *item = new QListWidgetItem(QString::number(year), list);
+        item->setData(Qt::UserRole, year);
+        item->setTextAlignment(Qt::AlignCenter);
+        if (year == initial)
+            list->setCurrentItem(item);
+    }
+    if (QListWidgetItem *current = list->currentItem())
+        list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+    panel->contentLayout()->addWidget(list);
+    QObject::connect(list, &QListWidget::itemClicked, panel,
+                     [panel](QListWidgetItem *item) { panel->finish(item->data(Qt::UserRole)); });
+    // Enter on the chosen year picks it too.
+    QObject::connect(list, &QListWidget::itemActivated, panel,
+                     [panel](QListWidgetItem *item) { panel->finish(item->data(Qt::UserRole)); });
+    panel->setInitialFocus(list);
+
+    DialogOptions options;
+    options.padding = 0;
+    const QVariant result = co_await ActionDialogPanel::present(context, panel, options);
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toInt();
 }

@@ -73,9 +73,29 @@ QLabel *errorLine(QWidget *parent)
     return label;
 }
 
+// Scrolling a form over a drop-down scrolls the form: only a drop-down the
+// user is working in (focused) turns the wheel into a choice.
+class WheelOnlyWhenFocused : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Wheel && widget && !widget->hasFocus()) {
+            // Not taken: it goes on to the scroll area around the form.
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // A label with a buddy reads "&" as a shortcut mark; labels show it as typed.
+    auto *label = new QLabel(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
     label->setTextFormat(Qt::PlainText);
     AppTheme::textStyle(TextRole::labelMedium).withColor(AppColors::mutedText()).applyTo(label);
     return label;
@@ -242,6 +262,16 @@ FormTextField::FormTextField(TextController &controller, const QString &label, F
                 m_options.onTap();
         });
         row->addWidget(m_pickerButton, 0, Qt::AlignVCenter);
+    }
+    if (!m_options.suffixText.isEmpty()) {
+        auto *suffixText = new QLabel(m_options.suffixText, rowHost);
+        suffixText->setObjectName(QStringLiteral("suffixText"));
+        AppTheme::textStyle(TextRole::bodyLarge).withColor(AppColors::mutedText()).applyTo(suffixText);
+        row->addWidget(suffixText, 0, Qt::AlignVCenter);
+    }
+    if (m_options.suffix) {
+        m_options.suffix->setParent(rowHost);
+        row->addWidget(m_options.suffix, 0, Qt::AlignVCenter);
     }
     if (m_fillBox) {
         m_fillBox->setLayout(row);
@@ -421,6 +451,8 @@ FormDropdownField::FormDropdownField(const QStringList &options, const QString &
     m_combo->setCurrentIndex(-1);
     m_combo->setMinimumHeight(40);
     m_combo->setAccessibleName(label);
+    m_combo->setFocusPolicy(Qt::StrongFocus);
+    m_combo->installEventFilter(new WheelOnlyWhenFocused(m_combo));
     m_combo->setStyleSheet(fieldStyleSheet("QComboBox"));
     m_combo->view()->setStyleSheet(QStringLiteral("background: white;"));
     m_label->setBuddy(m_combo);

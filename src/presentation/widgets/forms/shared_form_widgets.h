@@ -67,6 +67,10 @@ struct FormFieldOptions {
     QIcon perfixIcon{};
     bool readOnly = false;
     QIcon suffixIcon{};
+    // A text after the editor ("%").
+    QString suffixText{};
+    // A control of the caller's after the editor (the field takes it over).
+    QWidget *suffix = nullptr;
     Validator validator{};
     // Where a small progress ring stands while setBusy(true): in place of the
     // leading icon, or at the end of the field. None: setBusy does nothing.

@@ -6,6 +6,7 @@
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/motor/claim_detail/motor_claim_detail_sections.h"
 #include "presentation/screens/motor/motor_claim_detail_screen.h"
+#include "presentation/screens/reports/generate_final_report_form.h"
 #include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/claim_hospitals_panel.h"
@@ -490,10 +491,15 @@ void TestMotorClaimDetail::screenActionsAndClose()
     QPushButton *close = screen->closeClaimButton();
     QTRY_VERIFY(close->isVisible());
     QCOMPARE(screen->actionRow()->buttons().size(), 6);
-    int finalReports = 0;
-    connect(screen, &MotorClaimDetailScreen::finalReportRequested, screen, [&finalReports] { ++finalReports; });
+    // The final report opens in the window, 80 % of its width, on the opened record.
     TestWindow::click(screen->finalReportButton());
-    QCOMPARE(finalReports, 1);
+    auto *report = window.waitForPanel<GenerateFinalReportForm>();
+    QVERIFY(report);
+    QCOMPARE(report->spec().claim.claimNo, QStringLiteral("OD 7&8"));
+    QCOMPARE(report->parentWidget()->width(), qRound(window.host().width() * 0.8));
+    QTRY_VERIFY(!report->isLoading());
+    TestWindow::click(report->closeButton());
+    QVERIFY(window.waitForNoDialog());
 
     TestWindow::click(screen->rtiButton());
     auto *choice = window.waitForPanel<ActionDialogPanel>();

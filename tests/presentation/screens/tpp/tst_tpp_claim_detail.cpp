@@ -5,6 +5,7 @@
 #include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/screens/reports/tpp_close_claim_form.h"
 #include "presentation/screens/tpp/claim_detail/claim_detail_sections.h"
 #include "presentation/screens/tpp/tpp_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
@@ -526,6 +527,15 @@ void TestTppClaimDetail::closeFromThePage()
     QVERIFY(close);
     QTRY_VERIFY(close->isVisible());
     QCOMPARE(screen->actionRow()->buttons().size(), 6);
+    // The final report opens in the window, 80 % of its width, on the opened record.
+    TestWindow::click(screen->actionButton(QStringLiteral("Generate Final Report")));
+    auto *report = window.waitForPanel<TppCloseClaimForm>();
+    QVERIFY(report);
+    QCOMPARE(report->spec().claim.claimNo, QStringLiteral("TP/9 &1"));
+    QCOMPARE(report->parentWidget()->width(), qRound(window.host().width() * 0.8));
+    QTRY_VERIFY(!report->isLoading());
+    TestWindow::click(report->closeButton());
+    QVERIFY(window.waitForNoDialog());
     TestWindow::click(close);
     auto *dialog = window.waitForPanel<CloseClaimDialog>();
     QVERIFY(dialog);
