@@ -6,6 +6,7 @@
 #include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/screens/claim_page_test_support.h"
+#include "presentation/screens/closed_page_test_support.h"
 #include "presentation/screens/motor/motor_close_claim_detail_screen.h"
 #include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
@@ -80,16 +81,11 @@ Json closedClaimMap(const Line &line, const QString &investigator = QStringLiter
 class TestLineCloseClaimDetail : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<MainWindow> m_window;
+    closed_page_test::Window m_fixture;
+    FakeBackend *m_backend = nullptr;
+    MainWindow *m_window = nullptr;
 
-    Navigator &navigator() const { return m_window->root()->navigator(); }
-    QString barText() const
-    {
-        const MessageBarWidget *bar = m_window->overlayHost()->currentMessageBar();
-        return bar ? bar->text() : QString();
-    }
+    Navigator &navigator() const { return m_fixture.navigator(); }
     ClosedClaimDetailScreen *open(const Line &line, const Json &map)
     {
         QWidget *page = line.isMotor
@@ -133,29 +129,12 @@ private Q_SLOTS:
 
     void init()
     {
-        m_backend = std::make_unique<FakeBackend>();
-        m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
-        m_backend->onJson("GET", "/api/get-uploaded-files-list", 200, R"({"files": []})");
-        ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nAPPOINTMENT_TOKEN=appt").arg(m_backend->baseUrl()));
-        AuthService::resetBaseUrl();
-        AuthService::instance().setSessionForTesting(
-            test_session::user(QStringLiteral("manager.od"), QStringLiteral("manager od")), QStringLiteral("tok-line"));
-        QDir().mkpath(m_dir.filePath("Downloads"));
-        Folders::setInstance(std::make_unique<FixedFolders>(m_dir.filePath("Downloads")));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_fixture.start(QStringLiteral("manager.od"), QStringLiteral("manager od"), QStringLiteral("tok-line"));
+        m_backend = m_fixture.backend.get();
+        m_window = m_fixture.window.get();
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        QTest::qWait(50);
-        m_backend.reset();
-        Folders::setInstance(nullptr);
-        Clock::reset();
-        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
-    }
+    void cleanup() { m_fixture.stop(); }
 
     void pageShowsTheLine_data() { addLines(); }
 
@@ -191,9 +170,8 @@ private Q_SLOTS:
         m_backend->onJson("PUT", rules.reopenPath, 200, R"({"success": true, "message": "Reopened"})");
         m_backend->onJson("GET", rules.closedListPath, 200, "[]");
         ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
-        QTest::mouseClick(page->reopenButton(), Qt::LeftButton);
-        ReopenClaimDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = m_window->overlayHost()->findChild<ReopenClaimDialog *>()));
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
         typeInto(dialog->numberField(), QStringLiteral("OD/7 B"));
         typeInto(dialog->commentField(), QStringLiteral("New bills"));
         QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
@@ -213,13 +191,12 @@ private Q_SLOTS:
         m_backend->onJson("PUT", rules.reopenPath, 403, R"({"success": false, "message": "Not yours"})");
         ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
         const int depth = navigator().depth();
-        QTest::mouseClick(page->reopenButton(), Qt::LeftButton);
-        ReopenClaimDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = m_window->overlayHost()->findChild<ReopenClaimDialog *>()));
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
         typeInto(dialog->numberField(), QStringLiteral("OD/7 B"));
         typeInto(dialog->commentField(), QStringLiteral("again"));
         QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
-        QTRY_COMPARE(barText(), QStringLiteral("Failed to reopen claim: Not yours"));
+        QTRY_COMPARE(m_fixture.barText(), QStringLiteral("Failed to reopen claim: Not yours"));
         QVERIFY(m_window->overlayHost()->findChild<ReopenClaimDialog *>());
         QCOMPARE(navigator().depth(), depth);
     }
