@@ -1,5 +1,7 @@
 #include "presentation/screens/motor/motor_claim_detail_screen.h"
 
+#include "presentation/widgets/claim/motor_documents_section.h"
+
 #include "core/utils/logging.h"
 #include "data/services/claim_service.h"
 #include "presentation/navigation/navigator.h"
@@ -102,6 +104,8 @@ QWidget *MotorClaimDetailScreen::build()
     auto *detail = ClaimPageFrame::detailsBlock(m_sections);
 
     m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+    // The case files list loads once; a claim reload leaves it as it is.
+    setDocumentsPanel(new MotorDocumentsSection(current->claim()));
 
     m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::motor);
     connect(m_state, &BaseClaimFormState::investigatorsChanged, this,

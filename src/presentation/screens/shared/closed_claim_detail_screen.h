@@ -4,6 +4,7 @@
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/navigation/app_scope.h"
+#include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/forms/form_controls.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -104,6 +106,49 @@ public:
     QCoro::Task<bool> showReopenDialog();
 
 protected:
+    // What a line's page is made of: the current copy and the parts shown from it.
+    template <typename Record, typename Sections, typename Documents>
+    struct LineParts {
+        std::shared_ptr<CurrentClaim<Record>> claim;
+        Sections *sections = nullptr;
+        Documents *documents = nullptr;
+        ClaimDetailsCommentSection *comments = nullptr;
+    };
+
+    // Builds and places the line's cards, documents and comments on a copy of
+    // the opening record that never reloads, except that a stale copy is
+    // taken again from the closed list `load` fills, by number through `find`.
+    // Every new copy redraws the close details and the comments.
+    template <typename Sections, typename Documents, typename Record>
+    LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, QCoro::Task<> (ClaimsCubit::*load)(),
+                                                          std::optional<Record> (ClaimsCubit::*find)(const QString &)
+                                                              const)
+    {
+        LineParts<Record, Sections, Documents> parts;
+        parts.claim = CurrentClaim<Record>::createReloadingWhenStale(
+            claim, closedListLoader<Record>(this, m_claimNumber, load, find));
+        QPointer<ClosedClaimDetailScreen> page(this);
+        parts.claim->onReloadFailed([page](const QString &error) {
+            if (page)
+                page->reportReloadFailure(error);
+        });
+        parts.sections = new Sections(parts.claim);
+        parts.documents = new Documents(claim);
+        parts.comments = new ClaimDetailsCommentSection(claim, std::nullopt, m_rules.line);
+        setSections(parts.sections, parts.documents, parts.comments);
+        auto lastShown = std::make_shared<std::optional<Record>>();
+        auto show = [this, comments = parts.comments, lastShown](const Record &record) {
+            if (*lastShown && **lastShown == record)
+                return;
+            *lastShown = record;
+            showCloseDetails(CloseDetails::of(record));
+            comments->setClaim(record);
+        };
+        parts.claim->listen(this, [show](const typename CurrentClaim<Record>::State &state) { show(state.claim); });
+        show(parts.claim->claim());
+        return parts;
+    }
+
     // The line's parts, in page order, once at construction.
     void setSections(QWidget *cards, QWidget *documents, QWidget *comments);
     void showCloseDetails(const CloseDetails &details);

@@ -1,5 +1,7 @@
 #include "presentation/screens/tpp/tpp_claim_detail_screen.h"
 
+#include "presentation/widgets/claim/tpp_documents_section.h"
+
 #include "core/utils/logging.h"
 #include "data/services/claim_service.h"
 #include "presentation/navigation/app_scope.h"
@@ -138,6 +140,8 @@ QWidget *TPPClaimDetailScreen::build()
 
     // The case files' place; the documents section goes here.
     m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+    // The case files list loads once; a claim reload leaves it as it is.
+    setDocumentsSection(new DocumentsSection(current->claim()));
 
     m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::tpp);
     connect(m_state, &BaseClaimFormState::investigatorsChanged, this,

@@ -9,6 +9,7 @@
 #include "presentation/screens/health/health_close_claim_detail_screen.h"
 #include "presentation/ui_harness.h"
 #include "presentation/screens/claim_page_test_support.h"
+#include "presentation/screens/closed_page_test_support.h"
 #include "presentation/widgets/claim/health_documents_section.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -55,60 +56,32 @@ HealthClaim closedClaim(const QString &comment = QStringLiteral("Payable // paid
 class TestHealthCloseClaimDetail : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<MainWindow> m_window;
+    closed_page_test::Window m_fixture;
+    FakeBackend *m_backend = nullptr;
+    MainWindow *m_window = nullptr;
 
-    Navigator &navigator() const { return m_window->root()->navigator(); }
-    QString barText() const
-    {
-        const MessageBarWidget *bar = m_window->overlayHost()->currentMessageBar();
-        return bar ? bar->text() : QString();
-    }
+    Navigator &navigator() const { return m_fixture.navigator(); }
+    QString barText() const { return m_fixture.barText(); }
     HealthCloseClaimDetailScreen *open(const HealthClaim &claim = closedClaim())
     {
         QVariantMap arguments{{QStringLiteral("claim"), QVariant::fromValue(claim)}};
         return qobject_cast<HealthCloseClaimDetailScreen *>(
             navigator().pushNamed(QStringLiteral("/health_close_claim_detail"), arguments));
     }
-    ReopenClaimDialog *openDialog(HealthCloseClaimDetailScreen *screen)
-    {
-        QTest::mouseClick(screen->reopenButton(), Qt::LeftButton);
-        ReopenClaimDialog *dialog = nullptr;
-        [&] { QTRY_VERIFY((dialog = m_window->overlayHost()->findChild<ReopenClaimDialog *>())); }();
-        return dialog;
-    }
+    ReopenClaimDialog *openDialog(HealthCloseClaimDetailScreen *screen) { return m_fixture.openReopenDialog(screen); }
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        m_backend = std::make_unique<FakeBackend>();
-        m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
-        m_backend->onJson("GET", "/api/get-uploaded-files-list", 200, R"({"files": []})");
+        m_fixture.start(QStringLiteral("manager.health"), QStringLiteral("manager health"), QStringLiteral("tok-closed"));
+        m_backend = m_fixture.backend.get();
+        m_window = m_fixture.window.get();
         m_backend->onJson("GET", "/api/logs/health", 200, "[]");
-        ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nAPPOINTMENT_TOKEN=appt").arg(m_backend->baseUrl()));
-        AuthService::resetBaseUrl();
-        AuthService::instance().setSessionForTesting(
-            test_session::user(QStringLiteral("manager.health"), QStringLiteral("manager health")),
-            QStringLiteral("tok-closed"));
-        QDir().mkpath(m_dir.filePath("Downloads"));
-        Folders::setInstance(std::make_unique<FixedFolders>(m_dir.filePath("Downloads")));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        QTest::qWait(50);
-        m_backend.reset();
-        Folders::setInstance(nullptr);
-        Clock::reset();
-        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
-    }
+    void cleanup() { m_fixture.stop(); }
 
     void parseComments_data()
     {

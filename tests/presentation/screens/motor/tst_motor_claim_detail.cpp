@@ -18,6 +18,7 @@
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "presentation/widgets/claim/motor_documents_section.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
@@ -488,6 +489,8 @@ void TestMotorClaimDetail::screenActionsAndClose()
     auto *screen = new MotorClaimDetailScreen(scope, sampleClaim());
     TestWindow window(screen);
     QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - OD 7&8"));
+    // The case files sit between the cards and the comments.
+    QVERIFY(screen->findChild<MotorDocumentsSection *>());
     QPushButton *close = screen->closeClaimButton();
     QTRY_VERIFY(close->isVisible());
     QCOMPARE(screen->actionRow()->buttons().size(), 6);

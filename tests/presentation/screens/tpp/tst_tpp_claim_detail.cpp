@@ -15,6 +15,7 @@
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "presentation/widgets/claim/tpp_documents_section.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
@@ -523,6 +524,8 @@ void TestTppClaimDetail::closeFromThePage()
     auto *screen = new TPPClaimDetailScreen(scope, sampleClaim());
     navigator->push(screen);
     QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - TP/9 &1"));
+    // The case files sit between the cards and the comments.
+    QVERIFY(screen->findChild<DocumentsSection *>());
     QPushButton *close = screen->actionButton(QStringLiteral("Close Claim"));
     QVERIFY(close);
     QTRY_VERIFY(close->isVisible());

@@ -1,0 +1,249 @@
+#include "app/main_window.h"
+#include "data/services/auth_service.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/overlay/message_bar.h"
+#include "presentation/overlay/overlay_host.h"
+#include "presentation/screens/claim_page_test_support.h"
+#include "presentation/screens/closed_page_test_support.h"
+#include "presentation/screens/motor/motor_close_claim_detail_screen.h"
+#include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
+#include "presentation/shell/shared_layout.h"
+#include "presentation/ui_harness.h"
+#include "presentation/widgets/claim/reopen_claim_dialog.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/test_session.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using claim_page_test::typeInto;
+
+namespace {
+const QByteArray kAccepted = R"({"success": true, "message": "Form updated successfully"})";
+
+// What differs between the OD and the TPP closed page, as the tests see it.
+struct Line {
+    QString name;
+    QString claimOf;
+    QString title;
+    QString reopenPath;
+    QString updatePath;
+    QString closedListPath;
+    QString closedCasesRoute;
+    bool isMotor = false;
+    int categories = 0;
+};
+
+Line lineNamed(const QString &name)
+{
+    if (name == QLatin1String("motor"))
+        return {name,
+                QStringLiteral("MOTOR"),
+                QStringLiteral("Motor Claim Details - OD/7 B"),
+                QStringLiteral("/api/reopen-claim-od"),
+                QStringLiteral("/api/update-form-od"),
+                QStringLiteral("/api/fetch-close-od"),
+                QStringLiteral("/motor_closed_cases"),
+                true,
+                7};
+    return {name,
+            QStringLiteral("MACT"),
+            QStringLiteral("TPP Claim Details - OD/7 B"),
+            QStringLiteral("/api/reopen-claim-mact"),
+            QStringLiteral("/api/update-form-mact"),
+            QStringLiteral("/api/fetch-close-mact"),
+            QStringLiteral("/tpp_closed_cases"),
+            false,
+            9};
+}
+
+Json closedClaimMap(const Line &line, const QString &investigator = QStringLiteral("Ravi"))
+{
+    return Json{{"claim_no", "OD/7 B"},
+                {"claim_of", line.claimOf.toStdString()},
+                {"company", "Acko"},
+                {"case_open", false},
+                {"case_result", "Settled"},
+                {"case_close_date", ""},
+                {"case_close__comments", "Settled // paid to garage"},
+                {"investigators", Json::array({Json::array({investigator.toStdString(), "Spot", "", "", "active"})})},
+                {"csm_name", "Old"}};
+}
+
+} // namespace
+
+class TestLineCloseClaimDetail : public QObject {
+    Q_OBJECT
+
+    closed_page_test::Window m_fixture;
+    FakeBackend *m_backend = nullptr;
+    MainWindow *m_window = nullptr;
+
+    Navigator &navigator() const { return m_fixture.navigator(); }
+    ClosedClaimDetailScreen *open(const Line &line, const Json &map)
+    {
+        QWidget *page = line.isMotor
+                            ? static_cast<QWidget *>(new MotorCloseClaimDetailScreen(
+                                  m_window->root()->scope(), MotorClaim(ODClaim::fromMap(map))))
+                            : new TPPCloseClaimDetailScreen(m_window->root()->scope(), TPPClaim(MACTClaim::fromMap(map)));
+        navigator().push(page);
+        return qobject_cast<ClosedClaimDetailScreen *>(page);
+    }
+    // Writes one card field through the page's own sections.
+    static QCoro::Task<bool> editField(ClosedClaimDetailScreen *page, QString label, QString value)
+    {
+        if (auto *motor = qobject_cast<MotorCloseClaimDetailScreen *>(page))
+            return motor->sections()->updateFieldValue(std::move(label), std::move(value));
+        return qobject_cast<TPPCloseClaimDetailScreen *>(page)->sections()->updateFieldValue(std::move(label),
+                                                                                             std::move(value));
+    }
+    static QString csmName(ClosedClaimDetailScreen *page)
+    {
+        if (auto *motor = qobject_cast<MotorCloseClaimDetailScreen *>(page))
+            return motor->claim().csm_name;
+        return qobject_cast<TPPCloseClaimDetailScreen *>(page)->claim().csm_name;
+    }
+    static void markStale(ClosedClaimDetailScreen *page)
+    {
+        if (auto *motor = qobject_cast<MotorCloseClaimDetailScreen *>(page))
+            motor->currentClaim()->markStale();
+        else
+            qobject_cast<TPPCloseClaimDetailScreen *>(page)->currentClaim()->markStale();
+    }
+
+    static void addLines()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("motor") << "motor";
+        QTest::newRow("tpp") << "tpp";
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_fixture.start(QStringLiteral("manager.od"), QStringLiteral("manager od"), QStringLiteral("tok-line"));
+        m_backend = m_fixture.backend.get();
+        m_window = m_fixture.window.get();
+    }
+
+    void cleanup() { m_fixture.stop(); }
+
+    void pageShowsTheLine_data() { addLines(); }
+
+    // The line's title, side bar, close details, documents and comments.
+    void pageShowsTheLine()
+    {
+        QFETCH(QString, line);
+        const Line rules = lineNamed(line);
+        ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
+        QVERIFY(page);
+        QCOMPARE(page->frame()->title(), rules.title);
+        QCOMPARE(page->frame()->isTPP(), !rules.isMotor);
+        QVERIFY(!page->frame()->isHealthFrame());
+        QCOMPARE(page->closeCommentText()->text(), QStringLiteral(" paid to garage"));
+        QCOMPARE(page->caseResultText()->text(), QStringLiteral("Settled"));
+        QCOMPARE(page->closeDateText()->text(), QStringLiteral("N/A"));
+        page->caseResultText()->ensurePolished();
+        QCOMPARE(page->caseResultText()->palette().color(QPalette::WindowText), page->rules().colourOf("Settled"));
+        auto *documents = page->findChild<CaseDocumentsSection *>();
+        QVERIFY(documents);
+        QCOMPARE(documents->rules().categories.size(), rules.categories);
+        QTRY_COMPARE(m_backend->requestsTo("GET", "/api/get-uploaded-files-list").size(), 1);
+        QCOMPARE(m_backend->requestsTo("GET", "/api/get-uploaded-files-list").first().queryValue("claim_number"),
+                 QStringLiteral("OD/7 B"));
+    }
+
+    void reopenOpensTheLinesClosedCases_data() { addLines(); }
+
+    void reopenOpensTheLinesClosedCases()
+    {
+        QFETCH(QString, line);
+        const Line rules = lineNamed(line);
+        m_backend->onJson("PUT", rules.reopenPath, 200, R"({"success": true, "message": "Reopened"})");
+        m_backend->onJson("GET", rules.closedListPath, 200, "[]");
+        ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
+        typeInto(dialog->numberField(), QStringLiteral("OD/7 B"));
+        typeInto(dialog->commentField(), QStringLiteral("New bills"));
+        QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
+        QTRY_COMPARE(navigator().currentRoute().name, rules.closedCasesRoute);
+        const auto sent = m_backend->requestsTo("PUT", rules.reopenPath);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().rawQuery, QStringLiteral("form_id=OD%2F7+B&reopen_comments=New+bills"));
+        QVERIFY(sent.first().body.isEmpty());
+    }
+
+    void refusedReopenStaysOpenInRed_data() { addLines(); }
+
+    void refusedReopenStaysOpenInRed()
+    {
+        QFETCH(QString, line);
+        const Line rules = lineNamed(line);
+        m_backend->onJson("PUT", rules.reopenPath, 403, R"({"success": false, "message": "Not yours"})");
+        ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
+        const int depth = navigator().depth();
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
+        typeInto(dialog->numberField(), QStringLiteral("OD/7 B"));
+        typeInto(dialog->commentField(), QStringLiteral("again"));
+        QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_fixture.barText(), QStringLiteral("Failed to reopen claim: Not yours"));
+        QVERIFY(m_window->overlayHost()->findChild<ReopenClaimDialog *>());
+        QCOMPARE(navigator().depth(), depth);
+    }
+
+    void editsStayAndBuildOnEachOther_data() { addLines(); }
+
+    // A saved edit shows at once and the next write carries it; nothing reloads.
+    void editsStayAndBuildOnEachOther()
+    {
+        QFETCH(QString, line);
+        const Line rules = lineNamed(line);
+        m_backend->onJson("PUT", rules.updatePath, 200, kAccepted);
+        ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
+        QVERIFY(awaitTask(editField(page, QStringLiteral("CSM Name"), QStringLiteral("First"))));
+        QCOMPARE(csmName(page), QStringLiteral("First"));
+        QVERIFY(awaitTask(editField(page, QStringLiteral("CSM Email"), QStringLiteral("a@b.in"))));
+        const auto sent = m_backend->requestsTo("PUT", rules.updatePath);
+        QCOMPARE(sent.size(), 2);
+        const Json second = parseJson(sent.last().body);
+        QCOMPARE(QString::fromStdString(second["csm_name"].get<std::string>()), QStringLiteral("First"));
+        QCOMPARE(QString::fromStdString(second["csm_email"].get<std::string>()), QStringLiteral("a@b.in"));
+        QTest::qWait(100);
+        QCOMPARE(m_backend->requestsTo("GET", rules.closedListPath).size(), 0);
+        QCOMPARE(page->closeCommentText()->text(), QStringLiteral(" paid to garage"));
+    }
+
+    void staleCopyComesFromTheClosedList_data() { addLines(); }
+
+    void staleCopyComesFromTheClosedList()
+    {
+        QFETCH(QString, line);
+        const Line rules = lineNamed(line);
+        Json reloaded = closedClaimMap(rules, QStringLiteral("Meera"));
+        Json other = reloaded;
+        other["claim_no"] = "OD/8";
+        m_backend->onJson("GET", rules.closedListPath, 200, dumpJson(Json::array({other, reloaded})));
+        m_backend->onJson("PUT", rules.updatePath, 200, kAccepted);
+        ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
+        markStale(page);
+        QVERIFY(awaitTask(editField(page, QStringLiteral("CSM Name"), QStringLiteral("After"))));
+        QCOMPARE(m_backend->requestsTo("GET", rules.closedListPath).size(), 1);
+        const Json sent = parseJson(m_backend->requestsTo("PUT", rules.updatePath).last().body);
+        QCOMPARE(QString::fromStdString(sent["investigators"][0][0].get<std::string>()), QStringLiteral("Meera"));
+        QCOMPARE(QString::fromStdString(sent["claim_no"].get<std::string>()), QStringLiteral("OD/7 B"));
+        QCOMPARE(csmName(page), QStringLiteral("After"));
+    }
+};
+
+QTEST_MAIN(TestLineCloseClaimDetail)
+#include "tst_line_close_claim_detail.moc"
