@@ -236,15 +236,16 @@ void TestHttpSender::sinkAndSilenceDeadline()
     QVERIFY(timer.elapsed() < 5000);
 }
 
-// Eight pieces 150 ms apart take over a second: a deadline of 400 ms on the
-// whole exchange cuts the file off, the same deadline on silence lets it finish.
+// Eight pieces 250 ms apart take two seconds: a deadline of one second on the
+// whole exchange cuts the file off, the same deadline on silence lets it
+// finish (with room for a loaded machine's late pieces).
 void TestHttpSender::slowSteadyTransferFinishes()
 {
     FakeBackend backend;
     const QByteArray payload(80000, 'q');
     FakeBackend::Response slow = FakeBackend::Response::json(200, payload);
     slow.contentType = "application/octet-stream";
-    slow.chunkDelay = std::chrono::milliseconds(150);
+    slow.chunkDelay = std::chrono::milliseconds(250);
     slow.chunks = 8;
     backend.on("GET", "/update.bin", slow);
 
@@ -252,13 +253,13 @@ void TestHttpSender::slowSteadyTransferFinishes()
     QVERIFY(sink.open(QIODevice::WriteOnly));
     HttpRequest request = HttpRequest::get(backend.baseUrl() + "/update.bin", {});
     request.bodySink = &sink;
-    request.silenceTimeout = std::chrono::milliseconds(400);
+    request.silenceTimeout = std::chrono::milliseconds(1000);
     const HttpResponse response = awaitTask(HttpSender::send(request));
     QCOMPARE(response.statusCode, 200);
     QCOMPARE(sink.data(), payload);
 
     HttpRequest whole = HttpRequest::get(backend.baseUrl() + "/update.bin", {});
-    whole.timeout = std::chrono::milliseconds(400);
+    whole.timeout = std::chrono::milliseconds(1000);
     const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(whole)));
     QVERIFY2(text.startsWith("TimeoutException after"), qPrintable(text));
 }
