@@ -34,12 +34,8 @@ HealthClaimFormState::HealthClaimFormState(QWidget *screen)
         m_providers.append(new ProviderRows(kind, this));
     m_submission = new IntakeSubmission(IntakeLine::health(), *this, *this);
 
-    DuplicateCheck claimNumber;
-    claimNumber.path = QStringLiteral("/api/check-claim-no-exists");
-    claimNumber.parameter = QStringLiteral("vehicle_number");
-    claimNumber.answer = DuplicateCheckService::AnswerShape::boolean;
-    claimNumber.foundText = text(kClaimNumberFound);
-    m_checker->add(text(kClaimNumberCheck), claimNumber, [this] { return claimNumberController.text(); });
+    m_checker->add(text(kClaimNumberCheck), DuplicateCheck::claimNumber(text(kClaimNumberFound)),
+                   [this] { return claimNumberController.text(); });
 
     DuplicateCheck insuredName;
     insuredName.path = QStringLiteral("/api/check-insured-name-exists");

@@ -42,6 +42,18 @@ struct DuplicateCheck {
     std::function<Precheck(const QString &value)> precheck;
     // Run after a found value was applied, with the holding claim's number.
     std::function<void(const QString &claimNumber)> onFound;
+
+    // The claim-number check every intake form runs: a yes/no answer (the
+    // backend reads the number under "vehicle_number").
+    static DuplicateCheck claimNumber(const QString &foundText = QStringLiteral("Claim Number Alredy exits"))
+    {
+        DuplicateCheck check;
+        check.path = QStringLiteral("/api/check-claim-no-exists");
+        check.parameter = QStringLiteral("vehicle_number");
+        check.answer = DuplicateCheckService::AnswerShape::boolean;
+        check.foundText = foundText;
+        return check;
+    }
 };
 
 // The duplicate checks of one intake form. Every checked field reports its

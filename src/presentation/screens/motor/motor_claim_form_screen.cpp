@@ -62,12 +62,8 @@ MotorClaimFormState::MotorClaimFormState(QWidget *screen)
 {
     m_submission = new IntakeSubmission(IntakeLine::motor(), *this, *this);
 
-    DuplicateCheck claimNumber;
-    claimNumber.path = QStringLiteral("/api/check-claim-no-exists");
-    claimNumber.parameter = QStringLiteral("vehicle_number");
-    claimNumber.answer = DuplicateCheckService::AnswerShape::boolean;
-    claimNumber.foundText = QStringLiteral("Claim Number Alredy exits");
-    m_checker->add(text(kClaimNumberCheck), claimNumber, [this] { return claimNumberController.text(); });
+    m_checker->add(text(kClaimNumberCheck), DuplicateCheck::claimNumber(),
+                   [this] { return claimNumberController.text(); });
 
     DuplicateCheck insuredName;
     insuredName.path = QStringLiteral("/api/check-insured-name-exists");

@@ -25,7 +25,7 @@ class QVBoxLayout;
 // ReportFormSpec in numbered sections, prefilled from the claim, with
 // case-file pages attached through the page-picking window. "Submit Report"
 // checks the shown fields and writes the report to the debug log of its own
-// category; nothing is sent. The thin forms of each line give the spec.
+// category; nothing is sent. The thin forms of each line give their field tables.
 class FinalReportForm : public QWidget {
     Q_OBJECT
 public:

@@ -64,12 +64,8 @@ TPPClaimFormState::TPPClaimFormState(QWidget *screen)
 {
     m_submission = new IntakeSubmission(IntakeLine::tpp(), *this, *this);
 
-    DuplicateCheck claimNumber;
-    claimNumber.path = QStringLiteral("/api/check-claim-no-exists");
-    claimNumber.parameter = QStringLiteral("vehicle_number");
-    claimNumber.answer = DuplicateCheckService::AnswerShape::boolean;
-    claimNumber.foundText = QStringLiteral("Claim Number Alredy exits");
-    m_checker->add(text(kClaimNumberCheck), claimNumber, [this] { return claimNumberController.text(); });
+    m_checker->add(text(kClaimNumberCheck), DuplicateCheck::claimNumber(),
+                   [this] { return claimNumberController.text(); });
     m_checker->add(text(kClaimantNameCheck),
                    nameCheck("/api/check-claimant-name-exists", "claimant_name", QStringLiteral("Claimant Name")),
                    [this] { return claimantNameController.text(); });
