@@ -127,7 +127,7 @@ QWidget *TPPClaimDetailScreen::build()
     });
     QPushButton *finalReport = ClaimPageFrame::actionButton(QStringLiteral("Generate Final Report"), false);
     connect(finalReport, &QPushButton::clicked, this, &TPPClaimDetailScreen::openFinalReport);
-    QPushButton *close = ClaimPageFrame::actionButton(QStringLiteral("Close Claim"), true);
+    QPushButton *close = m_close = ClaimPageFrame::actionButton(QStringLiteral("Close Claim"), true);
     connect(close, &QPushButton::clicked, this, [this] {
         auto task = showCloseClaimDialog();
         QCoro::connect(std::move(task), this, [] {});
@@ -170,6 +170,7 @@ void TPPClaimDetailScreen::setDocumentsSection(QWidget *section) { ClaimPageFram
 
 void TPPClaimDetailScreen::showClaim(const TPPClaim &claim)
 {
+    CloseClaimDialog::enableCloseButton(m_close, claim.case_open);
     if (m_lastShown && *m_lastShown == claim)
         return;
     m_lastShown = claim;
@@ -228,6 +229,9 @@ QCoro::Task<> TPPClaimDetailScreen::showCloseClaimDialog()
     CloseClaimDialog::CloseAction action = [holder, page](QString comments, QString caseResult) {
         return closeAndLeave(holder, page, std::move(comments), std::move(caseResult));
     };
-    auto dialog = CloseClaimDialog::open(this, claimNumber, CloseClaimRules::tpp(), std::move(action));
-    (void)co_await std::move(dialog);
+    // The page's button stays off while the dialog is open and until the
+    // close request ends, even if the dialog was cancelled meanwhile.
+    auto dialog = CloseClaimDialog::openFrom(this, m_close, claimNumber, CloseClaimRules::tpp(), std::move(action),
+                                             [holder] { return holder->claim().case_open; });
+    co_await std::move(dialog);
 }

@@ -72,6 +72,7 @@ private:
     TPPClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;
     ClaimActionRow *m_actionRow = nullptr;
+    QPushButton *m_close = nullptr;
     ClaimDetailSections *m_sections = nullptr;
     QWidget *m_documentsPlace = nullptr;
     ClaimDetailsCommentSection *m_comments = nullptr;

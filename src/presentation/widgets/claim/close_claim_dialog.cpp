@@ -17,6 +17,23 @@
 
 namespace {
 constexpr const char *kClosing = "closeClaimRunning";
+// Set while a close request is out, even after its dialog was cancelled.
+constexpr const char *kCloseRequest = "closeClaimRequestRunning";
+
+// Keeps the page's button off until the close request itself has ended.
+QCoro::Task<CloseClaimDialog::Answer> holdButtonWhile(QPointer<QPushButton> button,
+                                                      QCoro::Task<CloseClaimDialog::Answer> running,
+                                                      std::function<bool()> claimOpen)
+{
+    if (button)
+        button->setProperty(kCloseRequest, true);
+    const CloseClaimDialog::Answer answer = co_await std::move(running);
+    if (button) {
+        button->setProperty(kCloseRequest, false);
+        CloseClaimDialog::enableCloseButton(button, claimOpen());
+    }
+    co_return answer;
+}
 constexpr std::chrono::seconds kSuccessDuration{4};
 constexpr std::chrono::seconds kFailureDuration{5};
 constexpr std::chrono::seconds kNoticeDuration{4};
@@ -211,7 +228,10 @@ QCoro::Task<> CloseClaimDialog::openFrom(QWidget *page, QPushButton *closeButton
     QPointer<QPushButton> button(closeButton);
     button->setProperty(kClosing, true);
     button->setEnabled(false);
-    auto dialog = open(page, std::move(claimNumber), std::move(rules), std::move(action));
+    CloseAction held = [button, action = std::move(action), claimOpen](QString comments, QString caseResult) {
+        return holdButtonWhile(button, action(std::move(comments), std::move(caseResult)), claimOpen);
+    };
+    auto dialog = open(page, std::move(claimNumber), std::move(rules), std::move(held));
     (void)co_await std::move(dialog);
     if (!button)
         co_return;
@@ -221,5 +241,6 @@ QCoro::Task<> CloseClaimDialog::openFrom(QWidget *page, QPushButton *closeButton
 
 void CloseClaimDialog::enableCloseButton(QPushButton *closeButton, bool claimOpen)
 {
-    closeButton->setEnabled(claimOpen && !closeButton->property(kClosing).toBool());
+    closeButton->setEnabled(claimOpen && !closeButton->property(kClosing).toBool()
+                            && !closeButton->property(kCloseRequest).toBool());
 }

@@ -560,6 +560,26 @@ void TestTppClaimDetail::closeFromThePage()
     QVERIFY(dialog->closeButton()->isEnabled());
     QVERIFY(screen->shownClaim().case_open);
 
+    // Cancelled while its request is out: the page's button stays off until
+    // the answer, so a second close cannot queue behind the first.
+    QVERIFY(!close->isEnabled());
+    FakeBackend::Response slowRefusal = FakeBackend::Response::json(403, R"({"detail":"no"})");
+    slowRefusal.delay = std::chrono::milliseconds(800);
+    m_backend->on("PUT", "/api/close-claim-mact", slowRefusal);
+    TestWindow::click(dialog->closeButton());
+    TestWindow::click(dialog->cancelButton());
+    QVERIFY(window.waitForNoDialog());
+    QVERIFY(!close->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(close->isEnabled(), 5000);
+    TestWindow::click(close);
+    dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    dialog->verifyField()->lineEdit()->setText(QStringLiteral("TP/9 &1"));
+    Q_EMIT dialog->verifyField()->lineEdit()->textEdited(QStringLiteral("TP/9 &1"));
+    results = dialog->resultField()->comboBox();
+    results->setCurrentIndex(chosen);
+    Q_EMIT results->activated(chosen);
+
     FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
     slow.delay = std::chrono::milliseconds(100);
     m_backend->on("PUT", "/api/close-claim-mact", slow);
@@ -572,7 +592,7 @@ void TestTppClaimDetail::closeFromThePage()
     QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
     QTRY_COMPARE(navigator->depth(), 1);
     const QList<FakeBackend::Request> closes = m_backend->requestsTo("PUT", "/api/close-claim-mact");
-    QCOMPARE(closes.size(), 2);
+    QCOMPARE(closes.size(), 3);
     QCOMPARE(closes.last().queryValue(QStringLiteral("case_close__comments")).value_or(QString()),
              QStringLiteral("N/A"));
     QCOMPARE(closes.last().queryValue(QStringLiteral("case_result")).value_or(QString()),
