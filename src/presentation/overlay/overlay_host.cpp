@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
@@ -87,6 +88,8 @@ public:
                 close(QVariant(), false);
         });
         setAccessibleName(panel->accessibleName().isEmpty() ? panel->windowTitle() : panel->accessibleName());
+        // Where the keyboard was before the dialog: it goes back there on close.
+        m_returnFocus = QApplication::focusWidget();
     }
 
     ~DialogLayer() override
@@ -103,6 +106,8 @@ public:
             return;
         m_closing = true;
         hide();
+        if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+            m_returnFocus->setFocus(Qt::OtherFocusReason);
         deleteLater();
         m_state->finish(result, resumeNow);
     }
@@ -140,6 +145,23 @@ public:
     }
 
 protected:
+    // Tab and Shift+Tab go round the dialog's own controls: the screen behind
+    // the scrim is out of reach while the dialog is open.
+    bool focusNextPrevChild(bool next) override
+    {
+        QList<QWidget *> chain;
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible())
+                chain << w;
+        }
+        if (chain.isEmpty())
+            return true;
+        const qsizetype at = chain.indexOf(QApplication::focusWidget());
+        const qsizetype count = chain.size();
+        const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+        chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -184,6 +206,7 @@ private:
     std::optional<qreal> m_widthFraction;
     std::optional<qreal> m_heightFraction;
     bool m_closing = false;
+    QPointer<QWidget> m_returnFocus;
 };
 
 DialogLayer *dialogLayerOf(const QWidget *widget)

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/top_notice.h"
 #include "presentation/ui_harness.h"
+#include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
 #include "support/await.h"
@@ -183,6 +184,38 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Escape);
         QTRY_VERIFY(run->done);
         QVERIFY(!run->result.isValid());
+    }
+
+    // Tab goes round the dialog's own controls, never to the screen behind;
+    // on close the keyboard returns to where it was.
+    void keyboardStaysInTheDialogAndComesBack()
+    {
+        auto *screen = new QWidget;
+        auto *screenLayout = new QVBoxLayout(screen);
+        auto *opener = new QLineEdit;
+        screenLayout->addWidget(opener);
+        screenLayout->addWidget(new QLineEdit);
+        m_window->root()->navigator().push(screen);
+        opener->setFocus();
+        QTRY_VERIFY(opener->hasFocus());
+
+        auto run = std::make_shared<DialogRun>();
+        QWidget *panel = panelWithField();
+        auto *second = new QLineEdit;
+        panel->layout()->addWidget(second);
+        auto task = runDialog(host(), panel, DialogOptions{}, run);
+        QLineEdit *first = panel->findChild<QLineEdit *>(QStringLiteral("field"));
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QTest::keyClick(second, Qt::Key_Tab);
+        QVERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Backtab);
+        QVERIFY(second->hasFocus());
+
+        QTest::keyClick(second, Qt::Key_Escape);
+        QTRY_VERIFY(run->done);
+        QTRY_VERIFY(opener->hasFocus());
     }
 
     void waitingEndsEmptyWhenTheWindowGoes()
