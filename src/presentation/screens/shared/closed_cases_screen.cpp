@@ -9,6 +9,7 @@
 #include "presentation/navigation/app_scope.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/shell/shared_layout.h"
+#include "presentation/widgets/common/search_field.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/theme/svg_icon.h"
@@ -144,14 +145,9 @@ QWidget *ClosedCasesScreen::buildSearchCard()
     row->setSpacing(12);
     auto *title = boldLabel(QStringLiteral("Search : "));
     row->addWidget(title);
-    m_search = new QLineEdit;
+    m_search =
+        SearchField::make(m_table.searchHint, QStringLiteral("Search closed claims"), SearchField::Clear::button);
     m_search->setObjectName(QStringLiteral("closedSearch"));
-    m_search->setPlaceholderText(m_table.searchHint);
-    m_search->setAccessibleName(QStringLiteral("Search closed claims"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(SvgIcon::icon(QStringLiteral(":/svg/search.svg"), AppColors::mutedText()),
-                        QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(40);
     title->setBuddy(m_search);
     row->addWidget(m_search, 1);
     m_companyChip = new FilterChip(QStringLiteral("Company"));

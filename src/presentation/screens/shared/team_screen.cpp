@@ -17,6 +17,7 @@
 #include "presentation/screens/tpp/tpp_claim_detail_screen.h"
 #include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
+#include "presentation/widgets/common/search_field.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/theme/svg_icon.h"
@@ -365,13 +366,9 @@ QWidget *TeamScreen::buildLeftPane()
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    m_search = new QLineEdit;
+    m_search = SearchField::make(QStringLiteral("Search investigators, address, contact, or area"),
+                                 QStringLiteral("Search investigators"));
     m_search->setObjectName(QStringLiteral("investigatorSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search investigators, address, contact, or area"));
-    m_search->setAccessibleName(QStringLiteral("Search investigators"));
-    m_search->addAction(SvgIcon::icon(QStringLiteral(":/svg/search.svg"), AppColors::mutedText()),
-                        QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_searchQuery = text;
         filterInvestigators();

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/widgets/common/search_field.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/theme/svg_icon.h"
@@ -77,14 +78,8 @@ QWidget *ClaimsList::buildSearchCard()
     row->setSpacing(12);
     auto *searchLabel = boldLabel(QStringLiteral("Search     : "));
     row->addWidget(searchLabel);
-    m_search = new QLineEdit;
+    m_search = SearchField::make(m_table.searchHint, QStringLiteral("Search claims"), SearchField::Clear::button);
     m_search->setObjectName(QStringLiteral("claimsSearch"));
-    m_search->setPlaceholderText(m_table.searchHint);
-    m_search->setAccessibleName(QStringLiteral("Search claims"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(SvgIcon::icon(QStringLiteral(":/svg/search.svg"), AppColors::mutedText()),
-                        QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(40);
     searchLabel->setBuddy(m_search);
     row->addWidget(m_search, 1);
 

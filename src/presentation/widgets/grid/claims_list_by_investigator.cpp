@@ -4,6 +4,7 @@
 #include "core/utils/claim_dates.h"
 #include "platform/clock.h"
 #include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/widgets/common/search_field.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/svg_icon.h"
 #include "presentation/widgets/common/painted_icon.h"
@@ -107,12 +108,7 @@ ClaimsListByInvestigator::ClaimsListByInvestigator(QList<InvestigatorClaim> clai
     heading->addWidget(m_download);
     column->addLayout(heading);
 
-    m_search = new QLineEdit;
-    m_search->setPlaceholderText(QStringLiteral("Search claims..."));
-    m_search->setAccessibleName(QStringLiteral("Search ") + m_title);
-    m_search->addAction(SvgIcon::icon(QStringLiteral(":/svg/search.svg"), AppColors::mutedText()),
-                        QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(40);
+    m_search = SearchField::make(QStringLiteral("Search claims..."), QStringLiteral("Search ") + m_title);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: none; border-radius: 10px;"
                                            " padding: 0 8px; }"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
