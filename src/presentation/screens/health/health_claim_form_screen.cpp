@@ -207,15 +207,11 @@ QWidget *HealthClaimFormScreen::insuredSection()
 {
     HealthClaimFormState &s = *m_state;
     QPointer<HealthClaimFormState> state(m_state);
-    FormFieldOptions name;
-    name.isRequired = true;
-    name.perfixIcon = fieldIcon(Glyph::person);
-    name.validator = BaseClaimFormState::validateRequired;
-    name.onChanged = [state](const QString &value) {
-        if (state)
-            state->validateInsuredName(value);
-    };
-    m_insuredName = SharedFormWidgets::buildFormField(s.insuredNameController, QStringLiteral("Insured Name"), name);
+    m_insuredName = IntakeFields::checkedNameField(s.insuredNameController, QStringLiteral("Insured Name"),
+                                                   [state](const QString &value) {
+                                                       if (state)
+                                                           state->validateInsuredName(value);
+                                                   });
 
     FormFieldOptions contact;
     contact.isRequired = true;

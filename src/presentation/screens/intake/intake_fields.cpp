@@ -172,3 +172,16 @@ QWidget *IntakeFields::framedForm(const QList<QWidget *> &sections, SharedLayout
     frame.showSidebar = false;
     return new SharedLayout(frame);
 }
+
+FormTextField *IntakeFields::checkedNameField(TextController &controller, const QString &label,
+                                              std::function<void(const QString &)> onChanged,
+                                              FormFieldOptions::BusyRing ring)
+{
+    FormFieldOptions options;
+    options.isRequired = true;
+    options.perfixIcon = fieldIcon(Glyph::person);
+    options.validator = BaseClaimFormState::validateRequired;
+    options.busyRing = ring;
+    options.onChanged = std::move(onChanged);
+    return SharedFormWidgets::buildFormField(controller, label, options);
+}

@@ -58,6 +58,12 @@ struct IntakeFields {
     // Widgets side by side in equal widths.
     static QWidget *row(const QList<QWidget *> &fields);
 
+    // A required name input (person icon) whose every change goes to `onChanged`
+    // (its duplicate check).
+    static FormTextField *checkedNameField(TextController &controller, const QString &label,
+                                           std::function<void(const QString &)> onChanged,
+                                           FormFieldOptions::BusyRing ring = FormFieldOptions::BusyRing::none);
+
     // Section headers carry white icons, fields muted ones.
     static QIcon headerIcon(Glyph glyph);
     static QIcon fieldIcon(Glyph glyph);

@@ -302,15 +302,11 @@ QWidget *MotorClaimFormScreen::policySection()
 {
     MotorClaimFormState &s = *m_state;
     QPointer<MotorClaimFormState> state(m_state);
-    FormFieldOptions name;
-    name.isRequired = true;
-    name.perfixIcon = fieldIcon(Glyph::person);
-    name.validator = BaseClaimFormState::validateRequired;
-    name.onChanged = [state](const QString &value) {
-        if (state)
-            state->validateInsuredName(value);
-    };
-    m_insuredName = SharedFormWidgets::buildFormField(s.insuredNameController, QStringLiteral("Insured Name"), name);
+    m_insuredName = IntakeFields::checkedNameField(s.insuredNameController, QStringLiteral("Insured Name"),
+                                                   [state](const QString &value) {
+                                                       if (state)
+                                                           state->validateInsuredName(value);
+                                                   });
 
     FormFieldOptions contact;
     contact.keyboardType = KeyboardType::number;

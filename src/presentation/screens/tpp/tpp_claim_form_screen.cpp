@@ -255,16 +255,13 @@ BaseClaimFormState *TPPClaimFormScreen::createState() { return m_state = new TPP
 FormTextField *TPPClaimFormScreen::checkedField(TextController &controller, const QString &label, const char *check)
 {
     QPointer<TPPClaimFormState> state(m_state);
-    FormFieldOptions options;
-    options.isRequired = true;
-    options.perfixIcon = fieldIcon(Glyph::person);
-    options.validator = BaseClaimFormState::validateRequired;
-    options.busyRing = FormFieldOptions::BusyRing::trailing;
-    options.onChanged = [state, check](const QString &value) {
-        if (state)
-            state->fieldChanged(check, value);
-    };
-    FormTextField *field = SharedFormWidgets::buildFormField(controller, label, options);
+    FormTextField *field = IntakeFields::checkedNameField(
+        controller, label,
+        [state, check](const QString &value) {
+            if (state)
+                state->fieldChanged(check, value);
+        },
+        FormFieldOptions::BusyRing::trailing);
     m_checkedFields.insert(text(check), field);
     showsCheckingRing(field);
     return field;
