@@ -296,17 +296,33 @@ private:
 // those no record keeps, so an answer is accepted exactly when it is JSON.
 class Walker {
 public:
-    Walker(od::document &doc, size_t documentSize)
+    Walker(od::document &doc, std::string_view document)
         : m_doc(doc)
-        , m_documentSize(documentSize)
+        , m_documentSize(document.size())
+        , m_documentEnd(document.data() + document.size())
     {
     }
 
     size_t documentSize() const { return m_documentSize; }
 
+    // Whether [begin, end) of the answer holds no backslash. Texts are
+    // checked in the order they come: one search a little past the text
+    // covers the texts after it, and the bytes it reads are about to be read.
+    bool escapeFree(const char *begin, const char *end)
+    {
+        if (begin >= m_clearFrom && end <= m_clearTo)
+            return true;
+        constexpr std::ptrdiff_t kLookAhead = 4096;
+        const char *limit = std::max(end, begin + std::min(kLookAhead, m_documentEnd - begin));
+        const void *found = std::memchr(begin, '\\', static_cast<size_t>(limit - begin));
+        m_clearFrom = begin;
+        m_clearTo = found ? static_cast<const char *>(found) : limit;
+        return end <= m_clearTo;
+    }
+
     // A string's text. Without escapes it is read in place; stage 1 has
     // already checked its UTF-8 and control characters.
-    static error_code textOf(od::value &value, std::string_view &text)
+    error_code textOf(od::value &value, std::string_view &text)
     {
         const std::string_view token = value.raw_json_token();
         size_t end = token.size();
@@ -314,7 +330,7 @@ public:
             --end;
         if (end >= 2 && token[end - 1] == '"') {
             const std::string_view inner = token.substr(1, end - 2);
-            if (inner.find('\\') == std::string_view::npos) {
+            if (escapeFree(inner.data(), inner.data() + inner.size())) {
                 text = inner;
                 return simdjson::SUCCESS;
             }
@@ -435,26 +451,22 @@ public:
         return simdjson::INCORRECT_TYPE;
     }
 
-    // A list or map passed over by the parser's fast skip, then checked as text.
-    static error_code skipChecked(od::value &value, od::json_type type, std::string_view &text)
+    // A list or map walked with the parser, which checks its grammar, numbers
+    // and literals on the way (stage 1 has checked its UTF-8, control
+    // characters and closed strings). Only a text with an escape is checked
+    // again character by character: the parser does not look inside strings
+    // it is not asked to read.
+    error_code skipChecked(od::value &value, od::json_type type, std::string_view &text)
     {
         // The document itself is depth 1, so a value has one bracket fewer around it.
         const int enclosing = std::max(0, int(value.current_depth()) - 1);
-        if (type == od::json_type::array) {
-            od::array array;
-            if (const error_code e = value.get_array().get(array))
-                return e;
-            if (const error_code e = array.raw_json().get(text))
-                return e;
-        } else {
-            od::object object;
-            if (const error_code e = value.get_object().get(object))
-                return e;
-            if (const error_code e = object.raw_json().get(text))
-                return e;
-        }
-        while (!text.empty() && isJsonSpace(text.back()))
-            text.remove_suffix(1);
+        const char *start = value.raw_json_token().data();
+        if (const error_code e = walk(value, type, enclosing + 1))
+            return e;
+        if (const error_code e = textSince(start, text))
+            return e;
+        if (escapeFree(text.data(), text.data() + text.size()))
+            return simdjson::SUCCESS;
         return SkippedTextCheck::isJson(text, enclosing) ? simdjson::SUCCESS : simdjson::TAPE_ERROR;
     }
 
@@ -475,6 +487,57 @@ public:
     }
 
 private:
+    // Every value inside a list or map, at `depth` counted as the map-form
+    // reader counts it (the parser's own depth of the value). The parser
+    // keeps a place per level and has none at its limit: a list that deep
+    // is left to the map-form reader, which accepts it or not.
+    error_code walk(od::value &value, od::json_type type, int depth)
+    {
+        if (depth >= kMaxJsonDepth)
+            return simdjson::DEPTH_ERROR;
+        if (type == od::json_type::array) {
+            od::array array;
+            if (const error_code e = value.get_array().get(array))
+                return e;
+            for (auto element : array) {
+                od::value inner;
+                if (const error_code e = std::move(element).get(inner))
+                    return e;
+                if (const error_code e = walkInner(inner, depth))
+                    return e;
+            }
+            return simdjson::SUCCESS;
+        }
+        od::object object;
+        if (const error_code e = value.get_object().get(object))
+            return e;
+        for (auto member : object) {
+            od::field field;
+            if (const error_code e = std::move(member).get(field))
+                return e;
+            if (const error_code e = walkInner(field.value(), depth))
+                return e;
+        }
+        return simdjson::SUCCESS;
+    }
+
+    error_code walkInner(od::value &value, int depth)
+    {
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        switch (type) {
+        case od::json_type::array:
+        case od::json_type::object:
+            return walk(value, type, depth + 1);
+        case od::json_type::string:
+            // Its escapes are checked with the whole text.
+            return simdjson::SUCCESS;
+        default:
+            return check(value);
+        }
+    }
+
     // A repeated key keeps its first place and its last value, as ordered
     // JSON reads it.
     error_code keepMap(od::value value)
@@ -510,6 +573,10 @@ private:
 
     od::document &m_doc;
     size_t m_documentSize;
+    const char *m_documentEnd;
+    // Known to hold no backslash.
+    const char *m_clearFrom = nullptr;
+    const char *m_clearTo = nullptr;
     // Stable addresses: members point at their values.
     std::deque<FieldValue> m_memberValues;
     std::vector<FieldMember> m_members;
@@ -557,8 +624,12 @@ private:
     static size_t placeOf(std::string_view text)
     {
         quint64 tail = 0;
-        const size_t n = std::min<size_t>(text.size(), sizeof tail);
-        std::memcpy(&tail, text.data() + text.size() - n, n);
+        if (text.size() >= sizeof tail) {
+            std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+        } else {
+            for (const char c : text)
+                tail = (tail << 8) | static_cast<unsigned char>(c);
+        }
         tail ^= text.size();
         tail *= 0x9E3779B97F4A7C15ULL;
         return static_cast<size_t>(tail >> 56) % kEntries;
@@ -633,14 +704,25 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
             od::field field;
             if (const error_code e = std::move(member).get(field))
                 return e;
-            std::string_view key;
-            if (const error_code e = Walker::keyOf(field, key))
-                return e;
             if (place == lastSlots.size())
                 lastSlots.push_back({std::string_view(), -1});
             auto &last = lastSlots[place++];
-            if (last.first.data() == nullptr || last.first != key)
-                last = {key, keys.slotOf(key)};
+            // Most often the text before the value is `"<the last claim's key>":`,
+            // and comparing it spares finding where the key ends. A key kept
+            // from the answer's text has no escape, so an equal text is that key.
+            const char *keyStart = field.key().raw();
+            const char *valueStart = field.value().raw_json_token().data();
+            const bool sameKey = last.first.data() != nullptr
+                                 && valueStart - keyStart == static_cast<std::ptrdiff_t>(last.first.size()) + 2
+                                 && valueStart[-2] == '"' && valueStart[-1] == ':'
+                                 && std::memcmp(keyStart, last.first.data(), last.first.size()) == 0;
+            if (!sameKey) {
+                std::string_view key;
+                if (const error_code e = Walker::keyOf(field, key))
+                    return e;
+                // An unescaped key is not the answer's text: it is looked up each time.
+                last = {key.data() == keyStart ? key : std::string_view(), keys.slotOf(key)};
+            }
             const int slot = last.second;
             if (slot >= 0)
                 filled.push_back(slot);
@@ -751,7 +833,7 @@ error_code readParsed(od::parser &parser, const QByteArray &padded, ClaimListAns
     od::document doc;
     if (const error_code e = parser.iterate(view).get(doc))
         return e;
-    Walker walker(doc, static_cast<size_t>(padded.size()));
+    Walker walker(doc, std::string_view(padded.constData(), static_cast<size_t>(padded.size())));
     od::json_type type;
     if (const error_code e = doc.type().get(type))
         return e;

@@ -243,6 +243,13 @@ void TestClaimListReader::handWrittenAnswers_data()
     QTest::newRow("tiny real") << QByteArray(R"([{"claim_no":"A","estimated_loss":1e-400}])");
     QTest::newRow("unknown keys of every kind")
         << QByteArray(R"([{"claim_no":"A","x":{"y":[1,{"z":null}]},"w":[[[]]],"v":"\ud83d\ude00"}])");
+    QTest::newRow("escapes between plain claims")
+        << QByteArray(R"([{"claim_no":"A","company":"plain","hospitals":[["a","b"]]},)"
+                      R"({"claim_no":"B","company":"q\"uote","hospitals":[["tab\t","\u00e9"]]},)"
+                      R"({"claim_no":"C","company":"plain","hospitals":[["c\\"]]}])");
+    QTest::newRow("keys move between claims")
+        << QByteArray(R"([{"claim_no":"A","company":"X"},{"company":"Y","claim_no":"B"},)"
+                      R"({"claim\u005fno":"C","company":"Z"},{"claim_no" :"D","companz":"W"}])");
     QByteArray deep = QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(120, '[') + QByteArray(120, ']')
                       + QByteArray("}]");
     QTest::newRow("rows nested 122 deep") << deep;
