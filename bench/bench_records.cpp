@@ -121,6 +121,16 @@ void BM_FastListRead(benchmark::State &state)
         benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same on one thread: the reading alone, without the pieces a large
+// answer is split into on a machine with cores to spare.
+template <typename Record>
+void BM_FastListReadOneThread(benchmark::State &state)
+{
+    ClaimListReader::setReadingThreads(1);
+    BM_FastListRead<Record>(state);
+    ClaimListReader::setReadingThreads(0);
+}
+
 // The records' own share: list reading from a parsed answer that stays
 // alive (rows copied), and map forms.
 template <typename Record>
@@ -151,12 +161,15 @@ void BM_ToMap(benchmark::State &state)
 
 BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FastListRead, HealthClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListReadOneThread, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_MapFormRoad, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, ODClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FastListRead, ODClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListReadOneThread, ODClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_MapFormRoad, ODClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FastListRead, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FastListReadOneThread, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_MapFormRoad, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ToMap, HealthClaim)->Unit(benchmark::kMillisecond);

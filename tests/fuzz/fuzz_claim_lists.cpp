@@ -45,6 +45,21 @@ void compareReaders(const QByteArray &bytes)
         Fuzz::expect(fast->records == reference->records, "both list readers give the same records");
         Fuzz::expect(fast->skipped.size() == reference->skipped.size(), "both list readers skip the same elements");
     }
+    // Read in pieces on two threads, however small the answer.
+    std::optional<ClaimListAnswer<Record>> inPieces;
+    ClaimListReader::setReadingThreads(2, 1);
+    try {
+        inPieces = ClaimListReader::read<Record>(bytes);
+    } catch (const std::exception &) {
+    }
+    ClaimListReader::setReadingThreads(0);
+    Fuzz::expect(inPieces.has_value() == reference.has_value(), "reading in pieces accepts or refuses alike");
+    if (inPieces && reference) {
+        Fuzz::expect(inPieces->records == reference->records, "reading in pieces gives the same records");
+        Fuzz::expect(inPieces->skipped.size() == reference->skipped.size(), "reading in pieces skips alike");
+        for (qsizetype i = 0; i < inPieces->skipped.size(); ++i)
+            Fuzz::expect(inPieces->skipped[i].index == reference->skipped[i].index, "skips keep list order");
+    }
 }
 
 // The list of claims in an answer: a bare list or the list under "data".

@@ -4,9 +4,17 @@
 #include "core/utils/json.h"
 #include "data/models/record_readings.h"
 
+#include "core/utils/logging.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -296,14 +304,20 @@ private:
 // those no record keeps, so an answer is accepted exactly when it is JSON.
 class Walker {
 public:
-    Walker(od::document &doc, std::string_view document)
+    // `outerDepth`: the lists and maps around the document's root in the
+    // answer it comes from, when a claim is read as a document of its own.
+    Walker(od::document &doc, std::string_view document, int outerDepth = 0)
         : m_doc(doc)
         , m_documentSize(document.size())
         , m_documentEnd(document.data() + document.size())
+        , m_outerDepth(outerDepth)
     {
     }
 
     size_t documentSize() const { return m_documentSize; }
+    // Where the readable bytes after the document end (its padding).
+    const char *paddedEnd() const { return m_paddedEnd ? m_paddedEnd : m_documentEnd; }
+    void setPaddedEnd(const char *end) { m_paddedEnd = end; }
 
     // Whether [begin, end) of the answer holds no backslash. Texts are
     // checked in the order they come: one search a little past the text
@@ -459,7 +473,7 @@ public:
     error_code skipChecked(od::value &value, od::json_type type, std::string_view &text)
     {
         // The document itself is depth 1, so a value has one bracket fewer around it.
-        const int enclosing = std::max(0, int(value.current_depth()) - 1);
+        const int enclosing = std::max(0, int(value.current_depth()) - 1) + m_outerDepth;
         const char *start = value.raw_json_token().data();
         if (const error_code e = walk(value, type, enclosing + 1))
             return e;
@@ -574,6 +588,8 @@ private:
     od::document &m_doc;
     size_t m_documentSize;
     const char *m_documentEnd;
+    const char *m_paddedEnd = nullptr;
+    int m_outerDepth;
     // Known to hold no backslash.
     const char *m_clearFrom = nullptr;
     const char *m_clearTo = nullptr;
@@ -653,48 +669,54 @@ QString claimNumberOf(std::span<const FieldValue> found)
     return kUnknownClaim;
 }
 
-template <typename Record>
-error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
-                        const ClaimListReader::ElementText &elementText)
+// Copies the texts of a claim's lists into one block and points them there:
+// one allocation per claim instead of one per list.
+void gatherLists(std::span<FieldValue> found, const std::vector<int> &lists, QByteArray &block)
 {
-    using Reading = RecordReading<Record>;
-    const KeyIndex &keys = Reading::keys();
-    const int keptSlot = Reading::keptMapSlot();
-    std::vector<FieldValue> found(keys.size());
-    std::vector<int> filled;
-    filled.reserve(keys.size());
-    std::vector<SharedTexts> sharedTexts(keys.size());
-    // The backend writes every claim's keys in the same order: the slot of
-    // the key at each place in the last claim is tried before the index.
-    std::vector<std::pair<std::string_view, int>> lastSlots;
-    qsizetype index = 0;
-    for (auto element : list) {
-        od::value value;
-        if (const error_code e = std::move(element).get(value))
-            return e;
-        const char *start = value.raw_json_token().data();
-        od::json_type type;
-        if (const error_code e = value.type().get(type))
-            return e;
-        if (type != od::json_type::object) {
-            if (const error_code e = walker.check(value))
-                return e;
-            if (elementText) {
-                std::string_view text;
-                if (const error_code e = walker.textSince(start, text))
-                    return e;
-                elementText(text);
-            }
-            answer.skipped.append({index, kUnknownClaim, notAnObjectReason(Reading::recordName, kindNameOf(type))});
-            ++index;
+    if (lists.empty())
+        return;
+    size_t bytes = 0;
+    for (const int slot : lists)
+        bytes += found[static_cast<size_t>(slot)].text.size();
+    block = QByteArray(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+    char *place = block.data();
+    for (const int slot : lists) {
+        FieldValue &value = found[static_cast<size_t>(slot)];
+        // A list repeated under one key is only the last one.
+        if (value.kind != FieldValue::Kind::List)
             continue;
-        }
+        std::memcpy(place, value.text.data(), value.text.size());
+        value.text = std::string_view(place, value.text.size());
+        value.textBlock = &block;
+        place += value.text.size();
+    }
+}
 
+// Reads claim objects one after the other. What it keeps from claim to
+// claim makes the next one cheaper; each thread that reads claims has its own.
+template <typename Record>
+class ClaimObjectReader {
+public:
+    using Reading = RecordReading<Record>;
+
+    ClaimObjectReader()
+        : m_keys(Reading::keys())
+        , m_keptSlot(Reading::keptMapSlot())
+        , m_found(m_keys.size())
+        , m_sharedTexts(m_keys.size())
+    {
+        m_filled.reserve(m_keys.size());
+    }
+
+    // Takes in the members of the claim `value`, an object.
+    error_code capture(Walker &walker, od::value &value)
+    {
         // Only the slots the last claim filled are cleared: most keys are
         // the same from claim to claim, and clearing every slot costs more.
-        for (const int slot : filled)
-            found[static_cast<size_t>(slot)] = FieldValue();
-        filled.clear();
+        for (const int slot : m_filled)
+            m_found[static_cast<size_t>(slot)] = FieldValue();
+        m_filled.clear();
+        m_lists.clear();
         walker.forgetMembers();
         od::object object;
         if (const error_code e = value.get_object().get(object))
@@ -704,9 +726,9 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
             od::field field;
             if (const error_code e = std::move(member).get(field))
                 return e;
-            if (place == lastSlots.size())
-                lastSlots.push_back({std::string_view(), -1});
-            auto &last = lastSlots[place++];
+            if (place == m_lastSlots.size())
+                m_lastSlots.push_back({std::string_view(), -1});
+            auto &last = m_lastSlots[place++];
             // Most often the text before the value is `"<the last claim's key>":`,
             // and comparing it spares finding where the key ends. A key kept
             // from the answer's text has no escape, so an equal text is that key.
@@ -721,21 +743,267 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
                 if (const error_code e = Walker::keyOf(field, key))
                     return e;
                 // An unescaped key is not the answer's text: it is looked up each time.
-                last = {key.data() == keyStart ? key : std::string_view(), keys.slotOf(key)};
+                last = {key.data() == keyStart ? key : std::string_view(), m_keys.slotOf(key)};
             }
             const int slot = last.second;
-            if (slot >= 0)
-                filled.push_back(slot);
-            const error_code e = slot < 0 ? walker.check(field.value())
-                                          : walker.capture(field.value(), found[static_cast<size_t>(slot)],
-                                                           slot == keptSlot);
-            if (e)
+            if (slot < 0) {
+                if (const error_code e = walker.check(field.value()))
+                    return e;
+                continue;
+            }
+            m_filled.push_back(slot);
+            FieldValue &captured = m_found[static_cast<size_t>(slot)];
+            if (const error_code e = walker.capture(field.value(), captured, slot == m_keptSlot))
                 return e;
-            if (slot >= 0)
-                sharedTexts[static_cast<size_t>(slot)].share(found[static_cast<size_t>(slot)]);
+            if (captured.kind == FieldValue::Kind::List) {
+                if (std::find(m_lists.begin(), m_lists.end(), slot) == m_lists.end())
+                    m_lists.push_back(slot);
+            } else {
+                m_sharedTexts[static_cast<size_t>(slot)].share(captured);
+            }
         }
-        if (keptSlot >= 0)
-            walker.attachMembers(found[static_cast<size_t>(keptSlot)]);
+        if (m_keptSlot >= 0)
+            walker.attachMembers(m_found[static_cast<size_t>(m_keptSlot)]);
+        return simdjson::SUCCESS;
+    }
+
+    // The record of the claim last taken in, handed to `store`; false (and
+    // the claim's number and the reason) when the claim cannot be read.
+    template <typename Store>
+    bool build(Store &&store, QString &claimNumber, QString &reason)
+    {
+        QByteArray listBlock;
+        gatherLists(m_found, m_lists, listBlock);
+        try {
+            store(Reading::read(m_found, false));
+            return true;
+        } catch (const DataException &e) {
+            claimNumber = claimNumberOf<Record>(m_found);
+            reason = e.message();
+            return false;
+        }
+    }
+
+private:
+    const KeyIndex &m_keys;
+    const int m_keptSlot;
+    std::vector<FieldValue> m_found;
+    std::vector<int> m_filled;
+    std::vector<int> m_lists;
+    std::vector<SharedTexts> m_sharedTexts;
+    // The backend writes every claim's keys in the same order: the slot of
+    // the key at each place in the last claim is tried before the index.
+    std::vector<std::pair<std::string_view, int>> m_lastSlots;
+};
+
+template <typename Record>
+error_code skipNonObject(Walker &walker, od::value &value, od::json_type type, const char *start, qsizetype index,
+                         ClaimListAnswer<Record> &answer, const ClaimListReader::ElementText &elementText)
+{
+    if (const error_code e = walker.check(value))
+        return e;
+    if (elementText) {
+        std::string_view text;
+        if (const error_code e = walker.textSince(start, text))
+            return e;
+        elementText(text);
+    }
+    answer.skipped.append(
+        {index, kUnknownClaim, notAnObjectReason(RecordReading<Record>::recordName, kindNameOf(type))});
+    return simdjson::SUCCESS;
+}
+
+// Answers from this size on are read by several threads.
+constexpr size_t kPiecesFrom = size_t(1) << 20;
+std::atomic<int> g_readingThreads{0};
+std::atomic<size_t> g_piecesFrom{kPiecesFrom};
+
+int readingThreads()
+{
+    if (const int set = g_readingThreads.load(std::memory_order_relaxed); set > 0)
+        return set;
+    // One core is left to the window, which must stay responsive meanwhile.
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+QThreadPool &piecePool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(8);
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return *pool;
+}
+
+// Each thread keeps the parser of its claims; a claim is small.
+error_code claimDocument(std::string_view claim, const char *paddedEnd, od::document &doc)
+{
+    thread_local od::parser parser;
+    const simdjson::padded_string_view view(claim.data(), claim.size(), static_cast<size_t>(paddedEnd - claim.data()));
+    if (parser.capacity() < view.length() || parser.max_depth() != kMaxJsonDepth) {
+        if (const error_code e = parser.allocate(std::max<size_t>(view.length(), 64 * 1024), kMaxJsonDepth))
+            return e;
+    }
+    return parser.iterate(view).get(doc);
+}
+
+// A large list of claims: passed over once to find each claim's text, then
+// read in pieces, each piece on a thread of its own, each claim as a document
+// of its own. The records land in list order.
+template <typename Record>
+error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
+                                const char *paddedEnd, int pieces)
+{
+    struct Claim {
+        std::string_view text;
+        qsizetype index;
+    };
+    std::vector<Claim> claims;
+    int outerDepth = 0;
+    qsizetype index = 0;
+    for (auto element : list) {
+        od::value value;
+        if (const error_code e = std::move(element).get(value))
+            return e;
+        const char *start = value.raw_json_token().data();
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        if (type != od::json_type::object) {
+            if (const error_code e = skipNonObject(walker, value, type, start, index, answer, {}))
+                return e;
+            ++index;
+            continue;
+        }
+        outerDepth = int(value.current_depth()) - 1;
+        od::object object;
+        if (const error_code e = value.get_object().get(object))
+            return e;
+        std::string_view text;
+        if (const error_code e = object.raw_json().get(text))
+            return e;
+        while (!text.empty() && isJsonSpace(text.back()))
+            text.remove_suffix(1);
+        claims.push_back({text, index++});
+    }
+    answer.elementCount = index;
+    if (claims.empty())
+        return simdjson::SUCCESS;
+
+    struct Piece {
+        size_t from = 0;
+        size_t to = 0;
+        error_code error = simdjson::SUCCESS;
+        std::exception_ptr failure;
+        QList<typename ClaimListAnswer<Record>::Skipped> skipped;
+    };
+    pieces = std::max(1, std::min<int>(pieces, static_cast<int>(claims.size())));
+    std::vector<Piece> parts(static_cast<size_t>(pieces));
+    for (int p = 0; p < pieces; ++p) {
+        parts[static_cast<size_t>(p)].from = claims.size() * static_cast<size_t>(p) / static_cast<size_t>(pieces);
+        parts[static_cast<size_t>(p)].to = claims.size() * static_cast<size_t>(p + 1) / static_cast<size_t>(pieces);
+    }
+    // Every claim has its place; a claim that cannot be read leaves a gap
+    // closed afterwards.
+    QList<Record> records(static_cast<qsizetype>(claims.size()));
+    std::vector<char> filled(claims.size(), 0);
+    Record *places = records.data();
+    auto readPiece = [&](Piece &piece) {
+        try {
+            ClaimObjectReader<Record> reader;
+            QString claimNumber;
+            QString reason;
+            for (size_t k = piece.from; k < piece.to; ++k) {
+                const Claim &claim = claims[k];
+                od::document doc;
+                if (const error_code e = claimDocument(claim.text, paddedEnd, doc)) {
+                    piece.error = e;
+                    return;
+                }
+                Walker claimWalker(doc, claim.text, outerDepth);
+                od::value value;
+                if (const error_code e = doc.get_value().get(value)) {
+                    piece.error = e;
+                    return;
+                }
+                if (const error_code e = reader.capture(claimWalker, value)) {
+                    piece.error = e;
+                    return;
+                }
+                if (reader.build([&](Record &&record) { places[k] = std::move(record); }, claimNumber, reason))
+                    filled[k] = 1;
+                else
+                    piece.skipped.append({claim.index, claimNumber, reason});
+            }
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+    };
+    std::vector<QFuture<void>> running;
+    for (size_t p = 1; p < parts.size(); ++p)
+        running.push_back(QtConcurrent::run(&piecePool(), [&readPiece, &parts, p] { readPiece(parts[p]); }));
+    readPiece(parts[0]);
+    for (QFuture<void> &future : running)
+        future.waitForFinished();
+    for (const Piece &piece : parts) {
+        if (piece.failure)
+            std::rethrow_exception(piece.failure);
+        if (piece.error)
+            return piece.error;
+    }
+
+    // Skipped claims in list order, among those skipped before.
+    for (const Piece &piece : parts)
+        answer.skipped.append(piece.skipped);
+    std::stable_sort(answer.skipped.begin(), answer.skipped.end(),
+                     [](const auto &a, const auto &b) { return a.index < b.index; });
+    if (std::find(filled.begin(), filled.end(), 0) != filled.end()) {
+        qsizetype kept = 0;
+        for (size_t k = 0; k < claims.size(); ++k) {
+            if (filled[k]) {
+                if (static_cast<qsizetype>(k) != kept)
+                    records[kept] = std::move(records[static_cast<qsizetype>(k)]);
+                ++kept;
+            }
+        }
+        records.resize(kept);
+    }
+    answer.records = std::move(records);
+    return simdjson::SUCCESS;
+}
+
+template <typename Record>
+error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
+                        const ClaimListReader::ElementText &elementText)
+{
+    // Claims are read in pieces only when nothing is written about each in
+    // turn: debug lines come in list order.
+    const int pieces = readingThreads();
+    if (pieces > 1 && !elementText && walker.documentSize() >= g_piecesFrom.load(std::memory_order_relaxed) && !lcClaims().isDebugEnabled())
+        return readElementsInPieces(walker, list, answer, walker.paddedEnd(), pieces);
+
+    ClaimObjectReader<Record> reader;
+    QString claimNumber;
+    QString reason;
+    qsizetype index = 0;
+    for (auto element : list) {
+        od::value value;
+        if (const error_code e = std::move(element).get(value))
+            return e;
+        const char *start = value.raw_json_token().data();
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        if (type != od::json_type::object) {
+            if (const error_code e = skipNonObject(walker, value, type, start, index, answer, elementText))
+                return e;
+            ++index;
+            continue;
+        }
+        if (const error_code e = reader.capture(walker, value))
+            return e;
         if (elementText) {
             std::string_view text;
             if (const error_code e = walker.textSince(start, text))
@@ -749,11 +1017,8 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
             if (walker.textSince(start, first) == simdjson::SUCCESS && !first.empty())
                 answer.records.reserve(static_cast<qsizetype>(walker.documentSize() / first.size()) + 1);
         }
-        try {
-            answer.records.append(Reading::read(found, false));
-        } catch (const DataException &e) {
-            answer.skipped.append({index, claimNumberOf<Record>(found), e.message()});
-        }
+        if (!reader.build([&](Record &&record) { answer.records.append(std::move(record)); }, claimNumber, reason))
+            answer.skipped.append({index, claimNumber, reason});
         ++index;
     }
     answer.elementCount = index;
@@ -834,6 +1099,7 @@ error_code readParsed(od::parser &parser, const QByteArray &padded, ClaimListAns
     if (const error_code e = parser.iterate(view).get(doc))
         return e;
     Walker walker(doc, std::string_view(padded.constData(), static_cast<size_t>(padded.size())));
+    walker.setPaddedEnd(padded.constData() + padded.capacity());
     od::json_type type;
     if (const error_code e = doc.type().get(type))
         return e;
@@ -888,6 +1154,12 @@ QString claimNumberOf(const Json &element)
 }
 
 } // namespace
+
+void ClaimListReader::setReadingThreads(int threads, qsizetype fromBytes)
+{
+    g_readingThreads.store(std::max(0, threads));
+    g_piecesFrom.store(fromBytes > 0 ? static_cast<size_t>(fromBytes) : kPiecesFrom);
+}
 
 template <typename Record>
 ClaimListAnswer<Record> ClaimListReader::read(QByteArray body, const ElementText &elementText)

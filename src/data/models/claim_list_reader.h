@@ -52,6 +52,11 @@ struct ClaimListReader {
     template <typename Record>
     static ClaimListAnswer<Record> read(QByteArray body, const ElementText &elementText = {});
 
+    // An answer of `fromBytes` or more (0: a megabyte) is read by `threads`
+    // threads; 0 (the default) takes as many as the machine has cores, less
+    // one for the window, at most four.
+    static void setReadingThreads(int threads, qsizetype fromBytes = 0);
+
     // The map-form road with the same answer shapes: what `read` falls back to.
     template <typename Record>
     static ClaimListAnswer<Record> readWithMapForms(const QByteArray &body, const ElementText &elementText = {});

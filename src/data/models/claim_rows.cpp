@@ -28,6 +28,8 @@ Json RowCells::make(const QStringList &cells)
 
 ClaimRows::ClaimRows(const ClaimRows &other)
     : m_listText(other.m_listText)
+    , m_begin(other.m_begin)
+    , m_size(other.m_size)
 {
     // A list still unread is copied as its text; reading it again is cheap
     // and copies of records happen far more often than rows are read.
@@ -37,12 +39,13 @@ ClaimRows::ClaimRows(const ClaimRows &other)
 
 ClaimRows::ClaimRows(ClaimRows &&other) noexcept
     : m_listText(std::move(other.m_listText))
+    , m_begin(other.m_begin)
+    , m_size(other.m_size)
     , m_rows(std::move(other.m_rows))
     , m_read(other.m_read.load())
 {
-    other.m_listText = QByteArray();
+    other.forgetText();
     other.m_rows.clear();
-    other.m_read = false;
 }
 
 ClaimRows &ClaimRows::operator=(const ClaimRows &other)
@@ -58,25 +61,43 @@ ClaimRows &ClaimRows::operator=(ClaimRows &&other) noexcept
 {
     if (this != &other) {
         m_listText = std::move(other.m_listText);
+        m_begin = other.m_begin;
+        m_size = other.m_size;
         m_rows = std::move(other.m_rows);
         m_read = other.m_read.load();
-        other.m_listText = QByteArray();
+        other.forgetText();
         other.m_rows.clear();
-        other.m_read = false;
     }
     return *this;
 }
 
+void ClaimRows::forgetText()
+{
+    m_listText = QByteArray();
+    m_begin = 0;
+    m_size = 0;
+    m_read = false;
+}
+
 ClaimRows ClaimRows::fromListText(QByteArray listText)
+{
+    const qsizetype size = listText.size();
+    return fromListText(std::move(listText), 0, size);
+}
+
+ClaimRows ClaimRows::fromListText(QByteArray block, qsizetype begin, qsizetype size)
 {
     ClaimRows rows;
     // An empty list is kept as no rows, so a text always holds a row.
-    qsizetype i = listText.indexOf('[') + 1;
-    while (i > 0 && i < listText.size() && QByteArrayView(" \t\r\n").contains(listText.at(i)))
+    const QByteArrayView text = QByteArrayView(block).sliced(begin, size);
+    qsizetype i = text.indexOf('[') + 1;
+    while (i > 0 && i < text.size() && QByteArrayView(" \t\r\n").contains(text.at(i)))
         ++i;
-    if (i <= 0 || i >= listText.size() || listText.at(i) == ']')
+    if (i <= 0 || i >= text.size() || text.at(i) == ']')
         return rows;
-    rows.m_listText = std::move(listText);
+    rows.m_listText = std::move(block);
+    rows.m_begin = begin;
+    rows.m_size = size;
     return rows;
 }
 
@@ -90,7 +111,8 @@ const QList<Json> &ClaimRows::rows() const
     const std::lock_guard lock(reading);
     if (!m_read.load(std::memory_order_relaxed)) {
         try {
-            Json list = Json::parse(m_listText.constBegin(), m_listText.constEnd());
+            const QByteArrayView text = listText();
+            Json list = Json::parse(text.begin(), text.end());
             QList<Json> rows;
             if (list.is_array()) {
                 auto &elements = list.get_ref<Json::array_t &>();
@@ -112,22 +134,20 @@ QList<Json> &ClaimRows::edit()
 {
     if (!m_listText.isNull()) {
         (void)rows();
-        m_listText = QByteArray();
-        m_read = false;
+        forgetText();
     }
     return m_rows;
 }
 
 void ClaimRows::clear()
 {
-    m_listText = QByteArray();
-    m_read = false;
+    forgetText();
     m_rows.clear();
 }
 
 bool ClaimRows::operator==(const ClaimRows &other) const
 {
-    if (!m_listText.isNull() && m_listText == other.m_listText)
+    if (!m_listText.isNull() && !other.m_listText.isNull() && listText() == other.listText())
         return true;
     return rows() == other.rows();
 }

@@ -40,6 +40,9 @@ public:
     // valid JSON list. A non-list element reads as an empty row; an empty
     // list is kept as no rows.
     static ClaimRows fromListText(QByteArray listText);
+    // The same, for the `size` bytes at `begin` of a block that holds the
+    // texts of several lists (the lists of one claim share one block).
+    static ClaimRows fromListText(QByteArray block, qsizetype begin, qsizetype size);
     // True while the rows are still the text they were read from.
     bool isUnread() const { return !m_listText.isNull(); }
 
@@ -95,8 +98,14 @@ public:
     bool operator!=(const ClaimRows &other) const { return !(*this == other); }
 
 private:
-    // Null once the rows are the truth.
+    QByteArrayView listText() const { return QByteArrayView(m_listText).sliced(m_begin, m_size); }
+    void forgetText();
+
+    // Null once the rows are the truth. The list's text is the `m_size`
+    // bytes at `m_begin`.
     QByteArray m_listText;
+    qsizetype m_begin = 0;
+    qsizetype m_size = 0;
     mutable QList<Json> m_rows;
     // Set once `m_rows` holds the rows of `m_listText`.
     mutable std::atomic<bool> m_read{false};

@@ -286,6 +286,9 @@ ClaimRows readRows(const FieldValue &value, bool owned)
 {
     if (value.kind != FieldValue::Kind::List)
         return {};
+    if (!value.json && value.textBlock)
+        return ClaimRows::fromListText(*value.textBlock, value.text.data() - value.textBlock->constData(),
+                                       static_cast<qsizetype>(value.text.size()));
     if (!value.json)
         return ClaimRows::fromListText(QByteArray(value.text.data(), static_cast<qsizetype>(value.text.size())));
     if (!owned)

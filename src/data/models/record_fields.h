@@ -60,6 +60,9 @@ struct FieldValue {
     // Text the reader already holds as a QString (the same text): claims
     // repeat many values, and a shared QString costs no allocation.
     const QString *shared = nullptr;
+    // A List from the fast reader whose text lies in this block (the lists
+    // of one claim share one), so its rows keep the block, not a copy.
+    const QByteArray *textBlock = nullptr;
 
     // Null or missing gives Missing.
     static FieldValue of(const Json *value);

@@ -10,6 +10,7 @@
 #include "data/models/od_claim.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <set>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void notJsonFailsAlike_data();
     void notJsonFailsAlike();
     void rowsStayTextUntilRead();
+    void largeAnswersReadInPieces_data();
+    void largeAnswersReadInPieces();
 };
 
 namespace {
@@ -185,6 +188,100 @@ void TestClaimListReader::repeatedTexts()
     QCOMPARE(health.records[1498].company, QStringLiteral("North-Insurance"));
     QCOMPARE(health.records[1499].insured_name, QStringLiteral("Name 1499"));
     QCOMPARE(health.records[699].insured_name, QStringLiteral("Repeated Name"));
+}
+
+namespace {
+
+// A list past the size from which the reader splits its work among threads
+// in this test: the demo claims and every bad value, with `extra` (JSON text
+// of one element) among them.
+constexpr qsizetype kPiecesFrom = 64 * 1024;
+
+QByteArray largeList(const QByteArray &extra = {}, bool wrapped = false)
+{
+    const Json demo = demoClaimsFile();
+    const Json bad = badValueList();
+    QByteArray list("[");
+    int n = 0;
+    auto add = [&](const Json &element) {
+        if (n++ > 0)
+            list += ',';
+        list += textOf(element);
+    };
+    for (const Json &element : demo)
+        add(element);
+    if (!extra.isEmpty()) {
+        list += ',';
+        list += extra;
+    }
+    for (size_t i = 0; i < bad.size(); i += 7)
+        add(bad[i]);
+    for (const Json &element : demo)
+        add(element);
+    list += ']';
+    return wrapped ? QByteArray(R"({"success":true,"data":)") + list + '}' : list;
+}
+
+} // namespace
+
+void TestClaimListReader::largeAnswersReadInPieces_data()
+{
+    // `road`: 0 refused, 1 read in pieces, 2 read by the map-form road (the
+    // fast reader leaves lists as deep as the limit to it).
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("road");
+    QTest::newRow("bare") << largeList() << 1;
+    QTest::newRow("wrapped") << largeList({}, true) << 1;
+    QTest::newRow("escapes in claims")
+        << largeList(QByteArray(R"({"claim_no":"A\"B","comments":[["tab\t", "\u00e9\\"]]})")) << 1;
+    QTest::newRow("rows at the nesting limit, wrapped")
+        << largeList(QByteArray(R"({"claim_no":"A","triggers":)") + QByteArray(125, '[') + QByteArray(125, ']') + "}",
+                     true)
+        << 2;
+    QTest::newRow("rows past the nesting limit")
+        << largeList(QByteArray(R"({"claim_no":"A","triggers":)") + QByteArray(127, '[') + QByteArray(127, ']') + "}")
+        << 0;
+    QTest::newRow("bad escape in a row") << largeList(QByteArray(R"({"claim_no":"A","comments":[["\q"]]})")) << 0;
+    QTest::newRow("missing comma in a claim") << largeList(QByteArray(R"({"claim_no":"A" "company":"B"})")) << 0;
+}
+
+// A large answer is read in pieces on several threads; it must read exactly
+// as on one thread and as the map-form road reads it.
+void TestClaimListReader::largeAnswersReadInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, road);
+    QVERIFY(bytes.size() > kPiecesFrom);
+    ClaimListReader::setReadingThreads(3, kPiecesFrom);
+    auto restore = qScopeGuard([] { ClaimListReader::setReadingThreads(0); });
+    if (road == 0) {
+        QString expected;
+        try {
+            (void)parseJson(bytes);
+        } catch (const TextException &e) {
+            expected = e.text();
+        }
+        QVERIFY(!expected.isEmpty());
+        try {
+            (void)ClaimListReader::read<ODClaim>(bytes);
+            QFAIL("the fast reader read it");
+        } catch (const TextException &e) {
+            QCOMPARE(e.text(), expected);
+        }
+        return;
+    }
+    compareAllLines(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    const ClaimListAnswer<MACTClaim> pieces = ClaimListReader::read<MACTClaim>(bytes);
+    // Rows stay text only when the fast reader read them.
+    const bool fast = std::any_of(pieces.records.begin(), pieces.records.end(),
+                                  [](const MACTClaim &c) { return c.investigators.isUnread(); });
+    QCOMPARE(fast, road == 1);
+    ClaimListReader::setReadingThreads(1, kPiecesFrom);
+    const ClaimListAnswer<MACTClaim> oneThread = ClaimListReader::read<MACTClaim>(bytes);
+    compareAnswers(pieces, oneThread);
+    QVERIFY(!pieces.skipped.isEmpty());
 }
 
 void TestClaimListReader::everyBadValue_data()
