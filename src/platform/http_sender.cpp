@@ -34,8 +34,9 @@ QString redactedHeaders(const HttpHeaders &headers)
                                            QLatin1String("Cookie"), QLatin1String("Set-Cookie")};
     QStringList parts;
     for (const auto &[key, value] : headers) {
-        const bool hidden = std::any_of(std::begin(secret), std::end(secret), [&key](QLatin1String name) {
-            return key.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+        const QString name = key.trimmed();
+        const bool hidden = std::any_of(std::begin(secret), std::end(secret), [&name](QLatin1String secretName) {
+            return name.compare(secretName, Qt::CaseInsensitive) == 0;
         });
         if (!hidden)
             parts << key + QStringLiteral(": ") + value;
