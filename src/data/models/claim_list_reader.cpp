@@ -346,7 +346,10 @@ public:
             const std::string_view inner = token.substr(1, end - 2);
             if (escapeFree(inner.data(), inner.data() + inner.size())) {
                 text = inner;
-                return simdjson::SUCCESS;
+                // Taken, not only looked at: the parser checks what follows
+                // a value only once the value is taken.
+                od::raw_json_string raw;
+                return value.get_raw_json_string().get(raw);
             }
         }
         return value.get_string().get(text);
@@ -544,9 +547,12 @@ private:
         case od::json_type::array:
         case od::json_type::object:
             return walk(value, type, depth + 1);
-        case od::json_type::string:
-            // Its escapes are checked with the whole text.
-            return simdjson::SUCCESS;
+        case od::json_type::string: {
+            // Its escapes are checked with the whole text; it is taken so
+            // that the parser checks what follows it.
+            od::raw_json_string raw;
+            return value.get_raw_json_string().get(raw);
+        }
         default:
             return check(value);
         }

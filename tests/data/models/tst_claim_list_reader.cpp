@@ -392,6 +392,14 @@ void TestClaimListReader::notJsonFailsAlike_data()
     QTest::newRow("row integer beyond range")
         << QByteArray(R"([{"claim_no":"A","hospitals":[[1)") + QByteArray(400, '0') + QByteArray("]]}]");
     QTest::newRow("wrapper bad") << QByteArray(R"({"success":true,"data":[],"x":[1,,2]})");
+    // A text followed by a colon and a mismatched bracket: the parser only
+    // sees the fault once the text is taken.
+    QTest::newRow("colon after a text in the list") << QByteArray(R"({"success":true,"data":[1,"x":5},"x"]})");
+    QTest::newRow("colon after a text in a row")
+        << QByteArray(R"([{"claim_no":"A","hospitals":[["a":1}],["b"]]}])");
+    QTest::newRow("colon after a value, not wrapped")
+        << QByteArray(R"({"suc(sess":true,"data":[{"_id":"HC-1","claim_no":"HC/2024/01","claim_of":"HEALT":t1615,)"
+                      R"("court_aim_no":5},"xm_no":5},"x"]})");
     // Past the one nesting limit both refuse, rather than overflow the stack.
     QTest::newRow("rows nested 1500 deep") << QByteArray(R"([{"claim_no":"A","triggers":)") + QByteArray(1500, '[')
                                                    + QByteArray(1500, ']') + QByteArray("}]");
