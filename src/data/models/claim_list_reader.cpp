@@ -2,6 +2,8 @@
 
 #include "core/exceptions/app_exception.h"
 #include "core/utils/json.h"
+#include "data/models/closed_claim_readers.h"
+#include "data/models/investigator_claim.h"
 #include "data/models/record_readings.h"
 
 #include "core/utils/logging.h"
@@ -30,6 +32,28 @@ using simdjson::error_code;
 namespace {
 
 const QString kUnknownClaim = QStringLiteral("unknown");
+
+// Where an answer says why it holds no list, in the order they count.
+constexpr std::string_view kSayingKeys[] = {"message", "error", "detail"};
+
+QString firstSaid(const QString (&said)[3])
+{
+    for (const QString &text : said) {
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+// The open lists' rule: a list only when "success" is true; a missing or
+// null "data" is no claims.
+ClaimListShape shapeOf(const ClaimListWrapping &wrapping)
+{
+    if (!wrapping.success)
+        return ClaimListShape::NoList;
+    return wrapping.data == ClaimListWrapping::Data::Other ? ClaimListShape::WrappedNotList
+                                                           : ClaimListShape::Wrapped;
+}
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -663,10 +687,12 @@ private:
     bool m_off = false;
 };
 
-template <typename Record>
+template <typename Reading>
 QString claimNumberOf(std::span<const FieldValue> found)
 {
-    const KeyIndex &keys = RecordReading<Record>::keys();
+    if constexpr (requires { Reading::claimNumberOf(found); })
+        return Reading::claimNumberOf(found);
+    const KeyIndex &keys = Reading::keys();
     for (const char *key : {"claim_no", "_id"}) {
         const int slot = keys.slotOf(key);
         if (slot >= 0 && found[static_cast<size_t>(slot)].kind == FieldValue::Kind::Text)
@@ -700,10 +726,20 @@ void gatherLists(std::span<FieldValue> found, const std::vector<int> &lists, QBy
 
 // Reads claim objects one after the other. What it keeps from claim to
 // claim makes the next one cheaper; each thread that reads claims has its own.
-template <typename Record>
+// "Invalid <record>: expected an object, got <kind>".
+template <typename Reading>
+QString notAnObjectReasonOf(const char *kindName)
+{
+    return notAnObjectReason(Reading::recordName, kindName);
+}
+
+template <typename Record, typename Reading>
 class ClaimObjectReader {
 public:
-    using Reading = RecordReading<Record>;
+    // A reading that decides by more than its keys' values (the line of a
+    // mixed list) gets the claim's text too.
+    static constexpr bool kNeedsText
+        = requires(std::span<const FieldValue> found, std::string_view text) { Reading::readElement(found, text); };
 
     ClaimObjectReader()
         : m_keys(Reading::keys())
@@ -761,6 +797,7 @@ public:
             FieldValue &captured = m_found[static_cast<size_t>(slot)];
             if (const error_code e = walker.capture(field.value(), captured, slot == m_keptSlot))
                 return e;
+            captured.present = true;
             if (captured.kind == FieldValue::Kind::List) {
                 if (std::find(m_lists.begin(), m_lists.end(), slot) == m_lists.end())
                     m_lists.push_back(slot);
@@ -773,18 +810,22 @@ public:
         return simdjson::SUCCESS;
     }
 
-    // The record of the claim last taken in, handed to `store`; false (and
-    // the claim's number and the reason) when the claim cannot be read.
+    // The record of the claim last taken in (whose text is `claimText` where
+    // the reading needs it), handed to `store`; false (and the claim's number
+    // and the reason) when the claim cannot be read.
     template <typename Store>
-    bool build(Store &&store, QString &claimNumber, QString &reason)
+    bool build(Store &&store, QString &claimNumber, QString &reason, std::string_view claimText = {})
     {
         QByteArray listBlock;
         gatherLists(m_found, m_lists, listBlock);
         try {
-            store(Reading::read(m_found, false));
+            if constexpr (kNeedsText)
+                store(Reading::readElement(m_found, claimText));
+            else
+                store(Reading::read(m_found, false));
             return true;
         } catch (const DataException &e) {
-            claimNumber = claimNumberOf<Record>(m_found);
+            claimNumber = claimNumberOf<Reading>(m_found);
             reason = e.message();
             return false;
         }
@@ -802,7 +843,7 @@ private:
     std::vector<std::pair<std::string_view, int>> m_lastSlots;
 };
 
-template <typename Record>
+template <typename Record, typename Reading>
 error_code skipNonObject(Walker &walker, od::value &value, od::json_type type, const char *start, qsizetype index,
                          ClaimListAnswer<Record> &answer, const ClaimListReader::ElementText &elementText)
 {
@@ -814,8 +855,7 @@ error_code skipNonObject(Walker &walker, od::value &value, od::json_type type, c
             return e;
         elementText(text);
     }
-    answer.skipped.append(
-        {index, kUnknownClaim, notAnObjectReason(RecordReading<Record>::recordName, kindNameOf(type))});
+    answer.skipped.append({index, kUnknownClaim, notAnObjectReasonOf<Reading>(kindNameOf(type)), kindNameOf(type)});
     return simdjson::SUCCESS;
 }
 
@@ -858,7 +898,7 @@ error_code claimDocument(std::string_view claim, const char *paddedEnd, od::docu
 // A large list of claims: passed over once to find each claim's text, then
 // read in pieces, each piece on a thread of its own, each claim as a document
 // of its own. The records land in list order.
-template <typename Record>
+template <typename Record, typename Reading>
 error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
                                 const char *paddedEnd, int pieces)
 {
@@ -878,7 +918,7 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
         if (const error_code e = value.type().get(type))
             return e;
         if (type != od::json_type::object) {
-            if (const error_code e = skipNonObject(walker, value, type, start, index, answer, {}))
+            if (const error_code e = skipNonObject<Record, Reading>(walker, value, type, start, index, answer, {}))
                 return e;
             ++index;
             continue;
@@ -918,7 +958,7 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
     Record *places = records.data();
     auto readPiece = [&](Piece &piece) {
         try {
-            ClaimObjectReader<Record> reader;
+            ClaimObjectReader<Record, Reading> reader;
             QString claimNumber;
             QString reason;
             for (size_t k = piece.from; k < piece.to; ++k) {
@@ -938,7 +978,8 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
                     piece.error = e;
                     return;
                 }
-                if (reader.build([&](Record &&record) { places[k] = std::move(record); }, claimNumber, reason))
+                if (reader.build([&](Record &&record) { places[k] = std::move(record); }, claimNumber, reason,
+                                 claim.text))
                     filled[k] = 1;
                 else
                     piece.skipped.append({claim.index, claimNumber, reason});
@@ -980,7 +1021,7 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
     return simdjson::SUCCESS;
 }
 
-template <typename Record>
+template <typename Record, typename Reading>
 error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
                         const ClaimListReader::ElementText &elementText)
 {
@@ -988,9 +1029,9 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
     // turn: debug lines come in list order.
     const int pieces = readingThreads();
     if (pieces > 1 && !elementText && walker.documentSize() >= g_piecesFrom.load(std::memory_order_relaxed) && !lcClaims().isDebugEnabled())
-        return readElementsInPieces(walker, list, answer, walker.paddedEnd(), pieces);
+        return readElementsInPieces<Record, Reading>(walker, list, answer, walker.paddedEnd(), pieces);
 
-    ClaimObjectReader<Record> reader;
+    ClaimObjectReader<Record, Reading> reader;
     QString claimNumber;
     QString reason;
     qsizetype index = 0;
@@ -1003,7 +1044,8 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
         if (const error_code e = value.type().get(type))
             return e;
         if (type != od::json_type::object) {
-            if (const error_code e = skipNonObject(walker, value, type, start, index, answer, elementText))
+            if (const error_code e = skipNonObject<Record, Reading>(walker, value, type, start, index, answer,
+                                                                   elementText))
                 return e;
             ++index;
             continue;
@@ -1023,7 +1065,13 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
             if (walker.textSince(start, first) == simdjson::SUCCESS && !first.empty())
                 answer.records.reserve(static_cast<qsizetype>(walker.documentSize() / first.size()) + 1);
         }
-        if (!reader.build([&](Record &&record) { answer.records.append(std::move(record)); }, claimNumber, reason))
+        std::string_view claimText;
+        if constexpr (ClaimObjectReader<Record, Reading>::kNeedsText) {
+            if (const error_code e = walker.textSince(start, claimText))
+                return e;
+        }
+        if (!reader.build([&](Record &&record) { answer.records.append(std::move(record)); }, claimNumber, reason,
+                          claimText))
             answer.skipped.append({index, claimNumber, reason});
         ++index;
     }
@@ -1032,13 +1080,15 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
 }
 
 // {"success": true, "data": [...]}: a repeated key counts with its last value.
-template <typename Record>
+template <typename Record, typename Reading>
 error_code readWrapped(Walker &walker, od::object root, ClaimListAnswer<Record> &answer,
                        const ClaimListReader::ElementText &elementText)
 {
-    enum class Data { Absent, List, Other };
+    using Data = ClaimListWrapping::Data;
     bool success = false;
     Data data = Data::Absent;
+    // "message", "error" and "detail" when text.
+    QString said[3];
     ClaimListAnswer<Record> listed;
     for (auto member : root) {
         od::field field;
@@ -1055,6 +1105,14 @@ error_code readWrapped(Walker &walker, od::object root, ClaimListAnswer<Record> 
             success = flag.kind == FieldValue::Kind::Flag && flag.flag;
             continue;
         }
+        const auto saying = std::find(std::begin(kSayingKeys), std::end(kSayingKeys), key);
+        if (saying != std::end(kSayingKeys)) {
+            FieldValue text;
+            if (const error_code e = walker.capture(value, text))
+                return e;
+            said[saying - std::begin(kSayingKeys)] = text.kind == FieldValue::Kind::Text ? qText(text.text) : QString();
+            continue;
+        }
         if (key != "data") {
             if (const error_code e = walker.check(value))
                 return e;
@@ -1068,29 +1126,23 @@ error_code readWrapped(Walker &walker, od::object root, ClaimListAnswer<Record> 
             od::array list;
             if (const error_code e = value.get_array().get(list))
                 return e;
-            if (const error_code e = readElements(walker, list, listed, elementText))
+            if (const error_code e = readElements<Record, Reading>(walker, list, listed, elementText))
                 return e;
             data = Data::List;
         } else {
             if (const error_code e = walker.check(value))
                 return e;
-            data = type == od::json_type::null ? Data::Absent : Data::Other;
+            data = type == od::json_type::null ? Data::Null : Data::Other;
         }
     }
-    if (!success) {
-        answer.shape = ClaimListShape::NoList;
-        return simdjson::SUCCESS;
-    }
-    if (data == Data::Other) {
-        answer.shape = ClaimListShape::WrappedNotList;
-        return simdjson::SUCCESS;
-    }
-    answer = std::move(listed);
-    answer.shape = ClaimListShape::Wrapped;
+    if (data == Data::List)
+        answer = std::move(listed);
+    answer.wrapping = {success, data, firstSaid(said)};
+    answer.shape = shapeOf(answer.wrapping);
     return simdjson::SUCCESS;
 }
 
-template <typename Record>
+template <typename Record, typename Reading>
 error_code readParsed(od::parser &parser, const QByteArray &padded, ClaimListAnswer<Record> &answer,
                       const ClaimListReader::ElementText &elementText)
 {
@@ -1114,13 +1166,13 @@ error_code readParsed(od::parser &parser, const QByteArray &padded, ClaimListAns
         if (const error_code e = doc.get_array().get(list))
             return e;
         answer.shape = ClaimListShape::Bare;
-        if (const error_code e = readElements(walker, list, answer, elementText))
+        if (const error_code e = readElements<Record, Reading>(walker, list, answer, elementText))
             return e;
     } else if (type == od::json_type::object) {
         od::object root;
         if (const error_code e = doc.get_object().get(root))
             return e;
-        if (const error_code e = readWrapped(walker, root, answer, elementText))
+        if (const error_code e = readWrapped<Record, Reading>(walker, root, answer, elementText))
             return e;
     } else {
         // A lone scalar holds no claims; the map-form road checks it.
@@ -1137,26 +1189,33 @@ error_code readParsed(od::parser &parser, const QByteArray &padded, ClaimListAns
 // allocating them afresh for every list costs a tenth of the reading. They go
 // with the thread when the pool retires it; the buffers of a very large
 // answer are not kept.
-template <typename Record>
+template <typename Record, typename Reading>
 error_code readFast(const QByteArray &padded, ClaimListAnswer<Record> &answer,
                     const ClaimListReader::ElementText &elementText)
 {
     constexpr size_t kKeptCapacity = size_t(64) << 20;
     thread_local od::parser parser;
-    const error_code e = readParsed(parser, padded, answer, elementText);
+    const error_code e = readParsed<Record, Reading>(parser, padded, answer, elementText);
     if (parser.capacity() > kKeptCapacity)
         parser = od::parser();
     return e;
 }
 
+// By the reading's keys, as the fast road finds them.
+template <typename Reading>
 QString claimNumberOf(const Json &element)
 {
-    for (const char *key : {"claim_no", "_id"}) {
-        const Json *value = JsonRead::find(element, key);
-        if (value && value->is_string())
-            return toQString(value->get_ref<const std::string &>());
-    }
-    return kUnknownClaim;
+    const std::vector<FieldValue> found = locate(element, Reading::keys());
+    return claimNumberOf<Reading>(std::span<const FieldValue>(found));
+}
+
+template <typename Reading, typename Record>
+Record readMapForm(const Json &element)
+{
+    if constexpr (requires { Reading::fromMap(element); })
+        return Reading::fromMap(element);
+    else
+        return Record::fromMap(element);
 }
 
 } // namespace
@@ -1167,39 +1226,49 @@ void ClaimListReader::setReadingThreads(int threads, qsizetype fromBytes)
     g_piecesFrom.store(fromBytes > 0 ? static_cast<size_t>(fromBytes) : kPiecesFrom);
 }
 
-template <typename Record>
+template <typename Record, typename Reading>
 ClaimListAnswer<Record> ClaimListReader::read(QByteArray body, const ElementText &elementText)
 {
     // The parser reads a little past the end; room for that is made in place
     // (a large block grows where it is).
     body.reserve(body.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
     ClaimListAnswer<Record> answer;
-    if (readFast(body, answer, elementText) == simdjson::SUCCESS)
+    if (readFast<Record, Reading>(body, answer, elementText) == simdjson::SUCCESS)
         return answer;
     // Not JSON, or JSON the fast parser refuses (a number beyond 64 bits,
     // deep nesting): the map-form road reads it or says why not.
-    return readWithMapForms<Record>(body, elementText);
+    return readWithMapForms<Record, Reading>(body, elementText);
 }
 
-template <typename Record>
+template <typename Record, typename Reading>
 ClaimListAnswer<Record> ClaimListReader::readWithMapForms(const QByteArray &body, const ElementText &elementText)
 {
     ClaimListAnswer<Record> answer;
     const Json data = parseJson(body);
-    const Json noClaims = Json::array();
     const Json *list = nullptr;
     if (data.is_array()) {
         answer.shape = ClaimListShape::Bare;
         list = &data;
-    } else if (data.is_object() && data.contains("success") && data["success"] == true) {
-        answer.shape = ClaimListShape::Wrapped;
-        list = JsonRead::find(data, "data");
-        if (!list)
-            list = &noClaims;
-        if (!list->is_array()) {
-            answer.shape = ClaimListShape::WrappedNotList;
-            return answer;
+    } else if (data.is_object()) {
+        using Data = ClaimListWrapping::Data;
+        ClaimListWrapping &wrapping = answer.wrapping;
+        wrapping.success = data.contains("success") && data["success"] == true;
+        const auto member = data.find("data");
+        wrapping.data = member == data.end() ? Data::Absent
+                        : member->is_null()  ? Data::Null
+                        : member->is_array() ? Data::List
+                                             : Data::Other;
+        QString said[3];
+        for (size_t i = 0; i < std::size(kSayingKeys); ++i) {
+            const Json *value = JsonRead::find(data, kSayingKeys[i].data());
+            if (value && value->is_string())
+                said[i] = toQString(value->get_ref<const std::string &>());
         }
+        wrapping.message = firstSaid(said);
+        answer.shape = shapeOf(wrapping);
+        if (wrapping.data != Data::List)
+            return answer;
+        list = &*member;
     } else {
         return answer;
     }
@@ -1210,10 +1279,16 @@ ClaimListAnswer<Record> ClaimListReader::readWithMapForms(const QByteArray &body
             const QByteArray text = dumpJson(element);
             elementText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
         }
+        if (!element.is_object()) {
+            answer.skipped.append(
+                {index, kUnknownClaim, notAnObjectReasonOf<Reading>(element.type_name()), element.type_name()});
+            ++index;
+            continue;
+        }
         try {
-            answer.records.append(Record::fromMap(element));
+            answer.records.append(readMapForm<Reading, Record>(element));
         } catch (const DataException &e) {
-            answer.skipped.append({index, claimNumberOf(element), e.message()});
+            answer.skipped.append({index, claimNumberOf<Reading>(element), e.message()});
         }
         ++index;
     }
@@ -1229,3 +1304,18 @@ template ClaimListAnswer<HealthClaim> ClaimListReader::readWithMapForms<HealthCl
 template ClaimListAnswer<ODClaim> ClaimListReader::readWithMapForms<ODClaim>(const QByteArray &, const ElementText &);
 template ClaimListAnswer<MACTClaim> ClaimListReader::readWithMapForms<MACTClaim>(const QByteArray &,
                                                                                 const ElementText &);
+
+// The closed lists by the claim store's rules, and an investigator's mixed lists.
+template ClaimListAnswer<MotorClaim>
+ClaimListReader::read<MotorClaim, ClosedReading<MotorClaim>>(QByteArray, const ElementText &);
+template ClaimListAnswer<TPPClaim> ClaimListReader::read<TPPClaim, ClosedReading<TPPClaim>>(QByteArray,
+                                                                                            const ElementText &);
+template ClaimListAnswer<InvestigatorListEntry>
+ClaimListReader::read<InvestigatorListEntry, InvestigatorReading>(QByteArray, const ElementText &);
+template ClaimListAnswer<MotorClaim>
+ClaimListReader::readWithMapForms<MotorClaim, ClosedReading<MotorClaim>>(const QByteArray &, const ElementText &);
+template ClaimListAnswer<TPPClaim>
+ClaimListReader::readWithMapForms<TPPClaim, ClosedReading<TPPClaim>>(const QByteArray &, const ElementText &);
+template ClaimListAnswer<InvestigatorListEntry>
+ClaimListReader::readWithMapForms<InvestigatorListEntry, InvestigatorReading>(const QByteArray &,
+                                                                             const ElementText &);

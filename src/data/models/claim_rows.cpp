@@ -30,6 +30,7 @@ ClaimRows::ClaimRows(const ClaimRows &other)
     : m_listText(other.m_listText)
     , m_begin(other.m_begin)
     , m_size(other.m_size)
+    , m_loose(other.m_loose)
 {
     // A list still unread is copied as its text; reading it again is cheap
     // and copies of records happen far more often than rows are read.
@@ -43,6 +44,7 @@ ClaimRows::ClaimRows(ClaimRows &&other) noexcept
     , m_size(other.m_size)
     , m_rows(std::move(other.m_rows))
     , m_read(other.m_read.load())
+    , m_loose(other.m_loose)
 {
     other.forgetText();
     other.m_rows.clear();
@@ -65,6 +67,7 @@ ClaimRows &ClaimRows::operator=(ClaimRows &&other) noexcept
         m_size = other.m_size;
         m_rows = std::move(other.m_rows);
         m_read = other.m_read.load();
+        m_loose = other.m_loose;
         other.forgetText();
         other.m_rows.clear();
     }
@@ -79,15 +82,16 @@ void ClaimRows::forgetText()
     m_read = false;
 }
 
-ClaimRows ClaimRows::fromListText(QByteArray listText)
+ClaimRows ClaimRows::fromListText(QByteArray listText, LooseElement loose)
 {
     const qsizetype size = listText.size();
-    return fromListText(std::move(listText), 0, size);
+    return fromListText(std::move(listText), 0, size, loose);
 }
 
-ClaimRows ClaimRows::fromListText(QByteArray block, qsizetype begin, qsizetype size)
+ClaimRows ClaimRows::fromListText(QByteArray block, qsizetype begin, qsizetype size, LooseElement loose)
 {
     ClaimRows rows;
+    rows.m_loose = loose;
     // An empty list is kept as no rows, so a text always holds a row.
     const QByteArrayView text = QByteArrayView(block).sliced(begin, size);
     qsizetype i = text.indexOf('[') + 1;
@@ -117,8 +121,14 @@ const QList<Json> &ClaimRows::rows() const
             if (list.is_array()) {
                 auto &elements = list.get_ref<Json::array_t &>();
                 rows.reserve(static_cast<qsizetype>(elements.size()));
-                for (Json &element : elements)
-                    rows.append(element.is_array() ? std::move(element) : Json::array());
+                for (Json &element : elements) {
+                    if (element.is_array())
+                        rows.append(std::move(element));
+                    else if (m_loose == LooseElement::OneCellRow)
+                        rows.append(Json::array({std::move(element)}));
+                    else
+                        rows.append(Json::array());
+                }
             }
             m_rows = std::move(rows);
         } catch (const Json::exception &e) {
@@ -147,7 +157,8 @@ void ClaimRows::clear()
 
 bool ClaimRows::operator==(const ClaimRows &other) const
 {
-    if (!m_listText.isNull() && !other.m_listText.isNull() && listText() == other.listText())
+    if (!m_listText.isNull() && !other.m_listText.isNull() && m_loose == other.m_loose
+        && listText() == other.listText())
         return true;
     return rows() == other.rows();
 }

@@ -36,13 +36,17 @@ public:
     ClaimRows &operator=(ClaimRows &&other) noexcept;
     ~ClaimRows() = default;
 
+    // What an element of the list that is no list becomes: an empty row (the
+    // records' rule) or a row of that one element (the closed lists' rule).
+    enum class LooseElement : quint8 { EmptyRow, OneCellRow };
+
     // The JSON text of a list exactly as the backend sent it; it must be a
-    // valid JSON list. A non-list element reads as an empty row; an empty
-    // list is kept as no rows.
-    static ClaimRows fromListText(QByteArray listText);
+    // valid JSON list. An empty list is kept as no rows.
+    static ClaimRows fromListText(QByteArray listText, LooseElement loose = LooseElement::EmptyRow);
     // The same, for the `size` bytes at `begin` of a block that holds the
     // texts of several lists (the lists of one claim share one block).
-    static ClaimRows fromListText(QByteArray block, qsizetype begin, qsizetype size);
+    static ClaimRows fromListText(QByteArray block, qsizetype begin, qsizetype size,
+                                  LooseElement loose = LooseElement::EmptyRow);
     // True while the rows are still the text they were read from.
     bool isUnread() const { return !m_listText.isNull(); }
 
@@ -109,6 +113,7 @@ private:
     mutable QList<Json> m_rows;
     // Set once `m_rows` holds the rows of `m_listText`.
     mutable std::atomic<bool> m_read{false};
+    LooseElement m_loose = LooseElement::EmptyRow;
 };
 
 // Tab label -> investigator name, in the order the backend gave them.

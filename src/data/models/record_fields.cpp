@@ -67,6 +67,7 @@ QString textOf(const FieldValue &value)
 FieldValue FieldValue::of(const Json *value)
 {
     FieldValue v;
+    v.present = value != nullptr;
     if (!value || value->is_null())
         return v;
     v.json = value;
@@ -336,7 +337,8 @@ void notAnObject(const char *recordName, const char *kindName)
 }
 
 KeyIndex::KeyIndex(std::vector<const char *> keys)
-    : m_size(keys.size())
+    : m_keys(keys)
+    , m_size(keys.size())
 {
     m_slots.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i)

@@ -44,6 +44,8 @@ struct FieldMember {
 struct FieldValue {
     enum class Kind : quint8 { Missing, Flag, Integer, Unsigned, Real, Text, List, Map };
     Kind kind = Kind::Missing;
+    // The key was there, also when its value is null.
+    bool present = false;
     union {
         bool flag;
         qint64 integer;          // every whole number in the signed range
@@ -159,8 +161,11 @@ public:
     KeyIndex(std::vector<const char *> keys);
     int slotOf(std::string_view key) const;
     size_t size() const { return m_size; }
+    // The keys in slot order.
+    const std::vector<const char *> &keys() const { return m_keys; }
 
 private:
+    std::vector<const char *> m_keys;
     std::unordered_map<std::string_view, int> m_slots;
     size_t m_size;
 };

@@ -6,7 +6,9 @@
 #include "core/utils/stored_time.h"
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
+#include "data/models/record_readings.h"
 #include "data/services/backend_answer.h"
+#include "data/services/list_answer.h"
 #include "data/services/auth_service.h"
 #include "data/services/role_based_auth.h"
 #include "platform/clock.h"
@@ -24,8 +26,6 @@ void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
 void warn(const QString &line) { qCWarning(lcClaims).noquote() << line; }
 
 QString text(const Json &value) { return dumpJsonText(value); }
-
-QString kindOf(const Json &value) { return QString::fromUtf8(value.type_name()); }
 
 QString errorKind(const std::exception &error)
 {
@@ -50,56 +50,48 @@ void warnException(const char *operation, const std::exception &e)
         warn(QStringLiteral("🔥 Client Exception details: ") + errorText(e));
 }
 
-// Only objects are claims; anything else in the list is skipped, so one bad
-// element does not hide the others.
-Json objectsOnly(const Json &array, const QString &source)
-{
-    Json claims = Json::array();
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (array[i].is_object())
-            claims.push_back(array[i]);
-        else
-            warn(QStringLiteral("⚠️ Skipped element %1 of %2: expected a claim object, got %3")
-                     .arg(i)
-                     .arg(source, kindOf(array[i])));
-    }
-    return claims;
-}
-
-// What a worker thread made of a closed list.
+template <typename Record>
 struct ClosedList {
-    Json claims = Json::array();
+    ClosedClaimReaders::Result<Record> result;
     std::exception_ptr failure;
 };
 
-// Runs on a worker thread: the closed lists hold thousands of claims. A bare
-// array or an array under "data" is the list; an answer of any other shape
-// is a failure, never an empty list.
-ClosedList readClosedList(HttpResponse response, QString source)
+// Runs on a worker thread: the closed lists hold thousands of claims, read
+// straight from the reply's bytes. A bare array or an array under "data" is
+// the list; an answer of any other shape is a failure, never an empty list.
+// Only objects are claims: anything else in the list is skipped and logged
+// here, so one bad element does not hide the others; a claim the store's
+// rules refuse is kept as a reason for the caller.
+template <typename Record, typename Reading>
+ClosedList<Record> readClosedList(HttpResponse response, QString source)
 {
-    ClosedList list;
+    ClosedList<Record> list;
     try {
-        const Json decoded = BackendAnswer::ofRead(response);
-        const Json *array = decoded.is_array() ? &decoded : nullptr;
-        if (decoded.is_object()) {
-            const auto data = decoded.find("data");
-            if (data != decoded.end() && data->is_array())
-                array = &*data;
+        ClaimListAnswer<Record> answer = ListAnswer::read<Record, Reading>(std::move(response));
+        ListAnswer::requireListUnderData(answer, QStringLiteral("The server answered unexpectedly (no list of claims)"));
+        qsizetype notObjects = 0;
+        for (const auto &skipped : answer.skipped) {
+            if (skipped.notAnObject) {
+                warn(QStringLiteral("⚠️ Skipped element %1 of %2: expected a claim object, got %3")
+                         .arg(skipped.index)
+                         .arg(source, QString::fromUtf8(skipped.notAnObject)));
+                ++notObjects;
+                continue;
+            }
+            // Counted among the objects, as the store counts the claims it received.
+            list.result.skipped.append(ClosedClaimReaders::skipReason(skipped.index - notObjects, skipped.reason));
         }
-        // "Done, nothing to list" is an empty list; any other shape is not.
-        const Json *success = decoded.is_object() ? JsonRead::find(decoded, "success") : nullptr;
-        if (!array && success && *success == Json(true) && !decoded.contains("data"))
-            return list;
-        if (!array) {
-            const QString said = BackendAnswer::messageOf(decoded);
-            throw ServerException(said.isEmpty() ? QStringLiteral("The server answered unexpectedly (no list of claims)")
-                                                 : said);
-        }
-        list.claims = objectsOnly(*array, source);
+        list.result.records = std::move(answer.records);
     } catch (...) {
         list.failure = std::current_exception();
     }
     return list;
+}
+
+template <typename Record>
+qsizetype receivedCount(const ClosedClaimReaders::Result<Record> &result)
+{
+    return result.records.size() + result.skipped.size();
 }
 
 QString describe(const std::exception &error)
@@ -109,13 +101,14 @@ QString describe(const std::exception &error)
     return errorText(error);
 }
 
-QCoro::Task<Json> readClosedOffThread(HttpResponse response, QString source)
+template <typename Record, typename Reading>
+QCoro::Task<ClosedClaimReaders::Result<Record>> readClosedOffThread(HttpResponse response, QString source)
 {
-    auto future = QtConcurrent::run(&readClosedList, std::move(response), std::move(source));
-    ClosedList list = co_await future;
+    auto future = QtConcurrent::run(&readClosedList<Record, Reading>, std::move(response), std::move(source));
+    ClosedList<Record> list = co_await future;
     if (list.failure)
         std::rethrow_exception(list.failure);
-    co_return std::move(list.claims);
+    co_return std::move(list.result);
 }
 
 struct ClosedFetch {
@@ -125,14 +118,18 @@ struct ClosedFetch {
     const char *exceptionLine;
 };
 
-QCoro::Task<Json> fetchClosedViaRestClient(ClosedFetch fetch)
+template <typename Record>
+QCoro::Task<ClosedClaimReaders::Result<Record>> fetchClosedViaRestClient(ClosedFetch fetch)
 {
     try {
         log(QString::fromUtf8(fetch.startLine));
         const QueryItems query{{QStringLiteral("collection"), QStringLiteral("claims")}};
         HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
-        Json claims = co_await readClosedOffThread(std::move(response), QString::fromUtf8(fetch.path));
-        log(QStringLiteral("✅ Successfully fetched %1 closed %2 claims").arg(claims.size()).arg(QString::fromUtf8(fetch.lineName)));
+        ClosedClaimReaders::Result<Record> claims = co_await readClosedOffThread<Record, record_fields::ClosedReading<Record>>(
+            std::move(response), QString::fromUtf8(fetch.path));
+        log(QStringLiteral("✅ Successfully fetched %1 closed %2 claims")
+                .arg(receivedCount(claims))
+                .arg(QString::fromUtf8(fetch.lineName)));
         co_return claims;
     } catch (const std::exception &e) {
         warn(QString::fromUtf8(fetch.exceptionLine) + describe(e));
@@ -344,7 +341,7 @@ ClaimService &ClaimService::instance()
     return service;
 }
 
-QCoro::Task<Json> ClaimService::fetchClosedHealthClaims()
+QCoro::Task<ClosedClaimReaders::Result<HealthClaim>> ClaimService::fetchClosedHealthClaims()
 {
     try {
         log(QStringLiteral("=== FETCH CLOSED HEALTH CLAIMS ==="));
@@ -355,7 +352,9 @@ QCoro::Task<Json> ClaimService::fetchClosedHealthClaims()
         HttpResponse response = co_await HttpSender::send(HttpRequest::get(url, std::move(headers)));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
         log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
-        Json claims = co_await readClosedOffThread(std::move(response), QStringLiteral("/api/fetch-close-health"));
+        ClosedClaimReaders::Result<HealthClaim> claims
+            = co_await readClosedOffThread<HealthClaim, record_fields::RecordReading<HealthClaim>>(
+                std::move(response), QStringLiteral("/api/fetch-close-health"));
         log(QStringLiteral("✅ Successfully fetched closed health claims"));
         co_return claims;
     } catch (const std::exception &e) {
@@ -364,15 +363,15 @@ QCoro::Task<Json> ClaimService::fetchClosedHealthClaims()
     }
 }
 
-QCoro::Task<Json> ClaimService::fetchClosedODClaims()
+QCoro::Task<ClosedClaimReaders::Result<MotorClaim>> ClaimService::fetchClosedODClaims()
 {
-    return fetchClosedViaRestClient({"=== FETCH CLOSED OD CLAIMS ===", "/api/fetch-close-od", "OD",
+    return fetchClosedViaRestClient<MotorClaim>({"=== FETCH CLOSED OD CLAIMS ===", "/api/fetch-close-od", "OD",
                                      "🔥 Exception in fetchClosedODClaims: "});
 }
 
-QCoro::Task<Json> ClaimService::fetchClosedMACTClaims()
+QCoro::Task<ClosedClaimReaders::Result<TPPClaim>> ClaimService::fetchClosedMACTClaims()
 {
-    return fetchClosedViaRestClient({"=== FETCH CLOSED MACT CLAIMS ===", "/api/fetch-close-mact", "MACT",
+    return fetchClosedViaRestClient<TPPClaim>({"=== FETCH CLOSED MACT CLAIMS ===", "/api/fetch-close-mact", "MACT",
                                      "🔥 Exception in fetchClosedMACTClaims: "});
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/enums/claim_types.h"
 #include "core/utils/json.h"
+#include "data/models/closed_claim_readers.h"
 #include "data/services/backend_answer.h"
 
 #include <QDateTime>
@@ -38,12 +39,15 @@ public:
 
     static ClaimService &instance();
 
-    // Closed claims as a JSON array of claim objects, read off the GUI
-    // thread. Elements that are not objects are skipped and logged. A failed
-    // fetch throws as MongoService's do; it never reads as an empty list.
-    QCoro::Task<Json> fetchClosedHealthClaims();
-    QCoro::Task<Json> fetchClosedODClaims();
-    QCoro::Task<Json> fetchClosedMACTClaims();
+    // Closed claims read straight from the answer's bytes off the GUI
+    // thread, health claims by their own rules and the others by the claim
+    // store's stricter ones (ClosedClaimReaders). Elements that are not
+    // objects are skipped and logged; a claim the rules refuse is left out
+    // with its reason. A failed fetch throws as MongoService's do; it never
+    // reads as an empty list.
+    QCoro::Task<ClosedClaimReaders::Result<HealthClaim>> fetchClosedHealthClaims();
+    QCoro::Task<ClosedClaimReaders::Result<MotorClaim>> fetchClosedODClaims();
+    QCoro::Task<ClosedClaimReaders::Result<TPPClaim>> fetchClosedMACTClaims();
 
     // Success when the backend closed the claim (BackendAnswer::ofWrite),
     // else the message to show. Sends nothing when the signed-in user may not

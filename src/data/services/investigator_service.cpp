@@ -6,6 +6,7 @@
 #include "core/utils/logging.h"
 #include "data/services/api_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/list_answer.h"
 #include "platform/clock.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,14 +21,6 @@ void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
 void warn(const QString &line) { qCWarning(lcClaims).noquote() << line; }
 
 QString kindOf(const Json &value) { return QString::fromUtf8(value.type_name()); }
-
-QString claimNumberOf(const Json &row)
-{
-    const Json *number = JsonRead::find(row, "claim_no");
-    if (!number)
-        return QStringLiteral("null");
-    return jsonValueText(*number);
-}
 
 QString keyList(const Json &map)
 {
@@ -76,17 +69,6 @@ const ClaimsFetch kClosed{"📡 Fetching closed claims for investigator: ",
                           "🔍 InvestigatorService: Processed %1 closed claims",
                           "🔥 Exception while fetching closed claims: "};
 
-bool isHealthRow(const Json &row)
-{
-    for (const char *key : {"date_of_admission", "insured_tab", "hospital_tab", "pharmacy_tab", "pathology_tab",
-                            "radiology_tab"}) {
-        if (row.contains(key))
-            return true;
-    }
-    const auto claimOf = row.find("claim_of");
-    return claimOf != row.end() && claimOf->is_string() && claimOf->get_ref<const std::string &>() == "HEALTH";
-}
-
 // An investigator's claims as a worker thread read them.
 struct ReadClaims {
     QList<InvestigatorClaim> claims;
@@ -113,34 +95,43 @@ const Json &rowsOf(const Json &decoded, bool underData)
     throw ServerException(said.isEmpty() ? QStringLiteral("The server answered unexpectedly (no list)") : said);
 }
 
-// Runs on a worker thread: an investigator may hold thousands of claims.
+// Runs on a worker thread: an investigator may hold thousands of claims,
+// read straight from the reply's bytes, each row by its line's rules.
 ReadClaims readClaims(HttpResponse response, ClaimsFetch fetch)
 {
     ReadClaims read;
     try {
-        const Json decoded = BackendAnswer::ofRead(response);
-        const Json &rows = rowsOf(decoded, true);
-        log(QString::fromUtf8(fetch.countLine).arg(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const Json &row = rows[i];
-            qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.rowLine) + kindOf(row);
+        using record_fields::InvestigatorReading;
+        ClaimListAnswer<InvestigatorListEntry> answer
+            = ListAnswer::read<InvestigatorListEntry, InvestigatorReading>(std::move(response));
+        ListAnswer::requireListUnderData(answer, QStringLiteral("The server answered unexpectedly (no list)"));
+        log(QString::fromUtf8(fetch.countLine).arg(answer.elementCount));
+        // The rows in list order: the skipped ones by their index, the others in turn.
+        qsizetype nextSkip = 0;
+        qsizetype nextRecord = 0;
+        for (qsizetype i = 0; i < answer.elementCount; ++i) {
+            const auto *skipped = nextSkip < answer.skipped.size() && answer.skipped[nextSkip].index == i
+                                      ? &answer.skipped[nextSkip++]
+                                      : nullptr;
+            const char *kind = skipped && skipped->notAnObject ? skipped->notAnObject : "object";
+            qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.rowLine) + QString::fromUtf8(kind);
             // One malformed row is skipped; the investigator's other claims still show.
-            if (!row.is_object()) {
-                warn(QStringLiteral("⚠️ Skipped row %1: expected a claim object, got %2").arg(i).arg(kindOf(row)));
+            if (skipped && skipped->notAnObject) {
+                warn(QStringLiteral("⚠️ Skipped row %1: expected a claim object, got %2").arg(i).arg(QString::fromUtf8(kind)));
                 continue;
             }
-            try {
-                InvestigatorClaim claim = InvestigatorService::classify(row);
-                switch (claim.index()) {
-                case 0: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.mactLine) + claimNumberOf(row); break;
-                case 1: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.odLine) + claimNumberOf(row); break;
-                case 2: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.healthLine) + claimNumberOf(row); break;
-                default: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.otherLine) + keyList(row); break;
-                }
-                read.claims.append(std::move(claim));
-            } catch (const AppException &e) {
-                warn(QStringLiteral("⚠️ Skipped row %1 (claim %2): %3").arg(i).arg(claimNumberOf(row), e.message()));
+            if (skipped) {
+                warn(QStringLiteral("⚠️ Skipped row %1 (claim %2): %3").arg(i).arg(skipped->claimNumber, skipped->reason));
+                continue;
             }
+            InvestigatorListEntry &entry = answer.records[nextRecord++];
+            switch (entry.claim.index()) {
+            case 0: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.mactLine) + entry.claimNumber; break;
+            case 1: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.odLine) + entry.claimNumber; break;
+            case 2: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.healthLine) + entry.claimNumber; break;
+            default: qCDebug(lcClaims).noquote() << QString::fromUtf8(fetch.otherLine) + keyList(std::get<Json>(entry.claim)); break;
+            }
+            read.claims.append(std::move(entry.claim));
         }
     } catch (...) {
         read.claims.clear();
@@ -237,13 +228,9 @@ InvestigatorService &InvestigatorService::instance()
 
 InvestigatorClaim InvestigatorService::classify(const Json &row)
 {
-    if (row.contains("mact_no"))
-        return MACTClaim::fromMap(row);
-    if (row.contains("vehicle_make"))
-        return ODClaim::fromMap(row);
-    if (isHealthRow(row))
-        return HealthClaim::fromMap(row);
-    return row;
+    if (!row.is_object())
+        return row;
+    return record_fields::InvestigatorReading::fromMap(row).claim;
 }
 
 std::optional<qint64> InvestigatorService::tatDays(const QString &allocationDate, const QString &closeDate,

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "data/models/health_claim.h"
-#include "data/models/mact_claim.h"
-#include "data/models/od_claim.h"
+#include "data/models/investigator_claim.h"
 
 #include <QDate>
 #include <QList>
@@ -13,10 +11,6 @@
 
 #include <optional>
 #include <variant>
-
-// One claim assigned to an investigator: the record of its line, or the
-// backend's map when the row has no known shape.
-using InvestigatorClaim = std::variant<MACTClaim, ODClaim, HealthClaim, Json>;
 
 // One investigator's figures.
 struct InvestigatorStats {

@@ -463,29 +463,32 @@ void TestClaimService::closedFetches()
     QFETCH(QString, failure);
     m_backend->onJson(QStringLiteral("GET"), path, status, body);
     auto &service = ClaimService::instance();
-    auto fetch = [&] {
-        if (path.endsWith(QLatin1String("health")))
-            return service.fetchClosedHealthClaims();
-        if (path.endsWith(QLatin1String("od")))
-            return service.fetchClosedODClaims();
-        return service.fetchClosedMACTClaims();
+    // The claim numbers of the records the fetch answered.
+    auto fetchNumbers = [&] {
+        QStringList numbers;
+        if (path.endsWith(QLatin1String("health"))) {
+            for (const auto &claim : awaitTask(service.fetchClosedHealthClaims()).records)
+                numbers << claim.claim_no;
+        } else if (path.endsWith(QLatin1String("od"))) {
+            for (const auto &claim : awaitTask(service.fetchClosedODClaims()).records)
+                numbers << claim.claim_no;
+        } else {
+            for (const auto &claim : awaitTask(service.fetchClosedMACTClaims()).records)
+                numbers << claim.claim_no;
+        }
+        return numbers;
     };
     if (!failure.isEmpty()) {
         // A failure is passed on, never turned into an empty list.
         try {
-            awaitTask(fetch());
+            fetchNumbers();
             QFAIL("the failed fetch answered a list");
         } catch (const AppException &e) {
             QVERIFY2(e.message().contains(failure), qPrintable(e.message()));
         }
         return;
     }
-    const Json claims = awaitTask(fetch());
-    QVERIFY(claims.is_array());
-    QStringList numbers;
-    for (const auto &claim : claims)
-        numbers << toQString(claim["claim_no"].get<std::string>());
-    QCOMPARE(numbers, claimNumbers);
+    QCOMPARE(fetchNumbers(), claimNumbers);
 
     const auto request = m_backend->lastRequest();
     QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);

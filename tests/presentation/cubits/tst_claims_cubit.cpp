@@ -9,7 +9,7 @@
 #include "platform/preferences.h"
 #include "presentation/cubits/claims/claim_form_cubit.h"
 #include "presentation/cubits/claims/claims_cubit.h"
-#include "presentation/cubits/claims/closed_claim_readers.h"
+#include "data/models/closed_claim_readers.h"
 #include "support/await.h"
 #include "support/claim_numbers.h"
 #include "support/fake_backend.h"

@@ -7,10 +7,9 @@
 #include "data/services/claim_service.h"
 #include "data/services/mongo_service.h"
 #include "platform/clock.h"
-#include "presentation/cubits/claims/closed_claim_readers.h"
+#include "data/models/closed_claim_readers.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -251,16 +250,12 @@ QCoro::Task<> ClaimsCubit::loadClosedHealthClaims()
     try {
         logger.info(QStringLiteral("Force refresh: true"));
         logger.info(QStringLiteral("Fetching closed Health claims from the backend"));
-        Json maps = co_await ClaimService::instance().fetchClosedHealthClaims();
+        // Read into records off the GUI thread, straight from the answer.
+        ClosedClaimReaders::Result<HealthClaim> result = co_await ClaimService::instance().fetchClosedHealthClaims();
         if (!self)
             co_return;
-        logger.info(QStringLiteral("Received ") + count(static_cast<qsizetype>(maps.size()))
+        logger.info(QStringLiteral("Received ") + count(result.records.size() + result.skipped.size())
                     + QStringLiteral(" closed Health claims from API"));
-        // Thousands of maps become records on a worker thread.
-        auto reading = QtConcurrent::run(&ClosedClaimReaders::readHealthList, std::move(maps));
-        ClosedClaimReaders::Result<HealthClaim> result = co_await reading;
-        if (!self)
-            co_return;
         logSkipped(logger, result, QStringLiteral("Health"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed Health claims"));
         publishLoaded({.closedHealthClaims = std::move(result.records)});
@@ -287,15 +282,12 @@ QCoro::Task<> ClaimsCubit::loadClosedODClaims()
     ClaimsCacheData snapshot;
     try {
         logger.info(QStringLiteral("Fetching closed OD claims from the backend"));
-        Json maps = co_await ClaimService::instance().fetchClosedODClaims();
+        // Read into records off the GUI thread, straight from the answer.
+        ClosedClaimReaders::Result<MotorClaim> result = co_await ClaimService::instance().fetchClosedODClaims();
         if (!self)
             co_return;
-        logger.info(QStringLiteral("Received ") + count(static_cast<qsizetype>(maps.size()))
+        logger.info(QStringLiteral("Received ") + count(result.records.size() + result.skipped.size())
                     + QStringLiteral(" closed OD claims from API"));
-        auto reading = QtConcurrent::run(&ClosedClaimReaders::readMotorList, std::move(maps));
-        ClosedClaimReaders::Result<MotorClaim> result = co_await reading;
-        if (!self)
-            co_return;
         logSkipped(logger, result, QStringLiteral("OD"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed Motor claims"));
         publishLoaded({.closedMotorClaims = std::move(result.records)});
@@ -323,15 +315,12 @@ QCoro::Task<> ClaimsCubit::loadClosedMACTClaims()
     try {
         logger.info(QStringLiteral("Force refresh: true"));
         logger.info(QStringLiteral("Fetching closed MACT claims from the backend"));
-        Json maps = co_await ClaimService::instance().fetchClosedMACTClaims();
+        // Read into records off the GUI thread, straight from the answer.
+        ClosedClaimReaders::Result<TPPClaim> result = co_await ClaimService::instance().fetchClosedMACTClaims();
         if (!self)
             co_return;
-        logger.info(QStringLiteral("Received ") + count(static_cast<qsizetype>(maps.size()))
+        logger.info(QStringLiteral("Received ") + count(result.records.size() + result.skipped.size())
                     + QStringLiteral(" closed MACT claims from API"));
-        auto reading = QtConcurrent::run(&ClosedClaimReaders::readTPPList, std::move(maps));
-        ClosedClaimReaders::Result<TPPClaim> result = co_await reading;
-        if (!self)
-            co_return;
         logSkipped(logger, result, QStringLiteral("MACT"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed TPP claims"));
         publishLoaded({.closedTPPClaims = std::move(result.records)});
