@@ -1,7 +1,8 @@
 // The claim list readers of the three lines on a backend answer: a bare list
 // or a list under "data", read by copy and by move, each record written back
 // to its map form and read again; and the fast list reader, which must agree
-// with the map-form road on every answer.
+// with the map-form road on every answer, also with the claim store's
+// strict closed rules and on an investigator's mixed rows.
 #include "fuzz_support.h"
 
 #include "core/exceptions/text_exception.h"
@@ -10,8 +11,11 @@
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
 
-#include <optional>
 #include "data/models/claim_list_reader.h"
+#include "data/models/closed_claim_readers.h"
+#include "data/models/investigator_claim.h"
+
+#include <optional>
 
 namespace {
 template <typename Record>
@@ -26,24 +30,32 @@ void readLine(const Json &list)
         Fuzz::expect(Record::fromMap(map) == record, "a record's map form reads back to the same record");
     }
 }
-template <typename Record>
+template <typename Record, typename Reading = record_fields::RecordReading<Record>>
 void compareReaders(const QByteArray &bytes)
 {
     std::optional<ClaimListAnswer<Record>> fast;
     std::optional<ClaimListAnswer<Record>> reference;
     try {
-        fast = ClaimListReader::read<Record>(bytes);
+        fast = ClaimListReader::read<Record, Reading>(bytes);
     } catch (const std::exception &) {
     }
     try {
-        reference = ClaimListReader::readWithMapForms<Record>(bytes);
+        reference = ClaimListReader::readWithMapForms<Record, Reading>(bytes);
     } catch (const std::exception &) {
     }
     Fuzz::expect(fast.has_value() == reference.has_value(), "both list readers accept or refuse an answer");
     if (fast && reference) {
         Fuzz::expect(fast->shape == reference->shape, "both list readers see the same shape");
+        Fuzz::expect(fast->wrapping == reference->wrapping, "both list readers see the same wrapping");
         Fuzz::expect(fast->records == reference->records, "both list readers give the same records");
         Fuzz::expect(fast->skipped.size() == reference->skipped.size(), "both list readers skip the same elements");
+        for (qsizetype i = 0; i < std::min(fast->skipped.size(), reference->skipped.size()); ++i) {
+            const auto &a = fast->skipped[i];
+            const auto &b = reference->skipped[i];
+            Fuzz::expect(a.index == b.index && a.claimNumber == b.claimNumber && a.reason == b.reason
+                             && QByteArray(a.notAnObject) == QByteArray(b.notAnObject),
+                         "both list readers skip for the same reason");
+        }
     }
     // Read in pieces on two threads, however small the answer.
     std::optional<ClaimListAnswer<Record>> inPieces;
@@ -83,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     compareReaders<HealthClaim>(bytes);
     compareReaders<ODClaim>(bytes);
     compareReaders<MACTClaim>(bytes);
+    compareReaders<MotorClaim, record_fields::ClosedReading<MotorClaim>>(bytes);
+    compareReaders<TPPClaim, record_fields::ClosedReading<TPPClaim>>(bytes);
+    compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
     Json decoded;
     try {
         decoded = parseJson(bytes);

@@ -1,11 +1,15 @@
-// The fast list reader against the map-form reader (`fromMap`): on the demo
+// The fast list reader against the map-form reader (`fromMap`, the claim
+// store's strict closed readers, an investigator's mixed rows): on the demo
 // claims, on a list holding every kind of bad value under every key, and on
 // answers that are not JSON, both must give equal records, equal skips and
 // equal failures.
+#include "core/exceptions/app_exception.h"
 #include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
 #include "data/models/claim_list_reader.h"
+#include "data/models/closed_claim_readers.h"
 #include "data/models/health_claim.h"
+#include "data/models/investigator_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
 
@@ -26,6 +30,8 @@ private Q_SLOTS:
     void everyBadValue();
     void handWrittenAnswers_data();
     void handWrittenAnswers();
+    void investigatorMix_data();
+    void investigatorMix();
     void notJsonFailsAlike_data();
     void notJsonFailsAlike();
     void rowsStayTextUntilRead();
@@ -43,19 +49,50 @@ QByteArray textOf(const Json &value, int indent = -1)
 
 // The map-form road as the services ran it before: parse, then `fromMap`
 // element by element.
-template <typename Record>
+template <typename Record, typename Reading>
 ClaimListAnswer<Record> readByMapForms(const QByteArray &bytes)
 {
-    return ClaimListReader::readWithMapForms<Record>(bytes);
+    return ClaimListReader::readWithMapForms<Record, Reading>(bytes);
 }
 
 template <typename Record>
-QString skipsText(const ClaimListAnswer<Record> &answer)
+QStringList skipsText(const ClaimListAnswer<Record> &answer)
 {
     QStringList lines;
     for (const auto &skip : answer.skipped)
-        lines << QStringLiteral("%1 %2: %3").arg(skip.index).arg(skip.claimNumber, skip.reason);
-    return lines.join(QLatin1Char('\n'));
+        lines << QStringLiteral("%1 %2 (%3): %4")
+                     .arg(skip.index)
+                     .arg(skip.claimNumber, QString::fromUtf8(skip.notAnObject ? skip.notAnObject : "object"),
+                          skip.reason);
+    return lines;
+}
+
+template <typename Record>
+Json formOf(const Record &record)
+{
+    return record.toMap();
+}
+
+// The line, the record's map form (or the kept map) and the logged claim number.
+Json formOf(const InvestigatorListEntry &entry)
+{
+    const Json claim = std::visit(
+        [](const auto &c) -> Json {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, Json>)
+                return c;
+            else
+                return c.toMap();
+        },
+        entry.claim);
+    return Json{{"line", entry.claim.index()}, {"claim", claim}, {"claimNumber", toUtf8(entry.claimNumber)}};
+}
+
+QString wrappingText(const ClaimListWrapping &wrapping)
+{
+    return QStringLiteral("success %1, data %2, message \"%3\"")
+        .arg(wrapping.success)
+        .arg(int(wrapping.data))
+        .arg(wrapping.message);
 }
 
 // Equal shapes, counts, skips and records; records are compared by their
@@ -64,26 +101,81 @@ template <typename Record>
 void compareAnswers(const ClaimListAnswer<Record> &fast, const ClaimListAnswer<Record> &reference)
 {
     QCOMPARE(int(fast.shape), int(reference.shape));
+    QCOMPARE(wrappingText(fast.wrapping), wrappingText(reference.wrapping));
     QCOMPARE(fast.elementCount, reference.elementCount);
-    QCOMPARE(skipsText(fast), skipsText(reference));
+    // Line by line, so a failure shows the skip that differs.
+    const QStringList fastSkips = skipsText(fast);
+    const QStringList referenceSkips = skipsText(reference);
+    for (qsizetype i = 0; i < std::min(fastSkips.size(), referenceSkips.size()); ++i)
+        QCOMPARE(fastSkips[i], referenceSkips[i]);
+    QCOMPARE(fastSkips.size(), referenceSkips.size());
     QCOMPARE(fast.records.size(), reference.records.size());
     for (qsizetype i = 0; i < fast.records.size(); ++i) {
-        QCOMPARE(dumpJsonText(fast.records[i].toMap()), dumpJsonText(reference.records[i].toMap()));
+        QCOMPARE(dumpJsonText(formOf(fast.records[i])), dumpJsonText(formOf(reference.records[i])));
         QVERIFY2(fast.records[i] == reference.records[i], qPrintable(QStringLiteral("record %1").arg(i)));
     }
 }
 
+// The claim store's readers of a list of maps, as the closed lists were read
+// before: the objects of the answer's list, then one element at a time.
 template <typename Record>
-void compareReaders(const QByteArray &bytes)
+ClosedClaimReaders::Result<Record> readStoreList(const Json &objects)
 {
-    const ClaimListAnswer<Record> reference = readByMapForms<Record>(bytes);
-    const ClaimListAnswer<Record> fast = ClaimListReader::read<Record>(bytes);
-    compareAnswers(fast, reference);
-    // And the map-form road's own list reader agrees on what it keeps.
-    if (reference.shape == ClaimListShape::Bare)
-        QCOMPARE(Record::listFromJson(parseJson(bytes)), reference.records);
+    if constexpr (std::is_same_v<Record, MotorClaim>)
+        return ClosedClaimReaders::readMotorList(objects);
+    else if constexpr (std::is_same_v<Record, TPPClaim>)
+        return ClosedClaimReaders::readTPPList(objects);
+    else
+        return ClosedClaimReaders::readHealthList(objects);
 }
 
+template <typename Record>
+void compareWithStoreList(const QByteArray &bytes, const ClaimListAnswer<Record> &answer)
+{
+    const Json data = parseJson(bytes);
+    const Json *list = data.is_array() ? &data : nullptr;
+    if (data.is_object() && data.contains("data") && data["data"].is_array())
+        list = &data["data"];
+    if (!list)
+        return;
+    Json objects = Json::array();
+    for (const Json &element : *list) {
+        if (element.is_object())
+            objects.push_back(element);
+    }
+    const ClosedClaimReaders::Result<Record> store = readStoreList<Record>(objects);
+    QStringList skipped;
+    qsizetype notObjects = 0;
+    for (const auto &skip : answer.skipped) {
+        if (skip.notAnObject)
+            ++notObjects;
+        else
+            skipped << ClosedClaimReaders::skipReason(skip.index - notObjects, skip.reason);
+    }
+    QCOMPARE(skipped, store.skipped);
+    QVERIFY(answer.records == store.records);
+}
+
+template <typename Record, typename Reading = record_fields::RecordReading<Record>>
+void compareReaders(const QByteArray &bytes)
+{
+    const ClaimListAnswer<Record> reference = readByMapForms<Record, Reading>(bytes);
+    const ClaimListAnswer<Record> fast = ClaimListReader::read<Record, Reading>(bytes);
+    compareAnswers(fast, reference);
+    if (QTest::currentTestFailed())
+        return;
+    // And the map-form road's own list readers agree on what they keep.
+    if constexpr (std::is_same_v<Reading, record_fields::RecordReading<Record>>) {
+        if (reference.shape == ClaimListShape::Bare)
+            QCOMPARE(Record::listFromJson(parseJson(bytes)), reference.records);
+    }
+    if constexpr (std::is_same_v<Reading, record_fields::ClosedReading<Record>>
+                  || std::is_same_v<Record, HealthClaim>)
+        compareWithStoreList(bytes, fast);
+}
+
+// The three lines by their own rules, the closed lists by the claim store's,
+// and an investigator's mixed rows.
 void compareAllLines(const QByteArray &bytes)
 {
     compareReaders<HealthClaim>(bytes);
@@ -93,6 +185,15 @@ void compareAllLines(const QByteArray &bytes)
     if (QTest::currentTestFailed())
         return;
     compareReaders<MACTClaim>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    compareReaders<MotorClaim, record_fields::ClosedReading<MotorClaim>>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    compareReaders<TPPClaim, record_fields::ClosedReading<TPPClaim>>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
 }
 
 Json demoClaimsFile()
@@ -112,7 +213,7 @@ const char *const kValues[] = {
     R"("null")", R"("  ")", R"("tab\there \"quoted\" \\ back")", R"("\u00e9\ud83d\ude00 é")", "[]", "[[]]",
     R"(["a"])", R"([["a","b"],"loose",1,null,{"k":"v"}])", R"([ [ "spaced" , 1.50 ] , [ ] ])",
     R"([["a long cell with \"quotes\", a \\ backslash, \u00e9 and \ud83d\ude00", "twelve bytes"]])", "{}",
-    R"({"Hospital Tab":"Ravi"})", R"({"a":"x","b":"y"})", R"({"a":1})", R"({"a":null})", R"({"a":["x"]})",
+    R"("HEALTH")", R"("HE\u0041LTH")", R"("health")", R"({"Hospital Tab":"Ravi"})", R"({"a":"x","b":"y"})", R"({"a":1})", R"({"a":null})", R"({"a":["x"]})",
 };
 
 // One element per key of any line and value: a claim number, an id and that
@@ -318,6 +419,14 @@ void TestClaimListReader::handWrittenAnswers_data()
     QTest::newRow("success twice") << QByteArray(R"({"success":true,"data":[{"claim_no":"A"}],"success":false})");
     QTest::newRow("object without success") << QByteArray(R"({"data":[{"claim_no":"A"}]})");
     QTest::newRow("scalar answer") << QByteArray(R"("no claims")");
+    // What an answer without a list says.
+    QTest::newRow("message and error") << QByteArray(R"({"message":"m","error":"e"})");
+    QTest::newRow("empty message, then error") << QByteArray(R"({"message":"","error":"e","success":false})");
+    QTest::newRow("message a number, detail") << QByteArray(R"({"message":5,"detail":"d"})");
+    QTest::newRow("error twice") << QByteArray(R"({"error":"a","error":"b","data":null})");
+    QTest::newRow("message, then null") << QByteArray(R"({"message":"x","detail":"d","message":null})");
+    QTest::newRow("escaped message") << QByteArray(R"({"detail":"caf\u00e9 \"down\"","data":7})");
+    QTest::newRow("message beside a list") << QByteArray(R"({"message":"ok","data":[{"claim_no":"A"}]})");
     QTest::newRow("null answer") << QByteArray("null");
     // Repeated keys: the last value counts, at the first key's place.
     QTest::newRow("repeated claim_no") << QByteArray(R"([{"claim_no":"A","claim_no":"B"}])");
@@ -359,6 +468,68 @@ void TestClaimListReader::handWrittenAnswers()
 {
     QFETCH(QByteArray, bytes);
     compareAllLines(bytes);
+}
+
+void TestClaimListReader::investigatorMix_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Every line's keys tell the line: "mact_no" first, then "vehicle_make",
+    // then a health key or "claim_of" "HEALTH"; anything else is kept as it is.
+    QTest::newRow("one of each")
+        << QByteArray(R"([{"claim_no":"M","mact_no":null,"vehicle_make":"X"},{"claim_no":"O","vehicle_make":null},)"
+                      R"({"claim_no":"H","pharmacy_tab":null},{"claim_no":"H2","claim_of":"HEALTH"},)"
+                      R"({"claim_no":7,"claim_of":"health","x":[1,{"y":null}]},"row",{"claim_of":"HE\u0041LTH"}])");
+    QTest::newRow("bad values per line")
+        << QByteArray(R"({"data":[{"claim_no":"M","mact_no":"1","petition":"yes"},)"
+                      R"({"claim_no":["O"],"vehicle_make":"V"},{"claim_no":"H","date_of_admission":5},)"
+                      R"({"claim_no":"H3","insured_tab":"true","investigator_dict":{"T":1}},null,)"
+                      R"({"claim_no":1.50,"vehicle_make":"V","insured_tab":"x"}]})");
+    QTest::newRow("repeated keys") << QByteArray(R"([{"claim_of":"HEALTH","claim_no":"A","claim_of":"OD"},)"
+                                                 R"({"mact_no":"1","claim_no":"B","mact_no":null}])");
+    const Json demo = demoClaimsFile();
+    Json mixed = Json::array();
+    for (size_t i = 0; i < 23; ++i) {
+        for (const char *line : {"health", "od", "mact"}) {
+            if (i < demo[line].size())
+                mixed.push_back(demo[line][i]);
+        }
+    }
+    QTest::newRow("demo lines mixed") << textOf(mixed);
+}
+
+void TestClaimListReader::investigatorMix()
+{
+    QFETCH(QByteArray, bytes);
+    compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
+    // The rows come in their lines, and the lines' records as each line reads them.
+    const auto answer = ClaimListReader::read<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
+    const Json data = parseJson(bytes);
+    const Json &list = data.is_array() ? data : data["data"];
+    qsizetype record = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Json &row = list[i];
+        if (!row.is_object())
+            continue;
+        InvestigatorClaim expected;
+        try {
+            if (row.contains("mact_no"))
+                expected = MACTClaim::fromMap(row);
+            else if (row.contains("vehicle_make"))
+                expected = ODClaim::fromMap(row);
+            else if (row.contains("date_of_admission") || row.contains("insured_tab") || row.contains("hospital_tab")
+                     || row.contains("pharmacy_tab") || row.contains("pathology_tab") || row.contains("radiology_tab")
+                     || (row.contains("claim_of") && row["claim_of"] == "HEALTH"))
+                expected = HealthClaim::fromMap(row);
+            else
+                expected = row;
+        } catch (const DataException &) {
+            continue;
+        }
+        QVERIFY(record < answer.records.size());
+        QVERIFY2(answer.records[record].claim == expected, qPrintable(QStringLiteral("row %1").arg(i)));
+        ++record;
+    }
+    QCOMPARE(record, answer.records.size());
 }
 
 void TestClaimListReader::notJsonFailsAlike_data()
