@@ -1,10 +1,12 @@
 // Throughput of reading claim lists: a backend answer of 10,000 claims of
 // one line, from bytes to records by the fast list reader and by the
 // map-form road (nlohmann), against each parser's parse alone of the same
-// text; and the records' map forms written back to JSON text.
+// text; and the records' map forms written back to JSON text. The closed
+// lists the same way, by the claim store's strict rules.
 #include "claim_answers.h"
 #include "core/utils/json.h"
 #include "data/models/claim_list_reader.h"
+#include "data/models/closed_claim_readers.h"
 #include "data/models/health_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
@@ -131,6 +133,51 @@ void BM_FastListReadOneThread(benchmark::State &state)
     ClaimListReader::setReadingThreads(0);
 }
 
+// A closed list of one line by the claim store's rules, from bytes to
+// records: by the fast list reader, by the same rules over a parsed answer,
+// and as it was read before (parsed, its objects copied out, then read).
+enum class ClosedRoad { Fast, FastOneThread, MapForms, Before };
+
+template <typename Record, ClosedRoad road>
+void BM_ClosedList(benchmark::State &state)
+{
+    using Reading = record_fields::ClosedReading<Record>;
+    const QByteArray bytes = answerBytes(answerText<Record>());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray body(bytes.constData(), bytes.size());
+        state.ResumeTiming();
+        QList<Record> records;
+        if constexpr (road == ClosedRoad::Fast || road == ClosedRoad::FastOneThread) {
+            ClaimListReader::setReadingThreads(road == ClosedRoad::Fast ? 0 : 1);
+            records = ClaimListReader::read<Record, Reading>(std::move(body)).records;
+            ClaimListReader::setReadingThreads(0);
+        } else if constexpr (road == ClosedRoad::MapForms) {
+            records = ClaimListReader::readWithMapForms<Record, Reading>(body).records;
+        } else {
+            const Json answer = parseJson(body);
+            Json objects = Json::array();
+            for (const Json &element : answer) {
+                if (element.is_object())
+                    objects.push_back(element);
+            }
+            if constexpr (std::is_same_v<Record, MotorClaim>)
+                records = ClosedClaimReaders::readMotorList(objects).records;
+            else
+                records = ClosedClaimReaders::readTPPList(objects).records;
+        }
+        benchmark::DoNotOptimize(records);
+        if (records.size() != kRecords)
+            state.SkipWithError("records were skipped");
+        state.PauseTiming();
+        records = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The records' own share: list reading from a parsed answer that stays
 // alive (rows copied), and map forms.
 template <typename Record>
@@ -171,6 +218,16 @@ BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, MACTClaim)->Unit(benchmark::kMillisecon
 BENCHMARK_TEMPLATE(BM_FastListRead, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_FastListReadOneThread, MACTClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_MapFormRoad, MACTClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, MotorClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, MotorClaim, ClosedRoad::Fast)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, MotorClaim, ClosedRoad::FastOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, MotorClaim, ClosedRoad::MapForms)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, MotorClaim, ClosedRoad::Before)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SimdjsonParseOnly, TPPClaim)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, TPPClaim, ClosedRoad::Fast)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, TPPClaim, ClosedRoad::FastOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, TPPClaim, ClosedRoad::MapForms)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ClosedList, TPPClaim, ClosedRoad::Before)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ToMap, HealthClaim)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ListFromJson, ODClaim)->Unit(benchmark::kMillisecond);
