@@ -61,7 +61,7 @@ void compareReaders(const QByteArray &bytes)
     std::optional<ClaimListAnswer<Record>> inPieces;
     ClaimListReader::setReadingThreads(2, 1);
     try {
-        inPieces = ClaimListReader::read<Record>(bytes);
+        inPieces = ClaimListReader::read<Record, Reading>(bytes);
     } catch (const std::exception &) {
     }
     ClaimListReader::setReadingThreads(0);

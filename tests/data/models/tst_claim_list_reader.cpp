@@ -501,6 +501,16 @@ void TestClaimListReader::investigatorMix()
 {
     QFETCH(QByteArray, bytes);
     compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    {
+        // And read in pieces on several threads, however small the answer.
+        ClaimListReader::setReadingThreads(3, 1);
+        auto restore = qScopeGuard([] { ClaimListReader::setReadingThreads(0); });
+        compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
+        if (QTest::currentTestFailed())
+            return;
+    }
     // The rows come in their lines, and the lines' records as each line reads them.
     const auto answer = ClaimListReader::read<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
     const Json data = parseJson(bytes);
