@@ -859,6 +859,33 @@ error_code skipNonObject(Walker &walker, od::value &value, od::json_type type, c
     return simdjson::SUCCESS;
 }
 
+// Every element of a list: one that is no object is checked and skipped;
+// `onClaim(value, start, index)` takes each object.
+template <typename Record, typename Reading, typename OnClaim>
+error_code forEachElement(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
+                          const ClaimListReader::ElementText &elementText, OnClaim &&onClaim)
+{
+    qsizetype index = 0;
+    for (auto element : list) {
+        od::value value;
+        if (const error_code e = std::move(element).get(value))
+            return e;
+        const char *start = value.raw_json_token().data();
+        od::json_type type;
+        if (const error_code e = value.type().get(type))
+            return e;
+        const error_code e = type == od::json_type::object
+                                 ? onClaim(value, start, index)
+                                 : skipNonObject<Record, Reading>(walker, value, type, start, index, answer,
+                                                                  elementText);
+        if (e)
+            return e;
+        ++index;
+    }
+    answer.elementCount = index;
+    return simdjson::SUCCESS;
+}
+
 // Answers from this size on are read by several threads.
 constexpr size_t kPiecesFrom = size_t(1) << 20;
 std::atomic<int> g_readingThreads{0};
@@ -908,33 +935,22 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
     };
     std::vector<Claim> claims;
     int outerDepth = 0;
-    qsizetype index = 0;
-    for (auto element : list) {
-        od::value value;
-        if (const error_code e = std::move(element).get(value))
-            return e;
-        const char *start = value.raw_json_token().data();
-        od::json_type type;
-        if (const error_code e = value.type().get(type))
-            return e;
-        if (type != od::json_type::object) {
-            if (const error_code e = skipNonObject<Record, Reading>(walker, value, type, start, index, answer, {}))
+    const error_code passed = forEachElement<Record, Reading>(
+        walker, list, answer, {}, [&](od::value &value, const char *, qsizetype index) -> error_code {
+            outerDepth = int(value.current_depth()) - 1;
+            od::object object;
+            if (const error_code e = value.get_object().get(object))
                 return e;
-            ++index;
-            continue;
-        }
-        outerDepth = int(value.current_depth()) - 1;
-        od::object object;
-        if (const error_code e = value.get_object().get(object))
-            return e;
-        std::string_view text;
-        if (const error_code e = object.raw_json().get(text))
-            return e;
-        while (!text.empty() && isJsonSpace(text.back()))
-            text.remove_suffix(1);
-        claims.push_back({text, index++});
-    }
-    answer.elementCount = index;
+            std::string_view text;
+            if (const error_code e = object.raw_json().get(text))
+                return e;
+            while (!text.empty() && isJsonSpace(text.back()))
+                text.remove_suffix(1);
+            claims.push_back({text, index});
+            return simdjson::SUCCESS;
+        });
+    if (passed)
+        return passed;
     if (claims.empty())
         return simdjson::SUCCESS;
 
@@ -1028,55 +1044,40 @@ error_code readElements(Walker &walker, od::array list, ClaimListAnswer<Record> 
     // Claims are read in pieces only when nothing is written about each in
     // turn: debug lines come in list order.
     const int pieces = readingThreads();
-    if (pieces > 1 && !elementText && walker.documentSize() >= g_piecesFrom.load(std::memory_order_relaxed) && !lcClaims().isDebugEnabled())
+    const bool large = walker.documentSize() >= g_piecesFrom.load(std::memory_order_relaxed);
+    if (pieces > 1 && large && !elementText && !lcClaims().isDebugEnabled())
         return readElementsInPieces<Record, Reading>(walker, list, answer, walker.paddedEnd(), pieces);
 
     ClaimObjectReader<Record, Reading> reader;
     QString claimNumber;
     QString reason;
-    qsizetype index = 0;
-    for (auto element : list) {
-        od::value value;
-        if (const error_code e = std::move(element).get(value))
-            return e;
-        const char *start = value.raw_json_token().data();
-        od::json_type type;
-        if (const error_code e = value.type().get(type))
-            return e;
-        if (type != od::json_type::object) {
-            if (const error_code e = skipNonObject<Record, Reading>(walker, value, type, start, index, answer,
-                                                                   elementText))
+    return forEachElement<Record, Reading>(
+        walker, list, answer, elementText, [&](od::value &value, const char *start, qsizetype index) -> error_code {
+            if (const error_code e = reader.capture(walker, value))
                 return e;
-            ++index;
-            continue;
-        }
-        if (const error_code e = reader.capture(walker, value))
-            return e;
-        if (elementText) {
-            std::string_view text;
-            if (const error_code e = walker.textSince(start, text))
-                return e;
-            elementText(text);
-        }
-        if (index == 0) {
-            // Room for as many claims as the answer could hold at the first
-            // claim's size: the list is not moved again and again as it grows.
-            std::string_view first;
-            if (walker.textSince(start, first) == simdjson::SUCCESS && !first.empty())
-                answer.records.reserve(static_cast<qsizetype>(walker.documentSize() / first.size()) + 1);
-        }
-        std::string_view claimText;
-        if constexpr (ClaimObjectReader<Record, Reading>::kNeedsText) {
-            if (const error_code e = walker.textSince(start, claimText))
-                return e;
-        }
-        if (!reader.build([&](Record &&record) { answer.records.append(std::move(record)); }, claimNumber, reason,
-                          claimText))
-            answer.skipped.append({index, claimNumber, reason});
-        ++index;
-    }
-    answer.elementCount = index;
-    return simdjson::SUCCESS;
+            if (elementText) {
+                std::string_view text;
+                if (const error_code e = walker.textSince(start, text))
+                    return e;
+                elementText(text);
+            }
+            if (answer.records.isEmpty() && answer.records.capacity() == 0) {
+                // Room for as many claims as the answer could hold at the first
+                // claim's size: the list is not moved again and again as it grows.
+                std::string_view first;
+                if (walker.textSince(start, first) == simdjson::SUCCESS && !first.empty())
+                    answer.records.reserve(static_cast<qsizetype>(walker.documentSize() / first.size()) + 1);
+            }
+            std::string_view claimText;
+            if constexpr (ClaimObjectReader<Record, Reading>::kNeedsText) {
+                if (const error_code e = walker.textSince(start, claimText))
+                    return e;
+            }
+            if (!reader.build([&](Record &&record) { answer.records.append(std::move(record)); }, claimNumber,
+                              reason, claimText))
+                answer.skipped.append({index, claimNumber, reason});
+            return simdjson::SUCCESS;
+        });
 }
 
 // {"success": true, "data": [...]}: a repeated key counts with its last value.

@@ -1,5 +1,7 @@
 #include "data/services/mongo_service.h"
 
+#include "data/services/list_answer.h"
+
 #include "core/exceptions/app_exception.h"
 #include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
@@ -8,6 +10,7 @@
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/list_answer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -67,9 +70,6 @@ ParsedClaims<Record> parseOpenClaims(HttpResponse response, Line line, bool with
 {
     ParsedClaims<Record> parsed;
     try {
-        // A status outside 2xx is a failure carrying the server's message.
-        if (response.statusCode < 200 || response.statusCode >= 300)
-            (void)BackendAnswer::ofRead(response);
         ClaimListReader::ElementText elementText;
         if (withLogs && line.logEachClaim && lcClaims().isDebugEnabled()) {
             elementText = [](std::string_view text) {
@@ -78,21 +78,8 @@ ParsedClaims<Record> parseOpenClaims(HttpResponse response, Line line, bool with
                            + shortened(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             };
         }
-        // What an unreadable answer was is told from its first bytes; the
-        // body itself moves to the reader.
-        HttpResponse probe;
-        probe.statusCode = response.statusCode;
-        probe.headers = response.headers;
-        const qsizetype start = std::find_if_not(response.body.cbegin(), response.body.cend(),
-                                                 [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; })
-            - response.body.cbegin();
-        probe.body = response.body.mid(start, 16);
-        ClaimListAnswer<Record> answer;
-        try {
-            answer = ClaimListReader::read<Record>(std::move(response.body), elementText);
-        } catch (const TextException &) {
-            throw DataException(BackendAnswer::unreadable(probe), QStringLiteral("HTTP %1").arg(probe.statusCode));
-        }
+        // A status outside 2xx is a failure carrying the server's message.
+        const ClaimListAnswer<Record> answer = ListAnswer::read<Record>(std::move(response), elementText);
         switch (answer.shape) {
         case ClaimListShape::NoList:
             throw ServerException(QStringLiteral("The server answered unexpectedly (no list of claims)"));
