@@ -8,6 +8,7 @@
 
 #include "core/utils/logging.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <bit>
 #include <cmath>
@@ -922,22 +925,113 @@ error_code claimDocument(std::string_view claim, const char *paddedEnd, od::docu
     return parser.iterate(view).get(doc);
 }
 
-// A large list of claims: passed over once to find each claim's text, then
-// read in pieces, each piece on a thread of its own, each claim as a document
-// of its own. The records land in list order.
+// A large list of claims: this thread passes over the list to find each
+// claim's text and hands the claims out in batches as it goes; other threads
+// (and this one, once through) read them, each claim as a document of its
+// own. The records land in list order.
 template <typename Record, typename Reading>
 error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<Record> &answer,
-                                const char *paddedEnd, int pieces)
+                                const char *paddedEnd, int threads)
 {
+    using Skipped = typename ClaimListAnswer<Record>::Skipped;
     struct Claim {
         std::string_view text;
         qsizetype index;
     };
-    std::vector<Claim> claims;
+    struct Batch {
+        std::vector<Claim> claims;
+        QList<Record> records;
+        QList<Skipped> skipped;
+        error_code error = simdjson::SUCCESS;
+        std::exception_ptr failure;
+    };
+    constexpr size_t kBatch = 256;
+
+    // Batches in list order; a deque keeps their places as more are added.
+    std::deque<Batch> batches;
+    std::vector<Batch *> ready;
+    size_t nextReady = 0;
+    bool passedOver = false;
+    std::atomic<bool> failed{false};
+    std::mutex lock;
+    std::condition_variable readyOrDone;
     int outerDepth = 0;
+
+    auto readBatch = [&](Batch &batch, ClaimObjectReader<Record, Reading> &reader) {
+        try {
+            QString claimNumber;
+            QString reason;
+            batch.records.reserve(static_cast<qsizetype>(batch.claims.size()));
+            for (const Claim &claim : batch.claims) {
+                od::document doc;
+                od::value value;
+                error_code e = claimDocument(claim.text, paddedEnd, doc);
+                if (!e)
+                    e = doc.get_value().get(value);
+                Walker claimWalker(doc, claim.text, outerDepth);
+                if (!e)
+                    e = reader.capture(claimWalker, value);
+                if (e) {
+                    batch.error = e;
+                    failed = true;
+                    return;
+                }
+                if (!reader.build([&](Record &&record) { batch.records.append(std::move(record)); }, claimNumber,
+                                  reason, claim.text))
+                    batch.skipped.append({claim.index, claimNumber, reason});
+            }
+        } catch (...) {
+            batch.failure = std::current_exception();
+            failed = true;
+        }
+    };
+    // Takes batches until the list is passed over and none is left.
+    auto readBatches = [&] {
+        ClaimObjectReader<Record, Reading> reader;
+        for (;;) {
+            Batch *batch = nullptr;
+            {
+                std::unique_lock<std::mutex> held(lock);
+                readyOrDone.wait(held, [&] { return nextReady < ready.size() || passedOver; });
+                if (nextReady == ready.size())
+                    return;
+                batch = ready[nextReady++];
+            }
+            if (!failed)
+                readBatch(*batch, reader);
+        }
+    };
+    auto publish = [&] {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            ready.push_back(&batches.back());
+        }
+        readyOrDone.notify_one();
+    };
+
+    std::vector<QFuture<void>> readers;
+    // However this pass ends, even by an exception, the readers are let go
+    // and waited for: they work on this function's own state.
+    auto finish = [&](bool failing) {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            passedOver = true;
+            if (failing)
+                failed = true;
+        }
+        readyOrDone.notify_all();
+    };
+    auto joined = qScopeGuard([&] {
+        finish(true);
+        for (QFuture<void> &reading : readers)
+            reading.waitForFinished();
+    });
+    for (int t = 1; t < threads; ++t)
+        readers.push_back(QtConcurrent::run(&piecePool(), readBatches));
     const error_code passed = forEachElement<Record, Reading>(
         walker, list, answer, {}, [&](od::value &value, const char *, qsizetype index) -> error_code {
-            outerDepth = int(value.current_depth()) - 1;
+            if (failed)
+                return simdjson::TAPE_ERROR;
             od::object object;
             if (const error_code e = value.get_object().get(object))
                 return e;
@@ -946,94 +1040,46 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
                 return e;
             while (!text.empty() && isJsonSpace(text.back()))
                 text.remove_suffix(1);
-            claims.push_back({text, index});
+            if (batches.empty() || batches.back().claims.size() == kBatch) {
+                if (!batches.empty())
+                    publish();
+                else
+                    outerDepth = int(value.current_depth()) - 1;
+                batches.emplace_back();
+                batches.back().claims.reserve(kBatch);
+            }
+            batches.back().claims.push_back({text, index});
             return simdjson::SUCCESS;
         });
+    if (!passed && !batches.empty())
+        publish();
+    finish(passed != simdjson::SUCCESS);
+    readBatches();
+    for (QFuture<void> &reading : readers)
+        reading.waitForFinished();
+    joined.dismiss();
+    for (const Batch &batch : batches) {
+        if (batch.failure)
+            std::rethrow_exception(batch.failure);
+    }
     if (passed)
         return passed;
-    if (claims.empty())
-        return simdjson::SUCCESS;
-
-    struct Piece {
-        size_t from = 0;
-        size_t to = 0;
-        error_code error = simdjson::SUCCESS;
-        std::exception_ptr failure;
-        QList<typename ClaimListAnswer<Record>::Skipped> skipped;
-    };
-    pieces = std::max(1, std::min<int>(pieces, static_cast<int>(claims.size())));
-    std::vector<Piece> parts(static_cast<size_t>(pieces));
-    for (int p = 0; p < pieces; ++p) {
-        parts[static_cast<size_t>(p)].from = claims.size() * static_cast<size_t>(p) / static_cast<size_t>(pieces);
-        parts[static_cast<size_t>(p)].to = claims.size() * static_cast<size_t>(p + 1) / static_cast<size_t>(pieces);
-    }
-    // Every claim has its place; a claim that cannot be read leaves a gap
-    // closed afterwards.
-    QList<Record> records(static_cast<qsizetype>(claims.size()));
-    std::vector<char> filled(claims.size(), 0);
-    Record *places = records.data();
-    auto readPiece = [&](Piece &piece) {
-        try {
-            ClaimObjectReader<Record, Reading> reader;
-            QString claimNumber;
-            QString reason;
-            for (size_t k = piece.from; k < piece.to; ++k) {
-                const Claim &claim = claims[k];
-                od::document doc;
-                if (const error_code e = claimDocument(claim.text, paddedEnd, doc)) {
-                    piece.error = e;
-                    return;
-                }
-                Walker claimWalker(doc, claim.text, outerDepth);
-                od::value value;
-                if (const error_code e = doc.get_value().get(value)) {
-                    piece.error = e;
-                    return;
-                }
-                if (const error_code e = reader.capture(claimWalker, value)) {
-                    piece.error = e;
-                    return;
-                }
-                if (reader.build([&](Record &&record) { places[k] = std::move(record); }, claimNumber, reason,
-                                 claim.text))
-                    filled[k] = 1;
-                else
-                    piece.skipped.append({claim.index, claimNumber, reason});
-            }
-        } catch (...) {
-            piece.failure = std::current_exception();
-        }
-    };
-    std::vector<QFuture<void>> running;
-    for (size_t p = 1; p < parts.size(); ++p)
-        running.push_back(QtConcurrent::run(&piecePool(), [&readPiece, &parts, p] { readPiece(parts[p]); }));
-    readPiece(parts[0]);
-    for (QFuture<void> &future : running)
-        future.waitForFinished();
-    for (const Piece &piece : parts) {
-        if (piece.failure)
-            std::rethrow_exception(piece.failure);
-        if (piece.error)
-            return piece.error;
+    for (const Batch &batch : batches) {
+        if (batch.error)
+            return batch.error;
     }
 
-    // Skipped claims in list order, among those skipped before.
-    for (const Piece &piece : parts)
-        answer.skipped.append(piece.skipped);
+    qsizetype count = 0;
+    for (const Batch &batch : batches)
+        count += batch.records.size();
+    answer.records.reserve(count);
+    for (Batch &batch : batches) {
+        answer.records.append(std::move(batch.records));
+        answer.skipped.append(batch.skipped);
+    }
+    // Claims that could not be read among the elements that are no objects, in list order.
     std::stable_sort(answer.skipped.begin(), answer.skipped.end(),
-                     [](const auto &a, const auto &b) { return a.index < b.index; });
-    if (std::find(filled.begin(), filled.end(), 0) != filled.end()) {
-        qsizetype kept = 0;
-        for (size_t k = 0; k < claims.size(); ++k) {
-            if (filled[k]) {
-                if (static_cast<qsizetype>(k) != kept)
-                    records[kept] = std::move(records[static_cast<qsizetype>(k)]);
-                ++kept;
-            }
-        }
-        records.resize(kept);
-    }
-    answer.records = std::move(records);
+                     [](const Skipped &a, const Skipped &b) { return a.index < b.index; });
     return simdjson::SUCCESS;
 }
 
