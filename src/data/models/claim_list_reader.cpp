@@ -413,8 +413,8 @@ public:
             return textOf(value, text);
         }
         case od::json_type::number: {
-            od::number number;
-            return value.get_number().get(number);
+            FieldValue number;
+            return readNumber(value, number);
         }
         case od::json_type::boolean: {
             bool flag = false;
@@ -427,6 +427,36 @@ public:
         if (const error_code e = value.is_null().get(isNull))
             return e;
         return isNull ? simdjson::SUCCESS : simdjson::INCORRECT_TYPE;
+    }
+
+    // A number, read by the getter of its kind: the parser's one getter
+    // for every kind gives 0 for a real of more than nineteen digits.
+    static error_code readNumber(od::value &value, FieldValue &out)
+    {
+        od::number_type type;
+        if (const error_code e = value.get_number_type().get(type))
+            return e;
+        switch (type) {
+        case od::number_type::signed_integer: {
+            int64_t whole = 0;
+            const error_code e = value.get_int64().get(whole);
+            out.kind = FieldValue::Kind::Integer;
+            out.integer = whole;
+            return e;
+        }
+        case od::number_type::unsigned_integer: {
+            // Only whole numbers past the signed range come this way.
+            uint64_t whole = 0;
+            const error_code e = value.get_uint64().get(whole);
+            out.kind = FieldValue::Kind::Unsigned;
+            out.unsignedInteger = whole;
+            return e;
+        }
+        case od::number_type::floating_point_number:
+            out.kind = FieldValue::Kind::Real;
+            return value.get_double().get(out.real);
+        }
+        return simdjson::NUMBER_ERROR;
     }
 
     // The text from `start` to the value just read.
@@ -453,27 +483,8 @@ public:
         case od::json_type::string:
             out.kind = FieldValue::Kind::Text;
             return textOf(value, out.text);
-        case od::json_type::number: {
-            od::number number;
-            if (const error_code e = value.get_number().get(number))
-                return e;
-            switch (number.get_number_type()) {
-            case od::number_type::signed_integer:
-                out.kind = FieldValue::Kind::Integer;
-                out.integer = number.get_int64();
-                break;
-            case od::number_type::unsigned_integer:
-                // Only whole numbers past the signed range come this way.
-                out.kind = FieldValue::Kind::Unsigned;
-                out.unsignedInteger = number.get_uint64();
-                break;
-            case od::number_type::floating_point_number:
-                out.kind = FieldValue::Kind::Real;
-                out.real = number.get_double();
-                break;
-            }
-            return simdjson::SUCCESS;
-        }
+        case od::json_type::number:
+            return readNumber(value, out);
         case od::json_type::boolean:
             out.kind = FieldValue::Kind::Flag;
             return value.get_bool().get(out.flag);

@@ -453,6 +453,14 @@ void TestClaimListReader::handWrittenAnswers_data()
         << QByteArray(R"([{"claim_no":"A","company":"plain","hospitals":[["a","b"]]},)"
                       R"({"claim_no":"B","company":"q\"uote","hospitals":[["tab\t","\u00e9"]]},)"
                       R"({"claim_no":"C","company":"plain","hospitals":[["c\\"]]}])");
+    // A real of more than nineteen digits keeps its value.
+    QTest::newRow("long reals")
+        << QByteArray(R"([{"claim_no":"A","estimated_loss":12345678901234567890123.25,"insured_no":100000000000000000000.5,)"
+                      R"("total_claim_amount":10000000000000000000000000000000000000000000000000.5}])");
+    QTest::newRow("long real, repeated key")
+        << QByteArray(R"({"data":[{"claim_nt;i":"12","total_claim_amount":15,"driver_no":1844674407370955,)"
+                      R"("total_claim_amount":15,"driver_no":10000000000000000000000000000000000000000000000000.)"
+                      R"(000000000000000000000002034083209,"court_tab":false,"documents_status":[["FIR",true]],"_id":1}]})");
     QTest::newRow("keys move between claims")
         << QByteArray(R"([{"claim_no":"A","company":"X"},{"company":"Y","claim_no":"B"},)"
                       R"({"claim\u005fno":"C","company":"Z"},{"claim_no" :"D","companz":"W"}])");
