@@ -188,7 +188,9 @@ void PdfViewerController::applyZoom(qreal factor)
     if (!m_view)
         return;
     const qreal before = m_view->zoomFactor();
-    if (before <= 0 || std::abs(before - factor) < 1e-6)
+    // Only an equal factor is skipped: the animation's last step may fall a
+    // hair short of its end, and the end must still land exactly.
+    if (before <= 0 || qFuzzyCompare(before, factor))
         return;
     QScrollBar *horizontal = m_view->horizontalScrollBar();
     QScrollBar *vertical = m_view->verticalScrollBar();
