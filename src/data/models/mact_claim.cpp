@@ -135,6 +135,21 @@ QList<MACTClaim> MACTClaim::listFromJson(const Json &array)
 
 Json MACTClaim::toMap() const { return mapOf(*this, fields(), claim_no); }
 
+const QStringList &MACTClaim::bodyKeys()
+{
+    static const QStringList keys{
+        "_id", "claim_of", "claim_no", "company", "mact_no", "petition", "petition_no", "court_loc", "iv_model",
+        "iv_reg_no", "case_type", "allocation_date", "applicant_name", "applicant_add", "applicant_loc",
+        "applicant_no", "insured_name", "insured_add", "insured_loc", "insured_no", "driver_name", "driver_add",
+        "driver_loc", "driver_no", "driver_dob", "dl_no", "police_station", "police_station_loc", "fir_no",
+        "fir_date", "accident_date", "delay", "cs_status", "cs_number", "accused_name", "insured_tab", "driver_tab",
+        "garage_tab", "spot_tab", "police_tab", "hospital_tab", "applicant_tab", "court_tab", "hospitals",
+        "investigators", "triggers", "comments", "appointments", "documents_status", "case_open", "csm_name",
+        "csm_email", "csm_no", "case_result", "case_close_date", "case_close__comments", "insured_value",
+        "total_claim_amount", "case_progress"};
+    return keys;
+}
+
 const QStringList &MACTClaim::mapKeys()
 {
     static const QStringList keys = mapKeysOf(fields());

@@ -84,6 +84,10 @@ struct MACTClaim {
     // The 60 keys, "_id" (the claim number) first; never "investigator_dict".
     Json toMap() const;
     static const QStringList &mapKeys();
+    // The keys of a whole TPP claim as the backend takes it (a new claim and
+    // an update): the map form's keys without "final_progress_at_close",
+    // "claim_of" second and "case_type" eleventh.
+    static const QStringList &bodyKeys();
 
     // The TPP field edit writes an accepted value by its key: the value is read
     // by that field's rule (text for texts, true/false for flags, a number or

@@ -54,20 +54,15 @@ ClaimUpdateService::Table odTable(Keys keys)
     return table;
 }
 
-// The TPP update body's keys: the MACT map form without
-// "final_progress_at_close", "claim_of" second and "case_type" eleventh.
+// The TPP update body's keys.
 const Keys &mactKeys()
 {
-    static const Keys keys{
-        "_id", "claim_of", "claim_no", "company", "mact_no", "petition", "petition_no", "court_loc", "iv_model",
-        "iv_reg_no", "case_type", "allocation_date", "applicant_name", "applicant_add", "applicant_loc",
-        "applicant_no", "insured_name", "insured_add", "insured_loc", "insured_no", "driver_name", "driver_add",
-        "driver_loc", "driver_no", "driver_dob", "dl_no", "police_station", "police_station_loc", "fir_no",
-        "fir_date", "accident_date", "delay", "cs_status", "cs_number", "accused_name", "insured_tab", "driver_tab",
-        "garage_tab", "spot_tab", "police_tab", "hospital_tab", "applicant_tab", "court_tab", "hospitals",
-        "investigators", "triggers", "comments", "appointments", "documents_status", "case_open", "csm_name",
-        "csm_email", "csm_no", "case_result", "case_close_date", "case_close__comments", "insured_value",
-        "total_claim_amount", "case_progress"};
+    static const Keys keys = [] {
+        Keys list;
+        for (const QString &key : MACTClaim::bodyKeys())
+            list.push_back(key.toStdString());
+        return list;
+    }();
     return keys;
 }
 

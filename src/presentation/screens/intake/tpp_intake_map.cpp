@@ -1,5 +1,7 @@
 #include "presentation/screens/intake/tpp_intake_map.h"
 
+#include "data/models/mact_claim.h"
+
 namespace {
 
 std::string utf8(const QString &text) { return toUtf8(text); }
@@ -82,20 +84,7 @@ const QList<std::pair<QString, QString>> &TPPIntakeMap::checklist()
     return list;
 }
 
-const QStringList &TPPIntakeMap::keys()
-{
-    static const QStringList list{
-        "_id", "claim_of", "claim_no", "company", "mact_no", "petition", "petition_no", "court_loc", "iv_model",
-        "iv_reg_no", "case_type", "allocation_date", "applicant_name", "applicant_add", "applicant_loc",
-        "applicant_no", "insured_name", "insured_add", "insured_loc", "insured_no", "driver_name", "driver_add",
-        "driver_loc", "driver_no", "driver_dob", "dl_no", "police_station", "police_station_loc", "fir_no",
-        "fir_date", "accident_date", "delay", "cs_status", "cs_number", "accused_name", "insured_tab", "driver_tab",
-        "garage_tab", "spot_tab", "police_tab", "hospital_tab", "applicant_tab", "court_tab", "hospitals",
-        "investigators", "triggers", "comments", "appointments", "documents_status", "case_open", "csm_name",
-        "csm_email", "csm_no", "case_result", "case_close_date", "case_close__comments", "insured_value",
-        "total_claim_amount", "case_progress"};
-    return list;
-}
+const QStringList &TPPIntakeMap::keys() { return MACTClaim::bodyKeys(); }
 
 Json TPPIntakeMap::build(const TPPIntakeValues &v, const std::function<QDateTime()> &now)
 {

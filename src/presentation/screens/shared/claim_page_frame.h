@@ -1,7 +1,13 @@
 #pragma once
 
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/comments_section.h"
+
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class QPushButton;
 class QWidget;
@@ -21,4 +27,21 @@ struct ClaimPageFrame {
     static QPushButton *actionButton(const QString &text, bool closes);
     // The "Claim Details" header on teal above the page's cards.
     static QWidget *detailsBlock(QWidget *sections);
+
+    // A new copy of the page's claim: the close button follows whether the
+    // claim is open; the comments and the action row take only a copy that
+    // differs from the one they show.
+    template <typename Record>
+    static void showClaim(const Record &claim, std::optional<Record> &lastShown, QPushButton *close,
+                          ClaimDetailsCommentSection *comments, ClaimActionRow *actionRow)
+    {
+        CloseClaimDialog::enableCloseButton(close, claim.case_open);
+        if (lastShown && *lastShown == claim)
+            return;
+        lastShown = claim;
+        comments->setClaim(claim);
+        // Each new copy asks again whether the user may close claims.
+        if (actionRow->isVisible())
+            actionRow->recheck();
+    }
 };

@@ -170,14 +170,7 @@ void TPPClaimDetailScreen::setDocumentsSection(QWidget *section) { ClaimPageFram
 
 void TPPClaimDetailScreen::showClaim(const TPPClaim &claim)
 {
-    CloseClaimDialog::enableCloseButton(m_close, claim.case_open);
-    if (m_lastShown && *m_lastShown == claim)
-        return;
-    m_lastShown = claim;
-    m_comments->setClaim(claim);
-    // Each new copy asks again whether the user may close claims.
-    if (m_actionRow->isVisible())
-        m_actionRow->recheck();
+    ClaimPageFrame::showClaim(claim, m_lastShown, m_close, m_comments, m_actionRow);
 }
 
 void TPPClaimDetailScreen::openLetter(GenerateType type)

@@ -42,6 +42,19 @@ public:
         bool keepColumns = false;
         // The colour of a shown value; the theme's where none is given.
         std::function<std::optional<QColor>(const QString &value)> valueColor;
+
+        // The motor and TPP cards: plain values under bold labels, rows
+        // divided, columns kept, values coloured by `valueColor`.
+        static Look dividedCard(std::function<std::optional<QColor>(const QString &value)> valueColor)
+        {
+            Look look;
+            look.labelBold = true;
+            look.valueBold = false;
+            look.rowDividers = true;
+            look.keepColumns = true;
+            look.valueColor = std::move(valueColor);
+            return look;
+        }
     };
 
     explicit ClaimFieldTable(QList<ClaimFieldCell> cells, OnEdit onEdit, QWidget *parent = nullptr);

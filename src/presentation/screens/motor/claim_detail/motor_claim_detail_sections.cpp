@@ -149,12 +149,8 @@ QWidget *MotorClaimDetailSections::fieldCard(int group, const QString &tint)
         auto task = reassignField(edited);
         QCoro::connect(std::move(task), this, [] {});
     };
-    ClaimFieldTable::Look look;
-    look.labelBold = true;
-    look.valueBold = false;
-    look.rowDividers = true;
-    look.keepColumns = true;
-    look.valueColor = [](const QString &value) -> std::optional<QColor> { return fieldTextColor(value); };
+    const auto look = ClaimFieldTable::Look::dividedCard(
+        [](const QString &value) -> std::optional<QColor> { return fieldTextColor(value); });
     auto *table = new ClaimFieldTable(fieldCells(claim(), group), onEdit, look);
     table->setObjectName(QStringLiteral("fieldTable%1").arg(group));
     m_fieldTables[group] = table;

@@ -122,12 +122,8 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
             auto task = reassignField(cell);
             QCoro::connect(std::move(task), this, [] {});
         };
-        ClaimFieldTable::Look look;
-        look.labelBold = true;
-        look.valueBold = false;
-        look.rowDividers = true;
-        look.keepColumns = true;
-        look.valueColor = [](const QString &value) -> std::optional<QColor> { return valueColor(value); };
+        const auto look = ClaimFieldTable::Look::dividedCard(
+            [](const QString &value) -> std::optional<QColor> { return valueColor(value); });
         auto *table = new ClaimFieldTable(panelCells(shown, panel), onEdit, look);
         table->setObjectName(QStringLiteral("fieldTable%1").arg(static_cast<int>(panel)));
         m_fieldTables.append(table);
