@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth)
@@ -80,4 +81,33 @@ QWidget *ClaimPageFrame::detailsBlock(QWidget *sections)
     column->addWidget(header);
     column->addWidget(cards);
     return block;
+}
+
+QWidget *ClaimPageFrame::card(const QString &title, QWidget *content, QToolButton *headerAction, const CardLook &look)
+{
+    auto *inner = new QWidget();
+    auto *layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(look.spacing);
+    auto *header = new QHBoxLayout();
+    auto *heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("sectionHeader"));
+    AppTheme::textStyle(look.largeTitle ? TextRole::titleLarge : TextRole::titleMedium)
+        .withSize(look.largeTitle ? 20 : 18)
+        .withWeight(QFont::Bold)
+        .applyTo(heading);
+    header->addWidget(heading, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    if (headerAction)
+        header->addWidget(headerAction, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addLayout(header);
+    layout->addWidget(content);
+    ContainerStyle::Options options;
+    options.padding = QMargins(16, 16, 16, 16);
+    if (look.borderRadius)
+        options.borderRadius = *look.borderRadius;
+    if (look.color)
+        options.color = *look.color;
+    auto *box = new ContainerStyle(inner, options);
+    box->setAccessibleName(title);
+    return box;
 }

@@ -4,12 +4,14 @@
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/comments_section.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 class QPushButton;
+class QToolButton;
 class QWidget;
 class SharedLayout;
 
@@ -27,6 +29,16 @@ struct ClaimPageFrame {
     static QPushButton *actionButton(const QString &text, bool closes);
     // The "Claim Details" header on teal above the page's cards.
     static QWidget *detailsBlock(QWidget *sections);
+
+    // A titled card of a claim page's cards, with an optional action at the
+    // title's right. Health and TPP draw it in their own sizes and colour.
+    struct CardLook {
+        int spacing = 12;
+        bool largeTitle = true; // 20 point large title, else 18 point medium
+        std::optional<qreal> borderRadius;
+        std::optional<QColor> color;
+    };
+    static QWidget *card(const QString &title, QWidget *content, QToolButton *headerAction, const CardLook &look);
 
     // A new copy of the page's claim: the close button follows whether the
     // claim is open; the comments and the action row take only a copy that

@@ -7,6 +7,7 @@
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
+#include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "data/services/investigator_service.h"
@@ -205,24 +206,7 @@ QWidget *HealthClaimDetailSections::investigatorsLoadingLine() const { return m_
 
 QWidget *HealthClaimDetailSections::card(const QString &title, QWidget *content, QToolButton *headerAction)
 {
-    auto *inner = new QWidget();
-    auto *layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *header = new QHBoxLayout();
-    auto *heading = new QLabel(title);
-    heading->setObjectName(QStringLiteral("sectionHeader"));
-    AppTheme::textStyle(TextRole::titleLarge).withSize(20).withWeight(QFont::Bold).applyTo(heading);
-    header->addWidget(heading, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    if (headerAction)
-        header->addWidget(headerAction, 0, Qt::AlignRight | Qt::AlignVCenter);
-    layout->addLayout(header);
-    layout->addWidget(content);
-    ContainerStyle::Options options;
-    options.padding = QMargins(16, 16, 16, 16);
-    auto *box = new ContainerStyle(inner, options);
-    box->setAccessibleName(title);
-    return box;
+    return ClaimPageFrame::card(title, content, headerAction, ClaimPageFrame::CardLook());
 }
 
 void HealthClaimDetailSections::showClaim(const HealthClaim &claim)

@@ -179,26 +179,12 @@ TriggersTable *ClaimDetailSections::triggersTable() const { return m_triggers->t
 
 QWidget *ClaimDetailSections::card(const QString &title, QWidget *content, QToolButton *headerAction)
 {
-    auto *inner = new QWidget();
-    auto *layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *header = new QHBoxLayout();
-    auto *heading = new QLabel(title);
-    heading->setObjectName(QStringLiteral("sectionHeader"));
-    AppTheme::textStyle(TextRole::titleMedium).withSize(18).withWeight(QFont::Bold).applyTo(heading);
-    header->addWidget(heading, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    if (headerAction)
-        header->addWidget(headerAction, 0, Qt::AlignRight | Qt::AlignVCenter);
-    layout->addLayout(header);
-    layout->addWidget(content);
-    ContainerStyle::Options options;
-    options.padding = QMargins(16, 16, 16, 16);
-    options.borderRadius = 4;
-    options.color = AppColors::paleTeal();
-    auto *box = new ContainerStyle(inner, options);
-    box->setAccessibleName(title);
-    return box;
+    ClaimPageFrame::CardLook look;
+    look.spacing = 4;
+    look.largeTitle = false;
+    look.borderRadius = 4;
+    look.color = AppColors::paleTeal();
+    return ClaimPageFrame::card(title, content, headerAction, look);
 }
 
 void ClaimDetailSections::setHospitalsSection(QWidget *section) { ClaimPageFrame::fill(m_hospitalsPlace, section); }
