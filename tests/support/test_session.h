@@ -2,6 +2,7 @@
 
 #include "data/models/auth.h"
 #include "data/services/auth_service.h"
+#include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "support/fake_backend.h"
@@ -37,6 +38,28 @@ inline Auth user(const QString &username, const QString &role)
     user.username = username;
     user.role = role;
     return user;
+}
+
+// A claim page's world: a fake backend that knows no investigators, the
+// user signed in with `token`, the clock at 7 March 2026 14:05:09 and timers
+// at a fifth of their length (short enough for a reload's settle wait, long
+// enough to read a message bar).
+inline std::unique_ptr<FakeBackend> claimPageWorld(const Auth &signedIn, const QString &token)
+{
+    auto backend = std::make_unique<FakeBackend>();
+    backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
+    pointAt(*backend);
+    AuthService::instance().setSessionForTesting(signedIn, token);
+    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
+    Clock::setIntervalScaleForTesting(0.2);
+    return backend;
+}
+
+// Ends the world `claimPageWorld` made.
+inline void endClaimPageWorld(std::unique_ptr<FakeBackend> &backend)
+{
+    backend.reset();
+    Clock::reset();
 }
 
 } // namespace test_session

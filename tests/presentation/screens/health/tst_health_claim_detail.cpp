@@ -117,22 +117,12 @@ void TestHealthClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
 
 void TestHealthClaimDetail::init()
 {
-    m_backend = std::make_unique<FakeBackend>();
-    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
-    test_session::pointAt(*m_backend);
-    AuthService::instance().setSessionForTesting(
+    m_backend = test_session::claimPageWorld(
         test_session::user(QStringLiteral("manager.health"), QStringLiteral("Manager Health")), kToken);
-    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
-    // Short enough for the reload's settle wait, long enough to read a message bar.
-    Clock::setIntervalScaleForTesting(0.2);
     m_loads = std::make_shared<Loads>();
 }
 
-void TestHealthClaimDetail::cleanup()
-{
-    m_backend.reset();
-    Clock::reset();
-}
+void TestHealthClaimDetail::cleanup() { test_session::endClaimPageWorld(m_backend); }
 
 std::shared_ptr<HealthCurrentClaim> TestHealthClaimDetail::holder(HealthClaim claim)
 {

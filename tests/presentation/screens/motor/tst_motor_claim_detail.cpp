@@ -116,21 +116,12 @@ private:
 
 void TestMotorClaimDetail::init()
 {
-    m_backend = std::make_unique<FakeBackend>();
-    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
-    test_session::pointAt(*m_backend);
-    AuthService::instance().setSessionForTesting(
+    m_backend = test_session::claimPageWorld(
         test_session::user(QStringLiteral("manager.od"), QStringLiteral("Manager OD")), kToken);
-    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
-    Clock::setIntervalScaleForTesting(0.2);
     m_loads = std::make_shared<Loads>();
 }
 
-void TestMotorClaimDetail::cleanup()
-{
-    m_backend.reset();
-    Clock::reset();
-}
+void TestMotorClaimDetail::cleanup() { test_session::endClaimPageWorld(m_backend); }
 
 void TestMotorClaimDetail::displayRules_data()
 {

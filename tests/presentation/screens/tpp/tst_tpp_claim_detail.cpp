@@ -128,21 +128,12 @@ void TestTppClaimDetail::initTestCase() { ui_harness::prepare(m_dir); }
 
 void TestTppClaimDetail::init()
 {
-    m_backend = std::make_unique<FakeBackend>();
-    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
-    test_session::pointAt(*m_backend);
-    AuthService::instance().setSessionForTesting(
+    m_backend = test_session::claimPageWorld(
         test_session::user(QStringLiteral("manager.tpp"), QStringLiteral("Manager TPP")), kToken);
-    Clock::setNowForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9)); });
-    Clock::setIntervalScaleForTesting(0.2);
     m_loads = std::make_shared<LoaderLog>();
 }
 
-void TestTppClaimDetail::cleanup()
-{
-    m_backend.reset();
-    Clock::reset();
-}
+void TestTppClaimDetail::cleanup() { test_session::endClaimPageWorld(m_backend); }
 
 std::shared_ptr<TPPCurrentClaim> TestTppClaimDetail::holder(TPPClaim claim)
 {
