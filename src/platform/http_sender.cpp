@@ -116,11 +116,42 @@ QByteArray dispositionValue(const QString &text)
     return bytes;
 }
 
-// Qt reports 4xx/5xx answers as errors too; only a broken connection is one for us.
-bool isConnectionFailure(QNetworkReply::NetworkError error)
+// Qt reports 4xx/5xx answers as errors too; they are answers for us.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The line itself failed (refused, closed, reset, proxy), as opposed to an
+// answer whose content could not be read.
+bool isConnectionError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code >= 1 && code <= 199;
+    return (code >= 1 && code <= 199) && error != QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+TextException tooLarge(qint64 ceiling)
+{
+    const QString size = QString::number(static_cast<double>(ceiling) / (1024.0 * 1024.0), 'g', 4);
+    return TextException::withMessage(FailureKind::TooLarge, QStringLiteral("The server's answer is larger than ") + size
+                                          + QStringLiteral(" MB, more than this request accepts."));
 }
 
 bool methodCarriesBody(const QByteArray &method)
@@ -169,14 +200,18 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     const QUrl url = QUrl::fromEncoded(request.url.toUtf8());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw TextException::withMessage(QStringLiteral("Invalid request address: ") + url.toString(QUrl::RemoveQuery));
+        throw TextException::withMessage(FailureKind::BadAddress,
+                                         QStringLiteral("Invalid request address: ") + url.toString(QUrl::RemoveQuery));
 
     QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Claim lists of similar records compress 50-60 times; Qt's default guard
     // (40 times past 10 MB) would refuse a 10,000-claim list as a bomb. The
-    // guard stays for anything that inflates past 1 GB.
-    networkRequest.setDecompressedSafetyCheckThreshold(qint64(1) << 30);
+    // answer's own ceiling, checked as it is read, comes first; Qt's guard
+    // stays behind it, and past 1 GB for a body that goes to disk.
+    const qint64 ceiling = std::max<qint64>(request.answerCeiling, 0);
+    networkRequest.setDecompressedSafetyCheckThreshold(request.bodySink ? qint64(1) << 30
+                                                                        : std::max<qint64>(2 * ceiling, 1));
     for (const auto &[name, value] : request.headers) {
         // A multipart body states its own content type with the boundary.
         if (request.multipart && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
@@ -219,6 +254,8 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         bool timedOut = false;
         bool sinkFailed = false;
         bool streamed = false;
+        bool tooLarge = false;
+        QByteArray body;
     };
     auto exchange = std::make_shared<Exchange>();
     auto *timer = new QTimer(rawReply);
@@ -234,62 +271,81 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         QObject::connect(rawReply, &QNetworkReply::downloadProgress, timer, restart);
     }
 
-    // A 2xx body goes to the sink as it arrives; other answers stay in memory
-    // for their message.
+    // The body is read as it arrives, a bounded piece per turn of the event
+    // loop: a 2xx body into the sink when there is one, anything else into
+    // memory up to the ceiling. A bomb is stopped as it inflates, not after.
     QIODevice *sink = request.bodySink;
-    auto drain = [rawReply, sink, exchange] {
-        if (!sink || exchange->sinkFailed)
+    rawReply->setReadBufferSize(kSinkReadBuffer);
+    auto drain = [rawReply, sink, exchange, ceiling] {
+        if (exchange->sinkFailed || exchange->tooLarge)
             return;
         const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status > 299)
+        if (sink && status >= 200 && status <= 299) {
+            exchange->streamed = true;
+            const QByteArray chunk = rawReply->readAll();
+            if (!chunk.isEmpty() && sink->write(chunk) != chunk.size()) {
+                exchange->sinkFailed = true;
+                rawReply->abort();
+            }
             return;
-        exchange->streamed = true;
-        const QByteArray chunk = rawReply->readAll();
-        if (!chunk.isEmpty() && sink->write(chunk) != chunk.size()) {
-            exchange->sinkFailed = true;
-            rawReply->abort();
         }
+        if (exchange->body.size() + rawReply->bytesAvailable() > ceiling) {
+            exchange->tooLarge = true;
+            exchange->body.clear();
+            exchange->body.squeeze();
+            rawReply->abort();
+            return;
+        }
+        exchange->body.append(rawReply->readAll());
     };
-    if (sink) {
-        // Bounded reads of a body that goes to the sink: each turn of the
-        // event loop hands it a small piece, however fast the bytes arrive.
-        // Other answers are read whole at the end, so their buffer stays open.
-        QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, [rawReply] {
-            const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status >= 200 && status <= 299)
-                rawReply->setReadBufferSize(kSinkReadBuffer);
-        });
-        QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, drain);
-    }
+    QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, drain);
 
     if (!rawReply->isFinished())
         co_await rawReply;
 
+    const QString where = QString::fromLatin1(request.method) + QLatin1Char(' ') + url.path();
     if (exchange->sinkFailed) {
-        qCWarning(lcHttp).noquote() << request.method << url.path() << "could not be written:" << sink->errorString();
+        qCWarning(lcHttp).noquote() << where << "could not be written:" << sink->errorString();
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     }
     if (exchange->timedOut) {
-        qCWarning(lcHttp).noquote() << request.method << url.path() << "timed out";
+        qCWarning(lcHttp).noquote() << where << "timed out";
         if (onSilence)
-            throw TextException(QStringLiteral("TimeoutException: no data for %1").arg(durationText(deadline)));
-        throw TextException(QStringLiteral("TimeoutException after %1: Future not completed").arg(durationText(deadline)));
+            throw TextException::timeout(QStringLiteral("no data for %1").arg(durationText(deadline)));
+        throw TextException(FailureKind::TimeOut,
+                            QStringLiteral("TimeoutException after %1: Future not completed").arg(durationText(deadline)));
+    }
+    if (exchange->tooLarge) {
+        qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << ceiling << "bytes";
+        throw tooLarge(ceiling);
     }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isConnectionFailure(rawReply->error())) {
-        qCWarning(lcHttp).noquote() << request.method << url.path() << "failed:" << rawReply->errorString();
+    const QNetworkReply::NetworkError error = rawReply->error();
+    if (!status.isValid() || isConnectionError(error)) {
+        qCWarning(lcHttp).noquote() << where << "failed:" << rawReply->errorString();
         throw TextException::socket(rawReply->errorString() + QStringLiteral(", address = ") + url.host()
                                     + QStringLiteral(", port = ") + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
+    }
+    // After the status line: a broken encoding, a length that does not match,
+    // any content error that is not the status itself. Nothing of it is kept.
+    if (error != QNetworkReply::NoError && !(status.toInt() >= 400 && isStatusError(error))) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off:" << rawReply->errorString();
+        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
+                                         QStringLiteral("The server's answer arrived incomplete or damaged (")
+                                             + rawReply->errorString() + QLatin1Char(')'),
+                                         status.toInt());
     }
     drain();
     if (exchange->sinkFailed)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
+    if (exchange->tooLarge)
+        throw tooLarge(ceiling);
 
     HttpResponse response;
     response.statusCode = status.toInt();
     response.streamed = exchange->streamed;
     if (!response.streamed)
-        response.body = rawReply->readAll();
+        response.body = std::move(exchange->body);
     for (const auto &[name, value] : rawReply->rawHeaderPairs())
         response.headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
     qCDebug(lcHttp).noquote() << request.method << url.path() << "->" << response.statusCode;

@@ -14,6 +14,13 @@
 #include <optional>
 #include <utility>
 
+// How much of an answer read into memory is accepted, counted after it is
+// inflated. A call whose answers can be larger passes its own.
+struct AnswerCeiling {
+    // Single records, file lists, write answers, the update feed.
+    static constexpr qint64 standard = qint64(8) << 20;
+};
+
 // Header maps keep their order: the header sets are defined in order.
 using HttpHeaders = QList<std::pair<QString, QString>>;
 
@@ -56,6 +63,10 @@ struct HttpRequest {
     // When set, the body of a 2xx answer is written here as it arrives
     // instead of being held in memory; other answers are kept in `body`.
     QIODevice *bodySink = nullptr;
+    // The most bytes of (inflated) body kept in memory: past it the transfer
+    // is stopped and the request fails as too large. Not applied to a body
+    // that goes to the sink.
+    qint64 answerCeiling = AnswerCeiling::standard;
     std::function<void(qint64 received, qint64 total)> onDownloadProgress;
     std::function<void(qint64 sent, qint64 total)> onUploadProgress;
 
@@ -78,15 +89,17 @@ struct HttpResponse {
 
 // The one place that talks HTTP. Any status is an answer (redirects are not
 // followed). A connection failure throws "SocketException: ...", a missed
-// deadline "TimeoutException ...", an unusable request "Exception: ...".
-// Every request has a deadline.
+// deadline "TimeoutException ...", an unusable request "Exception: ...", each
+// with its failure kind. Every transfer error after the status line (a body
+// cut short, a broken encoding) fails the request; so does an answer past its
+// ceiling. Every request has a deadline.
 class HttpSender {
 public:
     static constexpr std::chrono::seconds kAnswerDeadline{30};
     static constexpr std::chrono::seconds kTransferSilence{60};
     // A clock scaled down for a test never cuts a default deadline below this.
     static constexpr std::chrono::milliseconds kShortestDeadline{500};
-    // How much of a streamed answer is read per turn of the event loop.
+    // How much of an answer is read per turn of the event loop.
     static constexpr qint64 kSinkReadBuffer = 256 * 1024;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);

@@ -1,18 +1,81 @@
 #include "platform/saving_sink.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 constexpr qsizetype kHeadSize = 16;
+// Past this many taken names the folder is not a place to write in.
+constexpr int kMostNumbers = 10000;
+
+QString numbered(const QString &path, int n)
+{
+    if (n == 0)
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // The number goes before the last suffix ("velmo-1.2.0 (1).exe"); a
+    // leading dot is part of the name.
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        dot = name.size();
+    return info.path() + QLatin1Char('/') + name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot);
+}
+
+// One atomic step that fails with EEXIST when the name is taken: a rename
+// that does not replace, or, where the file system has none, a hard link
+// (which never replaces either) and the removal of the old name.
+int moveWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+} // namespace
+
+std::optional<QString> SavingSink::placeAtFreeName(const QString &temporary, const QString &wanted, QString *error)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    for (int n = 0; n < kMostNumbers; ++n) {
+        const QString candidate = numbered(wanted, n);
+        const int failure = moveWithoutReplacing(from, QFile::encodeName(candidate));
+        if (failure == 0)
+            return candidate;
+        if (failure != EEXIST) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(failure));
+            return std::nullopt;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("no free file name");
+    return std::nullopt;
 }
 
 SavingSink::SavingSink(const QString &path, Checksum checksum)
-    : m_file(path)
+    : m_wanted(path)
+    , m_file(QFileInfo(path).path() + QStringLiteral("/.download-XXXXXX.part"))
     , m_hashing(checksum == Checksum::sha256)
 {
+    m_file.setAutoRemove(false);
     // One thread: the chunks land in the order they came.
     m_writer.setMaxThreadCount(1);
 }
@@ -21,26 +84,53 @@ SavingSink::~SavingSink()
 {
     m_failed = true;
     m_writer.waitForDone();
+    // Not committed: the temporary file goes.
+    if (finalPath().isEmpty() && !m_file.fileName().isEmpty()) {
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
 }
 
 bool SavingSink::start()
 {
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    // Created exclusively (nothing planted there is followed), as private
+    // as QTemporaryFile makes it; a file for the user then reads like any
+    // other download.
+    if (!m_file.open()) {
         setErrorString(m_file.errorString());
         return false;
     }
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ReadOther);
     return open(QIODevice::WriteOnly);
+}
+
+QString SavingSink::finalPath() const
+{
+    QMutexLocker lock(&m_placeLock);
+    return m_final;
 }
 
 bool SavingSink::finishOnWorker()
 {
     if (m_failed)
         return false;
-    if (!m_file.commit()) {
+    const bool flushed = m_file.flush() && ::fsync(m_file.handle()) == 0;
+    const QString temporary = m_file.fileName();
+    m_file.close();
+    QString error = m_file.errorString();
+    std::optional<QString> placed;
+    if (flushed)
+        placed = placeAtFreeName(temporary, m_wanted, &error);
+    if (!placed) {
+        QFile::remove(temporary);
         QMutexLocker lock(&m_errorLock);
-        m_writeError = m_file.errorString();
+        m_writeError = error;
+        m_failed = true;
         return false;
     }
+    QMutexLocker lock(&m_placeLock);
+    m_final = *placed;
     return true;
 }
 
@@ -77,10 +167,10 @@ void SavingSink::discard()
     // Writes still queued are skipped.
     m_failed = true;
     m_writer.waitForDone();
-    if (m_file.isOpen())
-        m_file.cancelWriting();
-    // Closing a cancelled QSaveFile removes its temporary file.
-    m_file.commit();
+    if (finalPath().isEmpty()) {
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
 }
 
 QString SavingSink::sha256() const

@@ -4,19 +4,21 @@
 #include <QCryptographicHash>
 #include <QIODevice>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <optional>
 
-// Where a download streams to: a QSaveFile (a temporary file in the target
-// folder, renamed into place only by commit), with the first bytes kept for a
-// signature check and, when asked, a running SHA-256, so nothing is held in
-// memory. The
-// bytes reach the disk on a worker thread of the sink's own, in order, so a
-// slow disk never stalls the window.
+// Where a download streams to: a temporary file in the target folder, moved
+// into place only by commit, with the first bytes kept for a signature check
+// and, when asked, a running SHA-256, so nothing is held in memory. The bytes
+// reach the disk on a worker thread of the sink's own, in order, so a slow
+// disk never stalls the window. The move never replaces a file: when the name
+// is taken by then (another download, a file made meanwhile), the next free
+// " (n)" is claimed.
 class SavingSink : public QIODevice {
 public:
     // Whether a SHA-256 of the bytes is kept (an update checks it; an
@@ -28,8 +30,8 @@ public:
 
     // Opens the temporary file; false (with errorString) when it cannot.
     bool start();
-    // Waits for the pending writes, then renames the file into place; false
-    // (with errorString) when it cannot.
+    // Waits for the pending writes, then moves the file to a free name;
+    // false (with errorString) when it cannot.
     bool commit();
     // The same with the waiting and the rename done on the worker thread.
     QCoro::Task<bool> commitOffThread();
@@ -41,6 +43,15 @@ public:
     // Waits for the pending writes. Empty unless asked for.
     QString sha256() const;
     QString fileErrorString() const { return m_file.errorString(); }
+    // Where commit put the file: the path asked for, or the next free
+    // " (n)" beside it. Empty before a commit.
+    QString finalPath() const;
+
+    // Moves `temporary` to `wanted`, or to the first of "name (1).ext",
+    // "name (2).ext", ... that is free at the moment of the move, without
+    // ever replacing a file. The path it took, or none (with `error`).
+    static std::optional<QString> placeAtFreeName(const QString &temporary, const QString &wanted,
+                                                  QString *error = nullptr);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -51,7 +62,10 @@ private:
     bool finishOnWorker();
     void takeWriteError();
 
-    QSaveFile m_file;
+    QString m_wanted;
+    QTemporaryFile m_file;
+    mutable QMutex m_placeLock;
+    QString m_final;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     bool m_hashing = false;
     QByteArray m_head;

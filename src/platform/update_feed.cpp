@@ -10,8 +10,8 @@
 #include "platform/safe_file_name.h"
 #include "platform/saving_sink.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -23,11 +23,15 @@ bool isSha256(const QString &text)
     return hex.match(text).hasMatch();
 }
 
+// The host as an address, so "127.attacker.example" or "127.0.0.1.nip.io"
+// are names like any other; "localhost" only as that exact name.
 bool isLoopback(const QUrl &url)
 {
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
-        || host.startsWith(QLatin1String("127."));
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
 }
 
 // https, or plain http to a loopback address (the local backend).
@@ -42,14 +46,19 @@ bool isAllowed(const QUrl &url, bool plainHttpAllowed)
 // setting that no log line or message shows.
 TextException withoutAddress(const std::exception &error, const QString &what)
 {
-    const QString text = errorText(error);
-    if (text.startsWith(QLatin1String("SocketException")))
+    switch (failureKindOf(error)) {
+    case FailureKind::NoConnection:
         return TextException::socket(what + QStringLiteral(" cannot be reached"));
-    if (text.startsWith(QLatin1String("TimeoutException")))
+    case FailureKind::TimeOut:
         return TextException::timeout(what + QStringLiteral(" did not answer in time"));
-    if (text.startsWith(QLatin1String("Exception: Invalid request address")))
-        return TextException::withMessage(what + QStringLiteral(" has no usable address"));
-    return TextException(text);
+    case FailureKind::BadAddress:
+        return TextException::withMessage(FailureKind::BadAddress, what + QStringLiteral(" has no usable address"));
+    default:
+        break;
+    }
+    if (const auto *failure = dynamic_cast<const TextException *>(&error))
+        return *failure;
+    return TextException(errorText(error));
 }
 
 bool isVersion(const QString &text)
@@ -172,8 +181,7 @@ QCoro::Task<UpdateFeed::Download> UpdateFeed::download(UpdateEntry entry, QStrin
     }
     // Streamed to a temporary file beside the target, hashed on the way; a
     // file of the same name is kept (" (1)" is added to the new one).
-    const QString path = SafeFileName::unusedPath(*target);
-    SavingSink sink(path, SavingSink::Checksum::sha256);
+    SavingSink sink(*target, SavingSink::Checksum::sha256);
     if (!sink.start()) {
         result.error = QStringLiteral("The download could not be saved: ") + sink.errorString();
         co_return result;
@@ -205,8 +213,8 @@ QCoro::Task<UpdateFeed::Download> UpdateFeed::download(UpdateEntry entry, QStrin
             co_return result;
         }
         result.verified = true;
-        result.filePath = path;
-        qCInfo(lcApp).noquote() << "Update " + entry.version + " downloaded and verified: " + path;
+        result.filePath = sink.finalPath();
+        qCInfo(lcApp).noquote() << "Update " + entry.version + " downloaded and verified: " + result.filePath;
     } catch (const std::exception &e) {
         sink.discard();
         result.error = QStringLiteral("The download failed: ") + errorText(e);

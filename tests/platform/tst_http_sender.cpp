@@ -1,8 +1,12 @@
 #include "platform/http_sender.h"
+#include "core/exceptions/text_exception.h"
 #include "platform/query_encoding.h"
+#include "platform/saving_sink.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QBuffer>
@@ -25,7 +29,35 @@ private Q_SLOTS:
     void excerptCutsBytesAtACharacterBoundary();
     void sinkAndSilenceDeadline();
     void slowSteadyTransferFinishes();
+    void brokenTransferFails_data();
+    void brokenTransferFails();
+    void intactGzipAnswerIsRead();
+    void answerPastCeilingFailsWhileArriving_data();
+    void answerPastCeilingFailsWhileArriving();
 };
+
+namespace {
+// The failure a task ended with; fails the test when it did not fail.
+template <typename T>
+std::optional<TextException> failureOf(QCoro::Task<T> task)
+{
+    try {
+        (void)awaitTask(std::move(task));
+    } catch (const TextException &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+QByteArray sampleBody()
+{
+    // Varied enough not to shrink to nothing when compressed.
+    QByteArray body;
+    for (int i = 0; i < 40000; ++i)
+        body += QByteArray::number(i * 7919 % 100003) + ',';
+    return body;
+}
+} // namespace
 
 void TestHttpSender::jsonBodyAndHeaders()
 {
@@ -96,8 +128,10 @@ void TestHttpSender::silentServerTimesOut()
     request.timeout = std::chrono::milliseconds(300);
     QElapsedTimer timer;
     timer.start();
-    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
-    QVERIFY2(text.startsWith("TimeoutException"), qPrintable(text));
+    const std::optional<TextException> failure = failureOf(HttpSender::send(request));
+    QVERIFY(failure);
+    QVERIFY2(failure->text().startsWith("TimeoutException"), qPrintable(failure->text()));
+    QCOMPARE(failure->failureKind(), FailureKind::TimeOut);
     QVERIFY(timer.elapsed() < 5000);
 }
 
@@ -105,15 +139,19 @@ void TestHttpSender::refusedConnection()
 {
     const int port = FakeBackend::unusedPort();
     const auto request = HttpRequest::get(QStringLiteral("http://127.0.0.1:%1/api/x").arg(port), {});
-    const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
-    QVERIFY2(text.startsWith("SocketException: "), qPrintable(text));
+    const std::optional<TextException> failure = failureOf(HttpSender::send(request));
+    QVERIFY(failure);
+    QVERIFY2(failure->text().startsWith("SocketException: "), qPrintable(failure->text()));
+    QCOMPARE(failure->failureKind(), FailureKind::NoConnection);
 }
 
 void TestHttpSender::invalidAddress()
 {
     for (const QString &url : {QString("/api/login"), QString(""), QString("ftp://host/x")}) {
-        const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(HttpRequest::get(url, {}))));
-        QVERIFY2(text.startsWith("Exception: "), qPrintable(text));
+        const std::optional<TextException> failure = failureOf(HttpSender::send(HttpRequest::get(url, {})));
+        QVERIFY(failure);
+        QVERIFY2(failure->text().startsWith("Exception: "), qPrintable(failure->text()));
+        QCOMPARE(failure->failureKind(), FailureKind::BadAddress);
     }
 }
 
@@ -262,6 +300,98 @@ void TestHttpSender::slowSteadyTransferFinishes()
     whole.timeout = std::chrono::milliseconds(1000);
     const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(whole)));
     QVERIFY2(text.startsWith("TimeoutException after"), qPrintable(text));
+}
+
+void TestHttpSender::brokenTransferFails_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("toSink");
+    const QByteArray body = sampleBody();
+    const QByteArray packed = FaultServer::gzip(body);
+    QByteArray corrupted = packed;
+    for (qsizetype i = packed.size() * 4 / 5; i < packed.size() * 4 / 5 + 64; ++i)
+        corrupted[i] = static_cast<char>(corrupted[i] ^ 0x5a);
+    const QByteArray gzipLength = "Content-Length: " + QByteArray::number(packed.size());
+    const QList<QByteArray> gzipHeaders{"Content-Type: application/zip", "Content-Encoding: gzip", gzipLength};
+
+    for (const bool toSink : {true, false}) {
+        const char *where = toSink ? "to disk" : "in memory";
+        QTest::addRow("gzip corrupted mid-stream, %s", where)
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", gzipHeaders, corrupted) << toSink;
+        QTest::addRow("gzip cut short of its length, %s", where)
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", gzipHeaders, packed.left(packed.size() * 4 / 5)) << toSink;
+        QTest::addRow("plain body cut short of its length, %s", where)
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(body.size())},
+                                      body.left(body.size() / 2))
+            << toSink;
+    }
+}
+
+void TestHttpSender::brokenTransferFails()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, toSink);
+    FaultServer server;
+    server.answerWith(answer);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("case_files.zip"));
+    SavingSink sink(target);
+    QVERIFY(sink.start());
+    HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/file"), {});
+    if (toSink)
+        request.bodySink = &sink;
+    const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
+    QVERIFY2(failure, "a broken transfer was taken as an answer");
+    QVERIFY2(failure->failureKind() == FailureKind::UnexpectedAnswer || failure->failureKind() == FailureKind::NoConnection,
+             qPrintable(failure->text()));
+    // What a download does on a failure: nothing of it stays.
+    sink.discard();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestHttpSender::intactGzipAnswerIsRead()
+{
+    // The control for the broken cases: the same answer whole is read whole.
+    const QByteArray body = sampleBody();
+    const QByteArray packed = FaultServer::gzip(body);
+    FaultServer server;
+    server.answerWith(FaultServer::rawAnswer(
+        "HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(packed.size())}, packed));
+    const HttpResponse response = awaitTask(HttpSender::send(HttpRequest::get(server.baseUrl() + QStringLiteral("/x"), {})));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(response.body, body);
+}
+
+void TestHttpSender::answerPastCeilingFailsWhileArriving_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray bomb = FaultServer::gzipZeros(qint64(256) << 20);
+    QTest::newRow("gzip bomb, 256 MB inflated") << FaultServer::rawAnswer(
+        "HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(bomb.size())}, bomb);
+    QTest::newRow("gzip bomb on an error status") << FaultServer::rawAnswer(
+        "HTTP/1.1 500 Internal Server Error",
+        {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(bomb.size())}, bomb);
+    const QByteArray plain(3 << 20, 'x');
+    QTest::newRow("plain 3 MB") << FaultServer::rawAnswer(
+        "HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(plain.size())}, plain);
+    QTest::newRow("plain 3 MB, no length") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {}, plain);
+}
+
+void TestHttpSender::answerPastCeilingFailsWhileArriving()
+{
+    QFETCH(QByteArray, answer);
+    FaultServer server;
+    server.answerWith(answer);
+    HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/list"), {});
+    request.answerCeiling = qint64(1) << 20;
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
+    QVERIFY2(failure, "an answer past its ceiling was read");
+    QCOMPARE(failure->failureKind(), FailureKind::TooLarge);
+    QCOMPARE(failure->message(), QStringLiteral("The server's answer is larger than 1 MB, more than this request accepts."));
+    // Stopped as it inflates: nowhere near the time 256 MB would take.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestHttpSender)

@@ -1,7 +1,8 @@
 #include "core/exceptions/app_exception.h"
 
 AppException::AppException(Kind kind, QString message, std::optional<QString> originalError)
-    : m_kind(kind)
+    : Failure(failureKindOf(kind), 0)
+    , m_kind(kind)
     , m_message(std::move(message))
     , m_originalError(std::move(originalError))
     , m_name(nameOf(kind).toStdString())
@@ -30,6 +31,20 @@ QString AppException::codeOf(Kind kind)
     case Kind::Unknown: break;
     }
     return QStringLiteral("UNKNOWN_ERROR");
+}
+
+FailureKind AppException::failureKindOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Authentication: return FailureKind::SessionExpired;
+    case Kind::Server: return FailureKind::ServerError;
+    case Kind::Network: return FailureKind::NoConnection;
+    case Kind::Data: return FailureKind::UnexpectedAnswer;
+    case Kind::Validation:
+    case Kind::Cache:
+    case Kind::Unknown: break;
+    }
+    return FailureKind::Other;
 }
 
 QString AppException::nameOf(Kind kind)

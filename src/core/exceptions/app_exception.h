@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exceptions/failure_kind.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,8 +10,9 @@
 
 // The error value of the product. Every kind carries a fixed code; two
 // exceptions are equal when kind, message, code and wrapped error agree.
-// The text form (what()) is the kind's name; screens show message().
-class AppException : public std::exception {
+// The text form (what()) is the kind's name; screens show message(). Its
+// failure kind follows from the kind unless set where the failure was found.
+class AppException : public std::exception, public Failure {
 public:
     enum class Kind { Authentication, Server, Validation, Network, Data, Cache, Unknown };
 
@@ -27,6 +30,7 @@ public:
 
     static QString codeOf(Kind kind);
     static QString nameOf(Kind kind);
+    static FailureKind failureKindOf(Kind kind);
 
 private:
     Kind m_kind;

@@ -47,8 +47,8 @@ bool nestsTooDeeply(const QByteArray &bytes)
 Json parseJson(const QByteArray &bytes)
 {
     if (nestsTooDeeply(bytes))
-        throw TextException::format(
-            QStringLiteral("The JSON text nests deeper than %1 levels").arg(kMaxJsonDepth));
+        throw TextException(FailureKind::TooDeep,
+                            QStringLiteral("FormatException: The JSON text nests deeper than %1 levels").arg(kMaxJsonDepth));
     try {
         return Json::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const Json::exception &e) {

@@ -1,6 +1,7 @@
 #include "data/documents/xlsx_workbook.h"
 
 #include "core/exceptions/text_exception.h"
+#include "platform/saving_sink.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,17 +200,15 @@ QString XlsxWorkbook::saveInto(const QString &folder, const QString &fileName) c
         QFile::remove(temporaryPath);
         throw TextException(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + failure);
     }
-    // QFile::rename never replaces an existing file: a taken name moves on
-    // to the next number.
-    for (int n = 0; n < 1000; ++n) {
-        const QString target = dir.filePath(numberedName(fileName, n));
-        if (QFile::rename(temporaryPath, target))
-            return target;
-        if (!QFileInfo::exists(target))
-            break;
-    }
+    // Claimed at the move itself: a file that took the name meanwhile (another
+    // export finishing at the same moment) is kept, and this one takes the
+    // next number.
+    QString error;
+    if (const std::optional<QString> placed = SavingSink::placeAtFreeName(temporaryPath, dir.filePath(fileName), &error))
+        return *placed;
     QFile::remove(temporaryPath);
-    throw TextException(QStringLiteral("Cannot save ") + fileName + QStringLiteral(" in ") + folder);
+    throw TextException(QStringLiteral("Cannot save ") + fileName + QStringLiteral(" in ") + folder + QStringLiteral(": ")
+                        + error);
 }
 
 QCoro::Task<QString> XlsxWorkbook::buildAndSave(std::function<XlsxWorkbook()> build, QString folder, QString fileName)

@@ -3,6 +3,7 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
 #include "platform/top_notice.h"
 
 namespace {
@@ -37,7 +38,7 @@ Json errorMap(const char *error, const QString &details, int status)
 QCoro::Task<Json> fetchLogs(QString path, QString failedText, QString errorPrefix)
 {
     try {
-        const HttpResponse response = co_await ApiService::authenticatedGet(path);
+        const HttpResponse response = co_await ApiService::authenticatedGet(path, std::nullopt, kClaimListCeiling);
         if (response.statusCode != 200)
             throw TextException::withMessage(failedText + QString::number(response.statusCode));
         Json data = parseJson(response.body);
@@ -57,7 +58,8 @@ HttpHeaders ApiService::plainJsonHeaders()
             {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
 }
 
-QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::optional<QueryItems> queryParameters)
+QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::optional<QueryItems> queryParameters,
+                                                       qint64 answerCeiling)
 {
     try {
         HttpHeaders headers = co_await AuthService::getAuthHeaders();
@@ -67,6 +69,7 @@ QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::option
         qCDebug(lcHttp).noquote() << "Headers: " + redactedHeaders(headers);
 
         HttpRequest request = HttpRequest::get(url, std::move(headers));
+        request.answerCeiling = answerCeiling;
         HttpResponse response = co_await HttpSender::send(std::move(request));
         qCDebug(lcHttp).noquote() << "Response status: " + QString::number(response.statusCode);
         // A 401 to the current token has already ended the session (AuthService).
@@ -74,7 +77,7 @@ QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::option
             qCWarning(lcHttp).noquote() << "Authentication failed (401)";
         co_return response;
     } catch (const std::exception &e) {
-        if (errorText(e).startsWith(QLatin1String("SocketException"))) {
+        if (failureKindOf(e) == FailureKind::NoConnection) {
             TopNotice::showNoInternet();
             throw;
         }

@@ -22,9 +22,11 @@ struct ApiService {
     // GET AuthService::baseUrl() + path with the bearer set. Given query
     // parameters replace any query the path holds; values are form-encoded in
     // the given order. Any status is returned; a refused connection raises the
-    // "No internet connection" notice and is passed on.
+    // "No internet connection" notice and is passed on. An answer larger
+    // than `answerCeiling` (inflated) fails as too large while it arrives.
     static QCoro::Task<HttpResponse> authenticatedGet(QString path,
-                                                      std::optional<QueryItems> queryParameters = std::nullopt);
+                                                      std::optional<QueryItems> queryParameters = std::nullopt,
+                                                      qint64 answerCeiling = AnswerCeiling::standard);
     // POST of the body as JSON text with the bearer set. Any status is returned.
     static QCoro::Task<HttpResponse> authenticatedPost(QString path, Json body);
 

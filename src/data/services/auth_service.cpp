@@ -10,6 +10,8 @@
 #include "platform/preferences.h"
 #include "platform/query_encoding.h"
 
+#include <algorithm>
+
 #include <QUrl>
 
 namespace {
@@ -35,7 +37,7 @@ QString describe(const std::exception &error)
 
 bool isConnectionFailure(const std::exception &error)
 {
-    return isConnectionFailureText(errorText(error));
+    return isNetworkError(error);
 }
 
 // The user object as it may be logged: its name and role only (the profile
@@ -53,12 +55,56 @@ QString loggableUser(const Json *user)
     return QStringLiteral("{username: %1, role: %2}").arg(field("username"), field("role"));
 }
 
+// The secret as a JSON string's inside, the ways servers write it: `"` and
+// `\` always escaped, `/` as it is or as `\/`, other characters as they are
+// or (ASCII-only writers) as \uXXXX in either case.
+QString jsonEscaped(const QString &secret, bool asciiOnly, bool upperHex, bool slash)
+{
+    QString out;
+    for (const QChar c : secret) {
+        const char16_t u = c.unicode();
+        if (u == u'"')
+            out += QStringLiteral("\\\"");
+        else if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u == u'/' && slash)
+            out += QStringLiteral("\\/");
+        else if (u == u'\b')
+            out += QStringLiteral("\\b");
+        else if (u == u'\f')
+            out += QStringLiteral("\\f");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (asciiOnly && u > 0x7e)) {
+            const QString hex = QStringLiteral("%1").arg(int(u), 4, 16, QLatin1Char('0'));
+            out += QStringLiteral("\\u") + (upperHex ? hex.toUpper() : hex);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A failed answer is logged as it came; should the server echo the submitted
-// password, it is masked first.
+// password, as it is or escaped inside a JSON string, it is masked first.
 QString masked(QString text, const QString &secret)
 {
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("***"));
+    if (secret.isEmpty())
+        return text;
+    QStringList forms{secret};
+    for (const bool asciiOnly : {false, true})
+        for (const bool upperHex : {false, true})
+            for (const bool slash : {false, true})
+                forms << jsonEscaped(secret, asciiOnly, upperHex, slash);
+    // Longest first: an escaped form holds the plain one's pieces.
+    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    forms.removeDuplicates();
+    for (const QString &form : forms)
+        text.replace(form, QStringLiteral("***"));
     return text;
 }
 

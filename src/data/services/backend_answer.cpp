@@ -4,17 +4,37 @@
 #include "core/exceptions/text_exception.h"
 
 namespace {
-std::optional<Json> decoded(const QByteArray &body)
+// The body as JSON, or why not: unreadable, or nested too deep.
+struct Decoded {
+    std::optional<Json> json;
+    FailureKind failure = FailureKind::Other;
+    explicit operator bool() const { return json.has_value(); }
+    const Json &operator*() const { return *json; }
+    const Json *operator->() const { return &*json; }
+};
+
+Decoded decoded(const QByteArray &body)
 {
     try {
-        return parseJson(body);
+        return {parseJson(body), FailureKind::Other};
+    } catch (const TextException &e) {
+        return {std::nullopt, e.failureKind()};
     } catch (const std::exception &) {
-        return std::nullopt;
+        return {std::nullopt, FailureKind::UnexpectedAnswer};
     }
 }
 
-QString unexpected(const HttpResponse &response)
+QString tooDeepText(int status)
 {
+    return QStringLiteral("The server answered unexpectedly (HTTP %1, data nested deeper than %2 levels)")
+        .arg(status)
+        .arg(kMaxJsonDepth);
+}
+
+QString unexpected(const HttpResponse &response, FailureKind found = FailureKind::Other)
+{
+    if (found == FailureKind::TooDeep)
+        return tooDeepText(response.statusCode);
     const QString type = headerValue(response.headers, QStringLiteral("Content-Type")).value_or(QString());
     if (response.body.trimmed().isEmpty())
         return QStringLiteral("The server answered unexpectedly (HTTP %1, an empty answer)").arg(response.statusCode);
@@ -39,14 +59,14 @@ QString BackendAnswer::messageOf(const Json &body)
 
 QString BackendAnswer::failureMessage(const HttpResponse &response)
 {
-    const std::optional<Json> body = decoded(response.body);
+    const Decoded body = decoded(response.body);
     if (body) {
         const QString message = messageOf(*body);
         if (!message.isEmpty())
             return message;
     }
     if (response.isSuccess())
-        return unexpected(response);
+        return unexpected(response, body.failure);
     // A short plain-text answer is the server's message; a page is not.
     const QByteArray text = response.body.trimmed();
     const QString type = headerValue(response.headers, QStringLiteral("Content-Type")).value_or(QString());
@@ -59,58 +79,83 @@ QString BackendAnswer::failureMessage(const HttpResponse &response)
 BackendAnswer::Outcome BackendAnswer::ofWrite(const HttpResponse &response)
 {
     Outcome outcome;
-    const std::optional<Json> body = decoded(response.body);
+    const Decoded body = decoded(response.body);
     if (body && body->is_object())
         outcome.body = *body;
     const QString said = body ? messageOf(*body) : QString();
     if (!response.isSuccess()) {
+        outcome.kind = response.statusCode == 401 ? FailureKind::SessionExpired : FailureKind::ServerError;
+        outcome.status = response.statusCode;
         outcome.message = said.isEmpty() ? failureMessage(response) : said;
         return outcome;
     }
     if (!body) {
-        outcome.message = unexpected(response);
+        outcome.kind = body.failure == FailureKind::TooDeep ? FailureKind::TooDeep : FailureKind::UnexpectedAnswer;
+        outcome.message = unexpected(response, body.failure);
         return outcome;
     }
     if (!body->is_object()) {
+        outcome.kind = FailureKind::UnexpectedAnswer;
         outcome.message = QStringLiteral("The server answered unexpectedly (HTTP %1, not a JSON object)")
                               .arg(response.statusCode);
         return outcome;
     }
     const Json *success = JsonRead::find(*body, "success");
     outcome.success = !(success && success->is_boolean() && !success->get<bool>());
+    if (!outcome.success)
+        outcome.kind = FailureKind::Refused;
     outcome.message = said.isEmpty() && !outcome.success ? QStringLiteral("The server refused the request") : said;
     return outcome;
 }
 
 QString BackendAnswer::unreadable(const HttpResponse &response) { return unexpected(response); }
 
+DataException BackendAnswer::unreadableError(const HttpResponse &response, FailureKind found)
+{
+    DataException error(unexpected(response, found), QStringLiteral("HTTP %1").arg(response.statusCode));
+    if (found == FailureKind::TooDeep)
+        error.setFailure(FailureKind::TooDeep);
+    return error;
+}
+
 Json BackendAnswer::ofRead(const HttpResponse &response)
 {
     if (response.statusCode == 401)
         throw AuthenticationException(failureMessage(response), QStringLiteral("HTTP 401"));
-    if (!response.isSuccess())
-        throw ServerException(failureMessage(response), QStringLiteral("HTTP %1").arg(response.statusCode));
-    std::optional<Json> body = decoded(response.body);
+    if (!response.isSuccess()) {
+        ServerException error(failureMessage(response), QStringLiteral("HTTP %1").arg(response.statusCode));
+        error.setFailure(FailureKind::ServerError, response.statusCode);
+        throw error;
+    }
+    Decoded body = decoded(response.body);
     if (!body)
-        throw DataException(unexpected(response), QStringLiteral("HTTP %1").arg(response.statusCode));
-    return std::move(*body);
+        throw unreadableError(response, body.failure);
+    return std::move(*body.json);
 }
 
 QString BackendAnswer::failureText(const std::exception &error)
 {
     if (const auto *app = dynamic_cast<const AppException *>(&error))
         return app->message();
-    const QString text = errorText(error);
-    if (text.startsWith(QLatin1String("TimeoutException")))
+    switch (failureKindOf(error)) {
+    case FailureKind::TimeOut:
         return QStringLiteral("The server did not answer in time");
-    if (isNetworkErrorText(text))
+    case FailureKind::NoConnection:
         return QStringLiteral("No internet connection");
-    return text.startsWith(QLatin1String("Exception: ")) ? text.mid(11) : text;
+    default:
+        break;
+    }
+    if (const auto *text = dynamic_cast<const TextException *>(&error))
+        return text->message();
+    return errorText(error);
 }
 
 BackendAnswer::Outcome BackendAnswer::failed(const std::exception &error)
 {
     Outcome outcome;
+    outcome.kind = failureKindOf(error);
+    if (const auto *failure = dynamic_cast<const Failure *>(&error))
+        outcome.status = failure->failureStatus();
     outcome.message = failureText(error);
     return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/failure_kind.h"
 #include "core/utils/json.h"
 #include "platform/http_sender.h"
 
@@ -7,11 +9,20 @@
 
 #include <exception>
 
+// How large a claim (or activity) list answer may grow once inflated: room for 50,000
+// claims of the largest line (a full demo claim is under 3 KB as JSON; 4 KB
+// each leaves room for longer texts).
+inline constexpr qint64 kClaimListCeiling = qint64(50'000) * 4 * 1024;
+
 // The two rules every backend answer is read by, so that no service reports
 // a failure as success or an error page as an empty list.
 struct BackendAnswer {
     struct Outcome {
         bool success = false;
+        // What went wrong, for a failure.
+        FailureKind kind = FailureKind::Other;
+        // The status of a failing answer, 0 when there was none.
+        int status = 0;
         // The server's own words when it gave any ("message", else "error" or
         // "detail"); for a failure without them, what went wrong.
         QString message;
@@ -33,6 +44,9 @@ struct BackendAnswer {
     // unexpectedly (HTTP 200, a web page instead of data)", "…, not JSON)" or
     // "…, an empty answer)".
     static QString unreadable(const HttpResponse &response);
+    // The DataException for a 2xx answer that could not be read; `found` is
+    // the parser's failure kind (TooDeep says so in the text and the kind).
+    static DataException unreadableError(const HttpResponse &response, FailureKind found);
 
     // The server's message in a failed answer, else "The server answered with
     // status N" (an unreadable 2xx: "The server answered unexpectedly").

@@ -38,7 +38,7 @@ QString errorKind(const std::exception &error)
 
 bool isClientError(const std::exception &error)
 {
-    return isConnectionFailureText(errorText(error));
+    return isNetworkError(error);
 }
 
 // The failure of an operation, its kind and, for a connection fault, its details.
@@ -124,7 +124,8 @@ QCoro::Task<ClosedClaimReaders::Result<Record>> fetchClosedViaRestClient(ClosedF
     try {
         log(QString::fromUtf8(fetch.startLine));
         const QueryItems query{{QStringLiteral("collection"), QStringLiteral("claims")}};
-        HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
+        HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query,
+                                                                        kClaimListCeiling);
         ClosedClaimReaders::Result<Record> claims = co_await readClosedOffThread<Record, record_fields::ClosedReading<Record>>(
             std::move(response), QString::fromUtf8(fetch.path));
         log(QStringLiteral("✅ Successfully fetched %1 closed %2 claims")
@@ -349,7 +350,9 @@ QCoro::Task<ClosedClaimReaders::Result<HealthClaim>> ClaimService::fetchClosedHe
         log(QStringLiteral("🔗 URL: ") + url);
         HttpHeaders headers = co_await AuthService::getAuthHeaders();
         log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
-        HttpResponse response = co_await HttpSender::send(HttpRequest::get(url, std::move(headers)));
+        HttpRequest request = HttpRequest::get(url, std::move(headers));
+        request.answerCeiling = kClaimListCeiling;
+        HttpResponse response = co_await HttpSender::send(std::move(request));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
         log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
         ClosedClaimReaders::Result<HealthClaim> claims

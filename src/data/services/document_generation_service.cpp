@@ -66,14 +66,20 @@ HttpHeaders DocumentGenerationService::requestHeaders(const HttpHeaders &signedI
     return headers;
 }
 
-QString DocumentGenerationService::failureMessage(const QString &error)
+QString DocumentGenerationService::failureMessage(const std::exception &error)
 {
-    if (error.startsWith(QLatin1String("TimeoutException")))
+    const QString text = errorText(error);
+    switch (failureKindOf(error)) {
+    case FailureKind::TimeOut:
         return QStringLiteral("Request timed out");
-    static const QString socket = QStringLiteral("SocketException: ");
-    if (error.startsWith(socket))
-        return QStringLiteral("Network error: ") + error.mid(socket.size());
-    return QStringLiteral("Error: ") + error;
+    case FailureKind::NoConnection: {
+        // The detail after the sender's "SocketException: ".
+        static const qsizetype prefix = QStringLiteral("SocketException: ").size();
+        return QStringLiteral("Network error: ") + text.mid(prefix);
+    }
+    default:
+        return QStringLiteral("Error: ") + text;
+    }
 }
 
 QCoro::Task<GeneratedDocument> DocumentGenerationService::generate(DocumentRequest request)

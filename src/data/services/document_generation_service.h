@@ -53,6 +53,6 @@ public:
     // line break; `text` itself when there is none.
     static QString pathAfterAt(const QString &text);
 
-    // What the user is told about a failed request with error text `error`.
-    static QString failureMessage(const QString &error);
+    // What the user is told about a failed request.
+    static QString failureMessage(const std::exception &error);
 };

@@ -13,7 +13,7 @@
 #include "platform/top_notice.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
@@ -203,11 +203,12 @@ DocumentService::SavedArchive DocumentService::saveArchive(const QByteArray &byt
     if (!path)
         throw TextException::withMessage(QStringLiteral("Failed to write file: no folder to write ") + name + QStringLiteral(" to"));
     // Written to a temporary file first, so a failed write never leaves half
-    // an archive; an existing file of the name is kept.
-    const QString target = SafeFileName::unusedPath(*path);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // an archive; an existing file of the name is kept, even one that appears
+    // while this one is written.
+    SavingSink file(*path);
+    if (!file.start() || file.write(bytes) != bytes.size() || !file.commit())
         throw TextException::withMessage(QStringLiteral("Failed to write file: ") + file.errorString());
+    const QString target = file.finalPath();
     if (QFileInfo(target).size() < 1)
         throw TextException::withMessage(QStringLiteral("Failed to write file: File was not written correctly or is empty"));
     log(QStringLiteral("📦 Archive saved: ") + target);
@@ -230,15 +231,51 @@ QString downloadFailure(const HttpResponse &response)
 
 QString connectionFailure(const std::exception &error)
 {
-    const QString text = errorText(error);
-    if (text.startsWith(QLatin1String("TimeoutException")))
+    const auto *failure = dynamic_cast<const TextException *>(&error);
+    const QString message = failure ? failure->message() : errorText(error);
+    switch (failureKindOf(error)) {
+    case FailureKind::TimeOut:
         return QStringLiteral("Download failed: the server stopped sending (time-out)");
-    if (text.startsWith(QLatin1String("SocketException")))
-        return QStringLiteral("Download failed: no connection to the server (") + text.section(QStringLiteral(", address"), 0, 0).mid(17)
-            + QLatin1Char(')');
-    return text.startsWith(QLatin1String("Exception: ")) ? text.mid(11) : text;
+    case FailureKind::NoConnection:
+        // The sender's detail, without the address it adds.
+        return QStringLiteral("Download failed: no connection to the server (")
+            + message.section(QStringLiteral(", address"), 0, 0).mid(17) + QLatin1Char(')');
+    default:
+        return message;
+    }
 }
+
+// One download of an archive at a time, whatever screen asked: opening the
+// claim again while its archive streams does not start a second one.
+QSet<QString> &archivesInFlight()
+{
+    static QSet<QString> targets;
+    return targets;
+}
+
+class ArchiveClaim {
+public:
+    explicit ArchiveClaim(QString target)
+        : m_target(std::move(target))
+    {
+        archivesInFlight().insert(m_target);
+    }
+    ~ArchiveClaim() { archivesInFlight().remove(m_target); }
+    ArchiveClaim(const ArchiveClaim &) = delete;
+    ArchiveClaim &operator=(const ArchiveClaim &) = delete;
+
+private:
+    QString m_target;
+};
 } // namespace
+
+bool DocumentService::isDownloadingArchive(const QString &caseType, const QString &claimNumber,
+                                           const QString &companyName)
+{
+    const QString folder = Folders::instance().downloads();
+    const auto inside = SafeFileName::pathInside(folder, SafeFileName::archiveName(companyName, caseType, claimNumber));
+    return inside && archivesInFlight().contains(*inside);
+}
 
 QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFilesToDownloads(QString caseType,
                                                                                              QString claimNumber,
@@ -251,13 +288,15 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
     const auto inside = SafeFileName::pathInside(folder, name);
     if (!inside)
         throw TextException::withMessage(QStringLiteral("Failed to write file: no folder to write ") + name + QStringLiteral(" to"));
-    // An archive of the same name from an earlier download is kept.
-    const QString path = SafeFileName::unusedPath(*inside);
+    if (archivesInFlight().contains(*inside))
+        throw TextException::withMessage(FailureKind::Refused, QStringLiteral("These documents are already downloading"));
+    const ArchiveClaim claim(*inside);
 
     report(onProgress, 0.1);
     // Streamed to a temporary file beside the target: a large archive never
-    // sits in memory, and a failure leaves no partial file.
-    SavingSink sink(path);
+    // sits in memory, and a failure leaves no partial file. An archive of the
+    // same name (an earlier one, one made meanwhile) is kept.
+    SavingSink sink(*inside);
     if (!sink.start())
         throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
     HttpResponse response;
@@ -275,7 +314,7 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
     } catch (const std::exception &e) {
         sink.discard();
         warn(QStringLiteral("🔥 Bulk download failed: ") + errorText(e));
-        if (errorText(e).startsWith(QLatin1String("SocketException")))
+        if (failureKindOf(e) == FailureKind::NoConnection)
             TopNotice::showNoInternet();
         throw TextException::withMessage(connectionFailure(e));
     }
@@ -298,6 +337,7 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
     const bool saved = co_await sink.commitOffThread();
     if (!saved)
         throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
+    const QString path = sink.finalPath();
     log(QStringLiteral("📦 Archive saved: %1 (%2 bytes)").arg(path).arg(sink.written()));
     co_return SavedArchive{path, QFileInfo(path).fileName()};
 }

@@ -48,6 +48,9 @@ public:
     // time-out, 401, a server error, an answer that is not a ZIP archive),
     // and "Exception: Failed to write file: ..." when it cannot be written;
     // a failure leaves no file.
+    // True while the claim's archive is being downloaded (by any screen); a
+    // second download of it is refused until the first ends.
+    static bool isDownloadingArchive(const QString &caseType, const QString &claimNumber, const QString &companyName);
     QCoro::Task<SavedArchive> downloadBulkCaseFilesToDownloads(QString caseType, QString claimNumber,
                                                                QString companyName, Progress onProgress);
     // Writes `bytes` under the archive name into `folder` (" (1)" added when

@@ -152,7 +152,8 @@ QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString nam
     try {
         log(QString::fromUtf8(fetch.startLine) + name);
         const QueryItems query{{QStringLiteral("investigator_name"), name}};
-        HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query);
+        HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query,
+                                                                        kClaimListCeiling);
         auto future = QtConcurrent::run(&readClaims, std::move(response), fetch);
         ReadClaims read = co_await future;
         if (read.failure)

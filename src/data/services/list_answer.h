@@ -28,8 +28,8 @@ struct ListAnswer {
         probe.body = response.body.mid(start, 16);
         try {
             return ClaimListReader::read<Record, Reading>(std::move(response.body), elementText);
-        } catch (const TextException &) {
-            throw DataException(BackendAnswer::unreadable(probe), QStringLiteral("HTTP %1").arg(probe.statusCode));
+        } catch (const TextException &e) {
+            throw BackendAnswer::unreadableError(probe, e.failureKind());
         }
     }
 

@@ -116,7 +116,7 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
     try {
         qCInfo(lcClaims).noquote() << "📡 API Call: " + line.name;
         qCInfo(lcClaims).noquote() << "🔗 URL: " + MongoService::apiBaseUrl() + line.path;
-        HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query);
+        HttpResponse response = co_await ApiService::authenticatedGet(line.path, line.query, kClaimListCeiling);
         qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
         // Any answer but a list is a failure the caller must see: an empty
         // list would read as "no claims" and overwrite what the user had.

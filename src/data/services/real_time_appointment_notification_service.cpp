@@ -144,7 +144,7 @@ struct AppointmentCheck {
         } catch (const std::exception &e) {
             const QString text = errorText(e);
             qCWarning(lcNotify).noquote() << QStringLiteral("Appointment check error: ") + text;
-            result.unreached = isConnectionFailureText(text);
+            result.unreached = isNetworkError(e);
         }
         co_return result;
     }

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void onlyARefusedCurrentTokenEndsTheSession();
     void homeRoutes_data();
     void homeRoutes();
+    void echoedPasswordIsMaskedAsEscaped_data();
+    void echoedPasswordIsMaskedAsEscaped();
 };
 
 void TestAuthService::initTestCase()
@@ -443,6 +445,33 @@ void TestAuthService::homeRoutes()
     QFETCH(QString, route);
     AuthService::instance().setSessionForTesting(signedIn(role), kToken);
     QCOMPARE(AuthService::instance().getHomeRoute(), route);
+}
+
+void TestAuthService::echoedPasswordIsMaskedAsEscaped_data()
+{
+    // The password, and how the server wrote it back inside a JSON string.
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::newRow("quote") << QStringLiteral("pa\"ss9") << QByteArray(R"(pa\"ss9)");
+    QTest::newRow("backslash") << QStringLiteral("C:\\x9z") << QByteArray(R"(C:\\x9z)");
+    QTest::newRow("non-ASCII as it is") << QStringLiteral("gr\u00fcn-K9") << QByteArray("gr\xc3\xbcn-K9");
+    QTest::newRow("non-ASCII escaped") << QStringLiteral("gr\u00fcn-K9") << QByteArray(R"(gr\u00fcn-K9)");
+    QTest::newRow("non-ASCII escaped in capitals") << QStringLiteral("gr\u00fcn-K9") << QByteArray(R"(gr\u00FCn-K9)");
+    QTest::newRow("slash escaped") << QStringLiteral("a/b/c-9") << QByteArray(R"(a\/b\/c-9)");
+}
+
+void TestAuthService::echoedPasswordIsMaskedAsEscaped()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, echo);
+    m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/login"), 401,
+                      R"({"message":"no user with password \")" + echo + R"(\""})");
+    m_log->clear();
+    QVERIFY(VELMO_TEST_THROWS(awaitTask(AuthService::login(QStringLiteral("asha"), password))));
+    const QString echoed = QString::fromUtf8(echo);
+    QVERIFY(m_log->contains(QStringLiteral("no user with password")));
+    for (const QString &line : m_log->lines())
+        QVERIFY2(!line.contains(echoed) && !line.contains(password), qPrintable(line));
 }
 
 QTEST_MAIN(TestAuthService)

@@ -8,9 +8,11 @@
 #include "platform/preferences.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -113,6 +115,7 @@ private Q_SLOTS:
     void closedFetches_data();
     void closedFetches();
     void closedFetch401EndsTheSession();
+    void bombAnswersFailFast();
 
 private:
     QTemporaryDir m_dir;
@@ -261,6 +264,8 @@ void TestClaimService::closeAnswers_data()
     QTest::newRow("mact 201 not json") << "mact" << 201 << QByteArray("created") << false << unexpected;
     QTest::newRow("mact 422") << "mact" << 422 << QByteArray("{}") << false << "status 422";
     QTest::newRow("mact 302") << "mact" << 302 << QByteArray() << false << "status 302";
+    QTest::newRow("od 200 nested 129 deep") << "od" << 200 << QByteArray(129, '[') + QByteArray(129, ']') << false
+                                            << "nested deeper than 128 levels";
 }
 
 void TestClaimService::closeAnswers()
@@ -510,6 +515,40 @@ void TestClaimService::closedFetch401EndsTheSession()
         QVERIFY(!AuthService::instance().user().has_value());
         QVERIFY(!AuthService::currentToken());
     }
+}
+
+void TestClaimService::bombAnswersFailFast()
+{
+    // A small gzip answer that would inflate past both ceilings: refused while
+    // it arrives, with what happened, for a list and for a write alike.
+    FaultServer server;
+    const QByteArray bomb = FaultServer::gzipZeros(qint64(320) << 20);
+    server.answerWith(FaultServer::rawAnswer(
+        "HTTP/1.1 200 OK",
+        {"Content-Type: application/json", "Content-Encoding: gzip", "Content-Length: " + QByteArray::number(bomb.size())},
+        bomb));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
+    AuthService::resetBaseUrl();
+
+    QElapsedTimer clock;
+    clock.start();
+    const ClaimService::Outcome closing = awaitTask(
+        closeFor(QStringLiteral("od"), QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
+    QVERIFY(!closing.success);
+    QVERIFY2(closing.message.startsWith(QLatin1String("The server's answer is larger than 8 MB")),
+             qPrintable(closing.message));
+
+    QString listFailure;
+    try {
+        (void)awaitTask(ClaimService::instance().fetchClosedODClaims());
+    } catch (const AppException &e) {
+        listFailure = e.message();
+    } catch (const std::exception &e) {
+        listFailure = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(listFailure.contains(QLatin1String("The server's answer is larger than 200 MB")), qPrintable(listFailure));
+    QCOMPARE(server.requestCount(), 2);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestClaimService)

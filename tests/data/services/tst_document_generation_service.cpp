@@ -1,5 +1,6 @@
 #include "data/services/auth_service.h"
 #include "data/services/document_generation_service.h"
+#include "core/exceptions/text_exception.h"
 #include "platform/clock.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -102,23 +103,30 @@ void TestDocumentGenerationService::filePathOf()
 
 void TestDocumentGenerationService::failureMessage_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("time-out") << QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed")
+    QTest::newRow("time-out") << int(FailureKind::TimeOut)
+                              << QStringLiteral("TimeoutException after 0:00:30.000000: Future not completed")
                               << QStringLiteral("Request timed out");
-    QTest::newRow("connection") << QStringLiteral("SocketException: Connection refused, address = 127.0.0.1, port = 9")
+    QTest::newRow("connection") << int(FailureKind::NoConnection)
+                                << QStringLiteral("SocketException: Connection refused, address = 127.0.0.1, port = 9")
                                 << QStringLiteral("Network error: Connection refused, address = 127.0.0.1, port = 9");
-    QTest::newRow("status") << QStringLiteral("Exception: Status 500: oops")
+    QTest::newRow("status") << int(FailureKind::Other) << QStringLiteral("Exception: Status 500: oops")
                             << QStringLiteral("Error: Exception: Status 500: oops");
-    QTest::newRow("not JSON") << QStringLiteral("FormatException: Unexpected character")
+    QTest::newRow("not JSON") << int(FailureKind::UnexpectedAnswer) << QStringLiteral("FormatException: Unexpected character")
                               << QStringLiteral("Error: FormatException: Unexpected character");
+    // The kind decides, not the words: a message that merely starts alike.
+    QTest::newRow("words alone") << int(FailureKind::Other) << QStringLiteral("TimeoutException in the template")
+                                 << QStringLiteral("Error: TimeoutException in the template");
 }
 
 void TestDocumentGenerationService::failureMessage()
 {
+    QFETCH(int, kind);
     QFETCH(QString, error);
     QFETCH(QString, shown);
-    QCOMPARE(DocumentGenerationService::failureMessage(error), shown);
+    QCOMPARE(DocumentGenerationService::failureMessage(TextException(static_cast<FailureKind>(kind), error)), shown);
 }
 
 void TestDocumentGenerationService::headerOrder()

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void notAnArchiveWritesNothing_data();
     void notAnArchiveWritesNothing();
     void saveArchiveFailures();
+    void oneDownloadPerArchiveAtATime();
 
 private:
     QTemporaryDir m_dir;
@@ -277,6 +278,33 @@ void TestDocumentService::saveArchiveFailures()
     const auto saved = DocumentService::saveArchive(zipBytes(3, 4), root.path(), QStringLiteral("../../x"),
                                                     QStringLiteral("/etc"), QStringLiteral(".."));
     QCOMPARE(saved.filePath, root.path() + QStringLiteral("/x_etc__files.zip"));
+}
+
+void TestDocumentService::oneDownloadPerArchiveAtATime()
+{
+    // Whichever page starts it: while a claim's archive streams, a second
+    // download of it is refused; another claim's is not held up.
+    QTemporaryDir downloads;
+    Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
+    FakeBackend::Response slow = FakeBackend::Response::json(200, zipBytes(3, 4) + QByteArray("payload"));
+    slow.delay = std::chrono::milliseconds(400);
+    m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"), slow);
+    auto &service = DocumentService::instance();
+
+    auto first = service.downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {});
+    QVERIFY(DocumentService::isDownloadingArchive(kCaseType, kClaim, kCompany));
+    QVERIFY(!DocumentService::isDownloadingArchive(kCaseType, QStringLiteral("HC/2"), kCompany));
+    QCOMPARE(VELMO_ERROR_TEXT(awaitTask(service.downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}))),
+             QStringLiteral("Exception: These documents are already downloading"));
+    const auto other = awaitTask(service.downloadBulkCaseFilesToDownloads(kCaseType, QStringLiteral("HC/2"), kCompany, {}));
+    QCOMPARE(other.fileName, QStringLiteral("AB_General_Health-PA_HC2_files.zip"));
+    const auto saved = awaitTask(std::move(first));
+    QCOMPARE(saved.fileName, QStringLiteral("AB_General_Health-PA_HC1_files.zip"));
+    QVERIFY(!DocumentService::isDownloadingArchive(kCaseType, kClaim, kCompany));
+    // Once it ended, the claim's archive can be fetched again (and is kept apart).
+    const auto again = awaitTask(service.downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
+    QCOMPARE(again.fileName, QStringLiteral("AB_General_Health-PA_HC1_files (1).zip"));
+    QCOMPARE(m_backend->requestCount(), 3);
 }
 
 QTEST_MAIN(TestDocumentService)

@@ -30,7 +30,7 @@ AppException RegistrationCubit::mapToAppException(const std::exception_ptr &erro
     } catch (...) {
     }
     const QString text = errorText(error);
-    if (isNetworkErrorText(text))
+    if (isNetworkError(error))
         return networkFailure(text);
     if (text.contains(QLatin1String("Conflict")) || text.contains(QLatin1String("409")) ||
         text.contains(QLatin1String("already exists")))

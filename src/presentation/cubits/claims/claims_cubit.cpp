@@ -39,12 +39,12 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
-AppException classify(const QString &text)
+AppException classify(FailureKind kind, const QString &text)
 {
     // What the user needs to know, not how the socket failed.
-    if (text.startsWith(QLatin1String("TimeoutException")))
+    if (kind == FailureKind::TimeOut)
         return NetworkException(QStringLiteral("The server did not answer in time"), text);
-    if (isNetworkErrorText(text))
+    if (kind == FailureKind::NoConnection)
         return NetworkException(QStringLiteral("No internet connection"), text);
     if (text.contains(QLatin1String("FormatException")) || text.contains(QLatin1String("JSON")))
         return DataException(QStringLiteral("Invalid data format received from server."), text);
@@ -148,9 +148,9 @@ AppException ClaimsCubit::mapToAppException(const std::exception_ptr &error)
     } catch (const AppException &e) {
         return e;
     } catch (const std::exception &e) {
-        return classify(errorText(e));
+        return classify(failureKindOf(e), errorText(e));
     } catch (...) {
-        return classify(QStringLiteral("unknown error"));
+        return classify(FailureKind::Other, QStringLiteral("unknown error"));
     }
 }
 

@@ -290,10 +290,12 @@ QCoro::Task<> DocumentRequestScreen::callGenerateRti()
     const DocumentRequest request = DocumentForms::request(m_spec, m_claim, values());
     std::optional<GeneratedDocument> document;
     QString failure;
+    QString failureShown;
     try {
         document = co_await DocumentGenerationService::generate(request);
     } catch (const std::exception &e) {
         failure = errorText(e);
+        failureShown = DocumentGenerationService::failureMessage(e);
     }
     if (!self || !isStillShown()) {
         if (document)
@@ -303,7 +305,7 @@ QCoro::Task<> DocumentRequestScreen::callGenerateRti()
     setBusy(false);
     if (!document) {
         qCWarning(lcUi).noquote() << m_spec.appBarTitle << "generation failed:" << failure;
-        report(DocumentGenerationService::failureMessage(failure), false);
+        report(failureShown, false);
         co_return;
     }
     clearSomeFields();

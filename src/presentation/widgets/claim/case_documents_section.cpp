@@ -422,6 +422,11 @@ QCoro::Task<> CaseDocumentsSection::downloadAllDocuments()
 {
     if (m_downloading)
         co_return;
+    if (DocumentService::isDownloadingArchive(m_owner.caseType, m_owner.claimNumber, m_owner.company)) {
+        MessageBar::show(this, QStringLiteral("These documents are already downloading"), MessageKind::info,
+                         std::chrono::seconds(4));
+        co_return;
+    }
     QPointer<CaseDocumentsSection> self(this);
     m_downloading = true;
     m_progress = 0.0;

@@ -126,7 +126,7 @@ QCoro::Task<HttpResponse> ClaimSubmissionDialog::sendUpload(HttpRequest request,
     try {
         co_return co_await HttpSender::send(std::move(request));
     } catch (const TextException &e) {
-        if (e.text().startsWith(QLatin1String("TimeoutException")))
+        if (e.failureKind() == FailureKind::TimeOut)
             throw TextException::withMessage(timeoutMessage);
         throw;
     }

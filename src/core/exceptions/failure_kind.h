@@ -1,0 +1,53 @@
+#pragma once
+
+#include <exception>
+
+// What went wrong with a request, set where the failure is found. Code
+// branches on this, never on the words of the text a user reads.
+enum class FailureKind {
+    Other,
+    NoConnection,     // refused, unreachable, or the connection broke off
+    TimeOut,          // a deadline passed
+    SessionExpired,   // the server no longer accepts the token (401)
+    ServerError,      // an answer with a failing status
+    UnexpectedAnswer, // an answer that cannot be read as what was asked
+    Refused,          // the server said no, in its own words
+    TooDeep,          // JSON nested deeper than the reader accepts
+    TooLarge,         // an answer past the ceiling of its call
+    BadAddress,       // the request's own address cannot be used
+};
+
+// The kind and, for a server error, the status a failure carries.
+class Failure {
+public:
+    FailureKind failureKind() const { return m_kind; }
+    // The HTTP status behind the failure, 0 when there was none.
+    int failureStatus() const { return m_status; }
+    // For a failure whose kind is known better than its type says.
+    void setFailure(FailureKind kind, int status = 0)
+    {
+        m_kind = kind;
+        m_status = status;
+    }
+
+protected:
+    Failure(FailureKind kind, int status)
+        : m_kind(kind)
+        , m_status(status)
+    {
+    }
+
+private:
+    FailureKind m_kind;
+    int m_status;
+};
+
+// The kind of any error: Other for one that carries none.
+FailureKind failureKindOf(const std::exception &error);
+FailureKind failureKindOf(const std::exception_ptr &error);
+
+// No connection or a missed deadline: what users are told as a lost line.
+inline bool isConnectionKind(FailureKind kind)
+{
+    return kind == FailureKind::NoConnection || kind == FailureKind::TimeOut;
+}
