@@ -205,13 +205,13 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 
     QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Claim lists of similar records compress 50-60 times; Qt's default guard
-    // (40 times past 10 MB) would refuse a 10,000-claim list as a bomb. The
-    // answer's own ceiling, checked as it is read, comes first; Qt's guard
-    // stays behind it, and past 1 GB for a body that goes to disk.
+    // Claim lists of similar records compress 50-60 times; Qt's ratio guard
+    // (40 times past 10 MB) would refuse a 10,000-claim list as a bomb, and
+    // would say so as a broken answer. An answer read into memory has its own
+    // ceiling, checked as it is read; a body that goes to disk keeps Qt's
+    // guard past 1 GB.
     const qint64 ceiling = std::max<qint64>(request.answerCeiling, 0);
-    networkRequest.setDecompressedSafetyCheckThreshold(request.bodySink ? qint64(1) << 30
-                                                                        : std::max<qint64>(2 * ceiling, 1));
+    networkRequest.setDecompressedSafetyCheckThreshold(request.bodySink ? qint64(1) << 30 : qint64(-1));
     for (const auto &[name, value] : request.headers) {
         // A multipart body states its own content type with the boundary.
         if (request.multipart && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)

@@ -12,7 +12,7 @@
 // How large a claim (or activity) list answer may grow once inflated: room for 50,000
 // claims of the largest line (a full demo claim is under 3 KB as JSON; 4 KB
 // each leaves room for longer texts).
-inline constexpr qint64 kClaimListCeiling = qint64(50'000) * 4 * 1024;
+inline constexpr qint64 kClaimListCeiling = qint64(200) << 20; // 50,000 x about 4.2 KB
 
 // The two rules every backend answer is read by, so that no service reports
 // a failure as success or an error page as an empty list.
