@@ -322,7 +322,7 @@ QCoro::Task<> AppointmentsTable::refreshAppointments()
     if (!self)
         co_return;
     if (failed) {
-        qCDebug(lcUi).noquote() << "❌ _refreshAppointments error: " + failure;
+        qCWarning(lcUi).noquote() << "Appointments not refreshed: " + failure;
         MessageBar::show(this, QStringLiteral("Refresh failed: ") + failure, MessageKind::failure,
                          std::chrono::seconds(4));
     }

@@ -144,10 +144,10 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFormData()
     m_formProgress = 0.1;
     redraw();
     qCInfo(lcClaims).noquote() << m_line.formHeading;
-    qCInfo(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
-    qCInfo(lcClaims).noquote() << "Company: " + m_args.companyName;
-    qCInfo(lcClaims).noquote() << "Case Type: " + m_args.caseType;
-    qCInfo(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
+    qCDebug(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
+    qCDebug(lcClaims).noquote() << "Company: " + m_args.companyName;
+    qCDebug(lcClaims).noquote() << "Case Type: " + m_args.caseType;
+    qCDebug(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
     try {
         const bool signedIn = co_await AuthService::isAuthenticated();
         if (!self)
@@ -157,14 +157,14 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFormData()
 
         const QString path = m_line.endpoint(m_args.formData, m_args.caseType);
         qCInfo(lcClaims).noquote() << "Endpoint: " + path;
-        qCInfo(lcClaims).noquote() << "Form data length: " + QString::number(m_args.formData.size());
+        qCDebug(lcClaims).noquote() << "Form data length: " + QString::number(m_args.formData.size());
         qCDebug(lcClaims).noquote() << "Form data: " + dumpJsonText(m_args.formData);
 
         const HttpResponse response = co_await ClaimSubmissionService::postClaim(path, m_args.formData);
         if (!self)
             co_return;
         qCInfo(lcClaims).noquote() << "Form upload response status: " + QString::number(response.statusCode);
-        qCInfo(lcClaims).noquote() << "Form upload response body: " + response.bodyExcerpt();
+        qCDebug(lcClaims).noquote() << "Form upload response body: " + response.bodyExcerpt();
 
         if (BackendAnswer::ofWrite(response).success) {
             m_formProgress = 1.0;
@@ -191,7 +191,7 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
     m_fileProgress = 0.0;
     redraw();
     qCInfo(lcFiles).noquote() << m_line.filesHeading;
-    qCInfo(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    qCDebug(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
     try {
         if (m_line.filesNeedSignIn) {
             const bool signedIn = co_await AuthService::isAuthenticated();
@@ -206,7 +206,7 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
             m_fileProgress = static_cast<double>(i + 1) / static_cast<double>(count);
             m_statusMessage = QStringLiteral("Uploading file %1 of %2...").arg(i + 1).arg(count);
             redraw();
-            qCInfo(lcFiles).noquote() << m_line.fileAddedLine + ClaimSubmissionService::ownName(m_args.attachments.at(i));
+            qCDebug(lcFiles).noquote() << m_line.fileAddedLine + ClaimSubmissionService::ownName(m_args.attachments.at(i));
         }
         ClaimSubmissionService::AttachmentUpload upload;
         upload.companyName = m_args.companyName;
@@ -220,7 +220,7 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
         if (!self)
             co_return;
         qCInfo(lcFiles).noquote() << "File upload response status: " + QString::number(response.statusCode);
-        qCInfo(lcFiles).noquote() << "File upload response body: " + response.bodyExcerpt();
+        qCDebug(lcFiles).noquote() << "File upload response body: " + response.bodyExcerpt();
         if (BackendAnswer::ofWrite(response).success) {
             m_fileProgress = 1.0;
             m_statusMessage = m_line.filesUploaded;

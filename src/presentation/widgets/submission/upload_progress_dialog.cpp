@@ -49,25 +49,25 @@ QString UploadProgressDialog::endpointFor(const std::optional<QString> &claimOf,
                                         QStringLiteral("Cattle"), QStringLiteral("RCU"),   QStringLiteral("full"),
                                         QStringLiteral("motor")};
     if (claimOf == QLatin1String("HEALTH")) {
-        qCInfo(lcClaims).noquote() << "✅ SENDING TO UPLOAD-FORM-HEALTH ENDPOINT (claim_of=HEALTH)";
+        qCDebug(lcClaims).noquote() << "✅ SENDING TO UPLOAD-FORM-HEALTH ENDPOINT (claim_of=HEALTH)";
         return QStringLiteral("/api/upload-form-health");
     }
     if (claimOf == QLatin1String("MOTOR") || claimOf == QLatin1String("OD")) {
-        qCInfo(lcClaims).noquote() << "✅ SENDING TO UPLOAD-FORM-OD ENDPOINT (claim_of=MOTOR/OD)";
+        qCDebug(lcClaims).noquote() << "✅ SENDING TO UPLOAD-FORM-OD ENDPOINT (claim_of=MOTOR/OD)";
         return QStringLiteral("/api/upload-form-od");
     }
     if (claimOf == QLatin1String("MACT") || claimOf == QLatin1String("TPP")) {
-        qCInfo(lcClaims).noquote() << "✅ SENDING TO UPLOAD-FORM-MACT ENDPOINT (claim_of=MACT/TPP)";
+        qCDebug(lcClaims).noquote() << "✅ SENDING TO UPLOAD-FORM-MACT ENDPOINT (claim_of=MACT/TPP)";
         return QStringLiteral("/api/upload-form-mact");
     }
     if (caseType == QLatin1String("Reimbursement") || caseType == QLatin1String("health")) {
-        qCInfo(lcClaims).noquote() << "⚠️ FALLBACK: SENDING TO UPLOAD-FORM-HEALTH (case_type)";
+        qCDebug(lcClaims).noquote() << "⚠️ FALLBACK: SENDING TO UPLOAD-FORM-HEALTH (case_type)";
         return QStringLiteral("/api/upload-form-health");
     }
     if (odFallback.contains(caseType)) {
-        qCInfo(lcClaims).noquote() << "⚠️ FALLBACK: SENDING TO UPLOAD-FORM-OD (case_type)";
+        qCDebug(lcClaims).noquote() << "⚠️ FALLBACK: SENDING TO UPLOAD-FORM-OD (case_type)";
         return QStringLiteral("/api/upload-form-od");
     }
-    qCInfo(lcClaims).noquote() << "⚠️ FALLBACK: SENDING TO UPLOAD-FORM-MACT (case_type)";
+    qCDebug(lcClaims).noquote() << "⚠️ FALLBACK: SENDING TO UPLOAD-FORM-MACT (case_type)";
     return QStringLiteral("/api/upload-form-mact");
 }
