@@ -159,18 +159,9 @@ QWidget *HealthClaimFormScreen::basicSection()
     IntakeFields::BasicInformation info;
     info.customCompany = &s.customCompanyController;
     info.choices = {
-        {QStringLiteral("Case Type"),
-         {QStringLiteral("Reimbursement"), QStringLiteral("Health-PA")},
-         [state](const QString &value) {
-             if (state)
-                 state->caseType = value;
-         }},
-        {QStringLiteral("Claim Type"),
-         {QStringLiteral("Half"), QStringLiteral("Full")},
-         [state](const QString &value) {
-             if (state)
-                 state->claimType = value;
-         }},
+        IntakeFields::choice(s, &HealthClaimFormState::caseType, QStringLiteral("Case Type"), {QStringLiteral("Reimbursement"), QStringLiteral("Health-PA")}),
+        IntakeFields::choice(s, &HealthClaimFormState::claimType, QStringLiteral("Claim Type"),
+                             {QStringLiteral("Half"), QStringLiteral("Full")}),
     };
     info.claimNumberChanged = [state](const QString &value) {
         if (state)

@@ -81,6 +81,16 @@ struct IntakeFields {
         std::function<void()> showClaimNumberWarning;
     };
     static BasicSection basicSection(BaseClaimFormState &form, BasicInformation info);
+    // A required drop-down of the card that writes the pick into the form's `member`.
+    template <typename Form>
+    static Choice choice(Form &form, std::optional<QString> Form::*member, QString label, QStringList options)
+    {
+        QPointer<Form> guarded(&form);
+        return {std::move(label), std::move(options), [guarded, member](const QString &value) {
+                    if (guarded)
+                        (*guarded).*member = value;
+                }};
+    }
 
     // Read-only date and time fields that open their pickers on a click.
     static FormTextField *dateField(BaseClaimFormState &form, TextController &controller, const QString &label,
@@ -103,21 +113,6 @@ struct IntakeFields {
     // Section headers carry white icons, fields muted ones.
     static QIcon headerIcon(Glyph glyph);
     static QIcon fieldIcon(Glyph glyph);
-
-    // A required drop-down that writes the pick into the form's `member`.
-    template <typename Form>
-    static FormDropdownField *requiredChoice(Form &form, std::optional<QString> Form::*member,
-                                             const QStringList &options, const QString &label)
-    {
-        QPointer<Form> guarded(&form);
-        return SharedFormWidgets::buildDropdownField(
-            options, label,
-            [guarded, member](const QString &value) {
-                if (guarded)
-                    (*guarded).*member = value;
-            },
-            {.isRequired = true});
-    }
 
     // The sections every intake form ends with, in the forms' words.
     static QWidget *investigatorSection(BaseClaimFormState &form, InvestigatorTabs &tabs);

@@ -78,7 +78,7 @@ std::optional<QString> IntakeSubmission::postedClaimNumber() const
 
 void IntakeSubmission::recordProgress(const ClaimSubmissionArguments &posted, const SubmissionProgress &progress)
 {
-    const bool newlyPosted = progress.claimPosted && !isClaimPosted();
+    const bool newlyPosted = progress.claimPosted && postedClaimNumber() != posted.claimNumber;
     ClaimSubmissionArguments kept;
     kept.claimNumber = posted.claimNumber;
     kept.companyName = posted.companyName;
@@ -140,7 +140,7 @@ QCoro::Task<> IntakeSubmission::submitForm()
     }
 
     ClaimSubmissionArguments arguments = m_entries.submission();
-    if (m_posted && m_posted->progress.claimPosted) {
+    if (postedClaimNumber() == arguments.claimNumber) {
         // The claim stands on the backend as posted: the remaining steps use
         // those values, only the picked files are the form's current ones.
         QStringList attachments = std::move(arguments.attachments);

@@ -53,9 +53,10 @@ public:
 // "Save Claim" of an intake form: the form's checks, the role, the required
 // values, the claim map and the files into the line's submission dialog,
 // then the line's home. It remembers which steps of a claim went through:
-// once the claim is posted, saving again runs only the steps that remain,
-// under the values that were posted, so a claim the backend holds is never
-// posted twice and its files never land under another company or case type.
+// once the claim is posted, saving the same number again runs only the steps
+// that remain, under the values that were posted, so a claim the backend
+// holds is never posted twice and its files never land under another company
+// or case type; a changed number is a new claim.
 class IntakeSubmission : public QObject {
     Q_OBJECT
 public:

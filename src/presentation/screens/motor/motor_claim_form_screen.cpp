@@ -267,18 +267,9 @@ QWidget *MotorClaimFormScreen::basicSection()
     IntakeFields::BasicInformation info;
     info.customCompany = &s.customCompanyController;
     info.choices = {
-        {QStringLiteral("Case Type"),
-         {"OD", "PA", "Theft", "OD-PA", "Cattle", "RCU", "Pay and Recovery"},
-         [state](const QString &value) {
-             if (state)
-                 state->caseType = value;
-         }},
-        {QStringLiteral("Claim Type"),
-         {QStringLiteral("Half"), QStringLiteral("Full")},
-         [state](const QString &value) {
-             if (state)
-                 state->claimType = value;
-         }},
+        IntakeFields::choice(s, &MotorClaimFormState::caseType, QStringLiteral("Case Type"), {"OD", "PA", "Theft", "OD-PA", "Cattle", "RCU", "Pay and Recovery"}),
+        IntakeFields::choice(s, &MotorClaimFormState::claimType, QStringLiteral("Claim Type"),
+                             {QStringLiteral("Half"), QStringLiteral("Full")}),
     };
     info.claimNumberChanged = [state](const QString &value) {
         if (state)

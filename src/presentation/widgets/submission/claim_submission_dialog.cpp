@@ -140,6 +140,9 @@ TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpRe
 QCoro::Task<> ClaimSubmissionDialog::uploadFormData()
 {
     QPointer<ClaimSubmissionDialog> self(this);
+    // A failure may arrive after the dialog is gone: its texts are kept here.
+    const QString errorLine = m_line.formErrorLine;
+    const QString wrapper = m_line.formWrapper;
     m_statusMessage = m_line.submitting;
     m_formProgress = 0.1;
     redraw();
@@ -179,14 +182,16 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFormData()
             logRefusedPost(m_args.caseType, ApiConfig::baseUrl() + path, response);
         throw refusal(m_line.formFailedPrefix, response);
     } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << m_line.formErrorLine + errorText(e);
-        throw TextException::withMessage(m_line.formWrapper + errorText(e));
+        qCWarning(lcClaims).noquote() << errorLine + errorText(e);
+        throw TextException::withMessage(wrapper + errorText(e));
     }
 }
 
 QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
 {
     QPointer<ClaimSubmissionDialog> self(this);
+    const QString errorLine = m_line.filesErrorLine;
+    const QString wrapper = m_line.filesWrapper;
     m_statusMessage = QStringLiteral("Uploading files...");
     m_fileProgress = 0.0;
     redraw();
@@ -232,8 +237,8 @@ QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
             throw TextException::withMessage(m_line.filesRefusalText);
         throw refusal(m_line.filesFailedPrefix, response);
     } catch (const std::exception &e) {
-        qCWarning(lcFiles).noquote() << m_line.filesErrorLine + errorText(e);
-        throw TextException::withMessage(m_line.filesWrapper + errorText(e));
+        qCWarning(lcFiles).noquote() << errorLine + errorText(e);
+        throw TextException::withMessage(wrapper + errorText(e));
     }
 }
 

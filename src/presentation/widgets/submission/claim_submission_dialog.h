@@ -148,6 +148,7 @@ private:
     QCoro::Task<> assignInvestigators();
     void reportProgress();
     void buildView();
+    void redraw();
     void styleBar(QProgressBar *bar, double value);
 
     double m_formProgress = 0.0;

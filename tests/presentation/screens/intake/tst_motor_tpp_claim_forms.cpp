@@ -141,6 +141,13 @@ class TestMotorTppClaimForms : public QObject {
 
     static FormTextField *claimNumberOf(BaseClaimForm *form) { return field(form, QStringLiteral("Claim Number")); }
 
+    static void retypeLastCharacter(QLineEdit *edit)
+    {
+        const QString last = edit->text().right(1);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, last);
+    }
+
     ClaimSubmissionDialog *waitForDialogToSettle()
     {
         ClaimSubmissionDialog *dialog = nullptr;
@@ -452,6 +459,8 @@ private Q_SLOTS:
         QFETCH(bool, motor);
         m_backend->onJson(QStringLiteral("GET"), kClaimCheck, 200, "true");
         BaseClaimForm *form = openFilled(motor);
+        // The checks share one pause: the number is checked when typed last.
+        retypeLastCharacter(claimNumberOf(form)->lineEdit());
         QTRY_COMPARE(claimNumberOf(form)->shownError(), std::optional<QString>(QStringLiteral("Claim Number Alredy exits")));
         save(form);
         QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, motor ? QStringLiteral("/motor_home") : QStringLiteral("/tpp_home"),
@@ -487,7 +496,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
         QCOMPARE(nav().currentScreen(), form);
 
-        QVERIFY(notice->isVisible());
+        QTRY_VERIFY(notice->isVisible());
         QCOMPARE(notice->text(), QString::fromLatin1(IntakeFields::kPostedNotice));
         FormDropdownField *company = nullptr;
         for (FormDropdownField *f : form->findChildren<FormDropdownField *>()) {
@@ -509,11 +518,12 @@ private Q_SLOTS:
         m_backend->onJson(QStringLiteral("GET"), kClaimCheck, 200, "true");
         QLineEdit *number = claimNumberOf(form)->lineEdit();
         const QString last = number->text().right(1);
+        const qsizetype checked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size();
         QTest::keyClick(number, Qt::Key_Backspace);
         QVERIFY(!notice->isVisible());
         QTest::keyClicks(number, last);
         QVERIFY(notice->isVisible());
-        QTRY_VERIFY(m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size() >= 2);
+        QTRY_VERIFY(m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size() > checked);
         settle();
 
         save(form);
