@@ -322,7 +322,7 @@ QCoro::Task<> AppointmentsTable::refreshAppointments()
     if (!self)
         co_return;
     if (failed) {
-        qCWarning(lcUi).noquote() << "Appointments not refreshed: " + failure;
+        qCDebug(lcUi).noquote() << "❌ _refreshAppointments error: " + failure;
         MessageBar::show(this, QStringLiteral("Refresh failed: ") + failure, MessageKind::failure,
                          std::chrono::seconds(4));
     }
