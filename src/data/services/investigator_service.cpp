@@ -4,7 +4,10 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
+#include "data/services/api_config.h"
 #include "data/services/api_service.h"
+#include "data/services/auth_service.h"
+#include "platform/http_sender.h"
 #include "data/services/backend_answer.h"
 #include "data/services/list_answer.h"
 #include "platform/clock.h"
@@ -13,10 +16,46 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
 namespace {
+
+// The investigator names of a backend answer: a list of records, or an
+// object whose "data" is that list. Blank names are dropped; the rest sorted
+// by their lower-case forms.
+QStringList investigatorNames(const HttpResponse &response)
+{
+    if (response.statusCode != 200)
+        throw TextException::withMessage(QStringLiteral("Failed to fetch investigators: %1").arg(response.statusCode));
+    const Json body = parseJson(response.body);
+    const Json *records = nullptr;
+    if (body.is_array())
+        records = &body;
+    else if (body.is_object() && body.contains("data") && body["data"].is_array())
+        records = &body["data"];
+    if (!records)
+        throw TextException::withMessage(QStringLiteral("Invalid response format"));
+
+    QStringList names;
+    for (const Json &record : *records) {
+        if (!record.is_object()) {
+            qCWarning(lcClaims) << "Skipped an investigator record that is not an object";
+            continue;
+        }
+        const Json *value = JsonRead::find(record, "Investigators");
+        if (!value)
+            continue;
+        const QString name = jsonValueText(*value).trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    return names;
+}
+
 void log(const QString &line) { qCInfo(lcClaims).noquote() << line; }
 void warn(const QString &line) { qCWarning(lcClaims).noquote() << line; }
 
@@ -257,6 +296,15 @@ std::optional<qint64> InvestigatorService::tatDays(const QString &allocationDate
     if (!start || !end)
         return std::nullopt;
     return std::llabs(ClaimDates::daysBetween(*start, *end));
+}
+
+QCoro::Task<QStringList> InvestigatorService::fetchInvestigatorNames()
+{
+    const QString url = ApiConfig::baseUrl() + QStringLiteral("/api/fetch-all-investigators");
+    const HttpHeaders headers = co_await AuthService::getAuthHeaders();
+    HttpRequest request = HttpRequest::get(url, headers);
+    const HttpResponse response = co_await HttpSender::send(std::move(request));
+    co_return investigatorNames(response);
 }
 
 QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()

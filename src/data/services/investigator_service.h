@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +37,13 @@ public:
     // The investigator records (JSON objects, every member the backend sent)
     // in the backend's order. "Investigators" holds the name.
     QCoro::Task<QList<Json>> fetchAllInvestigators();
+    // The investigator names the intake forms offer: GET
+    // "/api/fetch-all-investigators" with the signed-in user's headers; the
+    // answer is a list of records or an object whose "data" is that list.
+    // Blank names are dropped, the rest sorted by their lower-case forms. A
+    // status other than 200 fails with "Failed to fetch investigators:
+    // <status>", another shape with "Invalid response format".
+    QCoro::Task<QStringList> fetchInvestigatorNames();
     QCoro::Task<QList<InvestigatorClaim>> fetchClaimsByInvestigator(QString investigatorName);
     QCoro::Task<QList<InvestigatorClaim>> fetchClosedClaimsByInvestigator(QString investigatorName);
     // Open and closed counts, average TAT over both lists (today from Clock)

@@ -1,4 +1,5 @@
 #include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
 #include "data/services/auth_service.h"
 #include "data/services/investigator_service.h"
 #include "platform/clock.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
 
     void allInvestigators_data();
     void allInvestigators();
+    void investigatorNames_data();
+    void investigatorNames();
     void claimsAreClassified_data();
     void claimsAreClassified();
     void tatDays_data();
@@ -132,6 +135,49 @@ void TestInvestigatorService::allInvestigators()
         QCOMPARE(dumpJsonText(investigators.first()),
                  QStringLiteral(R"({"Investigators":"Ravi","Contact":98,"Area of Operation":"Pune"})"));
     QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+}
+
+void TestInvestigatorService::investigatorNames_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("names");
+    // Empty when the names arrive; else the error's text.
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("sorted without case, blanks dropped")
+        << 200 << QByteArray(R"([{"Investigators":"ravi"},{"Investigators":"  "},{"Investigators":" Asha "},)"
+                             R"({"Other":"x"},"not a record",{"Investigators":"Meena"}])")
+        << QStringList{"Asha", "Meena", "ravi"} << "";
+    QTest::newRow("list under data") << 200 << QByteArray(R"({"data":[{"Investigators":"R"}]})") << QStringList{"R"}
+                                     << "";
+    QTest::newRow("server error") << 503 << QByteArray("{}") << QStringList{}
+                                  << "Exception: Failed to fetch investigators: 503";
+    QTest::newRow("object without list") << 200 << QByteArray(R"({"data":{}})") << QStringList{}
+                                         << "Exception: Invalid response format";
+}
+
+// The intake forms' names: the request carries the user's bearer, the answer
+// is read and sorted here, and a failure is passed on with its reason.
+void TestInvestigatorService::investigatorNames()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, names);
+    QFETCH(QString, failure);
+    m_backend->onJson(QStringLiteral("GET"), kAllPath, status, body);
+    QString error;
+    QStringList got;
+    try {
+        got = awaitTask(InvestigatorService::instance().fetchInvestigatorNames());
+    } catch (const std::exception &e) {
+        error = errorText(e);
+    }
+    QCOMPARE(error, failure);
+    QCOMPARE(got, names);
+    const FakeBackend::Request request = m_backend->lastRequest();
+    QCOMPARE(request.method, QStringLiteral("GET"));
+    QCOMPARE(request.path, kAllPath);
+    QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
 }
 
 void TestInvestigatorService::claimsAreClassified_data()

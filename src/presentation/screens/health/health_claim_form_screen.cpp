@@ -156,37 +156,33 @@ QWidget *HealthClaimFormScreen::basicSection()
 {
     HealthClaimFormState &s = *m_state;
     QPointer<HealthClaimFormState> state(m_state);
-    const IntakeFields::CompanyFields company = IntakeFields::companyFields(s, s.customCompanyController);
-    FormDropdownField *caseType =
-        IntakeFields::requiredChoice(s, &HealthClaimFormState::caseType,
-                                     {QStringLiteral("Reimbursement"), QStringLiteral("Health-PA")},
-                                     QStringLiteral("Case Type"));
-    FormDropdownField *claimType = IntakeFields::requiredChoice(
-        s, &HealthClaimFormState::claimType, {QStringLiteral("Half"), QStringLiteral("Full")}, QStringLiteral("Claim Type"));
-    m_claimNumber = IntakeFields::claimNumberField(
-        s.claimNumberController,
-        [state](const QString &value) {
-            if (state)
-                state->validateClaimNumber(value);
-        },
-        [state]() -> std::optional<QString> { return state ? state->claimNumberWarning() : std::nullopt; },
-        fieldIcon(Glyph::description));
-
-    return SharedFormWidgets::buildSection(
-        QStringLiteral("Basic Information"), Qt::white,
-        {
-            IntakeFields::row({company.company, company.customName, caseType}),
-            IntakeFields::row({claimType, m_claimNumber}),
-            IntakeFields::row({IntakeFields::dateField(s, s.allocationDateController, QStringLiteral("Allocation Date"),
-                                                       true),
-                               IntakeFields::dateField(s, s.admissionDateController, QStringLiteral("Date of Admission"))}),
-            IntakeFields::row({IntakeFields::timeField(s, s.admissionTimeController, QStringLiteral("Time of Admission")),
-                               IntakeFields::dateField(s, s.dischargeDateController, QStringLiteral("Date of Discharge"))}),
-            IntakeFields::row({IntakeFields::timeField(s, s.dischargeTimeController, QStringLiteral("Time of Discharge"))}),
-            SharedFormWidgets::buildCSMSection(s.csmContactController, s.csmEmailController, s.csmNameController,
-                                               BaseClaimFormState::validateOptional),
-        },
-        headerIcon(Glyph::description));
+    IntakeFields::BasicInformation info;
+    info.customCompany = &s.customCompanyController;
+    info.choices = {
+        IntakeFields::choice(s, &HealthClaimFormState::caseType, QStringLiteral("Case Type"), {QStringLiteral("Reimbursement"), QStringLiteral("Health-PA")}),
+        IntakeFields::choice(s, &HealthClaimFormState::claimType, QStringLiteral("Claim Type"),
+                             {QStringLiteral("Half"), QStringLiteral("Full")}),
+    };
+    info.claimNumberChanged = [state](const QString &value) {
+        if (state)
+            state->validateClaimNumber(value);
+    };
+    info.claimNumberWarning = [state]() -> std::optional<QString> {
+        return state ? state->claimNumberWarning() : std::nullopt;
+    };
+    // Only here does a taken number stop the save.
+    info.claimNumberRefused = true;
+    info.moments = {
+        {&s.allocationDateController, QStringLiteral("Allocation Date"), false, true},
+        {&s.admissionDateController, QStringLiteral("Date of Admission")},
+        {&s.admissionTimeController, QStringLiteral("Time of Admission"), true},
+        {&s.dischargeDateController, QStringLiteral("Date of Discharge")},
+        {&s.dischargeTimeController, QStringLiteral("Time of Discharge"), true},
+    };
+    const IntakeFields::BasicSection basic = IntakeFields::basicSection(s, std::move(info));
+    m_claimNumber = basic.claimNumber;
+    m_showClaimNumberWarning = basic.showClaimNumberWarning;
+    return basic.section;
 }
 
 QWidget *HealthClaimFormScreen::policySection()
@@ -238,27 +234,19 @@ QWidget *HealthClaimFormScreen::insuredSection()
 QWidget *HealthClaimFormScreen::build()
 {
     HealthClaimFormState &s = *m_state;
-    QPointer<HealthClaimFormState> state(m_state);
 
     QList<QWidget *> sections{basicSection(), policySection(), insuredSection()};
     sections << IntakeFields::investigatorSection(s, s.investigatorTabs());
     for (ProviderRows *rows : s.providers())
         sections << ProviderBlock::section(*rows);
-    sections << IntakeFields::triggersSection(s) << IntakeFields::documentsSection(s);
     QPointer<HealthClaimFormScreen> self(this);
-    sections << IntakeFields::actionButtons(
-        [self] {
-            if (self)
-                self->leave();
-        },
-        s);
 
     // The checks' warnings show under their fields while the fields hold their texts.
     connect(&s.checker(), &DuplicateChecker::warningChanged, this, [self](const QString &id) {
         if (!self)
             return;
         if (id == QLatin1String(HealthClaimFormState::kClaimNumberCheck))
-            self->m_claimNumber->setErrorText(self->m_state->claimNumberWarning());
+            self->m_showClaimNumberWarning();
         else if (id == QLatin1String(HealthClaimFormState::kInsuredNameCheck))
             self->m_insuredName->setErrorText(self->m_state->insuredNameWarning());
     });
@@ -266,12 +254,5 @@ QWidget *HealthClaimFormScreen::build()
     SharedLayout::Config frame;
     frame.title = QStringLiteral("New Health Claim");
     frame.isHealth = true;
-    return IntakeFields::framedForm(sections, frame);
-}
-
-void HealthClaimFormScreen::leave()
-{
-    m_state->checker().cancel();
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->pop();
+    return IntakeFields::intakeForm(s, s.saving(), s.checker(), sections, m_claimNumber, frame);
 }

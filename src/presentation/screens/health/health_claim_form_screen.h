@@ -94,10 +94,10 @@ private:
     QWidget *basicSection();
     QWidget *policySection();
     QWidget *insuredSection();
-    void leave();
 
     AppScope &m_scope;
     HealthClaimFormState *m_state = nullptr;
     FormTextField *m_claimNumber = nullptr;
+    std::function<void()> m_showClaimNumberWarning;
     FormTextField *m_insuredName = nullptr;
 };

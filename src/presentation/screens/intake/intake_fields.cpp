@@ -1,15 +1,25 @@
 #include "presentation/screens/intake/intake_fields.h"
 
 #include "core/constants/app_constants.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/screens/intake/duplicate_checker.h"
+#include "presentation/screens/intake/intake_submission.h"
 #include "presentation/screens/intake/investigator_tabs.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+
+#include <memory>
 
 QStringList IntakeFields::companyOptions()
 {
@@ -84,6 +94,43 @@ FormTextField *IntakeFields::claimNumberField(TextController &controller,
         });
     }
     return field;
+}
+
+IntakeFields::BasicSection IntakeFields::basicSection(BaseClaimFormState &form, BasicInformation info)
+{
+    BasicSection built;
+    const CompanyFields company = companyFields(form, *info.customCompany);
+
+    QList<QWidget *> items;
+    for (Choice &choice : info.choices) {
+        items << SharedFormWidgets::buildDropdownField(choice.options, choice.label, std::move(choice.picked),
+                                                       {.isRequired = true});
+    }
+    const auto warning = info.claimNumberWarning;
+    built.claimNumber = claimNumberField(form.claimNumberController, std::move(info.claimNumberChanged),
+                                         info.claimNumberRefused ? warning : std::function<std::optional<QString>()>(), fieldIcon(Glyph::description));
+    items << built.claimNumber;
+    QPointer<FormTextField> claimNumber(built.claimNumber);
+    built.showClaimNumberWarning = [claimNumber, warning] {
+        if (claimNumber && warning)
+            claimNumber->setErrorText(warning());
+    };
+
+    QList<QWidget *> children{row({company.company, company.customName, items.takeFirst()})};
+    for (qsizetype i = 0; i < items.size(); i += 2)
+        children << row(items.mid(i, 2));
+    QList<QWidget *> moments;
+    for (const Moment &moment : info.moments) {
+        moments << (moment.isTime ? timeField(form, *moment.controller, moment.label)
+                                  : dateField(form, *moment.controller, moment.label, moment.isRequired));
+    }
+    for (qsizetype i = 0; i < moments.size(); i += 2)
+        children << row(moments.mid(i, 2));
+    children << SharedFormWidgets::buildCSMSection(form.csmContactController, form.csmEmailController,
+                                                   form.csmNameController, BaseClaimFormState::validateOptional);
+    built.section = SharedFormWidgets::buildSection(QStringLiteral("Basic Information"), Qt::white, children,
+                                                    headerIcon(Glyph::description));
+    return built;
 }
 
 FormTextField *IntakeFields::dateField(BaseClaimFormState &form, TextController &controller, const QString &label,
@@ -184,4 +231,89 @@ FormTextField *IntakeFields::checkedNameField(TextController &controller, const 
     options.busyRing = ring;
     options.onChanged = std::move(onChanged);
     return SharedFormWidgets::buildFormField(controller, label, options);
+}
+
+namespace {
+
+bool isInput(QWidget *widget)
+{
+    return qobject_cast<QLineEdit *>(widget) || qobject_cast<QAbstractButton *>(widget)
+        || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+        || qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget);
+}
+
+} // namespace
+
+QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &saving, DuplicateChecker &checker,
+                                  QList<QWidget *> details, FormTextField *claimNumber, SharedLayout::Config frame)
+{
+    auto *notice = new QLabel(QString::fromLatin1(kPostedNotice));
+    notice->setObjectName(QStringLiteral("postedNotice"));
+    notice->setWordWrap(true);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setAccessibleName(notice->text());
+    notice->setStyleSheet(QStringLiteral("QLabel#postedNotice { background-color: %1; color: %2; border-radius: 8px;"
+                                         " padding: 12px; }")
+                              .arg(AppColors::info().lighter(185).name(), AppColors::info().darker(160).name()));
+    notice->setVisible(false);
+
+    QList<QWidget *> lockable = details;
+    lockable << triggersSection(form);
+    QList<QWidget *> sections{notice};
+    sections << lockable << documentsSection(form);
+
+    QPointer<QWidget> screen(form.screen());
+    QPointer<DuplicateChecker> checks(&checker);
+    QPointer<IntakeSubmission> save(&saving);
+    sections << SharedFormWidgets::buildActionButtons(
+        [screen, checks] {
+            if (checks)
+                checks->cancel();
+            if (Navigator *navigator = screen ? Navigator::of(screen) : nullptr)
+                navigator->pop();
+        },
+        [save] {
+            if (save)
+                QCoro::connect(save->submitForm(), save.data(), [] {});
+        },
+        QStringLiteral("Save Claim"));
+
+    // The inputs this lock turned off, turned on again when it lifts.
+    auto locked = std::make_shared<QList<QPointer<QWidget>>>();
+    QPointer<BaseClaimFormState> state(&form);
+    QPointer<QLabel> shownNotice(notice);
+    QPointer<FormTextField> number(claimNumber);
+    QList<QPointer<QWidget>> areas;
+    for (QWidget *section : lockable)
+        areas << section;
+    const auto follow = [state, save, shownNotice, number, areas, locked] {
+        if (!state || !save)
+            return;
+        const std::optional<QString> posted = save->postedClaimNumber();
+        const bool lock = posted && *posted == state->claimNumberController.text().trimmed();
+        if (shownNotice)
+            shownNotice->setVisible(lock);
+        if (lock && locked->isEmpty()) {
+            for (const QPointer<QWidget> &area : areas) {
+                if (!area)
+                    continue;
+                for (QWidget *widget : area->findChildren<QWidget *>()) {
+                    // The number stays open: changing it starts a new claim.
+                    if (!isInput(widget) || !widget->isEnabled() || (number && number->isAncestorOf(widget)))
+                        continue;
+                    widget->setEnabled(false);
+                    locked->append(widget);
+                }
+            }
+        } else if (!lock && !locked->isEmpty()) {
+            for (const QPointer<QWidget> &widget : std::as_const(*locked)) {
+                if (widget)
+                    widget->setEnabled(true);
+            }
+            locked->clear();
+        }
+    };
+    QObject::connect(&saving, &IntakeSubmission::claimPosted, notice, follow);
+    QObject::connect(&form.claimNumberController, &TextController::textChanged, notice, follow);
+    return framedForm(sections, std::move(frame));
 }

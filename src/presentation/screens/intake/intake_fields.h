@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class DuplicateChecker;
 class InvestigatorTabs;
 class IntakeSubmission;
 
@@ -46,6 +47,51 @@ struct IntakeFields {
     static FormTextField *claimNumberField(TextController &controller, std::function<void(const QString &)> onChanged,
                                            std::function<std::optional<QString>()> warning, QIcon icon = {});
 
+    // The "Basic Information" card of the three forms, described as data: the
+    // company pick (and its custom name), the line's drop-downs, the claim
+    // number and the line's dates and times. The company row takes the first
+    // of the drop-downs and the claim number; the rest go two to a row, then
+    // the dates and times two to a row, then the CSM block.
+    struct Choice {
+        QString label;
+        QStringList options;
+        std::function<void(const QString &)> picked;
+    };
+    struct Moment {
+        TextController *controller = nullptr;
+        QString label;
+        bool isTime = false;
+        bool isRequired = false;
+    };
+    struct BasicInformation {
+        TextController *customCompany = nullptr;
+        QList<Choice> choices;
+        std::function<void(const QString &)> claimNumberChanged;
+        // The claim-number duplicate warning. When `claimNumberRefused` is
+        // set, a taken number also refuses the field (and so the save);
+        // otherwise the warning only shows under the field.
+        std::function<std::optional<QString>()> claimNumberWarning;
+        bool claimNumberRefused = false;
+        QList<Moment> moments;
+    };
+    struct BasicSection {
+        QWidget *section = nullptr;
+        FormTextField *claimNumber = nullptr;
+        // Shows the current duplicate warning under the claim number.
+        std::function<void()> showClaimNumberWarning;
+    };
+    static BasicSection basicSection(BaseClaimFormState &form, BasicInformation info);
+    // A required drop-down of the card that writes the pick into the form's `member`.
+    template <typename Form>
+    static Choice choice(Form &form, std::optional<QString> Form::*member, QString label, QStringList options)
+    {
+        QPointer<Form> guarded(&form);
+        return {std::move(label), std::move(options), [guarded, member](const QString &value) {
+                    if (guarded)
+                        (*guarded).*member = value;
+                }};
+    }
+
     // Read-only date and time fields that open their pickers on a click.
     static FormTextField *dateField(BaseClaimFormState &form, TextController &controller, const QString &label,
                                     bool isRequired = false);
@@ -68,39 +114,23 @@ struct IntakeFields {
     static QIcon headerIcon(Glyph glyph);
     static QIcon fieldIcon(Glyph glyph);
 
-    // A required drop-down that writes the pick into the form's `member`.
-    template <typename Form>
-    static FormDropdownField *requiredChoice(Form &form, std::optional<QString> Form::*member,
-                                             const QStringList &options, const QString &label)
-    {
-        QPointer<Form> guarded(&form);
-        return SharedFormWidgets::buildDropdownField(
-            options, label,
-            [guarded, member](const QString &value) {
-                if (guarded)
-                    (*guarded).*member = value;
-            },
-            {.isRequired = true});
-    }
-
     // The sections every intake form ends with, in the forms' words.
     static QWidget *investigatorSection(BaseClaimFormState &form, InvestigatorTabs &tabs);
     static QWidget *triggersSection(BaseClaimFormState &form);
     static QWidget *documentsSection(BaseClaimFormState &form);
-    // "Cancel" runs `leave`; "Save Claim" starts the form's save.
-    template <typename Form>
-    static QWidget *actionButtons(std::function<void()> leave, Form &form)
-    {
-        QPointer<Form> guarded(&form);
-        return SharedFormWidgets::buildActionButtons(
-            std::move(leave),
-            [guarded] {
-                if (guarded)
-                    QCoro::connect(guarded->saving().submitForm(), guarded.data(), [] {});
-            },
-            QStringLiteral("Save Claim"));
-    }
     // The sections in one scrolling column on the page colour, in the line's
     // frame without a side bar.
     static QWidget *framedForm(const QList<QWidget *> &sections, SharedLayout::Config frame);
+
+    static constexpr const char *kPostedNotice =
+        "This claim is saved on the server as posted, so its details are locked. \"Save Claim\" finishes the "
+        "remaining steps (investigators and documents) under the posted values; a new claim number starts a new claim.";
+    // A whole intake form: the line's detail sections, then triggers,
+    // documents and "Cancel"/"Save Claim", framed. Once the claim is posted,
+    // and while the form holds the posted number, every input of the details
+    // and triggers is locked and a notice above them says why: a change there
+    // could no longer reach the claim. The documents stay open (files go up
+    // after the post). "Cancel" drops pending checks and leaves.
+    static QWidget *intakeForm(BaseClaimFormState &form, IntakeSubmission &saving, DuplicateChecker &checker,
+                               QList<QWidget *> details, FormTextField *claimNumber, SharedLayout::Config frame);
 };

@@ -72,8 +72,21 @@ IntakeSubmission::IntakeSubmission(IntakeLine line, BaseClaimFormState &form, In
 std::optional<QString> IntakeSubmission::postedClaimNumber() const
 {
     if (m_posted && m_posted->progress.claimPosted)
-        return m_posted->claimNumber;
+        return m_posted->arguments.claimNumber;
     return std::nullopt;
+}
+
+void IntakeSubmission::recordProgress(const ClaimSubmissionArguments &posted, const SubmissionProgress &progress)
+{
+    const bool newlyPosted = progress.claimPosted && postedClaimNumber() != posted.claimNumber;
+    ClaimSubmissionArguments kept;
+    kept.claimNumber = posted.claimNumber;
+    kept.companyName = posted.companyName;
+    kept.caseType = posted.caseType;
+    kept.formData = posted.formData;
+    m_posted = Posted{std::move(kept), progress};
+    if (newlyPosted)
+        Q_EMIT claimPosted();
 }
 
 QString IntakeSubmission::accessDeniedText(const QString &role, const QString &feature, const QString &claimsWord)
@@ -127,15 +140,20 @@ QCoro::Task<> IntakeSubmission::submitForm()
     }
 
     ClaimSubmissionArguments arguments = m_entries.submission();
-    const QString claimNumber = arguments.claimNumber;
-    if (m_posted && m_posted->claimNumber == claimNumber && m_posted->progress.claimPosted) {
+    if (postedClaimNumber() == arguments.claimNumber) {
+        // The claim stands on the backend as posted: the remaining steps use
+        // those values, only the picked files are the form's current ones.
+        QStringList attachments = std::move(arguments.attachments);
+        arguments = m_posted->arguments;
+        arguments.attachments = std::move(attachments);
         arguments.alreadyDone = m_posted->progress;
         MessageBar::show(screen, QString::fromLatin1(kResumeMessage), MessageKind::info);
-        qCInfo(lcClaims).noquote() << "Claim " + claimNumber + " is already saved; resuming its remaining steps";
+        qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " is already saved; resuming its remaining steps";
     }
-    arguments.onProgress = [self, claimNumber](const SubmissionProgress &progress) {
+    const ClaimSubmissionArguments posted = arguments;
+    arguments.onProgress = [self, posted](const SubmissionProgress &progress) {
         if (self)
-            self->m_posted = Posted{claimNumber, progress};
+            self->recordProgress(posted, progress);
     };
 
     const bool saved = co_await m_line.openDialog(screen, std::move(arguments));

@@ -53,9 +53,10 @@ public:
 // "Save Claim" of an intake form: the form's checks, the role, the required
 // values, the claim map and the files into the line's submission dialog,
 // then the line's home. It remembers which steps of a claim went through:
-// saving the same claim number again runs only the steps that remain, so a
-// claim the backend holds is never posted twice; a changed number is a new
-// claim.
+// once the claim is posted, saving the same number again runs only the steps
+// that remain, under the values that were posted, so a claim the backend
+// holds is never posted twice and its files never land under another company
+// or case type; a changed number is a new claim.
 class IntakeSubmission : public QObject {
     Q_OBJECT
 public:
@@ -68,14 +69,25 @@ public:
     bool isSubmitting() const { return m_submitting; }
     // The claim number whose claim this form has posted, if any.
     std::optional<QString> postedClaimNumber() const;
+    // The backend holds the claim as it was posted: its details are fixed,
+    // and a later save sends only what remains, under the posted values.
+    bool isClaimPosted() const { return postedClaimNumber().has_value(); }
 
+Q_SIGNALS:
+    // The claim went to the backend; the form's posted fields lock.
+    void claimPosted();
+
+public:
     static QString accessDeniedText(const QString &role, const QString &feature, const QString &claimsWord);
 
 private:
     struct Posted {
-        QString claimNumber;
+        // The claim as posted (number, company, case type, map); the files
+        // are the form's current picks.
+        ClaimSubmissionArguments arguments;
         SubmissionProgress progress;
     };
+    void recordProgress(const ClaimSubmissionArguments &posted, const SubmissionProgress &progress);
 
     IntakeLine m_line;
     QPointer<BaseClaimFormState> m_form;

@@ -264,38 +264,33 @@ QWidget *MotorClaimFormScreen::basicSection()
 {
     MotorClaimFormState &s = *m_state;
     QPointer<MotorClaimFormState> state(m_state);
-    const IntakeFields::CompanyFields company = IntakeFields::companyFields(s, s.customCompanyController);
-    FormDropdownField *caseType =
-        IntakeFields::requiredChoice(s, &MotorClaimFormState::caseType,
-                                     {"OD", "PA", "Theft", "OD-PA", "Cattle", "RCU", "Pay and Recovery"},
-                                     QStringLiteral("Case Type"));
-    FormDropdownField *claimType = IntakeFields::requiredChoice(
-        s, &MotorClaimFormState::claimType, {QStringLiteral("Half"), QStringLiteral("Full")}, QStringLiteral("Claim Type"));
-    m_claimNumber = IntakeFields::claimNumberField(
-        s.claimNumberController,
-        [state](const QString &value) {
-            if (state)
-                state->validateClaimNumber(value);
-        },
-        [state]() -> std::optional<QString> { return state ? state->claimNumberWarning() : std::nullopt; },
-        fieldIcon(Glyph::description));
-
-    return SharedFormWidgets::buildSection(
-        QStringLiteral("Basic Information"), Qt::white,
-        {
-            IntakeFields::row({company.company, company.customName, caseType}),
-            IntakeFields::row({claimType, m_claimNumber}),
-            IntakeFields::row({IntakeFields::dateField(s, s.allocationDateController, QStringLiteral("Allocation Date"), true),
-                               IntakeFields::dateField(s, s.intimationDateController, QStringLiteral("Intimation Date"))}),
-            IntakeFields::row({IntakeFields::timeField(s, s.intimationTimeController, QStringLiteral("Intimation Time")),
-                               IntakeFields::dateField(s, s.policyStartController, QStringLiteral("Policy Start Date"))}),
-            IntakeFields::row({IntakeFields::dateField(s, s.policyEndController, QStringLiteral("Policy End Date")),
-                               IntakeFields::dateField(s, s.dateOfLossController, QStringLiteral("Date of Loss"))}),
-            IntakeFields::row({IntakeFields::timeField(s, s.timeOfLossController, QStringLiteral("Time of Loss"))}),
-            SharedFormWidgets::buildCSMSection(s.csmContactController, s.csmEmailController, s.csmNameController,
-                                               BaseClaimFormState::validateOptional),
-        },
-        headerIcon(Glyph::description));
+    IntakeFields::BasicInformation info;
+    info.customCompany = &s.customCompanyController;
+    info.choices = {
+        IntakeFields::choice(s, &MotorClaimFormState::caseType, QStringLiteral("Case Type"), {"OD", "PA", "Theft", "OD-PA", "Cattle", "RCU", "Pay and Recovery"}),
+        IntakeFields::choice(s, &MotorClaimFormState::claimType, QStringLiteral("Claim Type"),
+                             {QStringLiteral("Half"), QStringLiteral("Full")}),
+    };
+    info.claimNumberChanged = [state](const QString &value) {
+        if (state)
+            state->validateClaimNumber(value);
+    };
+    info.claimNumberWarning = [state]() -> std::optional<QString> {
+        return state ? state->claimNumberWarning() : std::nullopt;
+    };
+    info.moments = {
+        {&s.allocationDateController, QStringLiteral("Allocation Date"), false, true},
+        {&s.intimationDateController, QStringLiteral("Intimation Date")},
+        {&s.intimationTimeController, QStringLiteral("Intimation Time"), true},
+        {&s.policyStartController, QStringLiteral("Policy Start Date")},
+        {&s.policyEndController, QStringLiteral("Policy End Date")},
+        {&s.dateOfLossController, QStringLiteral("Date of Loss")},
+        {&s.timeOfLossController, QStringLiteral("Time of Loss"), true},
+    };
+    const IntakeFields::BasicSection basic = IntakeFields::basicSection(s, std::move(info));
+    m_claimNumber = basic.claimNumber;
+    m_showClaimNumberWarning = basic.showClaimNumberWarning;
+    return basic.section;
 }
 
 QWidget *MotorClaimFormScreen::policySection()
@@ -402,7 +397,16 @@ QWidget *MotorClaimFormScreen::lossSection()
     estimate.keyboardType = KeyboardType::decimal;
     // Digits with at most one point; anything else keeps the previous text.
     estimate.inputFormatters = {InputFormatters::pattern(QStringLiteral("^\\d*\\.?\\d*$"))};
-    estimate.validator = BaseClaimFormState::validateOptional;
+    // The filter lets a lone point through while typing; it is no amount.
+    estimate.validator = [](const std::optional<QString> &value) -> std::optional<QString> {
+        const QString typed = value.value_or(QString()).trimmed();
+        bool readable = true;
+        if (!typed.isEmpty())
+            typed.toDouble(&readable);
+        if (!readable)
+            return QString::fromLatin1(MotorClaimFormState::kInvalidAmount);
+        return std::nullopt;
+    };
     return SharedFormWidgets::buildSection(
         QStringLiteral("Loss Information"), Qt::white,
         {
@@ -471,7 +475,7 @@ void MotorClaimFormScreen::showWarning(const QString &id)
 {
     MotorClaimFormState &s = *m_state;
     if (id == QLatin1String(MotorClaimFormState::kClaimNumberCheck))
-        m_claimNumber->setErrorText(s.claimNumberWarning());
+        m_showClaimNumberWarning();
     else if (id == QLatin1String(MotorClaimFormState::kInsuredNameCheck))
         m_insuredName->setErrorText(s.warning(MotorClaimFormState::kInsuredNameCheck));
     else if (id == QLatin1String(MotorClaimFormState::kDriverNameCheck))
@@ -483,32 +487,15 @@ void MotorClaimFormScreen::showWarning(const QString &id)
 QWidget *MotorClaimFormScreen::build()
 {
     MotorClaimFormState &s = *m_state;
-    QPointer<MotorClaimFormState> state(m_state);
 
     QList<QWidget *> sections{basicSection(), policySection(), vehicleSection(),
                               lossSection(),  garageSection(), driverSection()};
     sections << IntakeFields::investigatorSection(s, s.investigatorTabs());
     sections << ProviderBlock::section(s.hospitals());
-    sections << IntakeFields::triggersSection(s) << IntakeFields::documentsSection(s);
-    QPointer<MotorClaimFormScreen> self(this);
-    sections << IntakeFields::actionButtons(
-        [self] {
-            if (self)
-                self->leave();
-        },
-        s);
-
     connect(&s.checker(), &DuplicateChecker::warningChanged, this, &MotorClaimFormScreen::showWarning);
 
     SharedLayout::Config frame;
     frame.title = QStringLiteral("New Motor Claim");
     frame.isMotor = true;
-    return IntakeFields::framedForm(sections, frame);
-}
-
-void MotorClaimFormScreen::leave()
-{
-    m_state->checker().cancel();
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->pop();
+    return IntakeFields::intakeForm(s, s.saving(), s.checker(), sections, m_claimNumber, frame);
 }

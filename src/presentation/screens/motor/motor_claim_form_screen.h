@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AppScope;
@@ -25,6 +26,7 @@ public:
     static constexpr const char *kDriverNameCheck = "driverName";
     static constexpr const char *kRegistrationCheck = "registration";
     static constexpr const char *kInvalidRegistration = "Invalid format (e.g., MH12AB1234)";
+    static constexpr const char *kInvalidAmount = "Please enter a valid amount";
     static constexpr const char *kRegistrationHint = "Enter complete registration number (e.g., MH12AB1234)";
 
     explicit MotorClaimFormState(QWidget *screen);
@@ -127,11 +129,11 @@ private:
     QWidget *driverSection();
     void showWarning(const QString &id);
     void refreshRegistrationHint();
-    void leave();
 
     AppScope &m_scope;
     MotorClaimFormState *m_state = nullptr;
     FormTextField *m_claimNumber = nullptr;
+    std::function<void()> m_showClaimNumberWarning;
     FormTextField *m_insuredName = nullptr;
     FormTextField *m_driverName = nullptr;
     FormTextField *m_registration = nullptr;

@@ -271,28 +271,16 @@ QWidget *TPPClaimFormScreen::basicSection()
 {
     TPPClaimFormState &s = *m_state;
     QPointer<TPPClaimFormState> state(m_state);
-    const IntakeFields::CompanyFields company = IntakeFields::companyFields(s, s.customCompanyController);
-    FormTextField *claimNumber = IntakeFields::claimNumberField(
-        s.claimNumberController,
-        [state](const QString &value) {
-            if (state)
-                state->fieldChanged(TPPClaimFormState::kClaimNumberCheck, value);
-        },
-        [state]() -> std::optional<QString> {
-            return state ? state->warning(TPPClaimFormState::kClaimNumberCheck) : std::nullopt;
-        },
-        fieldIcon(Glyph::description));
-    m_checkedFields.insert(text(TPPClaimFormState::kClaimNumberCheck), claimNumber);
-    return SharedFormWidgets::buildSection(
-        QStringLiteral("Basic Information"), Qt::white,
-        {
-            IntakeFields::row({company.company, company.customName, claimNumber}),
-            IntakeFields::row({IntakeFields::dateField(s, s.allocationDateController,
-                                                       QStringLiteral("Case Allocation Date"), true)}),
-            SharedFormWidgets::buildCSMSection(s.csmContactController, s.csmEmailController, s.csmNameController,
-                                               BaseClaimFormState::validateOptional),
-        },
-        headerIcon(Glyph::description));
+    IntakeFields::BasicInformation info;
+    info.customCompany = &s.customCompanyController;
+    info.claimNumberChanged = [state](const QString &value) {
+        if (state)
+            state->fieldChanged(TPPClaimFormState::kClaimNumberCheck, value);
+    };
+    info.moments = {{&s.allocationDateController, QStringLiteral("Case Allocation Date"), false, true}};
+    const IntakeFields::BasicSection basic = IntakeFields::basicSection(s, std::move(info));
+    m_checkedFields.insert(text(TPPClaimFormState::kClaimNumberCheck), basic.claimNumber);
+    return basic.section;
 }
 
 QWidget *TPPClaimFormScreen::mactSection()
@@ -551,31 +539,15 @@ void TPPClaimFormScreen::showWarning(const QString &id)
 QWidget *TPPClaimFormScreen::build()
 {
     TPPClaimFormState &s = *m_state;
-    QPointer<TPPClaimFormState> state(m_state);
 
     QList<QWidget *> sections{basicSection(),  mactSection(),   vehicleSection(), claimantSection(),
                               insuredSection(), driverSection(), policeSection(),  accidentSection()};
     sections << ProviderBlock::section(s.hospitals());
     sections << IntakeFields::investigatorSection(s, s.investigatorTabs());
-    sections << IntakeFields::triggersSection(s) << IntakeFields::documentsSection(s);
-    QPointer<TPPClaimFormScreen> self(this);
-    sections << IntakeFields::actionButtons(
-        [self] {
-            if (self)
-                self->leave();
-        },
-        s);
-
     connect(&s.checker(), &DuplicateChecker::warningChanged, this, &TPPClaimFormScreen::showWarning);
 
     SharedLayout::Config frame;
     frame.title = QStringLiteral("New TPP Claim");
-    return IntakeFields::framedForm(sections, frame);
-}
-
-void TPPClaimFormScreen::leave()
-{
-    m_state->checker().cancel();
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->pop();
+    return IntakeFields::intakeForm(s, s.saving(), s.checker(), sections,
+                                    m_checkedFields.value(text(TPPClaimFormState::kClaimNumberCheck)), frame);
 }

@@ -147,7 +147,6 @@ private:
     // The field's ring turns while any check that sets the checking flag runs.
     void showsCheckingRing(FormTextField *field);
     void showWarning(const QString &id);
-    void leave();
 
     AppScope &m_scope;
     TPPClaimFormState *m_state = nullptr;

@@ -4,10 +4,7 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "core/utils/logging.h"
-#include "data/services/api_config.h"
-#include "data/services/token_service.h"
-#include "platform/http_sender.h"
-#include "platform/query_encoding.h"
+#include "data/services/appointment_service.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/common/painted_icon.h"
@@ -313,23 +310,9 @@ QCoro::Task<> AppointmentsTable::refreshAppointments()
         if (formId.isEmpty())
             throw TextException::withMessage(QStringLiteral("Form ID not found for refresh"));
         const QString caseOf = caseOfClaim(m_claim, m_defaultCaseOf);
-        const QueryItems query{{QStringLiteral("form_id"), formId}, {QStringLiteral("case_of"), caseOf}};
-        const QString url = ApiConfig::baseUrl() + QStringLiteral("/api/get-appointments?") + QueryEncoding::formQuery(query);
-        // The deployment's fixed token, not the user's bearer token.
-        HttpHeaders headers = TokenService::getAuthHeaders();
-        headers.append({QStringLiteral("accept"), QStringLiteral("application/json")});
-        HttpRequest request = HttpRequest::get(url, headers);
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        const ClaimRows rows = co_await AppointmentService::fetchAppointments(formId, caseOf);
         if (!self)
             co_return;
-        if (response.statusCode != 200)
-            throw TextException::withMessage(QStringLiteral("Refresh API error: %1").arg(response.statusCode));
-        const Json body = parseJson(response.body);
-        ClaimRows rows;
-        if (body.is_object() && body.contains("appointments") && body["appointments"].is_array()) {
-            for (const Json &element : body["appointments"])
-                rows.append(element);
-        }
         setRows(rows);
         Q_EMIT appointmentsReplaced(rows);
     } catch (...) {

@@ -4,11 +4,9 @@
 #include "presentation/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/utils/logging.h"
-#include "data/services/api_config.h"
-#include "data/services/auth_service.h"
+#include "data/services/investigator_service.h"
 #include "platform/clock.h"
 #include "platform/file_picker.h"
-#include "platform/http_sender.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
@@ -33,40 +31,6 @@ constexpr std::chrono::seconds kMessageDuration{4};
 
 QString miscellaneous() { return QString::fromLatin1(BaseClaimFormState::kMiscellaneous); }
 
-// The investigator names of a backend answer: a list of records, or an
-// object whose "data" is that list. Blank names are dropped; the rest sorted
-// by their lower-case forms.
-QStringList investigatorNames(const HttpResponse &response)
-{
-    if (response.statusCode != 200)
-        throw TextException::withMessage(QStringLiteral("Failed to fetch investigators: %1").arg(response.statusCode));
-    const Json body = parseJson(response.body);
-    const Json *records = nullptr;
-    if (body.is_array())
-        records = &body;
-    else if (body.is_object() && body.contains("data") && body["data"].is_array())
-        records = &body["data"];
-    if (!records)
-        throw TextException::withMessage(QStringLiteral("Invalid response format"));
-
-    QStringList names;
-    for (const Json &record : *records) {
-        if (!record.is_object()) {
-            qCWarning(lcClaims) << "Skipped an investigator record that is not an object";
-            continue;
-        }
-        const Json *value = JsonRead::find(record, "Investigators");
-        if (!value)
-            continue;
-        const QString name = (jsonValueText(*value))
-                                 .trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
-    return names;
-}
 
 int daysInMonth(int month, qint64 year)
 {
@@ -153,16 +117,9 @@ QCoro::Task<> BaseClaimFormState::fetchInvestigators()
 
     QString failure;
     try {
-        const QString url = ApiConfig::baseUrl() + QStringLiteral("/api/fetch-all-investigators");
-        // The signed-in user's bearer set goes with every backend request.
-        const HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        QStringList names = co_await InvestigatorService::instance().fetchInvestigatorNames();
         if (!self)
             co_return;
-        HttpRequest request = HttpRequest::get(url, headers);
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
-        if (!self)
-            co_return;
-        QStringList names = investigatorNames(response);
         names.append(miscellaneous());
         m_investigators = names;
         m_isLoadingInvestigators = false;

@@ -3,7 +3,10 @@
 #include "core/exceptions/text_exception.h"
 #include "presentation/theme/app_theme.h"
 #include "core/utils/logging.h"
+#include "data/services/api_config.h"
+#include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/claim_submission_service.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/in_window_dialog.h"
@@ -45,12 +48,37 @@ QString boxStyle(const char *name, const QColor &background, const QColor &borde
         .arg(QLatin1String(name), background.name(), border.name());
 }
 
+void logRefusedPost(const QString &caseType, const QString &url, const HttpResponse &response)
+{
+    const QString body = response.bodyExcerpt();
+    qCWarning(lcClaims).noquote() << "❌ " + caseType + " Validation error response length: "
+            + QString::number(response.body.size());
+    qCWarning(lcClaims).noquote() << "❌ Validation error - Check request format";
+    qCWarning(lcClaims).noquote() << "❌ Request URL: " + url;
+    qCWarning(lcClaims).noquote() << "❌ Request method: POST";
+    try {
+        const Json details = parseJson(response.body);
+        qCWarning(lcClaims).noquote() << "❌ Error details: " + dumpJsonText(details);
+        if (details.is_object()) {
+            if (details.contains("detail"))
+                qCWarning(lcClaims).noquote() << "❌ Validation detail: " + dumpJsonText(details["detail"]);
+            if (details.contains("errors"))
+                qCWarning(lcClaims).noquote() << "❌ Field errors: " + dumpJsonText(details["errors"]);
+            if (details.contains("message"))
+                qCWarning(lcClaims).noquote() << "❌ Error message: " + dumpJsonText(details["message"]);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcClaims).noquote() << "❌ Could not parse error response: " + errorText(e);
+        qCWarning(lcClaims).noquote() << "❌ Raw error response: " + body;
+    }
+}
+
 } // namespace
 
-ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments, Texts texts, QWidget *parent)
+ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments, SubmissionLine line, QWidget *parent)
     : QWidget(parent)
     , m_args(std::move(arguments))
-    , m_texts(std::move(texts))
+    , m_line(std::move(line))
 {
     m_claimPosted = m_args.alreadyDone.claimPosted;
     m_assignmentDone = m_claimPosted && m_args.alreadyDone.investigatorsAssigned;
@@ -66,8 +94,10 @@ ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments,
 
 ClaimSubmissionDialog::~ClaimSubmissionDialog() = default;
 
-QCoro::Task<bool> ClaimSubmissionDialog::present(const QWidget *context, ClaimSubmissionDialog *dialog)
+QCoro::Task<bool> ClaimSubmissionDialog::show(const QWidget *context, ClaimSubmissionArguments arguments,
+                                              SubmissionLine line)
 {
+    auto *dialog = new ClaimSubmissionDialog(std::move(arguments), std::move(line));
     OverlayHost *host = OverlayHost::of(context);
     if (!host) {
         qCWarning(lcUi) << "No window to show the submission dialog in";
@@ -98,83 +128,6 @@ QString ClaimSubmissionDialog::formKeysText() const
     return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-QString ClaimSubmissionDialog::ownName(const QString &path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return cut >= 0 ? path.mid(cut + 1) : path;
-}
-
-void ClaimSubmissionDialog::addAttachmentParts(QList<MultipartPart> &parts, const QString &logLabel)
-{
-    const qsizetype count = m_args.attachments.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString &path = m_args.attachments.at(i);
-        const QString name = ownName(path);
-        parts.append(MultipartPart::file(QStringLiteral("files"), path, name,
-                                         QStringLiteral("application/octet-stream")));
-        m_fileProgress = static_cast<double>(i + 1) / static_cast<double>(count);
-        m_statusMessage = QStringLiteral("Uploading file %1 of %2...").arg(i + 1).arg(count);
-        redraw();
-        qCInfo(lcFiles).noquote() << logLabel + name;
-    }
-}
-
-QCoro::Task<HttpResponse> ClaimSubmissionDialog::sendUpload(HttpRequest request, QString timeoutMessage)
-{
-    // On silence, not on the whole upload: large files on a slow line finish.
-    request.silenceTimeout = Clock::interval(120s);
-    try {
-        co_return co_await HttpSender::send(std::move(request));
-    } catch (const TextException &e) {
-        if (e.failureKind() == FailureKind::TimeOut)
-            throw TextException::withMessage(timeoutMessage);
-        throw;
-    }
-}
-
-void ClaimSubmissionDialog::setStatus(const QString &text) { m_statusMessage = text; }
-
-void ClaimSubmissionDialog::setFormProgress(double value) { m_formProgress = value; }
-
-void ClaimSubmissionDialog::setFileProgress(double value) { m_fileProgress = value; }
-
-void ClaimSubmissionDialog::beginStep(Step step, const QString &status, const QString &heading)
-{
-    setStatus(status);
-    if (step == Step::Form) {
-        setFormProgress(0.1);
-        redraw();
-        qCInfo(lcClaims).noquote() << heading;
-        qCInfo(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
-        qCInfo(lcClaims).noquote() << "Company: " + m_args.companyName;
-        qCInfo(lcClaims).noquote() << "Case Type: " + m_args.caseType;
-        qCInfo(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
-    } else {
-        setFileProgress(0.0);
-        redraw();
-        qCInfo(lcFiles).noquote() << heading;
-        qCInfo(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
-    }
-}
-
-bool ClaimSubmissionDialog::completeStep(Step step, const HttpResponse &response, const QString &status,
-                                         const QString &doneLine)
-{
-    if (!BackendAnswer::ofWrite(response).success)
-        return false;
-    if (step == Step::Form)
-        setFormProgress(1.0);
-    else
-        setFileProgress(1.0);
-    setStatus(status);
-    redraw();
-    if (step == Step::Form)
-        qCInfo(lcClaims).noquote() << doneLine;
-    else
-        qCInfo(lcFiles).noquote() << doneLine;
-    return true;
-}
-
 TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpResponse &response)
 {
     // A 2xx that is no success (a proxy's page, "success": false) says why.
@@ -182,10 +135,111 @@ TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpRe
     return TextException::withMessage(prefix + QString::number(response.statusCode) + QStringLiteral(" - ") + why);
 }
 
-void ClaimSubmissionDialog::appendBearer(HttpHeaders &headers, const HttpHeaders &signIn)
+// ---- the two steps that send -----------------------------------------------------
+
+QCoro::Task<> ClaimSubmissionDialog::uploadFormData()
 {
-    if (const auto authorization = headerValue(signIn, QStringLiteral("Authorization")))
-        headers.append({QStringLiteral("Authorization"), *authorization});
+    QPointer<ClaimSubmissionDialog> self(this);
+    // A failure may arrive after the dialog is gone: its texts are kept here.
+    const QString errorLine = m_line.formErrorLine;
+    const QString wrapper = m_line.formWrapper;
+    m_statusMessage = m_line.submitting;
+    m_formProgress = 0.1;
+    redraw();
+    qCInfo(lcClaims).noquote() << m_line.formHeading;
+    qCDebug(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
+    qCDebug(lcClaims).noquote() << "Company: " + m_args.companyName;
+    qCDebug(lcClaims).noquote() << "Case Type: " + m_args.caseType;
+    qCDebug(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
+    try {
+        const bool signedIn = co_await AuthService::isAuthenticated();
+        if (!self)
+            co_return;
+        if (!signedIn)
+            throw TextException::withMessage(QStringLiteral("Authentication required. Please login again."));
+
+        const QString path = m_line.endpoint(m_args.formData, m_args.caseType);
+        qCInfo(lcClaims).noquote() << "Endpoint: " + path;
+        qCDebug(lcClaims).noquote() << "Form data length: " + QString::number(m_args.formData.size());
+        qCDebug(lcClaims).noquote() << "Form data: " + dumpJsonText(m_args.formData);
+
+        const HttpResponse response = co_await ClaimSubmissionService::postClaim(path, m_args.formData);
+        if (!self)
+            co_return;
+        qCInfo(lcClaims).noquote() << "Form upload response status: " + QString::number(response.statusCode);
+        qCDebug(lcClaims).noquote() << "Form upload response body: " + response.bodyExcerpt();
+
+        if (BackendAnswer::ofWrite(response).success) {
+            m_formProgress = 1.0;
+            m_statusMessage = m_line.submitted;
+            redraw();
+            qCInfo(lcClaims).noquote() << m_line.formUploadedLine;
+            co_return;
+        }
+        if (m_line.formRefusals.contains(response.statusCode))
+            throw TextException::withMessage(m_line.formRefusalText);
+        if (m_line.logsRefusedPost)
+            logRefusedPost(m_args.caseType, ApiConfig::baseUrl() + path, response);
+        throw refusal(m_line.formFailedPrefix, response);
+    } catch (const std::exception &e) {
+        qCWarning(lcClaims).noquote() << errorLine + errorText(e);
+        throw TextException::withMessage(wrapper + errorText(e));
+    }
+}
+
+QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
+{
+    QPointer<ClaimSubmissionDialog> self(this);
+    const QString errorLine = m_line.filesErrorLine;
+    const QString wrapper = m_line.filesWrapper;
+    m_statusMessage = QStringLiteral("Uploading files...");
+    m_fileProgress = 0.0;
+    redraw();
+    qCInfo(lcFiles).noquote() << m_line.filesHeading;
+    qCDebug(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    try {
+        if (m_line.filesNeedSignIn) {
+            const bool signedIn = co_await AuthService::isAuthenticated();
+            if (!self)
+                co_return;
+            if (!signedIn)
+                throw TextException::withMessage(QStringLiteral("Authentication required. Please login again."));
+        }
+        // The file bar counts the files into the request, before it is sent.
+        const qsizetype count = m_args.attachments.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            m_fileProgress = static_cast<double>(i + 1) / static_cast<double>(count);
+            m_statusMessage = QStringLiteral("Uploading file %1 of %2...").arg(i + 1).arg(count);
+            redraw();
+            qCDebug(lcFiles).noquote() << m_line.fileAddedLine + ClaimSubmissionService::ownName(m_args.attachments.at(i));
+        }
+        ClaimSubmissionService::AttachmentUpload upload;
+        upload.companyName = m_args.companyName;
+        upload.caseType = m_args.caseType;
+        upload.claimNumber = m_args.claimNumber;
+        upload.files = m_args.attachments;
+        upload.nameInQuery = m_line.uploadNameInQuery;
+        upload.declaresJson = m_line.uploadDeclaresJson;
+        const HttpResponse response =
+            co_await ClaimSubmissionService::uploadAttachments(std::move(upload), m_line.filesTimedOut);
+        if (!self)
+            co_return;
+        qCInfo(lcFiles).noquote() << "File upload response status: " + QString::number(response.statusCode);
+        qCDebug(lcFiles).noquote() << "File upload response body: " + response.bodyExcerpt();
+        if (BackendAnswer::ofWrite(response).success) {
+            m_fileProgress = 1.0;
+            m_statusMessage = m_line.filesUploaded;
+            redraw();
+            qCInfo(lcFiles).noquote() << m_line.filesUploadedLine;
+            co_return;
+        }
+        if (m_line.filesRefusals.contains(response.statusCode))
+            throw TextException::withMessage(m_line.filesRefusalText);
+        throw refusal(m_line.filesFailedPrefix, response);
+    } catch (const std::exception &e) {
+        qCWarning(lcFiles).noquote() << errorLine + errorText(e);
+        throw TextException::withMessage(wrapper + errorText(e));
+    }
 }
 
 // ---- the sequence --------------------------------------------------------------
@@ -286,7 +340,7 @@ void ClaimSubmissionDialog::closeWith(bool result)
 void ClaimSubmissionDialog::buildView()
 {
     setObjectName(QStringLiteral("claimSubmissionDialog"));
-    setAccessibleName(m_texts.titleRunning);
+    setAccessibleName(m_line.titleRunning);
     setMaximumWidth(400);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -326,7 +380,7 @@ void ClaimSubmissionDialog::buildView()
         layout->addWidget(bar);
         return row;
     };
-    m_formRow = progressRow(m_texts.formRowLabel, m_formPercent, m_formBar, QStringLiteral("form"));
+    m_formRow = progressRow(m_line.formRowLabel, m_formPercent, m_formBar, QStringLiteral("form"));
     m_fileRow = progressRow(QStringLiteral("File Upload"), m_filePercent, m_fileBar, QStringLiteral("file"));
     column->addWidget(m_formRow);
     column->addWidget(m_fileRow);
@@ -408,7 +462,7 @@ void ClaimSubmissionDialog::redraw()
         m_title->setText(QStringLiteral("Upload Complete"));
     } else {
         m_icon->setPixmap(PaintedIcon::pixmap(Glyph::upload, AppColors::info(), 32, devicePixelRatioF()));
-        m_title->setText(m_texts.titleRunning);
+        m_title->setText(m_line.titleRunning);
     }
 
     m_formRow->setVisible(!failed);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QSet>
-
 #include "core/exceptions/text_exception.h"
 #include "core/utils/json.h"
 #include "platform/http_sender.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -50,17 +50,62 @@ struct ClaimSubmissionArguments {
     std::function<void(const SubmissionProgress &)> onProgress{};
 };
 
+// What differs between the submission of a health or OD claim and that of a
+// TPP claim: texts, the claim endpoint, which statuses refuse, and the shape
+// of the file upload. Everything else (the sequence, its state and its view)
+// is one.
+struct SubmissionLine {
+    QString titleRunning;      // "Uploading Claim"
+    QString formRowLabel;      // "Form Submission"
+    QString formHeading;       // the log heading of the claim post
+    QString filesHeading;      // the log heading of the upload
+    QString submitting;        // "Submitting claim form..."
+    QString submitted;         // "Form submitted successfully"
+    QString formUploadedLine;  // logged after the post
+    QString formFailedPrefix;  // "Form upload failed: " + status + " - " + body
+    QString formWrapper;       // "Failed to submit form: "
+    QString formErrorLine;     // logged before the wrapper
+    QString filesUploaded;     // "Files uploaded successfully"
+    QString filesUploadedLine; // logged after the upload
+    QString filesFailedPrefix; // "File upload failed: "
+    QString filesTimedOut;     // "File upload timed out"
+    QString filesWrapper;      // "Failed to upload files: "
+    QString filesErrorLine;    // logged before the wrapper
+    QString fileAddedLine;     // logged per file
+    // The claim endpoint for the claim's map and case type.
+    std::function<QString(const Json &formData, const QString &caseType)> endpoint;
+    // Statuses that refuse the post (or the upload) with a text of their own.
+    QList<int> formRefusals;
+    QString formRefusalText;
+    QList<int> filesRefusals;
+    QString filesRefusalText;
+    // A refused post's answer is logged in detail.
+    bool logsRefusedPost = false;
+    // The upload is sent only while someone is signed in.
+    bool filesNeedSignIn = false;
+    // How the upload names the files and what it declares (ClaimSubmissionService).
+    bool uploadNameInQuery = false;
+    bool uploadDeclaresJson = true;
+};
+
 // The in-window progress dialog that submits a new claim in three steps:
 // post the claim, assign the chosen investigators, upload the attachments.
 // It closes itself with true once all succeeded; while it runs it offers
 // "Cancel" (false, the running request's result dropped); after a failure
 // "Close" (false) and "Retry". Retry resumes at the step that failed: a claim
-// the backend already accepted is never posted twice. The health/OD and the
-// TPP dialogs derive from it and differ in texts and request details.
+// the backend already accepted is never posted twice. The line's
+// differences come as data (UploadProgressDialog, TPPUploadProgressDialog).
 class ClaimSubmissionDialog : public QWidget {
     Q_OBJECT
 public:
+    ClaimSubmissionDialog(ClaimSubmissionArguments arguments, SubmissionLine line, QWidget *parent = nullptr);
     ~ClaimSubmissionDialog() override;
+
+    // Shows a dialog for `arguments` in the window of `context` (not
+    // dismissible by Esc or a click outside) and waits for its result: true
+    // when the claim, its assignments and its files went through; false when
+    // closed otherwise or when it cannot be shown.
+    static QCoro::Task<bool> show(const QWidget *context, ClaimSubmissionArguments arguments, SubmissionLine line);
 
     const ClaimSubmissionArguments &arguments() const { return m_args; }
 
@@ -84,64 +129,28 @@ Q_SIGNALS:
     // The view was redrawn after a change of state.
     void stateChanged();
 
-protected:
-    struct Texts {
-        QString titleRunning;
-        QString formRowLabel;
-    };
-
-    ClaimSubmissionDialog(ClaimSubmissionArguments arguments, Texts texts, QWidget *parent = nullptr);
-
-    // Shows `dialog` in the window of `context` (not dismissible by Esc or a
-    // click outside) and waits for its result; false if it cannot be shown.
-    static QCoro::Task<bool> present(const QWidget *context, ClaimSubmissionDialog *dialog);
-
-    // The steps that differ. Each sets its own texts and progress and throws
+private:
+    // Each step sets its own texts and progress and throws
     // "Exception: <wrapper><cause>" on failure. After each await they return
     // at once when the dialog is gone (the caller checks too).
-    virtual QCoro::Task<> uploadFormData() = 0;
-    virtual QCoro::Task<> uploadFiles() = 0;
+    QCoro::Task<> uploadFormData();
+    QCoro::Task<> uploadFiles();
 
-    void setStatus(const QString &text);
-    void setFormProgress(double value);
-    void setFileProgress(double value);
-    void redraw();
-
-    // The two steps the dialogs implement, each with its own bar.
-    enum class Step { Form, Files };
-    // A step's opening: `status` shown, its bar at its start (the form bar at
-    // 10%, the file bar empty) and a summary logged under `heading`.
-    void beginStep(Step step, const QString &status, const QString &heading);
-    // On success by the one rule of writes (BackendAnswer): the step's bar full, `status` shown, `doneLine` logged,
-    // and true. Any other status: false and nothing changed.
-    bool completeStep(Step step, const HttpResponse &response, const QString &status, const QString &doneLine);
     // The failure of a refused step: "<prefix><status> - <body>".
     static TextException refusal(const QString &prefix, const HttpResponse &response);
-    // Appends the bearer of `signIn`, when it holds one.
-    static void appendBearer(HttpHeaders &headers, const HttpHeaders &signIn);
-
-    // Logs the keys of the form, as both dialogs do.
+    // Logs the keys of the form.
     QString formKeysText() const;
 
-    // A file's own name: the text after the last "\\" or "/" of its path.
-    static QString ownName(const QString &path);
-    // Appends one "files" part per attachment (streamed from disk), moving the
-    // file bar to i/n with "Uploading file i of n..." after each.
-    void addAttachmentParts(QList<MultipartPart> &parts, const QString &logLabel);
-    // Sends the upload with a deadline of 120 seconds of silence; a missed deadline fails
-    // with "Exception: " + `timeoutMessage`.
-    static QCoro::Task<HttpResponse> sendUpload(HttpRequest request, QString timeoutMessage);
-
     ClaimSubmissionArguments m_args;
+    SubmissionLine m_line;
 
-private:
     QCoro::Task<> startUpload();
     QCoro::Task<> assignInvestigators();
     void reportProgress();
     void buildView();
+    void redraw();
     void styleBar(QProgressBar *bar, double value);
 
-    Texts m_texts;
     double m_formProgress = 0.0;
     double m_fileProgress = 0.0;
     QString m_statusMessage = QStringLiteral("Preparing...");

@@ -2,13 +2,11 @@
 
 #include "presentation/widgets/submission/claim_submission_dialog.h"
 
-// Submits a new health or OD claim: the claim post goes to the endpoint its
-// "claim_of" (else its case type) selects, the attachments to
+// The submission of a new health or OD claim: the claim post goes to the
+// endpoint its "claim_of" (else its case type) selects, the attachments to
 // "/api/upload-case-files" with a URI-component query.
-class UploadProgressDialog : public ClaimSubmissionDialog {
-    Q_OBJECT
-public:
-    explicit UploadProgressDialog(ClaimSubmissionArguments arguments, QWidget *parent = nullptr);
+struct UploadProgressDialog {
+    static SubmissionLine line();
 
     // Shows the dialog over the window of `context` and waits: true when the
     // claim, its assignments and its files went through.
@@ -16,8 +14,4 @@ public:
 
     // The claim endpoint for a "claim_of" value (none when absent) and a case type.
     static QString endpointFor(const std::optional<QString> &claimOf, const QString &caseType);
-
-protected:
-    QCoro::Task<> uploadFormData() override;
-    QCoro::Task<> uploadFiles() override;
 };

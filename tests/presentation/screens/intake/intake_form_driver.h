@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_picker.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
 #include <QComboBox>
@@ -9,6 +10,13 @@
 
 // Drives an intake form's fields by their labels, as a user finds them.
 namespace intake_form_driver {
+
+// Answers the file-open dialog without a window.
+class ListFilePicker : public FilePicker {
+public:
+    QStringList answer;
+    QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList, bool) override { co_return answer; }
+};
 
 // The `which`-th text field labelled `label` (with or without the required star).
 inline FormTextField *field(const QWidget *form, const QString &label, int which = 0)

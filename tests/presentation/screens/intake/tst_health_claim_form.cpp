@@ -42,14 +42,8 @@ const QString kUpload = QStringLiteral("/api/upload-case-files");
 const QString kClaimCheck = QStringLiteral("/api/check-claim-no-exists");
 const QString kNameCheck = QStringLiteral("/api/check-insured-name-exists");
 
-// Answers the file-open dialog without a window.
-class ListFilePicker : public FilePicker {
-public:
-    QStringList answer;
-    QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList, bool) override { co_return answer; }
-};
-
 using intake_form_driver::choose;
+using intake_form_driver::ListFilePicker;
 using intake_form_driver::field;
 using intake_form_driver::type;
 

@@ -7,6 +7,8 @@
 #include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/overlay_host.h"
+#include "presentation/screens/intake/intake_fields.h"
+#include "presentation/screens/intake/intake_submission.h"
 #include "presentation/screens/intake/motor_intake_map.h"
 #include "presentation/screens/intake/tpp_intake_map.h"
 #include "presentation/screens/motor/motor_claim_form_screen.h"
@@ -16,10 +18,12 @@
 #include "presentation/widgets/form_test_support.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "presentation/widgets/submission/claim_submission_dialog.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +43,11 @@ const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
 const QString kRegCheck = QStringLiteral("/api/check-iv-reg-no-exists");
 const QString kPetitionCheck = QStringLiteral("/api/check-petition-number-exists");
 
+const QString kClaimCheck = QStringLiteral("/api/check-claim-no-exists");
+const QString kUpload = QStringLiteral("/api/upload-case-files");
+
 using intake_form_driver::choose;
+using intake_form_driver::ListFilePicker;
 using intake_form_driver::field;
 using intake_form_driver::type;
 
@@ -60,6 +68,7 @@ class TestMotorTppClaimForms : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<MainWindow> m_window;
+    std::shared_ptr<ListFilePicker> m_picker;
 
     Navigator &nav() const { return m_window->root()->navigator(); }
 
@@ -115,6 +124,49 @@ class TestMotorTppClaimForms : public QObject {
 
     void save(QWidget *form) { TestWindow::click(TestWindow::button(form, QStringLiteral("Save Claim"))); }
 
+    // Opens the line's form (motor or TPP), filled with every required value.
+    BaseClaimForm *openFilled(bool motor)
+    {
+        if (motor) {
+            signIn(QStringLiteral("manager od"));
+            auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+            fillMotor(form);
+            return form;
+        }
+        signIn(QStringLiteral("employee"));
+        auto *form = open<TPPClaimFormScreen>(QStringLiteral("/tpp_home"));
+        fillTpp(form);
+        return form;
+    }
+
+    static FormTextField *claimNumberOf(BaseClaimForm *form) { return field(form, QStringLiteral("Claim Number")); }
+
+    static void retypeLastCharacter(QLineEdit *edit)
+    {
+        const QString last = edit->text().right(1);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, last);
+    }
+
+    ClaimSubmissionDialog *waitForDialogToSettle()
+    {
+        ClaimSubmissionDialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            dialog = m_window->overlayHost()->findChild<ClaimSubmissionDialog *>();
+            return dialog && (dialog->hasError() || dialog->isCompleted());
+        }, 10000);
+        return dialog;
+    }
+
+    QString attachment(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("%PDF-1.4");
+        return path;
+    }
+
 private Q_SLOTS:
     void initTestCase() { ui_harness::prepare(m_dir); }
 
@@ -137,6 +189,9 @@ private Q_SLOTS:
         // The homes below the forms load their lists at once.
         m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-od"), 200, "[]");
         m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-mact"), 200, "[]");
+        m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"message":"saved"})");
+        m_picker = std::make_shared<ListFilePicker>();
+        FilePicker::setInstance(m_picker);
         Clock::setNowForTesting([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 5, 42)); });
         Clock::setIntervalScaleForTesting(0.05);
         m_window = std::make_unique<MainWindow>();
@@ -151,6 +206,7 @@ private Q_SLOTS:
         // A home's list load, still out, ends before the backend goes.
         QTest::qWait(200);
         m_backend.reset();
+        FilePicker::setInstance(nullptr);
         Clock::reset();
         AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
         RealTimeAppointmentNotificationService::resetInstanceForTesting();
@@ -388,6 +444,127 @@ private Q_SLOTS:
         form->sameAsInsuredBox()->setChecked(false);
         QCOMPARE(s.driverAddressController.text(), QStringLiteral("MG Road 2"));
         QVERIFY(!field(form, QStringLiteral("Driver Address"))->lineEdit()->isReadOnly());
+    }
+
+    // A number the backend reports as taken is a warning on these lines: it
+    // shows under the field, and the claim is saved all the same.
+    void takenClaimNumberOnlyWarns_data()
+    {
+        QTest::addColumn<bool>("motor");
+        QTest::newRow("motor") << true;
+        QTest::newRow("tpp") << false;
+    }
+    void takenClaimNumberOnlyWarns()
+    {
+        QFETCH(bool, motor);
+        m_backend->onJson(QStringLiteral("GET"), kClaimCheck, 200, "true");
+        BaseClaimForm *form = openFilled(motor);
+        // The checks share one pause: the number is checked when typed last.
+        retypeLastCharacter(claimNumberOf(form)->lineEdit());
+        QTRY_COMPARE(claimNumberOf(form)->shownError(), std::optional<QString>(QStringLiteral("Claim Number Alredy exits")));
+        save(form);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, motor ? QStringLiteral("/motor_home") : QStringLiteral("/tpp_home"),
+                                  10000);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), motor ? kOdForm : kMactForm).size(), 1);
+    }
+
+    // After the claim is posted and a later step fails, the posted fields
+    // lock (the form says so) and the next save finishes the claim: no second
+    // post, and the files go up under the company and case type as posted,
+    // even if the form's values were changed behind the lock. The number the
+    // backend now knows is this form's own claim, not a duplicate.
+    void partlySavedClaimFinishesAsPosted_data()
+    {
+        QTest::addColumn<bool>("motor");
+        QTest::newRow("motor") << true;
+        QTest::newRow("tpp") << false;
+    }
+    void partlySavedClaimFinishesAsPosted()
+    {
+        QFETCH(bool, motor);
+        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, R"({"detail":"disk full"})"));
+        m_picker->answer = {attachment(QStringLiteral("fir.pdf"))};
+        BaseClaimForm *form = openFilled(motor);
+        form->findChild<FileUploadBlock *>()->selectButton()->click();
+        QTRY_COMPARE(form->baseState().pickedFiles().size(), 1);
+        QLabel *notice = form->findChild<QLabel *>(QStringLiteral("postedNotice"));
+        QVERIFY(notice && !notice->isVisible());
+        save(form);
+        ClaimSubmissionDialog *dialog = waitForDialogToSettle();
+        QVERIFY(dialog && dialog->hasError() && dialog->isClaimPosted());
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Close")));
+        QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+        QCOMPARE(nav().currentScreen(), form);
+
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QString::fromLatin1(IntakeFields::kPostedNotice));
+        FormDropdownField *company = nullptr;
+        for (FormDropdownField *f : form->findChildren<FormDropdownField *>()) {
+            if (f->label()->text() == QStringLiteral("Company *"))
+                company = f;
+        }
+        QVERIFY(company && !company->comboBox()->isEnabled());
+        QVERIFY(!field(form, QStringLiteral("Insured Name"))->lineEdit()->isEnabled());
+        QVERIFY(claimNumberOf(form)->lineEdit()->isEnabled());
+        QVERIFY(form->findChild<FileUploadBlock *>()->selectButton()->isEnabled());
+
+        // Values changed behind the lock do not reach the finished claim.
+        form->baseState().selectedCompany = QStringLiteral("Changed Insurer");
+        if (motor)
+            static_cast<MotorClaimFormScreen *>(form)->state().caseType = QStringLiteral("PA");
+        else
+            static_cast<TPPClaimFormScreen *>(form)->state().caseType = QStringLiteral("Injury");
+        // The backend now reports the number as taken: it is this claim.
+        m_backend->onJson(QStringLiteral("GET"), kClaimCheck, 200, "true");
+        QLineEdit *number = claimNumberOf(form)->lineEdit();
+        const QString last = number->text().right(1);
+        const qsizetype checked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size();
+        QTest::keyClick(number, Qt::Key_Backspace);
+        QVERIFY(!notice->isVisible());
+        QTest::keyClicks(number, last);
+        QVERIFY(notice->isVisible());
+        QTRY_VERIFY(m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size() > checked);
+        settle();
+
+        save(form);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, motor ? QStringLiteral("/motor_home") : QStringLiteral("/tpp_home"),
+                                  10000);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), motor ? kOdForm : kMactForm).size(), 1);
+        const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.last().queryValue(QStringLiteral("company_name")), std::optional<QString>(insuranceCompanies().first()));
+        QCOMPARE(uploads.last().queryValue(QStringLiteral("case_type")),
+                 std::optional<QString>(motor ? QStringLiteral("Theft") : QStringLiteral("Death")));
+        QCOMPARE(uploads.last().queryValue(QStringLiteral("claim_number")),
+                 std::optional<QString>(motor ? QStringLiteral("OD-25-1") : QStringLiteral("TP-1")));
+    }
+
+    // A lone point passes the typing filter but is no amount: the save stops
+    // with the field's message instead of sending 0.0.
+    void estimatedLossMustBeAnAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("lone point") << "." << false;
+        QTest::newRow("digits and a point") << "12." << true;
+        QTest::newRow("empty") << "" << true;
+    }
+    void estimatedLossMustBeAnAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, sent);
+        auto *form = static_cast<MotorClaimFormScreen *>(openFilled(true));
+        type(form, QStringLiteral("Estimated Loss"), typed);
+        save(form);
+        if (sent) {
+            QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/motor_home"), 10000);
+            return;
+        }
+        QTRY_COMPARE(barText(), QString::fromLatin1(IntakeSubmission::kFillInAll));
+        QCOMPARE(field(form, QStringLiteral("Estimated Loss"))->shownError(),
+                 std::optional<QString>(QString::fromLatin1(MotorClaimFormState::kInvalidAmount)));
+        QTest::qWait(100);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kOdForm).size(), 0);
     }
 };
 
