@@ -1,4 +1,5 @@
 #include "data/services/auth_service.h"
+#include "data/services/debug_logging.h"
 #include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/top_notice.h"
@@ -172,7 +173,12 @@ private:
     std::shared_ptr<QStringList> m_notices;
 };
 
-void TestFinalReportForms::initTestCase() { ui_harness::prepare(m_dir); }
+void TestFinalReportForms::initTestCase()
+{
+    ui_harness::prepare(m_dir);
+    // The report is written to its debug category; these tests read it.
+    enableDebugLoggingOf("velmo.report.data");
+}
 
 void TestFinalReportForms::init()
 {
