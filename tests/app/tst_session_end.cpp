@@ -42,6 +42,10 @@ QByteArray onePagePdf()
 }
 
 const QString kExpired = QStringLiteral("Your session has expired. Please sign in again.");
+// A sign-in builds a whole home with its first loads: on a loaded machine
+// under the sanitizers that takes seconds. The waits end as soon as what
+// they check holds; the bound only says when to give up.
+constexpr int kSettled = 30000;
 } // namespace
 
 // How a signed-in session ends on screen: by the user's sign-out or by the
@@ -66,7 +70,8 @@ class TestSessionEnd : public QObject {
         QTest::keyClicks(screen->usernameField()->edit(), QStringLiteral("asha"));
         QTest::keyClicks(screen->passwordField()->edit(), QStringLiteral("pw"));
         screen->loginButton()->click();
-        QTRY_COMPARE(QString::fromLatin1(homeScreen()->metaObject()->className()), QStringLiteral("TPPHomeScreen"));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(homeScreen()->metaObject()->className()),
+                                  QStringLiteral("TPPHomeScreen"), kSettled);
     }
 
 private Q_SLOTS:
@@ -126,16 +131,16 @@ private Q_SLOTS:
             settings->logoutButton()->click();
         }
 
-        QTRY_VERIFY(m_window->root() != oldRoot.data());
-        QTRY_VERIFY(login());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->root() != oldRoot.data(), kSettled);
+        QTRY_VERIFY_WITH_TIMEOUT(login(), kSettled);
         QVERIFY(MovablePreviewManager::openKeys().isEmpty());
-        QTRY_COMPARE(host->openDialogCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(host->openDialogCount(), 0, kSettled);
         QVERIFY(!host->currentMessageBar() || !host->currentMessageBar()->isVisible());
         QVERIFY(logs.isNull() || !logs->pollingLine().has_value());
         QVERIFY(RealTimeAppointmentNotificationService::instance().tppClaimIds.isEmpty());
         QVERIFY(!AuthService::currentToken());
         QVERIFY(!AuthService::instance().user());
-        QTRY_VERIFY(oldRoot.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(oldRoot.isNull(), kSettled);
 
         QLabel *line = login()->errorLabel();
         QCOMPARE(line->isVisible(), byBackend);

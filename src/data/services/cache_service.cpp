@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
@@ -49,21 +50,51 @@ quint64 &lastWritten()
     return written;
 }
 
+// The lists the file holds now, or an empty object when it holds none that
+// can be read.
+Json heldLists(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return Json::object();
+    try {
+        Json held = parseJson(file.readAll());
+        return held.is_object() ? held : Json::object();
+    } catch (const std::exception &e) {
+        qCWarning(lcStorage).noquote() << "The claims cache could not be read; its lists start empty: " + errorText(e);
+        return Json::object();
+    }
+}
+
+// A list written anew, or the one the file holds when it is not written.
+template <typename Claim>
+Json listFor(bool written, const QList<Claim> &claims, const Json &held, const char *key)
+{
+    if (written)
+        return claimMaps(claims);
+    const Json *kept = JsonRead::find(held, key);
+    return kept && kept->is_array() ? *kept : Json::array();
+}
+
 // Runs on a worker thread: the lists can hold thousands of claims.
 std::optional<QString> writeCacheFile(ClaimsCacheData data, QString path, quint64 ticket)
 {
     try {
-        Json cache = Json::object();
-        cache["claims_last_updated"] = toUtf8(StoredTime::write(data.lastUpdated));
-        cache["tppClaims"] = claimMaps(data.tppClaims);
-        cache["motorClaims"] = claimMaps(data.motorClaims);
-        cache["closedTPPClaims"] = claimMaps(data.closedTPPClaims);
-        cache["closedMotorClaims"] = claimMaps(data.closedMotorClaims);
-        const QByteArray bytes = dumpJson(cache);
-
+        const ClaimsCacheData::Written &w = data.written;
+        const bool keepsSome = !(w.tppClaims && w.motorClaims && w.closedTPPClaims && w.closedMotorClaims);
         QMutexLocker locker(&writeLock());
         if (ticket < lastWritten())
             return std::nullopt;
+        // Read under the lock: a write finishing meanwhile is what is kept.
+        const Json held = keepsSome ? heldLists(path) : Json::object();
+        Json cache = Json::object();
+        cache["claims_last_updated"] = toUtf8(StoredTime::write(data.lastUpdated));
+        cache["tppClaims"] = listFor(w.tppClaims, data.tppClaims, held, "tppClaims");
+        cache["motorClaims"] = listFor(w.motorClaims, data.motorClaims, held, "motorClaims");
+        cache["closedTPPClaims"] = listFor(w.closedTPPClaims, data.closedTPPClaims, held, "closedTPPClaims");
+        cache["closedMotorClaims"] = listFor(w.closedMotorClaims, data.closedMotorClaims, held, "closedMotorClaims");
+        const QByteArray bytes = dumpJson(cache);
+
         if (!QDir().mkpath(QFileInfo(path).path()))
             return QStringLiteral("Exception: The folder of %1 cannot be made").arg(path);
         QSaveFile file(path);

@@ -17,6 +17,16 @@ struct ClaimsCacheData {
     QList<TPPClaim> closedTPPClaims;
     QList<MotorClaim> closedMotorClaims;
     QDateTime lastUpdated;
+    // Which lists are written. A list the store does not hold from a good
+    // load (its load failed, or it was never loaded) is left out: the file
+    // keeps the list it had, so a failure never empties the cache.
+    struct Written {
+        bool tppClaims = true;
+        bool motorClaims = true;
+        bool closedTPPClaims = true;
+        bool closedMotorClaims = true;
+        bool operator==(const Written &) const = default;
+    } written;
 };
 
 // Writes the claim lists to their own file in the application-data folder

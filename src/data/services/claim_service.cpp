@@ -430,25 +430,6 @@ QCoro::Task<ClaimService::Outcome> ClaimService::closeHealthClaim(QString claimN
     }
 }
 
-namespace {
-// The text a refusal carries: "message", "detail" or "error" of a JSON
-// object, else the body itself.
-QString serverMessage(const HttpResponse &response)
-{
-    try {
-        const Json answer = parseJson(response.body);
-        if (answer.is_object()) {
-            for (const char *key : {"message", "detail", "error"}) {
-                if (const Json *value = JsonRead::find(answer, key))
-                    return jsonValueText(*value);
-            }
-        }
-    } catch (const std::exception &) {
-    }
-    return response.bodyText();
-}
-} // namespace
-
 QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeHealthClaimWithAnswer(QString claimNumber,
                                                                                  QString closeComments,
                                                                                  QString caseResult, Json claimMap)
@@ -473,24 +454,20 @@ QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeHealthClaimWithAnswer(
         const HttpResponse response = co_await HttpSender::send(std::move(request));
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
         log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
-        if (!response.isSuccess())
-            co_return CloseAnswer{Kind::refused, QStringLiteral("%1 - ").arg(response.statusCode) + serverMessage(response)};
-        Json answer;
-        try {
-            answer = parseJson(response.body);
-        } catch (const std::exception &) {
-            co_return CloseAnswer{Kind::unexpected, response.bodyText().left(200)};
+        // The one reading of a write's answer the three lines share: a page
+        // from a proxy becomes a short text with its status, never the page.
+        const Outcome outcome = BackendAnswer::ofWrite(response);
+        if (outcome.success) {
+            log(QStringLiteral("✅ Health claim closed successfully"));
+            co_return CloseAnswer{Kind::closed, outcome.message};
         }
-        if (!answer.is_object())
-            co_return CloseAnswer{Kind::unexpected, response.bodyText().left(200)};
-        const Json *success = JsonRead::find(answer, "success");
-        if (success && success->is_boolean() && !success->get<bool>())
-            co_return CloseAnswer{Kind::refused, serverMessage(response)};
-        log(QStringLiteral("✅ Health claim closed successfully"));
-        co_return CloseAnswer{Kind::closed, serverMessage(response)};
+        warn(QStringLiteral("❌ Close Health claim not confirmed: ") + outcome.message);
+        // A 2xx that is not a JSON object may well have closed the claim.
+        const bool unexpected = response.isSuccess() && !outcome.body.is_object();
+        co_return CloseAnswer{unexpected ? Kind::unexpected : Kind::refused, outcome.message};
     } catch (const std::exception &e) {
         warnException("closeHealthClaim", e);
-        co_return CloseAnswer{Kind::refused, errorText(e)};
+        co_return CloseAnswer{Kind::refused, BackendAnswer::failureText(e)};
     }
 }
 

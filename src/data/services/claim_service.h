@@ -30,7 +30,9 @@ public:
             notAllowed, // the signed-in user may not close claims; nothing was sent
         };
         Kind kind = Kind::refused;
-        // The server's message, or the error's text.
+        // The server's message, else BackendAnswer's words for what went
+        // wrong ("No internet connection", "The server answered with status
+        // 502"), as the motor and TPP closings give them.
         QString message;
     };
 

@@ -78,22 +78,29 @@ QCoro::Task<QList<FileInfo>> DocumentService::fetchUploadedFilesList(QString cas
         log(QStringLiteral("📡 API Response Body: ") + response.bodyExcerpt());
     else
         log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
-    // A refusal names the server's own reason.
-    if (!response.isSuccess())
-        throw TextException::withMessage(QStringLiteral("The file list could not be loaded (%1): ").arg(response.statusCode)
-                                         + BackendAnswer::failureMessage(response));
-
-    const Json result = ApiService::handleResponse(response);
-    if (ApiService::isErrorResponse(result)) {
-        warn(QStringLiteral("❌ Failed to fetch files list: ") + ApiService::getErrorMessage(result));
-        throw TextException::withMessage(ApiService::getErrorMessage(result));
+    // A refusal, a 401, an answer that is not JSON and a 200 with "success":
+    // false are failures with the server's reason, never an empty list.
+    Json result;
+    try {
+        if (response.statusCode == 401)
+            throw AuthenticationException(AuthService::sessionExpiredMessage(), QStringLiteral("HTTP 401"));
+        result = BackendAnswer::ofRead(response);
+        const Json *success = result.is_object() ? JsonRead::find(result, "success") : nullptr;
+        if (success && success->is_boolean() && !success->get<bool>()) {
+            const QString said = BackendAnswer::messageOf(result);
+            throw ServerException(said.isEmpty() ? QStringLiteral("The server refused to list the files") : said,
+                                  QStringLiteral("HTTP %1").arg(response.statusCode));
+        }
+    } catch (const AppException &e) {
+        warn(QStringLiteral("❌ Failed to fetch files list: ") + e.message());
+        throw;
     }
     if (!result.is_object())
-        throw TextException::format(QStringLiteral("The file list answer is not a JSON object"));
+        throw DataException(QStringLiteral("The server answered unexpectedly (HTTP %1, not a file list)").arg(response.statusCode));
     const Json files = result.value("files", Json::array());
     log(QStringLiteral("📁 Raw files data: ") + dumpJsonText(files).left(2000));
     if (!files.is_array())
-        throw TextException::format(QStringLiteral("\"files\" is not a list"));
+        throw DataException(QStringLiteral("The server answered unexpectedly (\"files\" is not a list)"));
     QList<FileInfo> list;
     for (std::size_t i = 0; i < files.size(); ++i) {
         // One unreadable entry is skipped; the claim's other files still show.

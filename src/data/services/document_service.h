@@ -27,8 +27,9 @@ public:
     static DocumentService &instance();
 
     // The listed files in the backend's order; a malformed entry is skipped.
-    // Throws when the list cannot be had (no connection, a refusal, an
-    // answer that is not a file list), so a screen can say so.
+    // Throws when the list cannot be had (no connection, a time-out, a 401, a
+    // refusal, a 200 with "success": false, an answer that is not a file
+    // list), so a screen can say so; BackendAnswer::failureText words it.
     QCoro::Task<QList<FileInfo>> fetchUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
     // The same, an empty list for any failure.
     QCoro::Task<QList<FileInfo>> getUploadedFilesList(QString caseType, QString claimNumber, QString companyName);

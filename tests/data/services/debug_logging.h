@@ -16,3 +16,18 @@ inline void enableProductDebugLogging()
             category->setEnabled(QtDebugMsg, true);
     });
 }
+
+// The same for one category only (its full name), for a test that reads
+// that category's debug lines.
+inline void enableDebugLoggingOf(const char *categoryName)
+{
+    static QLoggingCategory::CategoryFilter previous = nullptr;
+    static const char *wanted = nullptr;
+    wanted = categoryName;
+    previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
+        if (previous)
+            previous(category);
+        if (std::strcmp(category->categoryName(), wanted) == 0)
+            category->setEnabled(QtDebugMsg, true);
+    });
+}

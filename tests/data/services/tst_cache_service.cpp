@@ -50,6 +50,7 @@ private Q_SLOTS:
     void emptyListsWriteTheFourKeys();
     void claimsAreWrittenInTheirMapForm();
     void theLastWriteStays();
+    void listsNotWrittenAreKeptFromTheFile();
     void oldPreferenceValuesAreRemoved();
     void failuresBecomeCacheException();
 };
@@ -125,6 +126,36 @@ void TestCacheService::theLastWriteStays()
     awaitTask(std::move(first));
     QCOMPARE(written()["tppClaims"].size(), std::size_t(1));
     QCOMPARE(written()["motorClaims"].size(), std::size_t(0));
+}
+
+void TestCacheService::listsNotWrittenAreKeptFromTheFile()
+{
+    const CacheService cache(cachePath());
+    ClaimsCacheData first;
+    first.tppClaims = {tppClaim(QStringLiteral("T-1"))};
+    first.motorClaims = {motorClaim(QStringLiteral("M-1"))};
+    first.lastUpdated = kLoadTime;
+    awaitTask(cache.cacheClaims(first));
+
+    ClaimsCacheData next;
+    next.closedMotorClaims = {motorClaim(QStringLiteral("M-9"))};
+    next.written.tppClaims = false;
+    next.lastUpdated = kLoadTime.addSecs(1);
+    awaitTask(cache.cacheClaims(next));
+    QCOMPARE(dumpJson(written()["tppClaims"]), dumpJson(Json::array({first.tppClaims[0].toMap()})));
+    // Written lists follow the data, even when empty.
+    QCOMPARE(written()["motorClaims"].size(), std::size_t(0));
+    QCOMPARE(written()["closedMotorClaims"].size(), std::size_t(1));
+
+    // A damaged file keeps nothing: the list starts empty, the write succeeds.
+    QFile damaged(cachePath());
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"tppClaims\": [");
+    damaged.close();
+    next.lastUpdated = kLoadTime.addSecs(2);
+    awaitTask(cache.cacheClaims(next));
+    QCOMPARE(written()["tppClaims"].size(), std::size_t(0));
+    QCOMPARE(written()["closedMotorClaims"].size(), std::size_t(1));
 }
 
 void TestCacheService::oldPreferenceValuesAreRemoved()

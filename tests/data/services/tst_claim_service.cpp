@@ -106,6 +106,8 @@ private Q_SLOTS:
     void closeNeedsTheCapability_data();
     void closeNeedsTheCapability();
     void closeFailsWhenBackendIsUnreachable();
+    void closeFailureWordingIsOneForTheThreeLines_data();
+    void closeFailureWordingIsOneForTheThreeLines();
 
     void reopenSendsQueryOnly_data();
     void reopenSendsQueryOnly();
@@ -324,6 +326,56 @@ void TestClaimService::closeFailsWhenBackendIsUnreachable()
         QCOMPARE(outcome.message, QStringLiteral("No internet connection"));
     }
     QVERIFY(m_log->contains(QStringLiteral("🔥 Exception in closeODClaim: SocketException")));
+}
+
+void TestClaimService::closeFailureWordingIsOneForTheThreeLines_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused") << "refused" << "No internet connection";
+    QTest::newRow("silent") << "silent" << "The server did not answer in time";
+    QTest::newRow("html 502") << "html" << "The server answered with status 502";
+    QTest::newRow("500 with a message") << "500" << "Database down";
+    QTest::newRow("200 success false") << "refusal" << "Claim is locked";
+}
+
+// The health close dialog reads its answer with the other lines' words: no
+// socket text, no time-out text, no web page.
+void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    Clock::setIntervalScaleForTesting(0.01);
+    for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")}) {
+        FakeBackend::Response response = FakeBackend::Response::json(200, "{}");
+        if (failure == QLatin1String("refused")) {
+            Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        } else if (failure == QLatin1String("silent")) {
+            response = FakeBackend::Response::silence();
+        } else if (failure == QLatin1String("html")) {
+            response = FakeBackend::Response::json(502, "<html><body><h1>502 Bad Gateway</h1>" + QByteArray(4000, 'x')
+                                                           + "</body></html>");
+            response.contentType = "text/html";
+        } else if (failure == QLatin1String("500")) {
+            response = FakeBackend::Response::json(500, R"({"message":"Database down"})");
+        } else {
+            response = FakeBackend::Response::json(200, R"({"success":false,"message":"Claim is locked"})");
+        }
+        m_backend->on(QStringLiteral("PUT"), closePath(line), response);
+        QString said;
+        if (line == QLatin1String("health")) {
+            const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeHealthClaimWithAnswer(
+                QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
+            QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::refused);
+            said = answer.message;
+        } else {
+            const ClaimService::Outcome outcome = awaitTask(
+                closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
+            QVERIFY(!outcome.success);
+            said = outcome.message;
+        }
+        QCOMPARE(said, message);
+    }
 }
 
 void TestClaimService::reopenSendsQueryOnly_data()

@@ -1,3 +1,4 @@
+#include "data/services/debug_logging.h"
 #include "data/services/auth_service.h"
 #include "data/services/document_generation_service.h"
 #include "core/exceptions/text_exception.h"
@@ -38,7 +39,12 @@ private:
     std::unique_ptr<LogCapture> m_log;
 };
 
-void TestDocumentGenerationService::initTestCase() { test_session::useTestPreferences(m_dir); }
+void TestDocumentGenerationService::initTestCase()
+{
+    test_session::useTestPreferences(m_dir);
+    // The request lines these tests read are debug lines.
+    enableProductDebugLogging();
+}
 
 void TestDocumentGenerationService::init()
 {

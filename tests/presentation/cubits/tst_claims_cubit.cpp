@@ -176,6 +176,8 @@ private Q_SLOTS:
     void emptyAnswersPublishEmptyLists();
     void failedLoadKeepsListsAndCache_data();
     void failedLoadKeepsListsAndCache();
+    void failedOpenThenClosedKeepsCachedOpenLists_data();
+    void failedOpenThenClosedKeepsCachedOpenLists();
     void lateLoadMergesIntoNewestState();
     void lateLoadDoesNotRestoreListsReplacedByLoadAll();
 
@@ -393,6 +395,59 @@ void TestClaimsCubit::failedLoadKeepsListsAndCache()
     QCOMPARE(recorder.kinds().constLast(), QStringLiteral("loaded"));
     QCOMPARE(numbersIn(recorder.lastLoaded(), key), QStringList({"KEPT-1", "KEPT-2"}));
     QCOMPARE(numbersIn(recorder.lastLoaded(), other), QStringList({"OTHER-1"}));
+}
+
+void TestClaimsCubit::failedOpenThenClosedKeepsCachedOpenLists_data()
+{
+    QTest::addColumn<bool>("loadAll");
+    QTest::newRow("all claims fail") << true;
+    QTest::newRow("one open list fails") << false;
+}
+
+// A store whose open lists never loaded writes none over the cache: the
+// file keeps the last good open lists, while a closed list that did load is
+// written.
+void TestClaimsCubit::failedOpenThenClosedKeepsCachedOpenLists()
+{
+    QFETCH(bool, loadAll);
+    const QString cachePath = m_dir.filePath(QStringLiteral("kept_cache.json"));
+    QFile::remove(cachePath);
+    // An earlier session's good lists.
+    {
+        m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, claimsBody({"T-GOOD"}));
+        m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"M-GOOD"}));
+        auto earlier = makeCubit(std::make_shared<CacheService>(cachePath));
+        awaitTask(earlier->loadAllClaims());
+    }
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 500, R"({"error":"Database down"})");
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 500, R"({"error":"Database down"})");
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CO-NEW"}));
+    auto cubit = makeCubit(std::make_shared<CacheService>(cachePath));
+    Recorder recorder(*cubit);
+    awaitTask(loadAll ? cubit->loadAllClaims() : cubit->loadTPPClaims());
+    QCOMPARE(kindOf(recorder.states.constLast()), QStringLiteral("error"));
+    awaitTask(cubit->loadClosedODClaims());
+    QCOMPARE(kindOf(recorder.states.constLast()), QStringLiteral("loaded"));
+
+    QFile file(cachePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Json cache = Json::parse(file.readAll().toStdString());
+    QCOMPARE(cache["tppClaims"].size(), size_t(1));
+    QCOMPARE(toQString(cache["tppClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("T-GOOD"));
+    QCOMPARE(cache["motorClaims"].size(), size_t(1));
+    QCOMPARE(toQString(cache["motorClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("M-GOOD"));
+    QCOMPARE(cache["closedMotorClaims"].size(), size_t(1));
+    QCOMPARE(toQString(cache["closedMotorClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("CO-NEW"));
+
+    // Once the open lists load, they are written again.
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, claimsBody({"T-NEW"}));
+    awaitTask(cubit->loadTPPClaims());
+    awaitTask(cubit->loadClosedODClaims());
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Json after = Json::parse(file.readAll().toStdString());
+    QCOMPARE(toQString(after["tppClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("T-NEW"));
+    QCOMPARE(toQString(after["motorClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("M-GOOD"));
 }
 
 // A load that started before another one finishes after it: it merges its

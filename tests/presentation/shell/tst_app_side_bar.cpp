@@ -1,3 +1,4 @@
+#include "data/services/debug_logging.h"
 #include "app/claim_management_app.h"
 #include "app/home_view.h"
 #include "app/main_window.h"
@@ -70,7 +71,12 @@ class TestAppSideBar : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { ui_harness::prepare(m_dir); }
+    void initTestCase()
+    {
+        ui_harness::prepare(m_dir);
+        // Some checks read the product's debug lines.
+        enableProductDebugLogging();
+    }
     void init()
     {
         m_window = std::make_unique<MainWindow>();

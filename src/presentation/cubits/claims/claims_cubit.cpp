@@ -130,9 +130,10 @@ void ClaimsCubit::fail(const std::exception_ptr &error, const QString &what)
     emitState(ClaimsError{mapToAppException(error)});
 }
 
-ClaimsCacheData ClaimsCubit::snapshotOf(const ClaimsLoaded &state)
+ClaimsCacheData ClaimsCubit::snapshotOf(const ClaimsLoaded &state) const
 {
     ClaimsCacheData data;
+    data.written = {m_held.tpp, m_held.motor, m_held.closedTPP, m_held.closedMotor};
     data.tppClaims = state.tppClaims;
     data.motorClaims = state.motorClaims;
     data.closedTPPClaims = state.closedTPPClaims;
@@ -206,6 +207,7 @@ QCoro::Task<> ClaimsCubit::loadMotorClaims()
         QList<MotorClaim> motor = toMotorClaims(std::move(claims));
         const QString n = count(motor.size());
         logger.info(QStringLiteral("Converted to ") + n + QStringLiteral(" Motor claims"));
+        m_held.motor = true;
         const bool merged = publishLoaded({.motorClaims = std::move(motor)});
         logger.info((merged ? kUpdated : kCreated) + n + QStringLiteral(" Motor claims"));
     } catch (...) {
@@ -231,6 +233,7 @@ QCoro::Task<> ClaimsCubit::loadTPPClaims()
         QList<TPPClaim> tpp = toTPPClaims(std::move(claims));
         const QString n = count(tpp.size());
         logger.info(QStringLiteral("Converted to ") + n + QStringLiteral(" TPP claims"));
+        m_held.tpp = true;
         const bool merged = publishLoaded({.tppClaims = std::move(tpp)});
         logger.info((merged ? kUpdated : kCreated) + n + QStringLiteral(" TPP claims"));
     } catch (...) {
@@ -290,6 +293,7 @@ QCoro::Task<> ClaimsCubit::loadClosedODClaims()
                     + QStringLiteral(" closed OD claims from API"));
         logSkipped(logger, result, QStringLiteral("OD"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed Motor claims"));
+        m_held.closedMotor = true;
         publishLoaded({.closedMotorClaims = std::move(result.records)});
         snapshot = snapshotOf(std::get<ClaimsLoaded>(state()));
     } catch (...) {
@@ -323,6 +327,7 @@ QCoro::Task<> ClaimsCubit::loadClosedMACTClaims()
                     + QStringLiteral(" closed MACT claims from API"));
         logSkipped(logger, result, QStringLiteral("MACT"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed TPP claims"));
+        m_held.closedTPP = true;
         publishLoaded({.closedTPPClaims = std::move(result.records)});
         snapshot = snapshotOf(std::get<ClaimsLoaded>(state()));
     } catch (...) {
@@ -390,6 +395,8 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     }
     // A failed cache write never hides the claims: the cache is only a copy.
     ClaimsCacheData snapshot = snapshotOf(next);
+    // The whole state is known: fresh open lists, the closed ones emptied.
+    snapshot.written = {};
     snapshot.lastUpdated = next.lastUpdated;
     try {
         co_await cache->cacheClaims(std::move(snapshot));
@@ -400,6 +407,7 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
         co_return;
     // Freeing thousands of replaced claims would stall the window.
     releaseOffThread(std::exchange(m_lists, next));
+    m_held = {.tpp = true, .motor = true, .closedTPP = true, .closedMotor = true};
     logger.info(QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
                     .arg(next.tppClaims.size())
                     .arg(next.motorClaims.size())

@@ -28,7 +28,9 @@ struct ClaimsCacheData;
 // A failed load publishes ClaimsError ("No internet connection" for a lost
 // connection, the server's message for a refusal, what was wrong with an
 // answer that is not a list), writes no cache and keeps the
-// lists: the next ClaimsLoaded still holds them.
+// lists: the next ClaimsLoaded still holds them. A later cache write leaves
+// out every list this store has not loaded successfully, so the cache keeps
+// its last good copy of a list whose load failed.
 class ClaimsCubit : public Cubit<ClaimsState> {
     Q_OBJECT
 public:
@@ -73,11 +75,20 @@ private:
     // ClaimsLoaded, else a fresh one holding only them. True for a merge.
     bool publishLoaded(ClaimsLoaded::Changes changes);
     void fail(const std::exception_ptr &error, const QString &what);
-    static ClaimsCacheData snapshotOf(const ClaimsLoaded &state);
+    // The cached lists of `state`; a list not held from a good load is left
+    // out, so the cache keeps its last good copy of it.
+    ClaimsCacheData snapshotOf(const ClaimsLoaded &state) const;
 
     std::shared_ptr<CacheService> m_cache;
     const Logger &m_logger;
     std::shared_ptr<MongoService> m_mongo;
     // The lists last published, kept through an error state.
     ClaimsLoaded m_lists;
+    // Which cached lists m_lists holds from a load that succeeded.
+    struct HeldLists {
+        bool tpp = false;
+        bool motor = false;
+        bool closedTPP = false;
+        bool closedMotor = false;
+    } m_held;
 };

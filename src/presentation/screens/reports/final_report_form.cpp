@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "data/services/backend_answer.h"
 #include "data/services/document_service.h"
 #include "data/services/investigator_service.h"
 #include "platform/clock.h"
@@ -12,6 +13,7 @@
 #include "presentation/preview/page_window_registry.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
+#include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/selectable_text.h"
@@ -626,13 +628,94 @@ QCoro::Task<> FinalReportForm::getAllFiles()
 {
     QPointer<FinalReportForm> self(this);
     const ReportClaimKey claim = m_spec.claim;
-    QList<FileInfo> files =
-        co_await DocumentService::instance().getUploadedFilesList(claim.caseType, claim.claimNo, claim.company);
+    const bool first = !m_filesAsked;
+    m_filesAsked = true;
+    m_filesLoading = true;
+    m_filesError.reset();
+    fillSelectFileList();
+    std::optional<QString> failure;
+    QList<FileInfo> files;
+    try {
+        auto fetching = DocumentService::instance().fetchUploadedFilesList(claim.caseType, claim.claimNo, claim.company);
+        files = co_await std::move(fetching);
+    } catch (const std::exception &e) {
+        // A failed list is never shown as "No files found".
+        failure = BackendAnswer::failureText(e);
+        qCWarning(lcUi).noquote() << "Case files for the final report failed:" << *failure;
+    }
     if (!self)
         co_return;
-    // Read when the "Select File" dialog is next built.
     m_caseFiles = std::move(files);
-    loadEnded();
+    m_filesError = failure;
+    m_filesLoading = false;
+    fillSelectFileList();
+    if (first)
+        loadEnded();
+}
+
+void FinalReportForm::fillSelectFileList()
+{
+    QWidget *holder = m_selectFileList;
+    if (!holder)
+        return;
+    // The rows are built anew in a fresh page that replaces the shown one.
+    // The old page may hold the Retry button whose click got here: it goes
+    // later, out of the dialog at once.
+    for (QWidget *old : holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    auto *page = new QWidget;
+    auto *rows = new QVBoxLayout(page);
+    rows->setContentsMargins(16, 12, 16, 12);
+    rows->setSpacing(4);
+    holder->layout()->addWidget(page);
+    if (m_filesLoading) {
+        auto *loading = new QWidget;
+        loading->setObjectName(QStringLiteral("filesLoading"));
+        auto *row = new QHBoxLayout(loading);
+        row->addStretch(1);
+        row->addWidget(new ProgressRing(AppColors::accentTeal(), 20));
+        row->addWidget(plainLabel(QStringLiteral("Loading files...")));
+        row->addStretch(1);
+        rows->addWidget(loading);
+    } else if (m_filesError) {
+        auto *failed = new LoadErrorPanel(QStringLiteral("Error loading files"), *m_filesError);
+        connect(failed, &LoadErrorPanel::retryRequested, this, [this] {
+            if (!m_filesLoading)
+                QCoro::connect(getAllFiles(), this, [] {});
+        });
+        rows->addWidget(failed);
+    } else if (m_caseFiles.isEmpty()) {
+        auto *none = plainLabel(QStringLiteral("No files found"));
+        none->setObjectName(QStringLiteral("noFiles"));
+        none->setAlignment(Qt::AlignCenter);
+        AppTheme::textStyle(TextRole::bodyLarge).withColor(AppColors::mutedText()).applyTo(none);
+        rows->addWidget(none);
+    }
+    const QString key = m_selectFileKey;
+    for (const FileInfo &file : std::as_const(m_caseFiles)) {
+        if (m_filesLoading || m_filesError)
+            break;
+        auto *row = new QHBoxLayout;
+        auto *icon = new QLabel;
+        icon->setPixmap(PaintedIcon::pixmap(Glyph::plainFile, AppColors::accentTeal(), 24, devicePixelRatioF()));
+        row->addWidget(icon);
+        auto *name = new SelectablePathText(file.fileName, file.filePath);
+        row->addWidget(name, 1);
+        auto *preview = new QPushButton(QStringLiteral("Preview"));
+        preview->setObjectName(QStringLiteral("previewFile"));
+        preview->setAccessibleDescription(file.fileName);
+        preview->setIcon(PaintedIcon::icon(Glyph::eye, AppColors::primary(), 18));
+        preview->setProperty("variant", "text");
+        preview->setCursor(Qt::PointingHandCursor);
+        connect(preview, &QPushButton::clicked, this,
+                [this, file, key] { QCoro::connect(viewFile(file, key), this, [] {}); });
+        row->addWidget(preview);
+        rows->addLayout(row);
+    }
+    rows->addStretch(1);
 }
 
 QCoro::Task<> FinalReportForm::backendFilesPcker(QString key)
@@ -663,35 +746,12 @@ QCoro::Task<> FinalReportForm::backendFilesPcker(QString key)
     column->addWidget(head);
 
     auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 12, 16, 12);
-    rows->setSpacing(4);
-    if (m_caseFiles.isEmpty()) {
-        auto *none = plainLabel(QStringLiteral("No files found"));
-        none->setObjectName(QStringLiteral("noFiles"));
-        none->setAlignment(Qt::AlignCenter);
-        AppTheme::textStyle(TextRole::bodyLarge).withColor(AppColors::mutedText()).applyTo(none);
-        rows->addWidget(none);
-    }
-    for (const FileInfo &file : std::as_const(m_caseFiles)) {
-        auto *row = new QHBoxLayout;
-        auto *icon = new QLabel;
-        icon->setPixmap(PaintedIcon::pixmap(Glyph::plainFile, AppColors::accentTeal(), 24, devicePixelRatioF()));
-        row->addWidget(icon);
-        auto *name = new SelectablePathText(file.fileName, file.filePath);
-        row->addWidget(name, 1);
-        auto *preview = new QPushButton(QStringLiteral("Preview"));
-        preview->setObjectName(QStringLiteral("previewFile"));
-        preview->setAccessibleDescription(file.fileName);
-        preview->setIcon(PaintedIcon::icon(Glyph::eye, AppColors::primary(), 18));
-        preview->setProperty("variant", "text");
-        preview->setCursor(Qt::PointingHandCursor);
-        connect(preview, &QPushButton::clicked, this,
-                [this, file, key] { QCoro::connect(viewFile(file, key), this, [] {}); });
-        row->addWidget(preview);
-        rows->addLayout(row);
-    }
-    rows->addStretch(1);
+    auto *pageHolder = new QVBoxLayout(list);
+    pageHolder->setContentsMargins(0, 0, 0, 0);
+    m_selectFileList = list;
+    m_selectFileKey = key;
+    // Drawn again when a retried load ends while the dialog is open.
+    fillSelectFileList();
     auto *scroll = new QScrollArea;
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);

@@ -45,6 +45,9 @@ public:
     // The widgets that show `key` (two for a key shown twice).
     QList<QWidget *> fieldWidgets(const QString &key) const;
     const QList<FileInfo> &caseFiles() const { return m_caseFiles; }
+    // Why the case-file list could not be loaded; the "Select File" dialog
+    // shows it with "Retry" instead of "No files found".
+    const std::optional<QString> &caseFilesError() const { return m_filesError; }
     // The investigator or case-file load is still running.
     bool isLoading() const { return m_loadsRunning > 0; }
     // Anything changed since the form was filled from the claim.
@@ -100,6 +103,8 @@ private:
     QCoro::Task<> pickTime(QString key);
     QCoro::Task<> pickYear(QString key);
     void loadEnded();
+    // The "Select File" rows from the case-file list, its load or its failure.
+    void fillSelectFileList();
 
     ReportFormSpec m_spec;
     FormKey m_formKey;
@@ -112,6 +117,11 @@ private:
     // Redraws the switch and attachment controls of a key in place.
     QList<std::pair<QString, std::function<void()>>> m_refreshers;
     QPointer<QWidget> m_selectFilePanel;
+    QPointer<QWidget> m_selectFileList;
+    QString m_selectFileKey;
+    bool m_filesAsked = false;
+    bool m_filesLoading = false;
+    std::optional<QString> m_filesError;
     int m_loadsRunning = 0;
 
     QToolButton *m_close = nullptr;

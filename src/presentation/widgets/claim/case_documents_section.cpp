@@ -2,12 +2,14 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "data/services/backend_answer.h"
 #include "data/services/document_service.h"
 #include "platform/file_manager.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
+#include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/selectable_text.h"
@@ -362,7 +364,9 @@ QCoro::Task<> CaseDocumentsSection::loadFilesList()
     } catch (const std::exception &e) {
         if (!self || generation != m_loadGeneration)
             co_return;
-        const QString text = errorText(e);
+        // "No internet connection", the server's reason, ...: never the raw
+        // socket text.
+        const QString text = BackendAnswer::failureText(e);
         m_loading = false;
         m_error = text;
         redraw();
@@ -532,23 +536,12 @@ QWidget *CaseDocumentsSection::buildBlockContent(int index)
         return content;
     }
     if (m_error) {
-        column->addWidget(iconLabel(Glyph::errorOutline, QColor::fromRgba(0xFFF44336), 32));
-        QLabel *title = label(QStringLiteral("Error loading files"), TextRole::titleMedium,
-                              QColor::fromRgba(0xFFF44336), true);
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        QLabel *text = label(*m_error, TextRole::bodySmall, QColor::fromRgba(0xFF757575));
-        text->setAlignment(Qt::AlignCenter);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(text);
-        auto *retry = new QPushButton(QStringLiteral("Retry"));
-        retry->setObjectName(QStringLiteral("retryFiles"));
-        retry->setCursor(Qt::PointingHandCursor);
-        connect(retry, &QPushButton::clicked, this, [this] {
+        auto *failed = new LoadErrorPanel(QStringLiteral("Error loading files"), *m_error);
+        connect(failed, &LoadErrorPanel::retryRequested, this, [this] {
             auto task = loadFilesList();
             QCoro::connect(std::move(task), this, [] {});
         });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addWidget(failed);
         return content;
     }
     const CaseDocumentCategory &category = m_rules.categories.at(index);

@@ -3,7 +3,9 @@
 #include "core/constants/app_constants.h"
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "data/services/backend_answer.h"
 #include "data/services/investigator_service.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/flow_layout.h"
@@ -341,6 +343,23 @@ QCoro::Task<> ClaimInvestigatorsPanel::load()
     }
     --m_loads;
     rebuild();
+}
+
+QCoro::Task<std::optional<QList<Json>>> ClaimInvestigatorsPanel::recordsForReassignment()
+{
+    QPointer<ClaimInvestigatorsPanel> self(this);
+    const RecordsSource source = m_source;
+    try {
+        QList<Json> records = co_await source();
+        co_return records;
+    } catch (const std::exception &error) {
+        const QString reason = BackendAnswer::failureText(error);
+        qCWarning(lcClaims).noquote() << "❌ Investigators for the reassignment could not be loaded: " + reason;
+        if (self)
+            MessageBar::show(self, QStringLiteral("Error loading investigators: ") + reason, MessageKind::failure,
+                             std::chrono::seconds(4));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ClaimInvestigatorsPanel::refresh()

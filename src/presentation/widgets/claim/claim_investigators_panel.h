@@ -150,6 +150,10 @@ public:
     QCoro::Task<> load();
     // Forgets the records and loads again.
     QCoro::Task<> refresh();
+    // Fresh records for the reassignment dialog. When they cannot be had, a
+    // red bar says why ("Error loading investigators: No internet
+    // connection") and the answer is nothing: the dialog does not open.
+    QCoro::Task<std::optional<QList<Json>>> recordsForReassignment();
     void setShowAll(bool showAll);
     bool showsAll() const { return m_showAll; }
     // Something else on the page is changing the investigators (a hospital

@@ -120,11 +120,13 @@ void InvestigatorsBinding::showRows(const ClaimRows &rows)
 QCoro::Task<> InvestigatorsBinding::showReassignDialog()
 {
     QPointer<InvestigatorsBinding> self(this);
-    const ClaimInvestigatorsPanel::RecordsSource source = m_panel->recordsSource();
-    // Fresh records for the dialog, whatever the panel keeps.
-    const QList<Json> records = co_await source();
-    if (!self || !m_panel)
+    // Fresh records for the dialog, whatever the panel keeps; a failure is
+    // shown by the panel and opens no dialog.
+    auto fetching = m_panel->recordsForReassignment();
+    const std::optional<QList<Json>> fetched = co_await std::move(fetching);
+    if (!self || !m_panel || !fetched)
         co_return;
+    const QList<Json> &records = *fetched;
     const TextPairs current = ClaimInvestigatorsPanel::currentAssignments(m_access.rows(), std::nullopt);
     InvestigatorReassignDialog::Run run = [self, current](QStringList tabs, QString investigator) {
         return runFor(self, std::move(tabs), std::move(investigator), current);

@@ -529,7 +529,10 @@ void TestHealthClaimDetail::closeDialog_data()
                                            << true << "Claim closed successfully";
     QTest::newRow("refused with the server's words")
         << "Payable" << "" << 404 << QByteArray(R"({"detail":"Claim not found or already closed"})") << "Payable"
-        << false << failed + " - 404 - Claim not found or already closed";
+        << false << failed + " - Claim not found or already closed";
+    QTest::newRow("proxy page with 502 is not shown")
+        << "Payable" << "" << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << "Payable" << false
+        << failed + " - The server answered with status 502";
     QTest::newRow("200 that is not JSON")
         << "Payable" << "" << 200 << QByteArray("<html>ok</html>") << "Payable" << false
         << "Unexpected answer from the server; reload the claim to see whether it was closed. Claim: HC/7";

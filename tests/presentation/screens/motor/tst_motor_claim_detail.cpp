@@ -1,3 +1,4 @@
+#include "data/services/debug_logging.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "presentation/cubits/state_holders.h"
@@ -80,7 +81,12 @@ class TestMotorClaimDetail : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { ui_harness::prepare(m_dir); }
+    void initTestCase()
+    {
+        ui_harness::prepare(m_dir);
+        // Some checks read the product's debug lines.
+        enableProductDebugLogging();
+    }
     void init();
     void cleanup();
 

@@ -1,3 +1,4 @@
+#include "data/services/debug_logging.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "platform/top_notice.h"
@@ -212,7 +213,12 @@ private:
     std::shared_ptr<QList<Notice>> m_notices;
 };
 
-void TestDocumentRequestScreens::initTestCase() { ui_harness::prepare(m_dir); }
+void TestDocumentRequestScreens::initTestCase()
+{
+    ui_harness::prepare(m_dir);
+    // Some checks read the product's debug lines.
+    enableProductDebugLogging();
+}
 
 void TestDocumentRequestScreens::init()
 {

@@ -1,5 +1,7 @@
 #include "data/services/auth_service.h"
+#include "data/services/debug_logging.h"
 #include "platform/clock.h"
+#include "platform/env_file.h"
 #include "platform/top_notice.h"
 #include "presentation/preview/movable_preview_overlay_this.h"
 #include "presentation/preview/page_window_registry.h"
@@ -8,6 +10,7 @@
 #include "presentation/screens/reports/tpp_close_claim_form.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
+#include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/pdf_fixture.h"
 #include "support/fake_backend.h"
@@ -146,6 +149,8 @@ private Q_SLOTS:
     void fieldFormattersKeepThePreviousText_data();
     void fieldFormattersKeepThePreviousText();
     void selectFileListsCaseFilesWithBearer();
+    void selectFileShowsAFailedListWithRetry_data();
+    void selectFileShowsAFailedListWithRetry();
     void previewFailuresShowNotices_data();
     void previewFailuresShowNotices();
     void pickedPagesReachTheField();
@@ -168,7 +173,12 @@ private:
     std::shared_ptr<QStringList> m_notices;
 };
 
-void TestFinalReportForms::initTestCase() { ui_harness::prepare(m_dir); }
+void TestFinalReportForms::initTestCase()
+{
+    ui_harness::prepare(m_dir);
+    // The report is written to its debug category; these tests read it.
+    enableDebugLoggingOf("velmo.report.data");
+}
 
 void TestFinalReportForms::init()
 {
@@ -599,6 +609,62 @@ void TestFinalReportForms::selectFileListsCaseFilesWithBearer()
     QTest::mouseClick(card->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(QTest::qWaitFor([form] { return !form->selectFilePanel(); }, 3000));
     QVERIFY(form->isVisible());
+}
+
+void TestFinalReportForms::selectFileShowsAFailedListWithRetry_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused connection") << "refused" << "No internet connection";
+    QTest::newRow("time-out") << "silent" << "The server did not answer in time";
+    QTest::newRow("401") << "401" << AuthService::sessionExpiredMessage();
+    QTest::newRow("500") << "500" << "Disk full";
+    QTest::newRow("200 success false") << "refusal" << "The server refused to list the files";
+}
+
+// A failed case-file list is never "No files found": the dialog says why and
+// offers Retry, which fills the open dialog once the list loads.
+void TestFinalReportForms::selectFileShowsAFailedListWithRetry()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    const QString list = QStringLiteral("/api/get-uploaded-files-list");
+    if (failure == QLatin1String("refused")) {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        AuthService::resetBaseUrl();
+    } else if (failure == QLatin1String("silent")) {
+        Clock::setIntervalScaleForTesting(0.01);
+        m_backend->on(QStringLiteral("GET"), list, FakeBackend::Response::silence());
+    } else if (failure == QLatin1String("401")) {
+        m_backend->onJson(QStringLiteral("GET"), list, 401, R"({"detail":"expired"})");
+    } else if (failure == QLatin1String("500")) {
+        m_backend->onJson(QStringLiteral("GET"), list, 500, R"({"message":"Disk full"})");
+    } else {
+        m_backend->onJson(QStringLiteral("GET"), list, 200, R"({"success":false})");
+    }
+    auto *form = open(new GenerateFinalReportForm(motorClaim(), ClaimTypes::motor));
+    QVERIFY(QTest::qWaitFor([form] { return form->caseFilesError().has_value(); }, 10000));
+    QCOMPARE(*form->caseFilesError(), reason);
+    QCOMPARE(AuthService::instance().user().has_value(), failure != QLatin1String("401"));
+
+    QCoro::connect(form->backendFilesPcker(QStringLiteral("rcPhoto")), form, [] {});
+    QVERIFY(QTest::qWaitFor([form] { return form->selectFilePanel() && form->selectFilePanel()->isVisible(); }, 3000));
+    QVERIFY(!form->selectFilePanel()->findChild<QLabel *>(QStringLiteral("noFiles")));
+    auto *failed = form->selectFilePanel()->findChild<LoadErrorPanel *>();
+    QVERIFY(failed && failed->isVisible());
+    QCOMPARE(failed->title(), QStringLiteral("Error loading files"));
+    QCOMPARE(failed->reason(), reason);
+
+    Clock::setIntervalScaleForTesting(1.0);
+    test_session::pointAt(*m_backend);
+    AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("asha"), QStringLiteral("admin")),
+                                                 kToken);
+    m_backend->onJson(QStringLiteral("GET"), list, 200, R"({"files":[{"file_name":"Bill.pdf","file_path":"/a/Bill.pdf"}]})");
+    TestWindow::click(failed->retryButton());
+    QVERIFY(QTest::qWaitFor([form] { return form->selectFilePanel()->findChild<QPushButton *>(QStringLiteral("previewFile")); }, 5000));
+    QVERIFY(!form->caseFilesError());
+    QVERIFY(!form->selectFilePanel()->findChild<LoadErrorPanel *>());
+    QCOMPARE(form->caseFiles().size(), 1);
 }
 
 void TestFinalReportForms::previewFailuresShowNotices_data()

@@ -1,3 +1,4 @@
+#include "data/services/debug_logging.h"
 #include "app/claim_management_app.h"
 #include "app/home_view.h"
 #include "app/main_window.h"
@@ -83,7 +84,12 @@ class TestLineHomeScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Some checks read the product's debug lines.
+        enableProductDebugLogging();
+    }
     void init()
     {
         m_backend = std::make_unique<FakeBackend>();

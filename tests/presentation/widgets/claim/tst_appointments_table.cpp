@@ -1,3 +1,4 @@
+#include "data/services/debug_logging.h"
 #include "data/services/auth_service.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
@@ -58,6 +59,8 @@ private:
 
 void TestAppointmentsTable::initTestCase()
 {
+    // The refresh failures these tests read are debug lines.
+    enableProductDebugLogging();
     test_session::useTestPreferences(m_dir);
 }
 

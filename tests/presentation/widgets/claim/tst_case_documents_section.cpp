@@ -1,5 +1,6 @@
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
+#include "platform/env_file.h"
 #include "platform/file_manager.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
@@ -9,6 +10,7 @@
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/claim/case_documents_section.h"
 #include "presentation/widgets/claim/health_documents_section.h"
+#include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/submission/upload_files_dialog.h"
 #include "support/await.h"
@@ -318,19 +320,57 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo("GET", kList).size(), 1);
     }
 
+    void errorBlockAndRetry_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("500 with a message") << "500" << "Storage offline";
+        QTest::newRow("200 success false") << "refusal" << "Claim folder locked";
+        QTest::newRow("200 success false, no message") << "bare refusal" << "The server refused to list the files";
+        QTest::newRow("200 web page") << "html" << "The server answered unexpectedly (HTTP 200, a web page instead of data)";
+        QTest::newRow("refused connection") << "refused" << "No internet connection";
+        QTest::newRow("401") << "401" << AuthService::sessionExpiredMessage();
+    }
+
+    // A failed list never reads as "No files found": every block shows why,
+    // with Retry, and Retry loads the list again.
     void errorBlockAndRetry()
     {
-        m_backend->onJson("GET", kList, 500, R"({"message": "Storage offline"})");
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
+        if (failure == QLatin1String("500"))
+            m_backend->onJson("GET", kList, 500, R"({"message": "Storage offline"})");
+        else if (failure == QLatin1String("refusal"))
+            m_backend->onJson("GET", kList, 200, R"({"success": false, "message": "Claim folder locked"})");
+        else if (failure == QLatin1String("bare refusal"))
+            m_backend->onJson("GET", kList, 200, R"({"success": false})");
+        else if (failure == QLatin1String("401"))
+            m_backend->onJson("GET", kList, 401, R"({"detail": "Token expired"})");
+        else if (failure == QLatin1String("refused"))
+            Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        else {
+            FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Proxy</body></html>");
+            page.contentType = "text/html";
+            m_backend->on("GET", kList, page);
+        }
+        AuthService::resetBaseUrl();
         show();
         QTRY_VERIFY(m_section->errorMessage().has_value());
+        QCOMPARE(*m_section->errorMessage(), reason);
         for (int i = 0; i < m_section->rules().categories.size(); ++i) {
-            const QStringList texts = shownTexts(m_section->blockContent(i));
-            QVERIFY(texts.contains(QStringLiteral("Error loading files")));
-            QVERIFY(texts.contains(*m_section->errorMessage()));
+            auto *panel = m_section->blockContent(i)->findChild<LoadErrorPanel *>();
+            QVERIFY(panel);
+            QCOMPARE(panel->title(), QStringLiteral("Error loading files"));
+            QCOMPARE(panel->reason(), reason);
+            QVERIFY(!shownTexts(m_section->blockContent(i)).contains(QStringLiteral("No files found")));
         }
-        QVERIFY(m_section->errorMessage()->contains(QLatin1String("Storage offline")));
-        QCOMPARE(barText(), QStringLiteral("Error loading files: ") + *m_section->errorMessage());
+        QCOMPARE(barText(), QStringLiteral("Error loading files: ") + reason);
+        // A 401 ends the session as every other call does.
+        QCOMPARE(AuthService::instance().user().has_value(), failure != QLatin1String("401"));
 
+        test_session::pointAt(*m_backend);
+        AuthService::instance().setSessionForTesting(test_session::user(QStringLiteral("m"), QStringLiteral("manager")),
+                                                     QStringLiteral("tok-docs"));
         m_backend->onJson("GET", kList, 200, fileList({{"a.pdf", "/a.pdf"}}));
         QTRY_VERIFY(buttonIn(m_section->blockContent(0), QStringLiteral("Retry")));
         QTest::mouseClick(buttonIn(m_section->blockContent(0), QStringLiteral("Retry")), Qt::LeftButton);

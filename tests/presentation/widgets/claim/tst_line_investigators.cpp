@@ -3,6 +3,7 @@
 #include "data/models/od_claim.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
+#include "platform/env_file.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/claim/claim_investigators_panel.h"
 #include "presentation/widgets/claim/investigator_reassign_dialog.h"
@@ -149,6 +150,8 @@ private Q_SLOTS:
     void allTabsDone();
     void oneFailedTabOfTwo();
     void noTabDoneKeepsTheDialog();
+    void failedInvestigatorListSaysSo_data();
+    void failedInvestigatorListSaysSo();
     void wholeRecordWriteAfterARunCarriesTheNewRows();
 
 private:
@@ -395,6 +398,56 @@ void TestLineInvestigators::noTabDoneKeepsTheDialog()
     QVERIFY(dialog->reassignButton()->isEnabled());
     QVERIFY(!page.holder->state().stale);
     QCOMPARE(*page.loads, 0);
+    TestWindow::click(dialog->cancelButton());
+    QVERIFY(window.waitForNoDialog());
+}
+
+void TestLineInvestigators::failedInvestigatorListSaysSo_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("motor, 500") << "motor" << "500" << "Error loading investigators: Directory offline";
+    QTest::newRow("tpp, refused") << "tpp" << "refused" << "Error loading investigators: No internet connection";
+}
+
+// The reassign button never does nothing: without the investigator list it
+// says why, opens no dialog and stays usable for another try.
+void TestLineInvestigators::failedInvestigatorListSaysSo()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    if (failure == QLatin1String("refused"))
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    else
+        m_backend->onJson("GET", kRecords, 500, R"({"message": "Directory offline"})");
+    AuthService::resetBaseUrl();
+    const bool motor = line == QLatin1String("motor");
+    std::optional<Page<MotorClaim>> motorPage;
+    std::optional<Page<TPPClaim>> tppPage;
+    ClaimInvestigatorsPanel *panel = nullptr;
+    if (motor) {
+        motorPage.emplace(motorWith(R"([["Bela","Driver Tab","d","t","active"]])"), InvestigatorPanelRules::motor());
+        panel = motorPage->panel;
+    } else {
+        tppPage.emplace(tppWith(R"([["Bela","Driver Tab","d","t","active"]])"), InvestigatorPanelRules::tpp());
+        panel = tppPage->panel;
+    }
+    TestWindow window(panel);
+    QTRY_VERIFY(panel->reassignButton()->isEnabled());
+    TestWindow::click(panel->reassignButton());
+    QTRY_COMPARE(window.messageText(), message);
+    QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+    QVERIFY(!window.openPanel<InvestigatorReassignDialog>());
+    QVERIFY(panel->reassignButton()->isEnabled());
+
+    // With the list back, the same button opens the dialog.
+    test_session::pointAt(*m_backend);
+    m_backend->onJson("GET", kRecords, 200, kPeople);
+    TestWindow::click(panel->reassignButton());
+    auto *dialog = window.waitForPanel<InvestigatorReassignDialog>();
+    QVERIFY(dialog);
     TestWindow::click(dialog->cancelButton());
     QVERIFY(window.waitForNoDialog());
 }

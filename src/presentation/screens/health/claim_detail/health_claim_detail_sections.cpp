@@ -10,7 +10,6 @@
 #include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
-#include "data/services/investigator_service.h"
 #include "presentation/widgets/claim/appointments_table.h"
 #include "presentation/widgets/claim/claim_investigators_panel.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
@@ -753,9 +752,12 @@ QCoro::Task<> HealthClaimDetailSections::showAddHospitalDialog()
 QCoro::Task<> HealthClaimDetailSections::showReassignDialog()
 {
     QPointer<HealthClaimDetailSections> self(this);
-    const QList<Json> records = co_await InvestigatorService::instance().fetchAllInvestigators();
-    if (!self)
+    // A failure is shown by the panel and opens no dialog.
+    auto fetching = m_investigators->recordsForReassignment();
+    const std::optional<QList<Json>> fetched = co_await std::move(fetching);
+    if (!self || !fetched)
         co_return;
+    const QList<Json> &records = *fetched;
     const TextPairs current =
         ClaimInvestigatorsPanel::currentAssignments(claim().investigators, claim().investigator_dict);
     InvestigatorReassignDialog::Run run = [self, current](QStringList tabs, QString investigator) {
