@@ -192,25 +192,47 @@ private Q_SLOTS:
         RealTimeAppointmentNotificationService::resetInstanceForTesting();
     }
 
-    // Each line: its home, an open claim's page, the intake form, the
-    // closed cases and a closed claim's page.
+    // Each line's closed cases and a closed claim's page.
+    void closedScreens_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::newRow("health") << "/health_closed_cases";
+        QTest::newRow("motor") << "/motor_closed_cases";
+        QTest::newRow("tpp") << "/tpp_closed_cases";
+    }
+    void closedScreens()
+    {
+        QFETCH(QString, closed);
+        auto *closedCases = qobject_cast<ClosedCasesScreen *>(nav().pushNamed(closed));
+        QVERIFY(closedCases);
+        QTRY_VERIFY(closedCases->dataSource()->rowCount() > 0);
+        settle();
+        check(closed);
+        closedCases->openDetails(0);
+        QTRY_VERIFY(nav().currentScreen() != closedCases);
+        settle();
+        check(closed + QStringLiteral(" claim page"));
+        nav().pop();
+        QTRY_COMPARE(nav().currentScreen(), static_cast<QWidget *>(closedCases));
+        nav().pop();
+    }
+
+    // Each line: its home, an open claim's page and the intake form.
     void lineScreens_data()
     {
         QTest::addColumn<QString>("home");
-        QTest::addColumn<QString>("closed");
-        QTest::newRow("health") << "/health_home" << "/health_closed_cases";
-        QTest::newRow("motor") << "/motor_home" << "/motor_closed_cases";
-        QTest::newRow("tpp") << "/tpp_home" << "/tpp_closed_cases";
+        QTest::newRow("health") << "/health_home";
+        QTest::newRow("motor") << "/motor_home";
+        QTest::newRow("tpp") << "/tpp_home";
     }
     void lineScreens()
     {
         QFETCH(QString, home);
-        QFETCH(QString, closed);
         m_window->root()->homeView()->showHome(home);
         auto *screen = qobject_cast<LineHomeScreen *>(m_window->root()->homeView()->currentScreen());
         QVERIFY(screen);
         ClaimsList *list = screen->claimsList();
-        QTRY_VERIFY_WITH_TIMEOUT(list->dataSource()->rowCount() > 0, 10000);
+        QTRY_VERIFY(list->dataSource()->rowCount() > 0);
         settle();
         check(home);
 
@@ -229,26 +251,13 @@ private Q_SLOTS:
         check(home + QStringLiteral(" intake form"));
         nav().pop();
         QTRY_COMPARE(nav().currentScreen(), shown);
-
-        auto *closedCases = qobject_cast<ClosedCasesScreen *>(nav().pushNamed(closed));
-        QVERIFY(closedCases);
-        QTRY_VERIFY_WITH_TIMEOUT(closedCases->dataSource()->rowCount() > 0, 10000);
-        settle();
-        check(closed);
-        closedCases->openDetails(0);
-        QTRY_VERIFY(nav().currentScreen() != closedCases);
-        settle();
-        check(closed + QStringLiteral(" claim page"));
-        nav().pop();
-        QTRY_COMPARE(nav().currentScreen(), static_cast<QWidget *>(closedCases));
-        nav().pop();
     }
 
     void teamAndSettings()
     {
         auto *team = qobject_cast<TeamScreen *>(nav().pushNamed(QStringLiteral("/team"), {{"isHealth", true}}));
         QVERIFY(team);
-        QTRY_VERIFY_WITH_TIMEOUT(team->investigatorList()->count() > 0, 10000);
+        QTRY_VERIFY(team->investigatorList()->count() > 0);
         QVERIFY(!team->investigators().isEmpty());
         awaitTask(team->selectInvestigator(team->investigators().first()));
         settle();

@@ -299,10 +299,13 @@ private Q_SLOTS:
         ClaimsGridDataSource *source = list->dataSource();
         QAbstractItemModelTester tester(source, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ClaimsGridView *grid = list->grid();
+        // The open grids select nothing; the grids that do keep it as well.
+        source->setSelectable(true);
         grid->setCurrentIndex(source->index(20, 1));
         grid->selectionModel()->select(source->index(20, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         grid->verticalScrollBar()->setValue(600);
         const auto currentNumber = [&] { return source->rowAt(grid->currentIndex().row())->claimNo; };
+        QVERIFY(grid->selectionModel()->isRowSelected(20, {}));
         QSignalSpy resets(source, &QAbstractItemModel::modelReset);
 
         // The same claims, one of them changed (the return from its page).

@@ -533,12 +533,13 @@ void TestOpenClaimsGrid::reloadAnnouncesOnlyWhatChanged()
         QCOMPARE(source.index(row, 1).data().toString(), fresh[at].cells().value(1));
         QCOMPARE(source.index(row, columnOf(table, "tat")).data().toString(), fresh[at].cells().value(columnOf(table, "tat")));
     }
-    // A held row that stayed still points at its claim.
+    // A held row that stayed still points at its claim; one that went is gone.
     for (const auto &[index, number] : held) {
-        if (shown.contains(number)) {
-            QVERIFY(index.isValid());
+        if (index.isValid())
             QCOMPARE(source.rowAt(index.row())->claimNo, number);
-        }
+        const bool once = std::count_if(held.cbegin(), held.cend(), [&](const auto &h) { return h.second == number; }) == 1;
+        if (once)
+            QCOMPARE(index.isValid(), shown.contains(number));
     }
 }
 
