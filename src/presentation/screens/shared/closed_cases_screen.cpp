@@ -203,11 +203,13 @@ QWidget *ClosedCasesScreen::buildStatisticsCard()
         box->setObjectName(QStringLiteral("statCard"));
         box->setStyleSheet(QStringLiteral("QFrame#statCard { background: %1; border-radius: 8px; }").arg(fill.name()));
         auto *count = new QLabel(QStringLiteral("0"));
-        count->setAccessibleName(stat.label);
+        count->setAccessibleDescription(stat.label);
         const QColor countColor = !m_table.plainCards && m_table.colouredCounts ? stat.color : AppColors::onSurface();
         AppTheme::textStyle(TextRole::headlineSmall).withColor(countColor).withWeight(QFont::Bold).applyTo(count);
         auto *label = new QLabel(stat.label);
         label->setToolTip(stat.label);
+        // The count is named by its value; the title labels it.
+        label->setBuddy(count);
         AppTheme::textStyle(TextRole::titleSmall).applyTo(label);
         if (m_table.plainCards) {
             auto *plain = new QVBoxLayout(box);
@@ -280,6 +282,7 @@ QWidget *ClosedCasesScreen::buildFilterCard()
     m_clearFilters->setFlat(true);
     connect(m_clearFilters, &QPushButton::clicked, this, [this] {
         m_filter.clearFilterCard();
+        m_investigator->clear();
         updateControls();
         filterClaims();
     });
@@ -296,7 +299,16 @@ QWidget *ClosedCasesScreen::buildFilterCard()
     m_progress = new QSlider(Qt::Horizontal);
     m_progress->setRange(0, 100);
     m_progress->setAccessibleName(QStringLiteral("Case Progress"));
-    content->addWidget(m_progress);
+    m_progressTitle->setBuddy(m_progress);
+    // The slider's value beside it, as the title rounds it.
+    m_progressValue = new QLabel(QStringLiteral("0"));
+    m_progressValue->setObjectName(QStringLiteral("progressValue"));
+    m_progressValue->setMinimumWidth(m_progressValue->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    m_progressValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *sliderRow = new QHBoxLayout;
+    sliderRow->addWidget(m_progress, 1);
+    sliderRow->addWidget(m_progressValue);
+    content->addLayout(sliderRow);
     auto *progressRadios = new QHBoxLayout;
     m_progressUpper = new QRadioButton(QStringLiteral("Upper"));
     m_progressLower = new QRadioButton(QStringLiteral("Lower"));
@@ -360,12 +372,17 @@ QWidget *ClosedCasesScreen::buildFilterCard()
     // Close dates.
     QFrame *datesBox = filterBox(QStringLiteral("Case Close Date Range"), &content);
     auto *dates = new QGridLayout;
-    dates->addWidget(new QLabel(QStringLiteral("From Date")), 0, 0);
-    dates->addWidget(new QLabel(QStringLiteral("To Date")), 0, 1);
+    auto *fromTitle = new QLabel(QStringLiteral("From Date"));
+    auto *toTitle = new QLabel(QStringLiteral("To Date"));
+    dates->addWidget(fromTitle, 0, 0);
+    dates->addWidget(toTitle, 0, 1);
     m_fromButton = new QPushButton(PaintedIcon::icon(Glyph::calendar, AppColors::primary(), 16), QStringLiteral("From Date"));
     m_toButton = new QPushButton(PaintedIcon::icon(Glyph::calendar, AppColors::primary(), 16), QStringLiteral("To Date"));
-    m_fromButton->setAccessibleName(QStringLiteral("From Date"));
-    m_toButton->setAccessibleName(QStringLiteral("To Date"));
+    // Named by the date they show (5/3/2024); the titles label them.
+    fromTitle->setBuddy(m_fromButton);
+    toTitle->setBuddy(m_toButton);
+    m_fromButton->setAccessibleDescription(QStringLiteral("From Date"));
+    m_toButton->setAccessibleDescription(QStringLiteral("To Date"));
     dates->addWidget(m_fromButton, 1, 0);
     dates->addWidget(m_toButton, 1, 1);
     m_clearDates = new QToolButton;
@@ -681,6 +698,7 @@ void ClosedCasesScreen::updateControls()
     const QSignalBlocker progressBlock(m_progress);
     m_progress->setValue(m_filter.progress);
     m_progressTitle->setText(QStringLiteral("Case Progress (%1%)").arg(m_filter.progress));
+    m_progressValue->setText(QString::number(m_filter.progress));
     {
         const QSignalBlocker upper(m_progressUpper);
         const QSignalBlocker lower(m_progressLower);
@@ -697,12 +715,10 @@ void ClosedCasesScreen::updateControls()
         const QSignalBlocker block(m_tat);
         m_tat->setText(m_filter.tat);
     }
-    if (!m_filter.investigator && !m_investigator->text().isEmpty() && !m_investigator->hasFocus()) {
-        // A cleared choice empties the field (the clear button of the card).
-        m_investigator->clear();
-    } else if (m_filter.investigator && m_investigator->text().isEmpty()) {
+    // Text typed without picking a name stays: only the clear buttons empty
+    // the field, and a choice fills a field drawn empty.
+    if (m_filter.investigator && m_investigator->text().isEmpty())
         m_investigator->setText(*m_filter.investigator);
-    }
     m_investigatorClear->setVisible(m_filter.investigator.has_value());
     m_investigatorBusy->setVisible(m_loadingInvestigators);
     m_fromButton->setText(dateText(m_filter.from, QStringLiteral("From Date")));

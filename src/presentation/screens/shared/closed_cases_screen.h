@@ -57,6 +57,7 @@ public:
     FilterChip *typeChip() const { return m_typeChip; }
     QPushButton *clearChoicesButton() const { return m_clearChoices; }
     QSlider *progressSlider() const { return m_progress; }
+    QLabel *progressValueLabel() const { return m_progressValue; }
     QRadioButton *progressLower() const { return m_progressLower; }
     QLineEdit *investigatorField() const { return m_investigator; }
     QCompleter *investigatorCompleter() const { return m_completer; }
@@ -128,6 +129,7 @@ private:
     QList<QLabel *> m_countLabels;
     QLabel *m_progressTitle = nullptr;
     QSlider *m_progress = nullptr;
+    QLabel *m_progressValue = nullptr;
     QRadioButton *m_progressUpper = nullptr;
     QRadioButton *m_progressLower = nullptr;
     QLineEdit *m_investigator = nullptr;

@@ -491,10 +491,13 @@ QWidget *TeamScreen::buildInvestigatorBio()
         auto *icon = new QLabel;
         icon->setPixmap(PaintedIcon::pixmap(glyph, AppColors::mutedText(), 18, devicePixelRatioF()));
         line->addWidget(icon);
-        line->addWidget(styledLabel(label, TextRole::bodyMedium, AppColors::mutedText(), true));
+        auto *title = styledLabel(label, TextRole::bodyMedium, AppColors::mutedText(), true);
+        line->addWidget(title);
         auto *value = styledLabel(QString(), TextRole::bodyMedium);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setAccessibleName(label.simplified().chopped(2));
+        // Named by the value it shows; the title labels it.
+        title->setBuddy(value);
+        value->setAccessibleDescription(label.simplified().chopped(2));
         line->addWidget(value, 1);
         m_bioValues.append(value);
         texts->addLayout(line);
@@ -529,9 +532,11 @@ QWidget *TeamScreen::buildStatsCards()
         auto *icon = new QLabel;
         icon->setPixmap(PaintedIcon::pixmap(figures[i].glyph, figures[i].color, 28, devicePixelRatioF()));
         line->addWidget(icon);
-        line->addWidget(styledLabel(figures[i].label, TextRole::titleSmall), 1);
+        auto *title = styledLabel(figures[i].label, TextRole::titleSmall);
+        line->addWidget(title, 1);
         auto *value = styledLabel(QStringLiteral("0"), TextRole::headlineSmall, figures[i].color, true);
-        value->setAccessibleName(figures[i].label);
+        title->setBuddy(value);
+        value->setAccessibleDescription(figures[i].label);
         line->addWidget(value);
         m_figures.append(value);
         grid->addWidget(card(inner), static_cast<int>(i) / 2, static_cast<int>(i) % 2);
@@ -556,7 +561,8 @@ QWidget *TeamScreen::buildStatsCards()
         label->setMinimumWidth(10);
         line->addWidget(label, 1);
         auto *value = styledLabel(QStringLiteral("0.0%"), TextRole::titleSmall, AppColors::onSurface(), true);
-        value->setAccessibleName(result);
+        label->setBuddy(value);
+        value->setAccessibleDescription(result);
         line->addWidget(value);
         m_resultValues.append(value);
         tileWidgets.append(tile);
@@ -708,14 +714,21 @@ void TeamScreen::rebuildList()
         row->addWidget(letter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
+        const QString contact = TeamRules::recordText(record, "Contact");
+        const QString area = TeamRules::recordText(record, "Area of Operation");
         texts->addWidget(styledLabel(name, TextRole::titleSmall, AppColors::onSurface(), true));
-        texts->addWidget(styledLabel(TeamRules::recordText(record, "Contact"), TextRole::bodySmall, AppColors::mutedText()));
-        texts->addWidget(
-            styledLabel(TeamRules::recordText(record, "Area of Operation"), TextRole::bodySmall, AppColors::mutedText()));
+        texts->addWidget(styledLabel(contact, TextRole::bodySmall, AppColors::mutedText()));
+        texts->addWidget(styledLabel(area, TextRole::bodySmall, AppColors::mutedText()));
         row->addLayout(texts, 1);
         auto *item = new QListWidgetItem(m_list);
         item->setText(name);
-        item->setData(Qt::AccessibleTextRole, name);
+        // A screen reader reads the entry as the eye does: every line it shows.
+        QStringList spoken{name};
+        for (const QString &line : {contact, area}) {
+            if (!line.isEmpty())
+                spoken.append(line);
+        }
+        item->setData(Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
         // The entry widget draws the text; the item's own stays out of sight.
         item->setForeground(Qt::transparent);
         item->setSizeHint(entry->sizeHint());

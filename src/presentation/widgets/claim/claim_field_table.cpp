@@ -90,7 +90,9 @@ void ClaimFieldTable::rebuild()
         labelStyle.applyTo(label);
         auto *value = new SelectableTextWidget(cell.value, valueStyle(cell));
         value->setWordWrap(true);
-        value->setAccessibleName(cell.label);
+        // Named by the value it shows; the title labels it.
+        label->setBuddy(value);
+        value->setAccessibleDescription(cell.label);
         value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         boxLayout->addWidget(label, 0, Qt::AlignTop);
         boxLayout->addWidget(value, 1, Qt::AlignTop);

@@ -187,6 +187,9 @@ QWidget *ClaimHospitalsPanel::buildCard(int index, const Json &row)
         value->setObjectName(QStringLiteral("hospitalValue"));
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Named by the value it shows; the title labels it.
+        label->setBuddy(value);
+        value->setAccessibleDescription(labelFor(position));
         line->addWidget(label, 0, Qt::AlignTop);
         line->addWidget(value, 1);
         column->addLayout(line);

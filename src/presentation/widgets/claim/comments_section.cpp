@@ -232,7 +232,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     for (const char *name : {kPartOfCase, kFrom, kDay}) {
         const QString filter = QString::fromLatin1(name);
         QPushButton *chip = chipButton(filter, panel);
-        chip->setAccessibleName(QStringLiteral("Filter by ") + filter);
+        chip->setAccessibleDescription(QStringLiteral("Filter by ") + filter);
         connect(chip, &QPushButton::clicked, this, [this, filter] { toggleMainFilter(filter); });
         filterRow->addWidget(chip);
         m_chips.append(chip);
@@ -270,7 +270,8 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     fromOptions.hint = QStringLiteral("Choose from");
     fromOptions.searchLabel = QStringLiteral("Search investigator name");
     m_fromPicker = new SearchableDropdown(fromOptions, m_fromBox);
-    m_fromPicker->button()->setAccessibleName(QString::fromLatin1(kFrom));
+    // Named by the choice or date they show; what they filter is their description.
+    m_fromPicker->button()->setAccessibleDescription(QString::fromLatin1(kFrom));
     m_fromPicker->setMinimumWidth(260);
     fromLayout->addWidget(m_fromPicker);
     fromLayout->addStretch(1);
@@ -280,7 +281,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
 
     m_dayButton = new QPushButton(PaintedIcon::icon(Glyph::calendar, AppColors::onSurface()), QString(), panel);
     m_dayButton->setAutoDefault(false);
-    m_dayButton->setAccessibleName(QString::fromLatin1(kDay));
+    m_dayButton->setAccessibleDescription(QString::fromLatin1(kDay));
     connect(m_dayButton, &QPushButton::clicked, this, [this] { QCoro::connect(pickDayDate(), this, [] {}); });
     panelLayout->addWidget(m_dayButton, 0, Qt::AlignLeft);
     column->addWidget(panel);

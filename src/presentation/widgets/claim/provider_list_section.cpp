@@ -179,7 +179,9 @@ QWidget *ProviderListSection::buildRow(const QStringList &values, int rowIndex)
         const QString value = values.value(position);
         auto *text = new SelectableTextWidget(value, value == QLatin1String(kMissing) ? missing : shown);
         text->setWordWrap(true);
-        text->setAccessibleName(m_kind.editorLabels.value(position));
+        // Named by the value it shows; the title labels it.
+        label->setBuddy(text);
+        text->setAccessibleDescription(m_kind.editorLabels.value(position));
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto *edit = new QToolButton(cell);
         edit->setAutoRaise(true);

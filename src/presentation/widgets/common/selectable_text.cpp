@@ -28,19 +28,16 @@ SelectableTextWidget::SelectableTextWidget(const QString &text, std::optional<Te
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setCursor(Qt::IBeamCursor);
+    // No accessible name of its own: a label is named by the text it shows,
+    // so the name follows every change of the text.
     QLabel::setText(text);
-    setAccessibleName(text);
     if (style)
         setTextStyle(*style);
     setSelectionColor(m_selectionColor);
     applyMaxLines();
 }
 
-void SelectableTextWidget::setSelectableText(const QString &text)
-{
-    QLabel::setText(text);
-    setAccessibleName(text);
-}
+void SelectableTextWidget::setSelectableText(const QString &text) { QLabel::setText(text); }
 
 void SelectableTextWidget::setTextStyle(const TextStyle &style)
 {
@@ -157,6 +154,8 @@ SelectableClaimField::SelectableClaimField(const QString &label, const QString &
     m_value = new SelectableDataText(value, valueStyle.value_or(AppTheme::textStyle(TextRole::bodyMedium)));
     m_value->setWordWrap(true);
     m_value->setToolTip(value);
+    m_label->setBuddy(m_value);
+    m_value->setAccessibleDescription(label);
     // Size policies Ignored let the stretch factors alone share the width.
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -120,7 +120,6 @@ QString SearchableDropdown::displayText() const { return m_selected ? *m_selecte
 void SearchableDropdown::refreshButton()
 {
     m_button->setText(displayText());
-    m_button->setAccessibleDescription(displayText());
     AppTheme::setStyleProperty(m_button, "hint", !m_selected.has_value());
 }
 

@@ -532,7 +532,8 @@ InvestigatorDropdown::InvestigatorDropdown(const QString &label, std::function<v
     options.searchLabel = QStringLiteral("Search investigator name");
     options.searchDelay = std::chrono::seconds(1);
     m_dropdown = new SearchableDropdown(options, box);
-    m_dropdown->button()->setAccessibleName(label);
+    // Named by the choice it shows; the title labels it.
+    m_dropdown->button()->setAccessibleDescription(label);
     boxLayout->addWidget(m_dropdown);
     column->addWidget(box);
     title->setBuddy(m_dropdown);

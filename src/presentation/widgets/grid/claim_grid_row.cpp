@@ -3,6 +3,19 @@
 #include <QHash>
 #include <algorithm>
 
+bool ClaimGridRow::showsSameAs(const ClaimGridRow &other) const
+{
+    if (claimNo != other.claimNo || company != other.company || caseType != other.caseType
+        || noAllocation != other.noAllocation || tatDays != other.tatDays || progressValue != other.progressValue
+        || progress != other.progress || tint != other.tint || pill != other.pill || accent != other.accent
+        || result != other.result)
+        return false;
+    // The texts come from the record and the TAT days alone.
+    if (texts && other.texts && texts->sameRecord)
+        return texts->sameRecord(source, *other.texts, other.source);
+    return cells() == other.cells();
+}
+
 QString PillRule::text(qint64 days) const
 {
     if (days == 0)

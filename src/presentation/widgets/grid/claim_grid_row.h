@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,23 @@ struct RowTextSource {
     std::function<QStringList(qsizetype source, qint64 tatDays)> cells;
     // The searched fields in lower case, in the order they are tested.
     std::function<QStringList(qsizetype source)> searchFields;
+    // Whether the record behind `source` equals the one behind `otherSource`
+    // in `other`, so a reload finds the rows that changed without making
+    // every row's texts. Unset: the texts are compared.
+    std::function<bool(qsizetype source, const RowTextSource &other, qsizetype otherSource)> sameRecord;
+    // The list the texts read, for `sameRecord` of another source.
+    std::any records;
+
+    // Lets rows built from `claims` be compared by their records.
+    template <typename Record>
+    void compareRecordsOf(const QList<Record> &claims)
+    {
+        records = claims;
+        sameRecord = [claims](qsizetype source, const RowTextSource &other, qsizetype otherSource) {
+            const auto *theirs = std::any_cast<QList<Record>>(&other.records);
+            return theirs && otherSource >= 0 && otherSource < theirs->size() && claims[source] == (*theirs)[otherSource];
+        };
+    }
 };
 
 // One row of a claims grid, built once per list from one record: what the
@@ -63,6 +81,9 @@ struct ClaimGridRow {
         }
         return m_cells;
     }
+    // Whether this row draws exactly as `other` does (texts, colours, bar).
+    bool showsSameAs(const ClaimGridRow &other) const;
+
     const QStringList &searchFields() const
     {
         if (!m_searchReady && texts && texts->searchFields) {
@@ -104,6 +125,7 @@ struct GridColors {
     static QColor redTint() { return QColor::fromRgba(0x1AF44336); }
     static QColor progressTrack() { return QColor::fromRgba(0x1A0000FF); }
     static QColor progressFill() { return QColor::fromRgba(0xFF2196F3); }
+    static QColor lightGreenTile() { return QColor::fromRgba(0xFFDCEFD9); }
 };
 
 // The rules a row is built by, shared by the grids of every line.

@@ -3,6 +3,7 @@
 #include "data/models/release_off_thread.h"
 
 #include <QFont>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -14,16 +15,162 @@ ClaimsGridDataSource::ClaimsGridDataSource(QList<GridColumn> columns, QObject *p
 {
 }
 
+namespace {
+// A shown row's identity across lists: its claim number and how many rows
+// before it carry the same number (two claims may share one).
+using RowKey = std::pair<QString, int>;
+
+std::vector<RowKey> keysOf(const QList<ClaimGridRow> &rows, const std::vector<qsizetype> &visible)
+{
+    std::vector<RowKey> keys;
+    keys.reserve(visible.size());
+    QHash<QString, int> seen;
+    for (const qsizetype index : visible) {
+        const QString &number = rows[index].claimNo;
+        keys.emplace_back(number, seen[number]++);
+    }
+    return keys;
+}
+} // namespace
+
 void ClaimsGridDataSource::setRows(QList<ClaimGridRow> rows, QList<qsizetype> shown)
 {
-    beginResetModel();
-    QList<ClaimGridRow> replaced = std::exchange(m_rows, std::move(rows));
+    const std::vector<qsizetype> newOrder = orderOf(rows);
+    std::vector<qsizetype> newVisible = visibleOf(rows.size(), shown, newOrder);
+
+    // Where each shown old row stands among the new ones, and back.
+    const std::vector<RowKey> oldKeys = keysOf(m_rows, m_visible);
+    const std::vector<RowKey> newKeys = keysOf(rows, newVisible);
+    QHash<RowKey, int> newPositions;
+    newPositions.reserve(static_cast<qsizetype>(newKeys.size()));
+    for (size_t j = 0; j < newKeys.size(); ++j)
+        newPositions.insert(newKeys[j], static_cast<int>(j));
+    std::vector<int> newPositionOfOld(oldKeys.size(), -1);
+    std::vector<int> oldPositionOfNew(newKeys.size(), -1);
+    for (size_t i = 0; i < oldKeys.size(); ++i) {
+        const auto found = newPositions.constFind(oldKeys[i]);
+        if (found != newPositions.cend()) {
+            newPositionOfOld[i] = found.value();
+            oldPositionOfNew[static_cast<size_t>(found.value())] = static_cast<int>(i);
+        }
+    }
+
+    // While the steps run, the old rows and the new ones sit side by side:
+    // a kept row still shows its old values until it is announced as changed.
+    const qsizetype offset = m_rows.size();
+    std::vector<qsizetype> oldIndexOfNew(newVisible.size(), -1);
+    for (size_t j = 0; j < newVisible.size(); ++j) {
+        if (oldPositionOfNew[j] >= 0)
+            oldIndexOfNew[j] = m_visible[static_cast<size_t>(oldPositionOfNew[j])];
+    }
+    m_rows.append(std::move(rows));
+    removeGone(newPositionOfOld);
+    reorderKept(newPositionOfOld);
+    insertNew(newVisible, oldPositionOfNew, offset);
+
+    std::vector<char> changed(newVisible.size(), 0);
+    for (size_t j = 0; j < newVisible.size(); ++j) {
+        m_visible[j] = offset + newVisible[j];
+        if (oldIndexOfNew[j] >= 0)
+            changed[j] = !m_rows[oldIndexOfNew[j]].showsSameAs(m_rows[offset + newVisible[j]]);
+    }
+    const int lastColumn = static_cast<int>(m_columns.size()) - 1;
+    for (size_t j = 0; lastColumn >= 0 && j < changed.size();) {
+        if (!changed[j]) {
+            ++j;
+            continue;
+        }
+        size_t end = j;
+        while (end + 1 < changed.size() && changed[end + 1])
+            ++end;
+        Q_EMIT dataChanged(index(static_cast<int>(j), 0), index(static_cast<int>(end), lastColumn));
+        j = end + 1;
+    }
+
+    // Only the new rows stay; the view sees the same rows at the same places.
+    QList<ClaimGridRow> replaced = std::exchange(m_rows, {});
+    m_rows.reserve(replaced.size() - offset);
+    for (qsizetype i = offset; i < replaced.size(); ++i)
+        m_rows.append(std::move(replaced[i]));
     m_shown = std::move(shown);
-    rebuildOrder();
-    rebuildVisible();
-    endResetModel();
+    m_order = newOrder;
+    m_visible = std::move(newVisible);
     // Thousands of rows of texts take longer to free than a frame lasts.
     releaseOffThread(std::move(replaced));
+}
+
+void ClaimsGridDataSource::removeGone(const std::vector<int> &newPositionOfOld)
+{
+    // From the end, so the positions of the runs before stay as they were.
+    for (int i = static_cast<int>(newPositionOfOld.size()) - 1; i >= 0;) {
+        if (newPositionOfOld[static_cast<size_t>(i)] >= 0) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && newPositionOfOld[static_cast<size_t>(first - 1)] < 0)
+            --first;
+        beginRemoveRows({}, first, i);
+        m_visible.erase(m_visible.begin() + first, m_visible.begin() + i + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+}
+
+void ClaimsGridDataSource::reorderKept(const std::vector<int> &newPositionOfOld)
+{
+    // The kept rows' new positions, in their present order.
+    std::vector<int> target;
+    target.reserve(m_visible.size());
+    for (const int position : newPositionOfOld) {
+        if (position >= 0)
+            target.push_back(position);
+    }
+    if (std::is_sorted(target.begin(), target.end()))
+        return;
+    // New values moved rows within the sort order: one layout change.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> byTarget(target.size());
+    std::iota(byTarget.begin(), byTarget.end(), 0);
+    std::sort(byTarget.begin(), byTarget.end(), [&](int a, int b) { return target[static_cast<size_t>(a)] < target[static_cast<size_t>(b)]; });
+    std::vector<int> placeOf(target.size());
+    std::vector<qsizetype> reordered(m_visible.size());
+    for (size_t k = 0; k < byTarget.size(); ++k) {
+        placeOf[static_cast<size_t>(byTarget[k])] = static_cast<int>(k);
+        reordered[k] = m_visible[static_cast<size_t>(byTarget[k])];
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &was : before)
+        after.append(index(placeOf[static_cast<size_t>(was.row())], was.column()));
+    m_visible = std::move(reordered);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ClaimsGridDataSource::insertNew(const std::vector<qsizetype> &newVisible, const std::vector<int> &oldPositionOfNew,
+                                     qsizetype offset)
+{
+    // Every row before a run is in place already, so a run goes in at its
+    // final position.
+    for (size_t j = 0; j < newVisible.size();) {
+        if (oldPositionOfNew[j] >= 0) {
+            ++j;
+            continue;
+        }
+        size_t end = j;
+        while (end + 1 < newVisible.size() && oldPositionOfNew[end + 1] < 0)
+            ++end;
+        beginInsertRows({}, static_cast<int>(j), static_cast<int>(end));
+        std::vector<qsizetype> run;
+        run.reserve(end - j + 1);
+        for (size_t k = j; k <= end; ++k)
+            run.push_back(offset + newVisible[k]);
+        m_visible.insert(m_visible.begin() + static_cast<std::ptrdiff_t>(j), run.begin(), run.end());
+        endInsertRows();
+        j = end + 1;
+    }
 }
 
 void ClaimsGridDataSource::setShown(QList<qsizetype> shown)
@@ -46,52 +193,57 @@ bool ClaimsGridDataSource::isSortable(int column) const
     return column >= 0 && column < m_columns.size() && m_columns[column].sort != SortKind::none;
 }
 
-void ClaimsGridDataSource::rebuildOrder()
+void ClaimsGridDataSource::rebuildOrder() { m_order = orderOf(m_rows); }
+
+std::vector<qsizetype> ClaimsGridDataSource::orderOf(const QList<ClaimGridRow> &rows) const
 {
-    m_order.clear();
+    std::vector<qsizetype> order;
     if (!isSortable(m_sortColumn))
-        return;
-    m_order.resize(static_cast<size_t>(m_rows.size()));
-    std::iota(m_order.begin(), m_order.end(), qsizetype(0));
+        return order;
+    order.resize(static_cast<size_t>(rows.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
     const GridColumn &column = m_columns[m_sortColumn];
     const bool descending = m_sortOrder == Qt::DescendingOrder;
     if (column.sort == SortKind::number && column.number) {
-        std::vector<qint64> keys(m_order.size());
+        std::vector<qint64> keys(order.size());
         for (size_t i = 0; i < keys.size(); ++i)
-            keys[i] = column.number(m_rows[static_cast<qsizetype>(i)]);
-        std::stable_sort(m_order.begin(), m_order.end(), [&](qsizetype a, qsizetype b) {
+            keys[i] = column.number(rows[static_cast<qsizetype>(i)]);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             const auto ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
             return descending ? kb < ka : ka < kb;
         });
     } else {
         const int c = m_sortColumn;
-        std::vector<QString> keys(m_order.size());
+        std::vector<QString> keys(order.size());
         for (size_t i = 0; i < keys.size(); ++i)
-            keys[i] = std::as_const(m_rows)[static_cast<qsizetype>(i)].cells().value(c);
+            keys[i] = rows[static_cast<qsizetype>(i)].cells().value(c);
         // QString's < compares UTF-16 code units: no locale rules.
-        std::stable_sort(m_order.begin(), m_order.end(), [&](qsizetype a, qsizetype b) {
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             const QString &ta = keys[static_cast<size_t>(a)];
             const QString &tb = keys[static_cast<size_t>(b)];
             return descending ? tb < ta : ta < tb;
         });
     }
+    return order;
 }
 
-void ClaimsGridDataSource::rebuildVisible()
+void ClaimsGridDataSource::rebuildVisible() { m_visible = visibleOf(m_rows.size(), m_shown, m_order); }
+
+std::vector<qsizetype> ClaimsGridDataSource::visibleOf(qsizetype rowCount, const QList<qsizetype> &shown,
+                                                       const std::vector<qsizetype> &order)
 {
-    m_visible.clear();
-    if (m_order.empty()) {
-        m_visible.assign(m_shown.cbegin(), m_shown.cend());
-        return;
+    if (order.empty())
+        return std::vector<qsizetype>(shown.cbegin(), shown.cend());
+    std::vector<char> isShown(static_cast<size_t>(rowCount), 0);
+    for (const qsizetype index : shown)
+        isShown[static_cast<size_t>(index)] = 1;
+    std::vector<qsizetype> visible;
+    visible.reserve(static_cast<size_t>(shown.size()));
+    for (const qsizetype index : order) {
+        if (isShown[static_cast<size_t>(index)])
+            visible.push_back(index);
     }
-    std::vector<char> shown(static_cast<size_t>(m_rows.size()), 0);
-    for (const qsizetype index : std::as_const(m_shown))
-        shown[static_cast<size_t>(index)] = 1;
-    m_visible.reserve(static_cast<size_t>(m_shown.size()));
-    for (const qsizetype index : m_order) {
-        if (shown[static_cast<size_t>(index)])
-            m_visible.push_back(index);
-    }
+    return visible;
 }
 
 int ClaimsGridDataSource::rowCount(const QModelIndex &parent) const
@@ -140,6 +292,8 @@ QVariant ClaimsGridDataSource::data(const QModelIndex &index, int role) const
         return row.pill;
     case ProgressRole:
         return row.progress;
+    case TileColorRole:
+        return column.view == CellView::action && column.color.isValid() ? QVariant(column.color) : QVariant();
     default:
         return {};
     }

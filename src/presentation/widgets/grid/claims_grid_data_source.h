@@ -19,11 +19,16 @@ public:
         ViewRole = Qt::UserRole + 1, // CellView of the column
         PillColorRole,               // the TAT pill's colour
         ProgressRole,                // the bar's share, 0 to 100
+        TileColorRole,               // the action tile's colour (invalid: the default)
     };
 
     explicit ClaimsGridDataSource(QList<GridColumn> columns, QObject *parent = nullptr);
 
     // A new list and the indices of its rows to show, in the list's order.
+    // The shown rows are matched to the old ones by claim number: rows that
+    // went are removed and new ones inserted, a range per run, and rows
+    // that draw differently are announced as changed, so the view keeps its
+    // scroll position, current cell and selection (never a reset).
     void setRows(QList<ClaimGridRow> rows, QList<qsizetype> shown);
     // Another narrowing of the same rows.
     void setShown(QList<qsizetype> shown);
@@ -50,6 +55,17 @@ public:
 private:
     void rebuildOrder();
     void rebuildVisible();
+    // All of `rows` by the sort column (empty while unsorted).
+    std::vector<qsizetype> orderOf(const QList<ClaimGridRow> &rows) const;
+    // The shown rows in the sort order.
+    static std::vector<qsizetype> visibleOf(qsizetype rowCount, const QList<qsizetype> &shown,
+                                            const std::vector<qsizetype> &order);
+    // Steps of `setRows`: the shown old rows that went, the order of those
+    // that stay, the new ones, then the rows that changed.
+    void removeGone(const std::vector<int> &newPositionOfOld);
+    void reorderKept(const std::vector<int> &newPositionOfOld);
+    void insertNew(const std::vector<qsizetype> &newVisible, const std::vector<int> &oldPositionOfNew,
+                   qsizetype offset);
 
     QList<GridColumn> m_columns;
     QList<ClaimGridRow> m_rows;

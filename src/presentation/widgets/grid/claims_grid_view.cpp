@@ -109,7 +109,7 @@ void ClaimsGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         paintProgress(painter, option.rect, index.data(ClaimsGridDataSource::ProgressRole).toInt(), text);
         break;
     case CellView::action:
-        paintAction(painter, option);
+        paintAction(painter, option, index.data(ClaimsGridDataSource::TileColorRole).value<QColor>());
         break;
     default:
         break;
@@ -159,14 +159,17 @@ void ClaimsGridDelegate::paintProgress(QPainter *painter, const QRect &cell, int
     painter->drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
-void ClaimsGridDelegate::paintAction(QPainter *painter, const QStyleOptionViewItem &option) const
+void ClaimsGridDelegate::paintAction(QPainter *painter, const QStyleOptionViewItem &option, const QColor &tile) const
 {
     const QRect button = actionRect(option.rect);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     const bool hover = option.state & QStyle::State_MouseOver && button.contains(
         option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint());
-    painter->setBrush(hover ? QColor::fromRgba(0x332196F3) : QColor::fromRgba(0x142196F3));
+    if (tile.isValid())
+        painter->setBrush(hover ? tile.darker(110) : tile);
+    else
+        painter->setBrush(hover ? QColor::fromRgba(0x332196F3) : QColor::fromRgba(0x142196F3));
     painter->drawRoundedRect(button, 8, 8);
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(GridColors::progressFill(), 2));

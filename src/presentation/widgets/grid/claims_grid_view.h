@@ -28,7 +28,8 @@ Q_SIGNALS:
 private:
     void paintPill(QPainter *painter, const QRect &cell, const QString &text, const QColor &color) const;
     void paintProgress(QPainter *painter, const QRect &cell, int progress, const QString &text) const;
-    void paintAction(QPainter *painter, const QStyleOptionViewItem &option) const;
+    // `tile` invalid: the light blue tile.
+    void paintAction(QPainter *painter, const QStyleOptionViewItem &option, const QColor &tile) const;
 };
 
 // The table of a claims grid: fixed row heights (60, header 50), columns

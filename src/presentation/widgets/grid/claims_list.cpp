@@ -19,7 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,12 @@ ClaimsList::ClaimsList(ClaimsCubit &store, OpenClaimsTable table, QWidget *paren
 
     m_source = new ClaimsGridDataSource(m_table.columns, this);
     m_grid->setDataSource(m_source);
+
+    m_midnight = new QTimer(this);
+    m_midnight->setSingleShot(true);
+    // A coarse timer may fire a little early, before the date has turned.
+    m_midnight->setTimerType(Qt::PreciseTimer);
+    connect(m_midnight, &QTimer::timeout, this, &ClaimsList::takeNewDay);
 
     refresh();
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -109,7 +118,7 @@ QWidget *ClaimsList::buildSearchCard()
     m_activeLayout->setContentsMargins(0, 0, 0, 0);
     m_activeLayout->setSpacing(8);
     m_activeLayout->addStretch(1);
-    m_clearAll = new QPushButton(PaintedIcon::icon(Glyph::close, Qt::white, 16), QStringLiteral("Clear All"));
+    m_clearAll = new QPushButton(PaintedIcon::icon(Glyph::close, AppColors::onSurface(), 16), QStringLiteral("Clear All"));
     m_clearAll->setFlat(true);
     m_clearAll->setCursor(Qt::PointingHandCursor);
     connect(m_clearAll, &QPushButton::clicked, this, [this] {
@@ -159,7 +168,9 @@ QWidget *ClaimsList::buildStatisticsCard()
         line->addWidget(title);
         line->addStretch(1);
         auto *number = new QLabel(QStringLiteral("0"));
-        number->setAccessibleName(figure.title);
+        // Named by its count; the title labels it.
+        title->setBuddy(number);
+        number->setAccessibleDescription(figure.title);
         AppTheme::textStyle(TextRole::titleLarge).withColor(figure.color).withWeight(QFont::Bold).applyTo(number);
         line->addWidget(number);
         *figure.number = number;
@@ -219,8 +230,9 @@ void ClaimsList::refresh()
     setLoading(true);
     const auto *loaded = std::get_if<ClaimsLoaded>(&m_store.state());
     // The list this panel shows already needs no second build (the home
-    // asks again right after the panel took a new list).
-    if (loaded && !(m_taken && !m_pending && *loaded == m_loaded))
+    // asks again right after the panel took a new list), unless its TAT
+    // days were counted on another day.
+    if (loaded && !(m_taken && !m_pending && *loaded == m_loaded && m_rowsDay == Clock::today()))
         takeList(*loaded);
     else
         narrow();
@@ -261,7 +273,29 @@ void ClaimsList::showEvent(QShowEvent *event)
         const ClaimsLoaded pending = std::move(*m_pending);
         m_pending.reset();
         takeList(pending);
+    } else if (m_taken && m_rowsDay != Clock::today()) {
+        // The day turned while the panel was covered (or the machine slept).
+        takeList(ClaimsLoaded(m_loaded));
     }
+}
+
+void ClaimsList::armMidnight()
+{
+    const QDateTime now = Clock::now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // Just past midnight, so the new date is read.
+    const qint64 wait = std::clamp<qint64>(now.msecsTo(midnight) + 1, 1, 24 * 3600 * 1000);
+    m_midnight->start(static_cast<int>(wait));
+}
+
+void ClaimsList::takeNewDay()
+{
+    if (m_taken && m_rowsDay != Clock::today()) {
+        if (isVisible())
+            takeList(ClaimsLoaded(m_loaded));
+        // A covered panel counts again when it shows.
+    }
+    armMidnight();
 }
 
 void ClaimsList::takeList(const ClaimsLoaded &state)
@@ -269,7 +303,9 @@ void ClaimsList::takeList(const ClaimsLoaded &state)
     m_pending.reset();
     m_taken = true;
     m_loaded = state;
-    QList<ClaimGridRow> rows = m_table.buildRows ? m_table.buildRows(m_loaded, Clock::today()) : QList<ClaimGridRow>{};
+    m_rowsDay = Clock::today();
+    armMidnight();
+    QList<ClaimGridRow> rows = m_table.buildRows ? m_table.buildRows(m_loaded, m_rowsDay) : QList<ClaimGridRow>{};
     qCDebug(lcClaimRows).noquote() << QStringLiteral("%1 claims loaded: %2").arg(m_table.name).arg(rows.size());
     const ClaimMenuOptions options = ClaimsNarrowing::menuOptions(rows);
     m_companies = options.companies;

@@ -4,6 +4,7 @@
 #include "presentation/widgets/grid/claims_narrowing.h"
 #include "presentation/widgets/grid/open_claims_table.h"
 
+#include <QDate>
 #include <QWidget>
 
 class ActiveFilterChip;
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 // The open-claims panel of one line: a copy of the line's open claims as
 // the claim store publishes them, narrowed by a search and three menus
@@ -70,6 +72,9 @@ private:
     void updateActiveChoices();
     void updateStatistics();
     void updateListCard();
+    // TAT days count from today: a new day builds the rows again.
+    void armMidnight();
+    void takeNewDay();
 
     ClaimsCubit &m_store;
     OpenClaimsTable m_table;
@@ -78,6 +83,9 @@ private:
     // The state the rows were built from (its lists are shared, not copied).
     ClaimsLoaded m_loaded;
     bool m_taken = false;
+    // The day the rows' TAT days were counted on.
+    QDate m_rowsDay;
+    QTimer *m_midnight = nullptr;
     // A list published while the panel was covered, taken when it shows.
     std::optional<ClaimsLoaded> m_pending;
     QList<qsizetype> m_narrowed;

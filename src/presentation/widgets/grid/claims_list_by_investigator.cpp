@@ -82,8 +82,9 @@ ClaimsListByInvestigator::ClaimsListByInvestigator(QList<InvestigatorClaim> clai
             button->setCursor(Qt::PointingHandCursor);
             heading->addWidget(button);
         }
-        m_fromButton->setAccessibleName(QStringLiteral("From Date"));
-        m_toButton->setAccessibleName(QStringLiteral("To Date"));
+        // Named by the date they show; what they pick is their description.
+        m_fromButton->setAccessibleDescription(QStringLiteral("From Date"));
+        m_toButton->setAccessibleDescription(QStringLiteral("To Date"));
         connect(m_fromButton, &QPushButton::clicked, this, [this] { QCoro::connect(selectDate(true), this, [] {}); });
         connect(m_toButton, &QPushButton::clicked, this, [this] { QCoro::connect(selectDate(false), this, [] {}); });
         m_clearDates = new QToolButton;

@@ -21,7 +21,9 @@ GridColumn resultColumn()
 }
 GridColumn actionColumn()
 {
-    return {QStringLiteral("Actions"), QStringLiteral("actions"), SortKind::none, CellView::action};
+    // "View Details" on a light green tile on every closed grid.
+    return {QStringLiteral("Actions"), QStringLiteral("actions"), SortKind::none, CellView::action, {},
+            GridColors::lightGreenTile()};
 }
 
 QStringList lower(std::initializer_list<QString> fields)
@@ -62,6 +64,7 @@ QList<ClaimGridRow> rowsOf(const QList<Record> &claims, Facts facts, Cells cells
     auto texts = std::make_shared<RowTextSource>();
     texts->cells = [claims, cells](qsizetype source, qint64) { return cells(claims[source]); };
     texts->searchFields = [claims, search](qsizetype source) { return search(claims[source]); };
+    texts->compareRecordsOf(claims);
     QList<ClaimGridRow> rows;
     rows.reserve(claims.size());
     for (qsizetype i = 0; i < claims.size(); ++i) {

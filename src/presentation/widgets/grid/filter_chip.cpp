@@ -12,7 +12,7 @@ FilterChip::FilterChip(const QString &label, QWidget *parent)
 {
     setText(label);
     setToolTip(QStringLiteral("Filter by ") + label);
-    setAccessibleName(QStringLiteral("Filter by ") + label);
+    setAccessibleDescription(QStringLiteral("Filter by ") + label);
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setLayoutDirection(Qt::RightToLeft); // the arrow after the label
@@ -61,7 +61,8 @@ ActiveFilterChip::ActiveFilterChip(const QString &text, QWidget *parent)
     : QToolButton(parent)
 {
     setText(text);
-    setAccessibleName(QStringLiteral("Remove ") + text);
+    // Named by the choice it shows; what a press does is its description.
+    setAccessibleDescription(QStringLiteral("Remove ") + text);
     setToolTip(QStringLiteral("Remove"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setLayoutDirection(Qt::RightToLeft);

@@ -32,7 +32,8 @@ struct GridColumn {
     // The number a `number` column sorts by (the cell's value before it
     // became text).
     std::function<qint64(const ClaimGridRow &)> number = {};
-    // The colour of a `boldColoured` column.
+    // The colour of a `boldColoured` column; the tile of an `action` one
+    // (invalid: a light blue tile).
     QColor color = {};
     // Where a text cell's text sits.
     Qt::Alignment alignment = Qt::AlignCenter;

@@ -82,6 +82,7 @@ QList<ClaimGridRow> rowsOf(const QList<Record> &claims, const OpenClaimsTable &t
     // The list is shared, not copied: published lists never change.
     texts->cells = [claims, cellsOf](qsizetype source, qint64 tatDays) { return cellsOf(claims[source], tatDays); };
     texts->searchFields = [claims, searchOf](qsizetype source) { return searchOf(claims[source]); };
+    texts->compareRecordsOf(claims);
     const std::shared_ptr<const RowTextSource> shared = texts;
 
     QList<ClaimGridRow> rows;

@@ -12,11 +12,14 @@
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/grid/grid_fixtures.h"
 #include "presentation/widgets/grid/claims_grid_data_source.h"
+#include "presentation/widgets/grid/claims_grid_view.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -143,6 +146,45 @@ private Q_SLOTS:
         scripted.publishLoaded(ClaimsLoaded{});
         QVERIFY(screen->showsEmptyView());
         QCOMPARE(screen->counts().first(), 0);
+    }
+
+    void typedInvestigatorTextOutlastsTheOtherFilters()
+    {
+        MotorClosedCasesScreen *screen = open();
+        QTRY_COMPARE(screen->dataSource()->rowCount(), 2);
+        QLineEdit *field = screen->investigatorField();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Ze"));
+        // Typing alone chooses nothing; moving the slider redraws the card.
+        QSlider *slider = screen->progressSlider();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(screen->filter().progress, slider->value());
+        QVERIFY(slider->value() > 1);
+        QCOMPARE(field->text(), QStringLiteral("Ze"));
+        QVERIFY(!screen->filter().investigator);
+        // The slider's value shows beside it.
+        QCOMPARE(screen->progressValueLabel()->text(), QString::number(slider->value()));
+        QVERIFY(screen->progressValueLabel()->isVisible());
+        // The card's clear button empties the field and the value.
+        screen->clearFiltersButton()->click();
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(screen->progressValueLabel()->text(), QStringLiteral("0"));
+    }
+
+    void viewDetailsSitsOnALightGreenTile()
+    {
+        MotorClosedCasesScreen *screen = open();
+        QTRY_COMPARE(screen->dataSource()->rowCount(), 2);
+        ClaimsGridView *grid = screen->findChild<ClaimsGridView *>();
+        QVERIFY(grid);
+        const QModelIndex action = screen->dataSource()->index(0, screen->dataSource()->columnCount() - 1);
+        const QRect tile = ClaimsGridDelegate::actionRect(grid->visualRect(action));
+        const QImage shot = grid->viewport()->grab().toImage();
+        // Inside the tile, beside the icon.
+        const QColor fill = shot.pixelColor(QPoint(tile.left() + 4, tile.center().y()) * shot.devicePixelRatio());
+        QVERIFY2(fill.green() > fill.blue() + 10 && fill.green() > fill.red() + 5, qPrintable(fill.name()));
     }
 
     void exportsTheShownClaimsAndReportsAFailure()

@@ -316,7 +316,7 @@ void TestSharedFormWidgets::investigatorPicker()
     // Shown anew, the custom field starts empty.
     picker->dropdown()->choose(QStringLiteral("Miscellaneous"));
     QVERIFY(picker->customNameField()->text().isEmpty());
-    QCOMPARE(picker->dropdown()->button()->accessibleName(), QStringLiteral("Hospital Tab"));
+    QCOMPARE(picker->dropdown()->button()->accessibleDescription(), QStringLiteral("Hospital Tab"));
 }
 
 void TestSharedFormWidgets::investigatorSearch_data()

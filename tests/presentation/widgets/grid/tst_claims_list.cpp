@@ -11,6 +11,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -138,6 +140,14 @@ private Q_SLOTS:
         QTest::keyClicks(list->searchField(), QStringLiteral("x"));
         QCOMPARE(list->statistics(), (ClaimStatistics{1, 0, 1}));
 
+        // "Clear All" shows its close icon on the light card.
+        const QImage icon = list->clearAllButton()->icon().pixmap(16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < icon.height() && !drawn; ++y) {
+            for (int x = 0; x < icon.width() && !drawn; ++x)
+                drawn = icon.pixelColor(x, y).alpha() > 128 && icon.pixelColor(x, y).lightness() < 160;
+        }
+        QVERIFY(drawn);
         // "Clear All" keeps the search text.
         list->clearAllButton()->click();
         QVERIFY(activeTexts(*list).isEmpty());
@@ -243,6 +253,78 @@ private Q_SLOTS:
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(2, 2));
         }
         QCOMPARE(opened, (QStringList{"X-4"}));
+    }
+
+    void tatCountsFromTheNewDayAfterMidnight()
+    {
+        // A minute to midnight; the clock turns while the panel is shown.
+        QDateTime now(today(), QTime(23, 59, 59, 700));
+        Clock::setNowForTesting([&now] { return now; });
+        ClaimsLoaded state;
+        state.tppClaims = {claim<TPPClaim>("T19", "Acme", "Theft", daysAgo(19)),
+                           claim<TPPClaim>("T29", "Acme", "Theft", daysAgo(29))};
+        m_store->publishLoaded(state);
+        ClaimsList *list = makeList();
+        QAbstractItemModelTester tester(list->dataSource(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list->tatChip()->choose(2); // "Close to TAT"
+        QCOMPARE(shownNumbers(*list), (QStringList{"T29"}));
+        QCOMPARE(list->statistics(), (ClaimStatistics{2, 1, 0}));
+        QSignalSpy resets(list->dataSource(), &QAbstractItemModel::modelReset);
+
+        now = QDateTime(today().addDays(1), QTime(0, 0, 0, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(list->statistics(), (ClaimStatistics{2, 1, 1}), 3000);
+        QCOMPARE(shownNumbers(*list), (QStringList{"T19"}));
+        const int tat = 8;
+        const QModelIndex cell = list->dataSource()->index(0, tat);
+        QCOMPARE(cell.data().toString(), QStringLiteral("20 days"));
+        QCOMPARE(cell.data(ClaimsGridDataSource::PillColorRole).value<QColor>(), GridColors::orange());
+        QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(), GridColors::orangeTint());
+        QCOMPARE(resets.size(), 0);
+        Clock::setNowForTesting([] { return QDateTime(today(), QTime(9, 30)); });
+    }
+
+    void reloadKeepsScrollCurrentRowAndSelection()
+    {
+        const auto listOf = [](int count, const QString &changed = {}) {
+            ClaimsLoaded state;
+            for (int i = 0; i < count; ++i) {
+                const QString number = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+                state.tppClaims.append(claim<TPPClaim>(number, number == changed ? "Zeta" : "Acme", "Theft", daysAgo(1)));
+            }
+            return state;
+        };
+        m_store->publishLoaded(listOf(40));
+        ClaimsList *list = makeList();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        ClaimsGridDataSource *source = list->dataSource();
+        QAbstractItemModelTester tester(source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ClaimsGridView *grid = list->grid();
+        // The open grids select nothing; the grids that do keep it as well.
+        source->setSelectable(true);
+        grid->setCurrentIndex(source->index(20, 1));
+        grid->selectionModel()->select(source->index(20, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid->verticalScrollBar()->setValue(600);
+        const auto currentNumber = [&] { return source->rowAt(grid->currentIndex().row())->claimNo; };
+        QVERIFY(grid->selectionModel()->isRowSelected(20, {}));
+        QSignalSpy resets(source, &QAbstractItemModel::modelReset);
+
+        // The same claims, one of them changed (the return from its page).
+        m_store->publishLoaded(listOf(40, QStringLiteral("C21")));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(grid->verticalScrollBar()->value(), 600);
+        QCOMPARE(currentNumber(), QStringLiteral("C20"));
+        QVERIFY(grid->selectionModel()->isRowSelected(20, {}));
+        QCOMPARE(source->index(21, 1).data().toString(), QStringLiteral("Zeta"));
+
+        // A claim above goes and a new one comes: the current claim stays current.
+        ClaimsLoaded next = listOf(41, QStringLiteral("C21"));
+        next.tppClaims.removeAt(5);
+        m_store->publishLoaded(next);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(source->rowCount(), 40);
+        QCOMPARE(currentNumber(), QStringLiteral("C20"));
+        QVERIFY(grid->selectionModel()->isRowSelected(grid->currentIndex().row(), {}));
+        QCOMPARE(grid->verticalScrollBar()->value(), 600);
     }
 
     void coveredPanelTakesTheListWhenShown()

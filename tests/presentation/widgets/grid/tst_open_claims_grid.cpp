@@ -104,6 +104,8 @@ private Q_SLOTS:
     void sortKinds_data();
     void sortKinds();
     void sortSurvivesNarrowingAndNewLists();
+    void reloadAnnouncesOnlyWhatChanged_data();
+    void reloadAnnouncesOnlyWhatChanged();
 };
 
 void TestOpenClaimsGrid::tatPillsAndTints_data()
@@ -437,6 +439,108 @@ void TestOpenClaimsGrid::sortSurvivesNarrowingAndNewLists()
     QCOMPARE(source.index(0, tat).data(ClaimsGridDataSource::PillColorRole).value<QColor>(), GridColors::orange());
     QCOMPARE(source.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), GridColors::orangeTint());
     QVERIFY(!source.index(1, 0).data(Qt::BackgroundRole).isValid());
+}
+
+namespace {
+// "A:3" is claim A allocated 3 days ago; "A:3:Zeta" also of company Zeta.
+ClaimsLoaded tppList(const QStringList &specs)
+{
+    ClaimsLoaded state;
+    for (const QString &spec : specs) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        state.tppClaims.append(claim<TPPClaim>(parts[0], parts.value(2, QStringLiteral("Acme")), "Theft",
+                                               daysAgo(parts[1].toInt())));
+    }
+    return state;
+}
+
+QList<qsizetype> allOf(const QList<ClaimGridRow> &rows)
+{
+    QList<qsizetype> all;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        all.append(i);
+    return all;
+}
+} // namespace
+
+void TestOpenClaimsGrid::reloadAnnouncesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("byTAT");
+    QTest::addColumn<QStringList>("shown");
+    // Signals: removals, insertions, changes (one per run) and layout changes.
+    QTest::addColumn<QList<int>>("announced");
+    const QStringList abc{"A:1", "B:2", "C:3"};
+    QTest::newRow("same list") << abc << abc << false << QStringList{"A", "B", "C"} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("one value") << abc << QStringList{"A:1", "B:2:Zeta", "C:3"} << false << QStringList{"A", "B", "C"}
+                               << QList<int>{0, 0, 1, 0};
+    QTest::newRow("two runs") << QStringList{"A:1", "B:2", "C:3", "D:4"}
+                              << QStringList{"A:1:Z", "B:2", "C:3:Z", "D:9"} << false
+                              << QStringList{"A", "B", "C", "D"} << QList<int>{0, 0, 2, 0};
+    QTest::newRow("removed runs") << QStringList{"A:1", "B:2", "C:3", "D:4", "E:5"} << QStringList{"A:1", "D:4"}
+                                  << false << QStringList{"A", "D"} << QList<int>{2, 0, 0, 0};
+    QTest::newRow("inserted runs") << QStringList{"A:1", "D:4"} << QStringList{"A:1", "B:2", "C:3", "D:4", "E:5"}
+                                   << false << QStringList{"A", "B", "C", "D", "E"} << QList<int>{0, 2, 0, 0};
+    QTest::newRow("removed, inserted, changed")
+        << abc << QStringList{"X:1", "A:1", "C:3:Z", "Y:1"} << false << QStringList{"X", "A", "C", "Y"}
+        << QList<int>{1, 2, 1, 0};
+    QTest::newRow("repeated numbers") << QStringList{"A:1", "A:2", "B:3"} << QStringList{"A:1", "B:3"} << false
+                                      << QStringList{"A", "B"} << QList<int>{1, 0, 0, 0};
+    QTest::newRow("to empty") << abc << QStringList{} << false << QStringList{} << QList<int>{1, 0, 0, 0};
+    QTest::newRow("from empty") << QStringList{} << abc << false << QStringList{"A", "B", "C"} << QList<int>{0, 1, 0, 0};
+    // Sorted by TAT, descending: a new count moves its row.
+    QTest::newRow("moved by a new count") << abc << QStringList{"A:5", "B:2", "C:3"} << true
+                                          << QStringList{"A", "C", "B"} << QList<int>{0, 0, 1, 1};
+}
+
+void TestOpenClaimsGrid::reloadAnnouncesOnlyWhatChanged()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, byTAT);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<int>, announced);
+    const OpenClaimsTable table = OpenClaimsTable::tpp();
+    ClaimsGridDataSource source(table.columns);
+    QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<ClaimGridRow> old = table.buildRows(tppList(before), today());
+    source.setRows(old, allOf(old));
+    if (byTAT)
+        source.sort(columnOf(table, "tat"), Qt::DescendingOrder);
+    // Each shown row, held as a view holds its current cell.
+    QList<std::pair<QPersistentModelIndex, QString>> held;
+    for (int row = 0; row < source.rowCount(); ++row)
+        held.append({QPersistentModelIndex(source.index(row, 1)), source.rowAt(row)->claimNo});
+
+    QSignalSpy resets(&source, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&source, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&source, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&source, &QAbstractItemModel::dataChanged);
+    QSignalSpy layouts(&source, &QAbstractItemModel::layoutChanged);
+    const QList<ClaimGridRow> fresh = table.buildRows(tppList(after), today());
+    source.setRows(fresh, allOf(fresh));
+
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE((QList<int>{int(removed.size()), int(inserted.size()), int(changed.size()), int(layouts.size())}), announced);
+    QStringList numbers;
+    for (int row = 0; row < source.rowCount(); ++row)
+        numbers.append(source.rowAt(row)->claimNo);
+    QCOMPARE(numbers, shown);
+    // The shown values are the new ones.
+    for (int row = 0; row < source.rowCount(); ++row) {
+        const qsizetype at = source.rowAt(row)->source;
+        QCOMPARE(source.index(row, 1).data().toString(), fresh[at].cells().value(1));
+        QCOMPARE(source.index(row, columnOf(table, "tat")).data().toString(), fresh[at].cells().value(columnOf(table, "tat")));
+    }
+    // A held row that stayed still points at its claim; one that went is gone.
+    for (const auto &[index, number] : held) {
+        if (index.isValid())
+            QCOMPARE(source.rowAt(index.row())->claimNo, number);
+        const bool once = std::count_if(held.cbegin(), held.cend(), [&](const auto &h) { return h.second == number; }) == 1;
+        if (once)
+            QCOMPARE(index.isValid(), shown.contains(number));
+    }
 }
 
 QTEST_MAIN(TestOpenClaimsGrid)
