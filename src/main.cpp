@@ -7,6 +7,7 @@
 #include "app/claim_management_app.h"
 #include "app/debug_document_opener.h"
 #include "app/startup.h"
+#include "app/startup_probe.h"
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
 #include "data/services/cache_service.h"
@@ -25,6 +26,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // bench/startup_ratio.sh: the time to the first painted window.
+    StartupProbe::install();
     QApplication::setApplicationName(QStringLiteral("velmo"));
     QApplication::setOrganizationName(QStringLiteral("velmo"));
     QApplication::setApplicationDisplayName(AppInfo::title());

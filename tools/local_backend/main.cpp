@@ -28,14 +28,16 @@ struct Options {
     bool shiftDates = false;
     // Open claims added to each line, for trying big lists.
     int generateOpenClaims = 0;
+    BodyCompression compression = BodyCompression::fast;
 };
 
 const char *const usage =
     "Usage: velmo_local_backend [--port N] [--data demo_data.json] [--claims demo_claims.json]\n"
     "                           [--state-dir DIR] [--appointment-token TOKEN] [--updates-dir DIR] [--quiet]\n"
-    "                           [--shift-dates] [--generate-open-claims N]\n"
+    "                           [--shift-dates] [--generate-open-claims N] [--no-compression]\n"
     "  --port 0 picks a free port. Without --state-dir a temporary folder is used and removed at exit.\n"
-    "  --updates-dir defaults to the folder \"updates\" next to the data file.\n";
+    "  --updates-dir defaults to the folder \"updates\" next to the data file.\n"
+    "  Answers are gzipped at the fastest level for clients that accept it; --no-compression sends them plain.\n";
 
 Options parseOptions(int argc, char **argv)
 {
@@ -48,6 +50,10 @@ Options parseOptions(int argc, char **argv)
         }
         if (name == "--quiet") {
             options.quiet = true;
+            continue;
+        }
+        if (name == "--no-compression") {
+            options.compression = BodyCompression::off;
             continue;
         }
         if (name == "--shift-dates") {
@@ -120,7 +126,7 @@ void configure(httplib::Server &server, bool quiet)
     server.set_payload_max_length(512u * 1024u * 1024u);
 
     httplib::Server::HandlerWithResponse errorHandler = [](const httplib::Request &req, httplib::Response &res) {
-        if (!res.body.empty())
+        if (body_encoding::hasBody(res))
             return httplib::Server::HandlerResponse::Unhandled; // a route's own JSON answer
         const std::string message = res.status == 404 ? "Not found: " + req.method + " " + req.path : "Request failed";
         replyJson(res, res.status, {{"success", false}, {"message", message}});
@@ -207,7 +213,7 @@ int main(int argc, char **argv)
 
     httplib::Server server;
     configure(server, options.quiet);
-    Router router(server, store);
+    Router router(server, store, options.compression);
     addAuthRoutes(router);
     addClaimRoutes(router);
     addFileRoutes(router);

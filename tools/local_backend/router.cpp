@@ -49,9 +49,10 @@ Caller authorize(const httplib::Request &req, Store &store, Access access)
 
 } // namespace
 
-Router::Router(httplib::Server &server, Store &store)
+Router::Router(httplib::Server &server, Store &store, BodyCompression compression)
     : m_server(server)
     , m_store(store)
+    , m_compression(compression)
 {
 }
 
@@ -78,6 +79,7 @@ httplib::Server::Handler Router::wrap(Access access, RouteHandler handler)
             std::cerr << "Error in " << req.method << ' ' << req.path << ": " << error.what() << '\n';
             replyJson(res, 500, {{"success", false}, {"message", "Internal server error"}});
         }
+        body_encoding::apply(req, res, m_compression);
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "body_encoding.h"
 #include "store.h"
 
 #include <httplib.h>
@@ -35,7 +36,7 @@ using RouteHandler = std::function<void(const httplib::Request &, httplib::Respo
 // check, and never lets an exception escape as anything but a JSON answer.
 class Router {
 public:
-    Router(httplib::Server &server, Store &store);
+    Router(httplib::Server &server, Store &store, BodyCompression compression = BodyCompression::fast);
 
     void get(const std::string &path, Access access, RouteHandler handler);
     void post(const std::string &path, Access access, RouteHandler handler);
@@ -48,6 +49,7 @@ private:
 
     httplib::Server &m_server;
     Store &m_store;
+    BodyCompression m_compression;
 };
 
 void replyJson(httplib::Response &res, int status, const Json &body);

@@ -227,6 +227,17 @@ check 200 "update feed" "$base/updates/app-archive.json"
 body_has '"versions"' "update feed"
 check 404 "unknown route" "$base/api/nothing"
 body_has '"success":false' "unknown route"
+
+# Answers are gzipped for a client that accepts it, plain for one that does not;
+# a route's own refusal keeps its words either way.
+check 200 "gzipped answer" -H 'Accept-Encoding: gzip' -D "$work/headers" "${auth[@]}" "$base/api/fetch-open-od?collection=claims"
+grep -qi '^content-encoding: gzip' "$work/headers" || fail "gzipped answer: no gzip encoding"
+gzip -dc <"$work/body" | grep -qF '"claim_no"' || fail "gzipped answer: does not inflate to the claims"
+check 200 "plain answer" -H 'Accept-Encoding: identity' -D "$work/headers" "${auth[@]}" "$base/api/fetch-open-od?collection=claims"
+! grep -qi '^content-encoding' "$work/headers" || fail "plain answer: encoded"
+body_has '"claim_no"' "plain answer"
+check 401 "gzipped refusal" -H 'Accept-Encoding: gzip' "$base/api/fetch-close-od"
+gzip -dc <"$work/body" | grep -qF 'Authentication required' || fail "gzipped refusal: the route's words are lost"
 timeout 10 "$bin" --port "$port" --quiet >/dev/null 2>&1
 [ $? = 1 ] || fail "a second backend on the same port did not refuse to start"
 
@@ -240,6 +251,8 @@ if [ -f "$here/demo_claims.json" ]; then
   check 200 "demo login" -X POST "$base/api/login" "${json[@]}" -d '{"username":"manager.od","password":"manager123"}'
   check 200 "demo open OD claims" "$base/api/fetch-open-od?collection=claims"
   body_has '"claim_no"' "demo open OD claims"
+  check 200 "demo open OD claims, gzipped" --compressed "$base/api/fetch-open-od?collection=claims"
+  body_has '"claim_no"' "demo open OD claims, gzipped"
   check 200 "demo appointments" -H 'Authorization: Bearer smoke-token' "$base/api/get-appointments?form_id=OD%2F2026%2F30435&case_of=motor"
   body_has '"created_at"' "demo appointments"
   stop_backend

@@ -46,6 +46,7 @@ QPushButton *ActionDialogPanel::addAction(const QString &label, Look look)
     case Look::primary: break;
     case Look::success: button->setProperty("variant", QStringLiteral("success")); break;
     case Look::neutral: button->setProperty("variant", QStringLiteral("neutral")); break;
+    case Look::warning: button->setProperty("variant", QStringLiteral("warning")); break;
     }
     button->setAutoDefault(false);
     m_actions->layout()->addWidget(button);

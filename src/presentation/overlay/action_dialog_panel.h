@@ -19,9 +19,9 @@ class ActionDialogPanel : public QWidget {
     Q_OBJECT
 public:
     // Button looks of the theme: "text" (flat), "accent" (orange), "danger"
-    // (red), "success" (dark green), "neutral" (grey). `primary` is the plain
-    // filled button of the theme (blue).
-    enum class Look { text, accent, danger, primary, success, neutral };
+    // (red), "success" (dark green), "neutral" (grey), "warning" (orange with
+    // black text). `primary` is the plain filled button of the theme (blue).
+    enum class Look { text, accent, danger, primary, success, neutral, warning };
 
     explicit ActionDialogPanel(const QString &title, QWidget *parent = nullptr);
 

@@ -135,6 +135,10 @@ QPushButton[variant="success"]:disabled { background-color: #A5D6A7; }
 QPushButton[variant="neutral"] { background-color: #9E9E9E; }
 QPushButton[variant="neutral"]:hover { background-color: #8D8D8D; }
 QPushButton[variant="neutral"]:pressed { background-color: #757575; }
+QPushButton[variant="warning"] { background-color: #FF9800; color: #000000; }
+QPushButton[variant="warning"]:hover { background-color: #FB8C00; }
+QPushButton[variant="warning"]:pressed { background-color: #F57C00; }
+QPushButton[variant="warning"]:disabled { background-color: #FFCC80; color: #616161; }
 QPushButton[variant="accent"]:disabled, QPushButton[variant="login"]:disabled,
 QPushButton[variant="danger"]:disabled { background-color: #F5B27A; }
 

@@ -6,6 +6,7 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
+#include "presentation/widgets/common/painted_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +95,7 @@ ClosedClaimRules ClosedClaimRules::motor()
     rules.line = ClaimTypes::motor;
     rules.titlePrefix = QStringLiteral("Motor Claim Details - ");
     rules.isMotor = true;
+    rules.reopenIcon = true;
     rules.resultColours = {{QStringLiteral("total loss"), kRed},   {QStringLiteral("partial loss"), kOrange},
                            {QStringLiteral("theft"), kPurple},     {QStringLiteral("no cooperation"), kRed},
                            {QStringLiteral("withdrawn"), kGrey},   {QStringLiteral("settled"), kGreen}};
@@ -105,6 +107,7 @@ ClosedClaimRules ClosedClaimRules::tpp()
     ClosedClaimRules rules;
     rules.line = ClaimTypes::tpp;
     rules.titlePrefix = QStringLiteral("TPP Claim Details - ");
+    rules.reopenIcon = true;
     rules.resultColours = {{QStringLiteral("payable"), kGreen},       {QStringLiteral("reputed"), kOrange},
                            {QStringLiteral("no cooperation"), kRed},  {QStringLiteral("withdrawn"), kPurple},
                            {QStringLiteral("settled"), kBlue}};
@@ -131,6 +134,9 @@ ClosedClaimDetailScreen::ClosedClaimDetailScreen(AppScope &scope, ClosedClaimRul
     m_reopen = new QPushButton(QStringLiteral("Reopen Claim"));
     m_reopen->setObjectName(QStringLiteral("reopenClaim"));
     m_reopen->setProperty("variant", QStringLiteral("success"));
+    if (m_rules.reopenIcon)
+        m_reopen->setIcon(PaintedIcon::icon(Glyph::openInNew, Qt::white, 18));
+    m_reopen->setIconSize(QSize(18, 18));
     m_reopen->setCursor(Qt::PointingHandCursor);
     connect(m_reopen, &QPushButton::clicked, this, [this] {
         auto task = showReopenDialog();

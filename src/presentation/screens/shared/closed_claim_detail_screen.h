@@ -31,6 +31,8 @@ struct ClosedClaimRules {
     QString titlePrefix;
     bool isMotor = false;
     bool isHealth = false;
+    // "Reopen Claim" leads with an open-in-new icon.
+    bool reopenIcon = false;
     // Case results in lower case and their colours; any other result is grey.
     QList<std::pair<QString, QColor>> resultColours;
 

@@ -133,7 +133,8 @@ QWidget *TPPClaimDetailScreen::build()
         QCoro::connect(std::move(task), this, [] {});
     });
     buttons << rti << finalReport << close;
-    m_actionRow = new ClaimActionRow(buttons);
+    // Six buttons: in a narrow window they go on to further lines.
+    m_actionRow = new ClaimActionRow(buttons, true);
 
     m_sections = new ClaimDetailSections(current);
     auto *detailsBlock = ClaimPageFrame::detailsBlock(m_sections);

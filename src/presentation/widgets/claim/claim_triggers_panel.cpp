@@ -129,9 +129,13 @@ ClaimTriggersPanel::ClaimTriggersPanel(TriggerPanelRules rules, Writer writer, P
     m_busy->setObjectName(QStringLiteral("triggersBusy"));
     auto *busyRow = new QHBoxLayout(m_busy);
     busyRow->setContentsMargins(0, 0, 0, 0);
-    busyRow->addWidget(new ProgressRing(AppColors::primary(), 16));
+    // Orange like the card's tint, so the busy line reads as part of it.
+    auto *busyRing = new ProgressRing(AppColors::secondary(), 16);
+    busyRing->setObjectName(QStringLiteral("triggersBusyRing"));
+    busyRow->addWidget(busyRing);
     auto *busyText = new QLabel(QStringLiteral("Updating triggers..."));
-    AppTheme::textStyle(TextRole::bodyMedium).withItalic(true).applyTo(busyText);
+    busyText->setObjectName(QStringLiteral("triggersBusyText"));
+    AppTheme::textStyle(TextRole::bodyMedium).withSize(12).withItalic(true).withColor(AppColors::secondary()).applyTo(busyText);
     busyRow->addWidget(busyText, 1);
     m_busy->setVisible(false);
     column->addWidget(m_busy);

@@ -77,6 +77,7 @@ CloseClaimRules CloseClaimRules::motor()
     rules.failureText = QStringLiteral("Failed to close claim. Please try again.");
     rules.failureNamesClaim = false;
     rules.staysOpenAfterFailure = true;
+    rules.closeLook = ActionDialogPanel::Look::warning;
     return rules;
 }
 
@@ -86,6 +87,7 @@ CloseClaimRules CloseClaimRules::tpp()
     rules.caseResults = AppConstants::tppCaseResults();
     rules.failureText = QStringLiteral("Failed to close claim. Please check your permissions and try again.");
     rules.cancelWhileSending = true;
+    rules.closeLook = ActionDialogPanel::Look::danger;
     return rules;
 }
 
@@ -133,7 +135,7 @@ CloseClaimDialog::CloseClaimDialog(QString claimNumber, CloseClaimRules rules, C
     setInitialFocus(m_verifyField->editor());
 
     m_cancel = addAction(QStringLiteral("Cancel"));
-    m_close = addAction(QStringLiteral("Close Claim"), Look::danger);
+    m_close = addAction(QStringLiteral("Close Claim"), m_rules.closeLook);
     auto *ringRow = new QHBoxLayout(m_close);
     ringRow->setContentsMargins(0, 0, 0, 0);
     m_ring = new ProgressRing(Qt::white, 16);

@@ -35,10 +35,12 @@ struct CloseClaimRules {
     QString unexpectedText;
     // After a refusal the dialog stays open (with what was entered).
     bool staysOpenAfterFailure = false;
+    // The dialog's "Close Claim" button.
+    ActionDialogPanel::Look closeLook = ActionDialogPanel::Look::danger;
 
     static CloseClaimRules health();
     // OD and TPP: the comment as typed ("N/A" when empty), the dialog kept
-    // open after a refusal.
+    // open after a refusal; OD's "Close Claim" is orange with black text.
     static CloseClaimRules motor();
     // The motor rules with TPP's results and refusal text; "Cancel" stays
     // usable while the close is on its way.

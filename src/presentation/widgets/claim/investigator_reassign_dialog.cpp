@@ -3,7 +3,9 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/investigator_assignment_service.h"
+#include "platform/clock.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 
@@ -16,10 +18,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotimer.h>
+
 namespace {
 
 constexpr std::chrono::seconds kSameNameDuration{3};
 constexpr std::chrono::seconds kErrorDuration{5};
+constexpr std::chrono::seconds kSuccessDuration{3};
 const QString kNotAvailable = QStringLiteral("N/A");
 
 QLabel *boldLabel(const QString &text)
@@ -185,7 +190,8 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
                                       QString caseOf, Hooks hooks)
 {
     Result result;
-    const auto message = [&hooks](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
+    const auto message = [&hooks, &result](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
+        result.notices.append({text, kind, duration});
         if (hooks.message)
             hooks.message(text, kind, duration);
     };
@@ -226,4 +232,28 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
         }
     }
     co_return result;
+}
+
+QCoro::Task<> HealthReassignInvestigatorDialog::tellOutcome(QPointer<QWidget> context, Result result,
+                                                            std::function<QCoro::Task<>()> reloadAndWait)
+{
+    const bool taken = !result.reassigned.isEmpty();
+    // The reload runs while the notices are read.
+    std::optional<QCoro::Task<>> reloading;
+    if (taken && reloadAndWait)
+        reloading.emplace(reloadAndWait());
+    for (const Notice &notice : std::as_const(result.notices)) {
+        if (!context)
+            break;
+        MessageBar::show(context, notice.text, notice.kind, notice.duration);
+        co_await QCoro::sleepFor(Clock::interval(notice.duration));
+    }
+    if (reloading)
+        co_await std::move(*reloading);
+    if (!taken || !context)
+        co_return;
+    // Painted white the check vanishes into its circle; the dark green of the health bars shows.
+    const QIcon check = PaintedIcon::icon(Glyph::checkCircle, QColor::fromRgba(0xFF1B5E20));
+    MessageBar::showWithIcon(context, QStringLiteral("Investigator reassigned successfully!"), MessageKind::success,
+                             check, kSuccessDuration);
 }

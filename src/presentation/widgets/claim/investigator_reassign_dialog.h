@@ -6,6 +6,7 @@
 #include "presentation/overlay/message_bar.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -85,13 +86,27 @@ public:
         std::function<void(const QString &tab)> onReassigned{};
         std::function<void(const QString &text, MessageKind kind, std::chrono::milliseconds duration)> message{};
     };
+    // A message of the run: the same-investigator warning or a tab's failure.
+    struct Notice {
+        QString text;
+        MessageKind kind = MessageKind::warning;
+        std::chrono::milliseconds duration{};
+        bool operator==(const Notice &) const = default;
+    };
     struct Result {
         QStringList reassigned; // the tabs the backend took
         bool stoppedOnSameName = false;
+        QList<Notice> notices; // in the order they arose
     };
 
     static QCoro::Task<Result> run(QString claimNumber, TextPairs current, QStringList tabs, QString investigator,
                                    QString caseOf, Hooks hooks);
+    // Tells a finished run on the page of `context`. One bar shows at a time,
+    // so the run's notices follow one another, each for its whole time, and
+    // when a tab was taken the green confirmation comes last, once the
+    // claim has been reloaded: a message never hides another one at once.
+    static QCoro::Task<> tellOutcome(QPointer<QWidget> context, Result result,
+                                     std::function<QCoro::Task<>()> reloadAndWait);
     // An assignment write's success: a 2xx answer whose body is a JSON
     // object and whose "success" is not false.
     static bool isAccepted(const HttpResponse &response);

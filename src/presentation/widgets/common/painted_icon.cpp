@@ -300,6 +300,13 @@ void drawGlyph(QPainter &p, Glyph glyph, const QColor &color)
         p.drawPolyline(QPolygonF({QPointF(15, 4), QPointF(6, 4), QPointF(4.5, 5.5), QPointF(4.5, 16)}));
         p.drawRoundedRect(QRectF(8.5, 8, 11, 13), 1.5, 1.5);
         break;
+    case Glyph::openInNew:
+        // A box open at its top right, an arrow leaving through the gap.
+        p.drawPolyline(QPolygonF({QPointF(11, 4.5), QPointF(4.5, 4.5), QPointF(4.5, 19.5), QPointF(19.5, 19.5),
+                                  QPointF(19.5, 13)}));
+        p.drawLine(QPointF(11, 13), QPointF(19.5, 4.5));
+        p.drawPolyline(QPolygonF({QPointF(14, 4.5), QPointF(19.5, 4.5), QPointF(19.5, 10)}));
+        break;
     }
 }
 

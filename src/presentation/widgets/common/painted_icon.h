@@ -53,6 +53,7 @@ enum class Glyph {
     pin,
     place,
     copy,
+    openInNew,
 };
 
 struct PaintedIcon {

@@ -11,6 +11,7 @@ class ProgressRing : public QWidget {
 public:
     explicit ProgressRing(const QColor &color = Qt::white, int diameter = 20, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+    QColor color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void triggerChanges();
     void triggerDialogs();
     void reassignThenFieldEditCarriesNewRows();
+    void reassignmentOutcomeIsToldAtTheEnd_data();
+    void reassignmentOutcomeIsToldAtTheEnd();
 
 private:
     std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
@@ -850,6 +853,59 @@ void TestHealthClaimDetail::reassignThenFieldEditCarriesNewRows()
     QCOMPARE(panel->shownRows(), (QList<QStringList>{{"Asha", "555", "Pune", "Hospital Tab"}}));
     QCOMPARE(m_backend->requestsTo("GET", "/api/fetch-all-investigators").size(), 2);
     QTRY_VERIFY(!current->state().reloading); // the reload the run started has ended
+}
+
+void TestHealthClaimDetail::reassignmentOutcomeIsToldAtTheEnd_data()
+{
+    QTest::addColumn<QStringList>("tabs"); // in ticking order
+    QTest::addColumn<QString>("investigator");
+    QTest::addColumn<int>("assignStatus");
+    QTest::addColumn<QStringList>("seen"); // the bars in the order they show
+    const QString done = QStringLiteral("Investigator reassigned successfully!");
+    QTest::newRow("a tab taken, then the same investigator stops the run")
+        << QStringList{"Insured Tab", "Hospital Tab"} << "Ravi" << 200
+        << QStringList{"Ravi is already assigned to Hospital Tab", done};
+    QTest::newRow("a refused tab, then a taken one")
+        << QStringList{"Insured Tab", "Hospital Tab"} << "Asha" << 500
+        << QStringList{"Error reassigning investigator: Exception: Failed to assign investigator: 500 - boom", done};
+}
+
+void TestHealthClaimDetail::reassignmentOutcomeIsToldAtTheEnd()
+{
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, investigator);
+    QFETCH(int, assignStatus);
+    QFETCH(QStringList, seen);
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                      R"([{"Investigators":"Ravi"},{"Investigators":"Asha"}])");
+    m_backend->onJson("PUT", "/api/assign-investigator-to-tab", assignStatus,
+                      assignStatus == 200 ? kAccepted : QByteArray("boom"));
+    m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
+    auto *sections = new HealthClaimDetailSections(holder());
+    TestWindow window(scrolled(sections));
+
+    // What the user can read: each bar that stays long enough to be seen.
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &window.host(), [&shown, &window] {
+        const QString text = window.messageText();
+        if (!text.isEmpty() && (shown.isEmpty() || shown.last() != text))
+            shown << text;
+    });
+    watch.start(10);
+
+    TestWindow::click(sections->investigatorsPanel()->reassignButton());
+    auto *dialog = window.waitForPanel<HealthReassignInvestigatorDialog>();
+    QVERIFY(dialog);
+    for (const QString &tab : std::as_const(tabs))
+        dialog->tabBox(tab)->setChecked(true);
+    dialog->investigatorDropdown()->choose(investigator);
+    TestWindow::click(dialog->reassignButton());
+    QVERIFY(window.waitForNoDialog());
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), seen.size(), 10000);
+    // Nothing replaces the last one.
+    QTRY_VERIFY_WITH_TIMEOUT(window.messageText().isEmpty(), 10000);
+    QCOMPARE(shown, seen);
 }
 
 QTEST_MAIN(TestHealthClaimDetail)

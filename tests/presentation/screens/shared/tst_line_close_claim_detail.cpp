@@ -151,6 +151,7 @@ private Q_SLOTS:
         QCOMPARE(page->closeCommentText()->text(), QStringLiteral(" paid to garage"));
         QCOMPARE(page->caseResultText()->text(), QStringLiteral("Settled"));
         QCOMPARE(page->closeDateText()->text(), QStringLiteral("N/A"));
+        QVERIFY(!page->reopenButton()->icon().isNull()); // open-in-new on these lines
         page->caseResultText()->ensurePolished();
         QCOMPARE(page->caseResultText()->palette().color(QPalette::WindowText), page->rules().colourOf("Settled"));
         auto *documents = page->findChild<CaseDocumentsSection *>();

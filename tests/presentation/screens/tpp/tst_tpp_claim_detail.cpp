@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void hospitalWriters();
     void reloadTakesTheServerRecord();
     void closeFromThePage();
+    void actionRowWrapsInANarrowWindow();
 
 private:
     std::shared_ptr<TPPCurrentClaim> holder(TPPClaim claim = sampleClaim());
@@ -588,6 +590,32 @@ void TestTppClaimDetail::closeFromThePage()
              QStringLiteral("N/A"));
     QCOMPARE(closes.last().queryValue(QStringLiteral("case_result")).value_or(QString()),
              QStringLiteral("Remarried Case"));
+}
+
+void TestTppClaimDetail::actionRowWrapsInANarrowWindow()
+{
+    auto *navigator = new Navigator();
+    StateHolders holders;
+    AppScope scope(*navigator, holders, [](auto) {});
+    AppScope::attach(navigator, &scope);
+    TestWindow window(navigator);
+    auto *screen = new TPPClaimDetailScreen(scope, sampleClaim());
+    navigator->push(screen);
+    window.host().resize(960, 700);
+    QPushButton *close = screen->actionButton(QStringLiteral("Close Claim"));
+    QTRY_VERIFY(close->isVisible());
+    ClaimActionRow *row = screen->actionRow();
+    QTRY_VERIFY(row->width() < 900);
+    QSet<int> lines;
+    for (QPushButton *button : row->buttons()) {
+        const QRect place = button->geometry();
+        QVERIFY2(place.width() >= button->sizeHint().width(), qPrintable(button->text() + " is squeezed"));
+        QVERIFY2(place.left() >= 0 && place.right() < row->width(), qPrintable(button->text() + " is cut off"));
+        lines << place.top();
+    }
+    QVERIFY(lines.size() > 1);
+    // Right-aligned: the last button ends at the row's right edge.
+    QCOMPARE(row->buttons().last()->geometry().right(), row->width() - 1);
 }
 
 QTEST_MAIN(TestTppClaimDetail)

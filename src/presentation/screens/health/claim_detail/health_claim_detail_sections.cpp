@@ -781,22 +781,13 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
 
     HealthReassignInvestigatorDialog::Hooks hooks;
     std::weak_ptr<HealthCurrentClaim> weakHolder = holder;
-    hooks.onReassigned = [self, weakHolder](const QString &) {
+    hooks.onReassigned = [weakHolder](const QString &) {
         // The backend rewrote the rows its own way: no whole-record write
         // may go out from this copy before a reload.
         if (auto copy = weakHolder.lock())
             copy->markStale();
-        if (self) {
-            // Painted white the check vanishes into its circle; the dark green of the hospital bar shows.
-            const QIcon check = PaintedIcon::icon(Glyph::checkCircle, QColor::fromRgba(0xFF1B5E20));
-            MessageBar::showWithIcon(self, QStringLiteral("Investigator reassigned successfully!"),
-                                     MessageKind::success, check, kFloatingDuration);
-        }
     };
-    hooks.message = [self](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
-        if (self)
-            MessageBar::show(self, text, kind, duration);
-    };
+    // The run's messages are told at its end, with its outcome.
     const QString claimNumber = claim().claim_no;
     HealthCurrentClaim::Write job = [claimNumber, current, tabs, investigator, caseOf, hooks,
                                      result](HealthClaim) -> QCoro::Task<Outcome> {
@@ -807,10 +798,14 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
         co_return outcome;
     };
     (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
-    if (!result->reassigned.isEmpty())
-        holder->reload();
-    if (self)
+    if (self) {
         m_investigators->setReassignLocked(false);
+        std::function<QCoro::Task<>()> reload = [weakHolder] { return reloadAndWaitIfAlive<HealthClaim>(weakHolder); };
+        auto telling = HealthReassignInvestigatorDialog::tellOutcome(self.data(), *result, std::move(reload));
+        QCoro::connect(std::move(telling), this, [] {});
+    } else if (!result->reassigned.isEmpty()) {
+        holder->reload();
+    }
     co_return *result;
 }
 
