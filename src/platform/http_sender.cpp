@@ -3,6 +3,7 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "platform/clock.h"
+#include "platform/gzip_inflater.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -147,6 +148,11 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     return (code >= 1 && code <= 199) && error != QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
+// A body that goes to disk may be large; past this, a compression ratio
+// that no real download has marks it as a bomb.
+constexpr qint64 kSinkBombFloor = qint64(1) << 30;
+constexpr qint64 kSinkBombRatio = 40;
+
 TextException tooLarge(qint64 ceiling)
 {
     const QString size = QString::number(static_cast<double>(ceiling) / (1024.0 * 1024.0), 'g', 4);
@@ -205,19 +211,18 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 
     QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Claim lists of similar records compress 50-60 times; Qt's ratio guard
-    // (40 times past 10 MB) would refuse a 10,000-claim list as a bomb, and
-    // would say so as a broken answer. An answer read into memory has its own
-    // ceiling, checked as it is read; a body that goes to disk keeps Qt's
-    // guard past 1 GB.
     const qint64 ceiling = std::max<qint64>(request.answerCeiling, 0);
-    networkRequest.setDecompressedSafetyCheckThreshold(request.bodySink ? qint64(1) << 30 : qint64(-1));
     for (const auto &[name, value] : request.headers) {
         // A multipart body states its own content type with the boundary.
         if (request.multipart && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
             continue;
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
     }
+    // Asking for compression ourselves turns Qt's own decoding off: it takes
+    // a compressed body cut short as the whole answer, and inflates all of
+    // a bomb before anyone can refuse it. The body is inflated as it is read.
+    if (!networkRequest.hasRawHeader("Accept-Encoding"))
+        networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
 
     QNetworkReply *rawReply = nullptr;
     if (request.multipart) {
@@ -255,7 +260,11 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         bool sinkFailed = false;
         bool streamed = false;
         bool tooLarge = false;
+        bool damaged = false;
+        bool started = false;
+        qint64 received = 0;
         QByteArray body;
+        std::unique_ptr<GzipInflater> inflater;
     };
     auto exchange = std::make_shared<Exchange>();
     auto *timer = new QTimer(rawReply);
@@ -272,31 +281,62 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     }
 
     // The body is read as it arrives, a bounded piece per turn of the event
-    // loop: a 2xx body into the sink when there is one, anything else into
-    // memory up to the ceiling. A bomb is stopped as it inflates, not after.
+    // loop, and inflated here when it came compressed: a 2xx body into the
+    // sink when there is one, anything else into memory up to the ceiling. A
+    // bomb is stopped as it inflates, not after.
     QIODevice *sink = request.bodySink;
     rawReply->setReadBufferSize(kSinkReadBuffer);
-    auto drain = [rawReply, sink, exchange, ceiling] {
-        if (exchange->sinkFailed || exchange->tooLarge)
-            return;
-        const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (sink && status >= 200 && status <= 299) {
-            exchange->streamed = true;
-            const QByteArray chunk = rawReply->readAll();
-            if (!chunk.isEmpty() && sink->write(chunk) != chunk.size()) {
-                exchange->sinkFailed = true;
-                rawReply->abort();
+    Exchange *ex = exchange.get();
+    auto take = [ex, sink, ceiling](const QByteArray &piece) {
+        if (ex->streamed) {
+            // On disk a large body is fine; one that inflates more than
+            // forty-fold past a gigabyte is not a download.
+            if (ex->inflater && ex->inflater->inflatedSize() > kSinkBombFloor
+                && ex->inflater->inflatedSize() > ex->received * kSinkBombRatio) {
+                ex->tooLarge = true;
+                return false;
             }
-            return;
+            if (sink->write(piece) != piece.size()) {
+                ex->sinkFailed = true;
+                return false;
+            }
+            return true;
         }
-        if (exchange->body.size() + rawReply->bytesAvailable() > ceiling) {
-            exchange->tooLarge = true;
-            exchange->body.clear();
-            exchange->body.squeeze();
+        if (ex->body.size() + piece.size() > ceiling) {
+            ex->tooLarge = true;
+            ex->body.clear();
+            ex->body.squeeze();
+            return false;
+        }
+        ex->body.append(piece);
+        return true;
+    };
+    auto drain = [rawReply, sink, ex, take] {
+        if (ex->sinkFailed || ex->tooLarge || ex->damaged)
+            return;
+        if (!ex->started) {
+            ex->started = true;
+            const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            ex->streamed = sink && status >= 200 && status <= 299;
+            const QByteArray encoding = rawReply->rawHeader("Content-Encoding").trimmed().toLower();
+            if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+                ex->inflater = std::make_unique<GzipInflater>(take);
+            } else if (!encoding.isEmpty() && encoding != "identity") {
+                ex->damaged = true;
+                rawReply->abort();
+                return;
+            }
+        }
+        const QByteArray chunk = rawReply->read(std::max<qint64>(rawReply->bytesAvailable(), 0));
+        if (chunk.isEmpty())
+            return;
+        ex->received += chunk.size();
+        const bool taken = ex->inflater ? ex->inflater->feed(chunk) : take(chunk);
+        if (!taken) {
+            if (!ex->sinkFailed && !ex->tooLarge)
+                ex->damaged = true;
             rawReply->abort();
-            return;
         }
-        exchange->body.append(rawReply->readAll());
     };
     QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, drain);
 
@@ -316,8 +356,15 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
                             QStringLiteral("TimeoutException after %1: Future not completed").arg(durationText(deadline)));
     }
     if (exchange->tooLarge) {
-        qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << ceiling << "bytes";
-        throw tooLarge(ceiling);
+        const qint64 limit = exchange->streamed ? kSinkBombFloor : ceiling;
+        qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << limit << "bytes";
+        throw tooLarge(limit);
+    }
+    if (exchange->damaged) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
+        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
+                                         QStringLiteral("The server's answer arrived incomplete or damaged (the compressed data is corrupt)"),
+                                         rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
     }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = rawReply->error();
@@ -339,7 +386,15 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (exchange->sinkFailed)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     if (exchange->tooLarge)
-        throw tooLarge(ceiling);
+        throw tooLarge(exchange->streamed ? kSinkBombFloor : ceiling);
+    // A compressed body that stops before its end was cut short, whatever
+    // its length header said.
+    if (exchange->damaged || (exchange->inflater && exchange->received > 0 && !exchange->inflater->isComplete())) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off: damaged or incomplete compressed body";
+        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
+                                         QStringLiteral("The server's answer arrived incomplete or damaged (the compressed data ends early or is corrupt)"),
+                                         status.toInt());
+    }
 
     HttpResponse response;
     response.statusCode = status.toInt();

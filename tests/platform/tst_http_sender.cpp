@@ -341,10 +341,6 @@ void TestHttpSender::brokenTransferFails()
     if (toSink)
         request.bodySink = &sink;
     const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
-    // Qt inflates what came and does not compare a compressed body with its
-    // stated length; reading the raw bytes ourselves would close this.
-    if (QByteArray(QTest::currentDataTag()).startsWith("gzip cut short"))
-        QEXPECT_FAIL("", "a gzip body cut short of its Content-Length is not yet detected", Abort);
     QVERIFY2(failure, "a broken transfer was taken as an answer");
     QVERIFY2(failure->failureKind() == FailureKind::UnexpectedAnswer || failure->failureKind() == FailureKind::NoConnection,
              qPrintable(failure->text()));
