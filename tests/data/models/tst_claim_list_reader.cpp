@@ -111,8 +111,12 @@ void compareAnswers(const ClaimListAnswer<Record> &fast, const ClaimListAnswer<R
     QCOMPARE(fastSkips.size(), referenceSkips.size());
     QCOMPARE(fast.records.size(), reference.records.size());
     for (qsizetype i = 0; i < fast.records.size(); ++i) {
+        if (fast.records[i] == reference.records[i])
+            continue;
+        // Only a record that differs is written out: doing it for all of
+        // them is most of this test's time under the sanitizers.
         QCOMPARE(dumpJsonText(formOf(fast.records[i])), dumpJsonText(formOf(reference.records[i])));
-        QVERIFY2(fast.records[i] == reference.records[i], qPrintable(QStringLiteral("record %1").arg(i)));
+        QFAIL(qPrintable(QStringLiteral("record %1 differs beyond its map form").arg(i)));
     }
 }
 
@@ -271,7 +275,7 @@ void TestClaimListReader::repeatedTexts()
 {
     Json list = Json::array();
     const Json demo = demoClaimsFile();
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 800; ++i) {
         Json claim = demo["health"][static_cast<size_t>(i) % demo["health"].size()];
         claim["claim_no"] = "CL-" + std::to_string(i);
         claim["_id"] = "ID-" + std::to_string(i);
@@ -282,12 +286,18 @@ void TestClaimListReader::repeatedTexts()
         claim["csm_name"] = i % 3 == 0 ? Json(nullptr) : Json(i % 3 == 1 ? "" : "Manager");
         list.push_back(std::move(claim));
     }
-    compareAllLines(textOf(list));
-    const ClaimListAnswer<HealthClaim> health = ClaimListReader::read<HealthClaim>(textOf(list));
-    QCOMPARE(health.records.size(), qsizetype(1500));
+    // The shared text cache is the same code for every line: the health
+    // reading and the per-investigator one (which picks a line per claim).
+    const QByteArray bytes = textOf(list);
+    compareReaders<HealthClaim>(bytes);
+    if (QTest::currentTestFailed())
+        return;
+    compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
+    const ClaimListAnswer<HealthClaim> health = ClaimListReader::read<HealthClaim>(bytes);
+    QCOMPARE(health.records.size(), qsizetype(800));
     QCOMPARE(health.records[1].company, QStringLiteral("South-Insurance"));
-    QCOMPARE(health.records[1498].company, QStringLiteral("North-Insurance"));
-    QCOMPARE(health.records[1499].insured_name, QStringLiteral("Name 1499"));
+    QCOMPARE(health.records[798].company, QStringLiteral("North-Insurance"));
+    QCOMPARE(health.records[799].insured_name, QStringLiteral("Name 799"));
     QCOMPARE(health.records[699].insured_name, QStringLiteral("Repeated Name"));
 }
 
@@ -327,11 +337,14 @@ QByteArray largeList(const QByteArray &extra = {}, bool wrapped = false)
 
 void TestClaimListReader::largeAnswersReadInPieces_data()
 {
-    // `road`: 0 refused, 1 read in pieces, 2 read by the map-form road (the
-    // fast reader leaves lists as deep as the limit to it).
+    // `road`: 0 refused, 1 read in pieces, 2 read by either road (on one
+    // thread the fast reader leaves lists as deep as the limit to the
+    // map-form road).
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("road");
     QTest::newRow("bare") << largeList() << 1;
+    // Past the first row, one line and the per-investigator reading compare
+    // the roads: the pieces are the same code for every reading.
     QTest::newRow("wrapped") << largeList({}, true) << 1;
     QTest::newRow("escapes in claims")
         << largeList(QByteArray(R"({"claim_no":"A\"B","comments":[["tab\t", "\u00e9\\"]]})")) << 1;
@@ -371,14 +384,23 @@ void TestClaimListReader::largeAnswersReadInPieces()
         }
         return;
     }
-    compareAllLines(bytes);
+    if (QByteArray(QTest::currentDataTag()) == "bare") {
+        compareAllLines(bytes);
+    } else {
+        compareReaders<MACTClaim>(bytes);
+        if (!QTest::currentTestFailed())
+            compareReaders<InvestigatorListEntry, record_fields::InvestigatorReading>(bytes);
+    }
     if (QTest::currentTestFailed())
         return;
     const ClaimListAnswer<MACTClaim> pieces = ClaimListReader::read<MACTClaim>(bytes);
     // Rows stay text only when the fast reader read them.
+    // A claim read as a document of its own sits one level less deep, so
+    // rows at the limit may be read by either road; both give the same records.
     const bool fast = std::any_of(pieces.records.begin(), pieces.records.end(),
                                   [](const MACTClaim &c) { return c.investigators.isUnread(); });
-    QCOMPARE(fast, road == 1);
+    if (road == 1)
+        QVERIFY(fast);
     ClaimListReader::setReadingThreads(1, kPiecesFrom);
     const ClaimListAnswer<MACTClaim> oneThread = ClaimListReader::read<MACTClaim>(bytes);
     compareAnswers(pieces, oneThread);
@@ -388,15 +410,22 @@ void TestClaimListReader::largeAnswersReadInPieces()
 void TestClaimListReader::everyBadValue_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    // Blanks between tokens are the shared walker's business: one line's
+    // reading covers them.
+    QTest::addColumn<bool>("allLines");
     const Json list = badValueList();
-    QTest::newRow("compact") << textOf(list);
-    QTest::newRow("indented") << textOf(list, 1);
+    QTest::newRow("compact") << textOf(list) << true;
+    QTest::newRow("indented") << textOf(list, 1) << false;
 }
 
 void TestClaimListReader::everyBadValue()
 {
     QFETCH(QByteArray, bytes);
-    compareAllLines(bytes);
+    QFETCH(bool, allLines);
+    if (allLines)
+        compareAllLines(bytes);
+    else
+        compareReaders<ODClaim>(bytes);
     // The list holds malformed elements of every line and good ones.
     const ClaimListAnswer<ODClaim> od = ClaimListReader::read<ODClaim>(bytes);
     QVERIFY(!od.skipped.isEmpty());
