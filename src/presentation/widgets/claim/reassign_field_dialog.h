@@ -1,6 +1,8 @@
 #pragma once
 
+#include "presentation/cubits/claims/claim_field_spec.h"
 #include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/widgets/claim/claim_field_table.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
 #include <QString>
@@ -63,4 +65,12 @@ private:
     QLineEdit *m_field = nullptr;
     QComboBox *m_options = nullptr;
     QLabel *m_error = nullptr;
+};
+
+// The editor of one field cell, by its key in the line's field table: the
+// date or time picker, else the dialog (its drop-down where the table gives
+// choices). The picked or typed text goes to `write` with the cell's key.
+struct ClaimFieldEditing {
+    using Write = std::function<QCoro::Task<bool>(QString key, QString text)>;
+    static QCoro::Task<> edit(QWidget *context, const ClaimFieldSpecs &fields, ClaimFieldCell cell, Write write);
 };
