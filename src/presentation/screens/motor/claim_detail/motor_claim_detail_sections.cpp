@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr std::chrono::seconds kMessageDuration{4};
 
 const QString kNotAvailable = QStringLiteral("N/A");
 
@@ -278,25 +277,7 @@ QCoro::Task<> MotorClaimDetailSections::reassignField(ClaimFieldCell edited)
 
 QCoro::Task<bool> MotorClaimDetailSections::updateField(QString key, QString text)
 {
-    QPointer<MotorClaimDetailSections> self(this);
-    const ClaimFieldSpec *field = m_editor.fields().byKey(key);
-    const QString label = field ? field->label : key;
-    auto writing = m_editor.editField(key, std::move(text));
-    const ClaimEditOutcome outcome = co_await std::move(writing);
-    if (!outcome.isAccepted())
-        qCWarning(lcClaims).noquote() << "❌ Error updating field:" << outcome.message;
-    // The cards are gone: no message.
-    if (!self)
-        co_return outcome.isAccepted();
-    if (outcome.isAccepted())
-        MessageBar::show(this, label + QStringLiteral(" updated successfully!"), MessageKind::success,
-                         kMessageDuration);
-    else if (outcome.kind == ClaimEditOutcome::Kind::noToken)
-        MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
-    else
-        MessageBar::show(this, QStringLiteral("Failed to update ") + label + QStringLiteral(": ") + outcome.message,
-                         MessageKind::failure, kMessageDuration);
-    co_return outcome.isAccepted();
+    return writeFieldAndReport(QPointer<QWidget>(this), m_editor, std::move(key), std::move(text));
 }
 
 QCoro::Task<ClaimTriggersPanel::WriteResult> MotorClaimDetailSections::writeTriggers(QString action,

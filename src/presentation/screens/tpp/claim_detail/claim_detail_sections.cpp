@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr std::chrono::seconds kMessageDuration{4};
 const QString kNotAvailable = QStringLiteral("N/A");
 
 ClaimFieldCell cellOf(const char *label, const QString &value, bool editable = true)
@@ -253,25 +252,7 @@ QCoro::Task<> ClaimDetailSections::reassignField(ClaimFieldCell cell)
 
 QCoro::Task<bool> ClaimDetailSections::updateField(QString key, QString text)
 {
-    QPointer<ClaimDetailSections> self(this);
-    const ClaimFieldSpec *field = m_editor.fields().byKey(key);
-    const QString label = field ? field->label : key;
-    // The saved value shows at once; the outcome comes after the reload.
-    auto writing = m_editor.editField(key, std::move(text));
-    const ClaimEditOutcome outcome = co_await std::move(writing);
-    if (!self)
-        co_return outcome.isAccepted();
-    if (outcome.isAccepted()) {
-        MessageBar::show(this, label + QStringLiteral(" updated successfully!"), MessageKind::success,
-                         kMessageDuration);
-    } else if (outcome.kind == ClaimEditOutcome::Kind::noToken) {
-        MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
-    } else {
-        qCWarning(lcClaims).noquote() << "❌ Field update failed:" << label << outcome.message;
-        MessageBar::show(this, QStringLiteral("Failed to update ") + label + QStringLiteral(": ") + outcome.message,
-                         MessageKind::failure, kMessageDuration);
-    }
-    co_return outcome.isAccepted();
+    return writeFieldAndReport(QPointer<QWidget>(this), m_editor, std::move(key), std::move(text));
 }
 
 QCoro::Task<ClaimTriggersPanel::WriteResult> ClaimDetailSections::writeTriggers(QString action,
