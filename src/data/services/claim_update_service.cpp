@@ -6,7 +6,6 @@
 #include "core/utils/stored_time.h"
 #include "data/services/api_config.h"
 #include "data/services/auth_service.h"
-#include "data/services/backend_answer.h"
 #include "data/models/mact_claim.h"
 #include "platform/clock.h"
 #include "platform/query_encoding.h"
@@ -121,8 +120,9 @@ const ClaimUpdateService::Table &ClaimUpdateService::table(Writer writer)
         t.sendsAccept = false;
         return t;
     }();
-    // The flags as held: correcting a hospital's name must not reopen finished tabs.
-    static const Table hospitalEdit = odTable(moved(odKeys(), "hospitals", 1));
+    // "_id", "hospitals", "claim_no", "claim_of", then the rest; the flags as
+    // held: correcting a hospital's name must not reopen finished tabs.
+    static const Table hospitalEdit = odTable(moved(moved(odKeys(), "claim_no", 1), "hospitals", 1));
     // The full map form in its own order, "claim_of" as the record holds it.
     static const Table hospitalAdd = [] {
         Keys keys = moved(odKeys(), "claim_of", 3);
@@ -190,14 +190,12 @@ QCoro::Task<HttpResponse> ClaimUpdateService::send(Writer writer, QString claimN
     co_return response;
 }
 
-bool ClaimUpdateService::isSuccess(const HttpResponse &response) { return BackendAnswer::ofWrite(response).success; }
-
-bool ClaimUpdateService::isSuccess(Writer writer, const HttpResponse &response)
+QCoro::Task<bool> ClaimUpdateService::signedIn()
 {
-    if (table(writer).acceptsNoContent && response.statusCode == 204 && response.body.trimmed().isEmpty())
-        return true;
-    return isSuccess(response);
+    const std::optional<QString> token = co_await AuthService::getToken();
+    co_return token && !token->isEmpty();
 }
+
 
 QString ClaimUpdateService::failureText(const QString &prefix, const HttpResponse &response)
 {

@@ -41,7 +41,8 @@ struct ClaimUpdateService {
         // "updated_at": the local time of sending, with microseconds.
         bool stampsUpdatedAt = false;
         bool sendsAccept = true;
-        // An empty 204 ("done, nothing to say") counts as success.
+        // An empty 204 ("done, nothing to say") counts as success (the claim
+        // editor's one success rule reads it).
         bool acceptsNoContent = false;
     };
 
@@ -57,11 +58,9 @@ struct ClaimUpdateService {
     // sent and "Exception: Authentication token not found" is thrown.
     static QCoro::Task<HttpResponse> send(Writer writer, QString claimNumber, Json body);
 
-    // A write's success: a 2xx answer whose body is a JSON object and whose
-    // "success" is not false (an empty 204 is a failure).
-    static bool isSuccess(const HttpResponse &response);
-    // The same, with the writer's own word on an empty 204.
-    static bool isSuccess(Writer writer, const HttpResponse &response);
+    // Whether a token is held: a write that needs one is not even queued without it.
+    static QCoro::Task<bool> signedIn();
+
     // prefix + status + " - " + body: what a refused write reports.
     static QString failureText(const QString &prefix, const HttpResponse &response);
 };

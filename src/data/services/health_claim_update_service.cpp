@@ -21,14 +21,24 @@ struct RootFields {
     const char *address;
     const char *location;
     const char *number;
+    // Where the record keeps them; the hospital's are not part of the record.
+    QString HealthClaim::*nameField = nullptr;
+    QString HealthClaim::*addressField = nullptr;
+    QString HealthClaim::*locationField = nullptr;
+    qint64 HealthClaim::*numberField = nullptr;
 };
 
+using H = HealthClaim;
 const RootFields kRootFields[] = {
-    {&HealthClaim::pharmacy, "pharmacy_name", "pharmacy_add", "pharmacy_loc", "pharmacy_no"},
-    {&HealthClaim::pathology, "pathologylab_name", "pathologylab_add", "pathologylab_loc", "pathologylab_no"},
-    {&HealthClaim::radiology, "radiologylab_name", "radiologylab_add", "radiologylab_loc", "radiologylab_no"},
-    {&HealthClaim::occupation, "occupation_of_patient", "occupation_add", "occupation_loc", "occupation_no"},
-    {&HealthClaim::hospitals, "hospital_name", "hospital_add", "hospital_loc", "hospital_no"},
+    {&H::pharmacy, "pharmacy_name", "pharmacy_add", "pharmacy_loc", "pharmacy_no", &H::pharmacy_name,
+     &H::pharmacy_add, &H::pharmacy_loc, &H::pharmacy_no},
+    {&H::pathology, "pathologylab_name", "pathologylab_add", "pathologylab_loc", "pathologylab_no",
+     &H::pathologylab_name, &H::pathologylab_add, &H::pathologylab_loc, &H::pathologylab_no},
+    {&H::radiology, "radiologylab_name", "radiologylab_add", "radiologylab_loc", "radiologylab_no",
+     &H::radiologylab_name, &H::radiologylab_add, &H::radiologylab_loc, &H::radiologylab_no},
+    {&H::occupation, "occupation_of_patient", "occupation_add", "occupation_loc", "occupation_no",
+     &H::occupation_of_patient, &H::occupation_add, &H::occupation_loc, &H::occupation_no},
+    {&H::hospitals, "hospital_name", "hospital_add", "hospital_loc", "hospital_no"},
 };
 
 // Writes the root fields of every list; keys of the map form keep their
@@ -45,6 +55,19 @@ void putRootFields(Json &body, const HealthClaim &record)
 }
 
 } // namespace
+
+void HealthClaimUpdateService::settleRootFields(HealthClaim &record)
+{
+    for (const RootFields &root : kRootFields) {
+        if (!root.nameField)
+            continue;
+        const ClaimRows &rows = record.*(root.list);
+        record.*(root.nameField) = safeGet(rows, 0);
+        record.*(root.addressField) = safeGet(rows, 1);
+        record.*(root.locationField) = safeGet(rows, 2);
+        record.*(root.numberField) = 0;
+    }
+}
 
 QString HealthClaimUpdateService::safeGet(const ClaimRows &rows, int cell)
 {
@@ -116,20 +139,6 @@ QCoro::Task<HttpResponse> HealthClaimUpdateService::send(QString claimNumber, Js
     co_return response;
 }
 
-bool HealthClaimUpdateService::isSuccess(const HttpResponse &response)
-{
-    if (!response.isSuccess())
-        return false;
-    try {
-        const Json answer = parseJson(response.body);
-        if (!answer.is_object())
-            return false;
-        const auto success = answer.find("success");
-        return success == answer.end() || !(success->is_boolean() && !success->get<bool>());
-    } catch (const std::exception &) {
-        return false;
-    }
-}
 
 QString HealthClaimUpdateService::failureText(const QString &prefix, const HttpResponse &response)
 {

@@ -24,6 +24,11 @@ struct HealthClaimUpdateService {
     // null there; otherwise the cell as text (an empty cell stays empty).
     static QString safeGet(const ClaimRows &rows, int cell);
 
+    // The record's root provider fields as the standard body sends them (the
+    // first row's cells, "NA" where missing, the number 0): what the backend
+    // holds after an accepted write, so a later body never sends older ones.
+    static void settleRootFields(HealthClaim &record);
+
     static Json standardBody(const HealthClaim &record);
     static Json otherConsultationBody(const HealthClaim &record);
     static Json addHospitalBody(const HealthClaim &record, const QDateTime &now);
@@ -34,9 +39,6 @@ struct HealthClaimUpdateService {
     // Authentication token not found".
     static QCoro::Task<HttpResponse> send(QString claimNumber, Json body, Body kind);
 
-    // A write's success: a 2xx answer whose body is a JSON object and whose
-    // "success" is not false.
-    static bool isSuccess(const HttpResponse &response);
     // prefix + status + " - " + body: what a refused write reports.
     static QString failureText(const QString &prefix, const HttpResponse &response);
 };

@@ -93,7 +93,7 @@ void TestClaimUpdateService::bodies_data()
     QTest::newRow("trigger change") << Writer::odTriggerChange << 52
                                     << QStringList{"_id", "claim_no", "claim_of", "company"} << "MOTOR" << true << tail;
     QTest::newRow("hospital edit") << Writer::odHospitalEdit << 52
-                                   << QStringList{"_id", "hospitals", "claim_of", "claim_no"} << "MOTOR" << true
+                                   << QStringList{"_id", "hospitals", "claim_no", "claim_of"} << "MOTOR" << true
                                    << tail;
     QTest::newRow("hospital add") << Writer::odHospitalAdd << 54 << QStringList{"_id", "claim_no", "company", "claim_of"}
                                   << "OD" << false
@@ -151,7 +151,7 @@ void TestClaimUpdateService::requestIsExact()
     const MotorClaim claim = sampleClaim();
     const Json body = ClaimUpdateService::body(writer, claim.toMap());
     const HttpResponse response = awaitTask(ClaimUpdateService::send(writer, claim.claim_no, body));
-    QVERIFY(ClaimUpdateService::isSuccess(response));
+    QCOMPARE(response.statusCode, 200);
 
     const FakeBackend::Request request = m_backend->lastRequest();
     QCOMPARE(request.method, QStringLiteral("PUT"));

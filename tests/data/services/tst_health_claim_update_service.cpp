@@ -61,8 +61,8 @@ private Q_SLOTS:
     void claimNumberArrivesWhole();
     void missingTokenSendsNothing();
     void silentBackendTimesOut();
-    void successRule_data();
-    void successRule();
+    void failureText_data();
+    void failureText();
 
 private:
     QTemporaryDir m_dir;
@@ -243,29 +243,22 @@ void TestHealthClaimUpdateService::silentBackendTimesOut()
     QVERIFY2(error.startsWith(QStringLiteral("TimeoutException")), qPrintable(error));
 }
 
-void TestHealthClaimUpdateService::successRule_data()
+void TestHealthClaimUpdateService::failureText_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("success");
-    QTest::newRow("200 object") << 200 << QByteArray(R"({"message": "ok"})") << true;
-    QTest::newRow("201 success true") << 201 << QByteArray(R"({"success": true})") << true;
-    QTest::newRow("200 success false") << 200 << QByteArray(R"({"success": false, "message": "no"})") << false;
-    QTest::newRow("200 not JSON") << 200 << QByteArray("<html>proxy</html>") << false;
-    QTest::newRow("200 array") << 200 << QByteArray("[]") << false;
-    QTest::newRow("204 empty") << 204 << QByteArray() << false;
-    QTest::newRow("404") << 404 << QByteArray(R"({"detail": "Form not found"})") << false;
+    QTest::newRow("200 success false") << 200 << QByteArray(R"({"success": false, "message": "no"})");
+    QTest::newRow("204 empty") << 204 << QByteArray();
+    QTest::newRow("404") << 404 << QByteArray(R"({"detail": "Form not found"})");
 }
 
-void TestHealthClaimUpdateService::successRule()
+void TestHealthClaimUpdateService::failureText()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(bool, success);
     HttpResponse response;
     response.statusCode = status;
     response.body = body;
-    QCOMPARE(HealthClaimUpdateService::isSuccess(response), success);
     QCOMPARE(HealthClaimUpdateService::failureText(QStringLiteral("Failed to update field: "), response),
              QStringLiteral("Failed to update field: %1 - ").arg(status) + QString::fromUtf8(body));
 }

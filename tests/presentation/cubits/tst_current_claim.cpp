@@ -2,6 +2,7 @@
 #include "presentation/cubits/claims/current_claim.h"
 #include "support/await.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void writeConfirmedBeforeLeavingIsSent();
     void staleCopyWaitsForAReload();
     void busyWhileWritesWait();
+    void reloadNeverAsksBeforeTheSettleTime();
     void localChangesGoIntoTheCopy();
 };
 
@@ -245,6 +247,27 @@ void TestCurrentClaim::localChangesGoIntoTheCopy()
     auto seen = std::make_shared<QList<Rec>>();
     (void)awaitTask(holder->write(delayedWrite(0, [](Rec &) {}, seen)));
     QCOMPARE(seen->at(0).note, QStringLiteral("appointments"));
+}
+
+void TestCurrentClaim::reloadNeverAsksBeforeTheSettleTime()
+{
+    // The real wait: a coarse timer may fire up to 5 % early.
+    Clock::setIntervalScaleForTesting(1.0);
+    auto backend = std::make_shared<Backend>();
+    backend->delayMs = 0;
+    auto asked = std::make_shared<QList<qint64>>();
+    QElapsedTimer since;
+    Holder::Loader loader = [backend, asked, &since]() -> QCoro::Task<std::optional<Rec>> {
+        asked->append(since.elapsed());
+        co_return backend->record;
+    };
+    auto holder = Holder::create(Rec{}, std::move(loader));
+    for (int round = 0; round < 3; ++round) {
+        since.start();
+        QVERIFY(awaitTask(holder->reloadAndWait()));
+        QCOMPARE(asked->size(), round + 1);
+        QVERIFY2(asked->last() >= Holder::kSettleBefore.count(), qPrintable(QString::number(asked->last())));
+    }
 }
 
 QTEST_MAIN(TestCurrentClaim)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -84,6 +85,17 @@ inline QCoro::Task<> waitFor(std::shared_ptr<Gate> gate)
 {
     if (gate && !gate->isOpen())
         co_await qCoro(gate.get(), &Gate::opened);
+}
+
+// Waits at least `interval`: a coarse timer may fire up to 5 % early, and a
+// reload that asks before the backend has settled may read the old claim.
+inline QCoro::Task<> sleepAtLeast(std::chrono::milliseconds interval)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(interval);
+    co_await qCoro(timer).waitForTimeout();
 }
 } // namespace current_claim_detail
 
@@ -255,7 +267,7 @@ private:
         std::optional<Record> found;
         QString failure;
         try {
-            co_await QCoro::sleepFor(Clock::interval(kSettleBefore));
+            co_await current_claim_detail::sleepAtLeast(Clock::interval(kSettleBefore));
             self->m_reloadPhase = ReloadPhase::loading;
             found = co_await self->m_loader();
         } catch (...) {

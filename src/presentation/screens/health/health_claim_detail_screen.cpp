@@ -15,7 +15,6 @@
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
-#include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/claim/health_documents_section.h"
 
@@ -132,12 +131,7 @@ void HealthClaimDetailScreen::openReminderLetter()
 QCoro::Task<CloseClaimDialog::Answer> HealthClaimDetailScreen::closeThroughQueue(
     std::shared_ptr<HealthCurrentClaim> holder, QString comments, QString caseResult)
 {
-    ClaimCloser closer = [](QString number, QString closing, QString result, Json map) {
-        return ClaimService::instance().closeHealthClaimWithAnswer(std::move(number), std::move(closing),
-                                                                   std::move(result), std::move(map));
-    };
-    return closeClaimThroughQueue<HealthClaim>(std::move(holder), std::move(comments), std::move(caseResult),
-                                               std::move(closer));
+    return HealthClaimEditor(std::move(holder), ClaimLines::health()).close(std::move(comments), std::move(caseResult));
 }
 
 QCoro::Task<> HealthClaimDetailScreen::showCloseClaimDialog()

@@ -3,7 +3,6 @@
 #include "presentation/widgets/claim/motor_documents_section.h"
 
 #include "core/utils/logging.h"
-#include "data/services/claim_service.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
@@ -16,7 +15,6 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/claim_action_row.h"
-#include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/common/painted_icon.h"
 
@@ -169,23 +167,10 @@ QCoro::Task<> MotorClaimDetailScreen::showRtiChoiceDialog()
     openRti(type);
 }
 
-namespace {
-// The OD close answers success or a message; the dialog takes either.
-QCoro::Task<ClaimService::CloseAnswer> closeMotor(QString number, QString comments, QString caseResult, Json map)
-{
-    using Kind = ClaimService::CloseAnswer::Kind;
-    auto closing = ClaimService::instance().closeMotorClaim(std::move(number), std::move(comments),
-                                                            std::move(caseResult), std::move(map));
-    const ClaimService::Outcome outcome = co_await std::move(closing);
-    co_return ClaimService::CloseAnswer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
-}
-} // namespace
-
 QCoro::Task<CloseClaimDialog::Answer> MotorClaimDetailScreen::closeThroughQueue(
     std::shared_ptr<MotorCurrentClaim> holder, QString comments, QString caseResult)
 {
-    return closeClaimThroughQueue<MotorClaim>(std::move(holder), std::move(comments), std::move(caseResult),
-                                              &closeMotor);
+    return MotorClaimEditor(std::move(holder), ClaimLines::motor()).close(std::move(comments), std::move(caseResult));
 }
 
 QCoro::Task<> MotorClaimDetailScreen::showCloseClaimDialog()

@@ -17,7 +17,6 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/claim_action_row.h"
-#include "presentation/widgets/claim/close_claim_through_queue.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/common/painted_icon.h"
 
@@ -30,24 +29,12 @@
 namespace {
 constexpr std::chrono::seconds kMessageDuration{4};
 
-// The TPP close as the dialog reads it: closed, or refused with the reason.
-QCoro::Task<CloseClaimDialog::Answer> closeTpp(QString number, QString comments, QString caseResult, Json map)
-{
-    using Answer = CloseClaimDialog::Answer;
-    auto closing = ClaimService::instance().closeTPPClaim(std::move(number), std::move(comments),
-                                                          std::move(caseResult), std::move(map));
-    const ClaimService::Outcome outcome = co_await std::move(closing);
-    qCInfo(lcClaims).noquote() << "🔄 TPP Claim Detail - Close operation result:"
-                               << (outcome.success ? "true" : "false");
-    co_return Answer{outcome.success ? Answer::Kind::closed : Answer::Kind::refused, outcome.message};
-}
-
 // The close in the claim's write queue; a closed claim then leaves its page,
 // once the dialog has shown the outcome.
 QCoro::Task<CloseClaimDialog::Answer> closeAndLeave(std::shared_ptr<TPPCurrentClaim> holder, QPointer<QWidget> page,
                                                     QString comments, QString caseResult)
 {
-    auto closing = closeClaimThroughQueue<TPPClaim>(std::move(holder), comments, caseResult, &closeTpp);
+    auto closing = TPPClaimEditor(std::move(holder), ClaimLines::tpp()).close(comments, caseResult);
     const CloseClaimDialog::Answer answer = co_await std::move(closing);
     if (answer.kind == CloseClaimDialog::Answer::Kind::closed && page) {
         QTimer::singleShot(0, page.data(), [page] {

@@ -35,13 +35,13 @@ QToolButton *iconButton(Glyph glyph, const QColor &color, const QString &tip, in
 
 const HospitalPanelRules &HospitalPanelRules::motor()
 {
-    static const HospitalPanelRules rules{&MotorAddHospitalDialogAbove::ask, &MotorEditHospitalDialog::ask, false};
+    static const HospitalPanelRules rules{&MotorAddHospitalDialogAbove::ask, &MotorEditHospitalDialog::ask};
     return rules;
 }
 
 const HospitalPanelRules &HospitalPanelRules::tpp()
 {
-    static const HospitalPanelRules rules{&TPPAddHospitalDialog::ask, &TPPEditHospitalDialog::ask, true};
+    static const HospitalPanelRules rules{&TPPAddHospitalDialog::ask, &TPPEditHospitalDialog::ask};
     return rules;
 }
 
@@ -286,12 +286,10 @@ QCoro::Task<> ClaimHospitalsPanel::editHospital(int index, Json rowAsDrawn)
     case HospitalWriteResult::Kind::accepted: {
         MessageBar::show(this, QStringLiteral("Hospital information updated successfully!"), MessageKind::success,
                          kMessageDuration);
+        // Started or awaited as the line's rules say; the flow stays busy meanwhile.
         if (m_writers.reload) {
             auto reloading = m_writers.reload();
-            if (m_rules.editAwaitsReload)
-                co_await std::move(reloading);
-            else
-                QCoro::connect(std::move(reloading), this, [] {});
+            co_await std::move(reloading);
         }
         break;
     }

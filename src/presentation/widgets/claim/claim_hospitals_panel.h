@@ -36,8 +36,6 @@ struct HospitalPanelRules {
     using AskEdit = std::function<QCoro::Task<std::optional<NewHospitalEntry>>(QWidget *context, int index, Json row)>;
     AskAdd askAdd;
     AskEdit askEdit;
-    // Whether an accepted edit's flow waits for the claim's reload (else it only starts it).
-    bool editAwaitsReload = false;
 
     static const HospitalPanelRules &motor();
     static const HospitalPanelRules &tpp();
@@ -56,7 +54,7 @@ public:
         std::function<QCoro::Task<HospitalWriteResult>(Json row)> add;
         // Puts `edited` where `rowAsDrawn` was drawn at `index`.
         std::function<QCoro::Task<HospitalWriteResult>(int index, Json rowAsDrawn, Json edited)> edit;
-        // The claim's reload after an accepted edit; awaited where the line's rules say so.
+        // The claim's reload after an accepted edit, as the line's rules say (it ends at once where it is only started).
         std::function<QCoro::Task<>()> reload;
     };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/claim_rows.h"
-#include "presentation/cubits/claims/current_claim.h"
+#include "presentation/cubits/claims/claim_editor.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/widgets/forms/form_controls.h"
 
@@ -72,24 +72,12 @@ public:
 
     ClaimTriggersPanel(TriggerPanelRules rules, Writer writer, PageReload pageReload, QWidget *parent = nullptr);
 
-    // The page's reload: the claim's current copy reloaded, while it lives.
-    template <typename Record>
-    static PageReload reloadOf(const std::shared_ptr<CurrentClaim<Record>> &claim)
-    {
-        std::weak_ptr<CurrentClaim<Record>> reloadable = claim;
-        return [reloadable] {
-            if (auto holder = reloadable.lock(); holder && holder->canReload())
-                holder->reload();
-        };
-    }
     // What a write of the claim's rows came to.
-    template <typename Record>
-    static WriteResult resultOf(const ClaimWriteOutcome<Record> &outcome)
+    static WriteResult resultOf(const ClaimEditOutcome &outcome)
     {
         WriteResult result;
         result.accepted = outcome.isAccepted();
-        result.listChanged = outcome.kind == ClaimWriteOutcome<Record>::Kind::notSent
-            && outcome.message == QLatin1String(kListChanged);
+        result.listChanged = outcome.kind == ClaimEditOutcome::Kind::listChanged;
         result.message = outcome.message;
         return result;
     }

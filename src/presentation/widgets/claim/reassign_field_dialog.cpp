@@ -1,10 +1,13 @@
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 
+#include "platform/clock.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/forms/date_time_pickers.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -170,4 +173,44 @@ void ReassignFieldDialog::validateAndSubmit()
     if (m_onSubmit)
         m_onSubmit(value);
     finish();
+}
+
+QCoro::Task<> ClaimFieldEditing::edit(QWidget *context, const ClaimFieldSpecs &fields, ClaimFieldCell cell,
+                                      Write write)
+{
+    QPointer<QWidget> self(context);
+    const ClaimFieldSpec *field = fields.byKey(cell.field);
+    if (!cell.editable || !field || field->locked)
+        co_return;
+    const QString key = field->key;
+    if (field->editor == FieldEditor::datePicker) {
+        const std::optional<QDate> picked =
+            co_await DateTimePickers::pickDate(context, Clock::today(), QDate(2000, 1, 1), QDate(2100, 1, 1));
+        if (!self || !picked)
+            co_return;
+        auto writing = write(key, picked->toString(QStringLiteral("dd/MM/yyyy")));
+        (void)co_await std::move(writing);
+        co_return;
+    }
+    if (field->editor == FieldEditor::timePicker) {
+        const QTime now = Clock::now().time();
+        const std::optional<QTime> picked = co_await DateTimePickers::pickTime(context, QTime(now.hour(), now.minute()));
+        if (!self || !picked)
+            co_return;
+        auto writing = write(key, picked->toString(QStringLiteral("HH:mm")));
+        (void)co_await std::move(writing);
+        co_return;
+    }
+    std::function<void(const QString &)> onSubmit = [self, key, write](const QString &value) {
+        if (!self)
+            return;
+        auto writing = write(key, value);
+        QCoro::connect(std::move(writing), self.data(), [](bool) {});
+    };
+    std::optional<QStringList> options;
+    if (!field->options.isEmpty())
+        options = field->options;
+    auto dialog = ReassignFieldDialog::open(context, cell.label, cell.value, field->dialogKind(), std::move(onSubmit),
+                                            std::move(options));
+    co_await std::move(dialog);
 }

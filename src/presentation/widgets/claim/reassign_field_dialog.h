@@ -1,8 +1,14 @@
 #pragma once
 
+#include "core/utils/logging.h"
+#include "presentation/cubits/claims/claim_editor.h"
+#include "presentation/cubits/claims/claim_field_spec.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/widgets/claim/claim_field_table.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -64,3 +70,37 @@ private:
     QComboBox *m_options = nullptr;
     QLabel *m_error = nullptr;
 };
+
+// The editor of one field cell, by its key in the line's field table: the
+// date or time picker, else the dialog (its drop-down where the table gives
+// choices). The picked or typed text goes to `write` with the cell's key.
+struct ClaimFieldEditing {
+    using Write = std::function<QCoro::Task<bool>(QString key, QString text)>;
+    static QCoro::Task<> edit(QWidget *context, const ClaimFieldSpecs &fields, ClaimFieldCell cell, Write write);
+};
+
+// One field written by key through the page's editor, its outcome shown on
+// the page while it is there: green "<label> updated successfully!", red
+// "Authentication required" without a token, else red "Failed to update
+// <label>: " and the error. True when the backend took it.
+template <typename Record>
+QCoro::Task<bool> writeFieldAndReport(QPointer<QWidget> page, ClaimEditor<Record> editor, QString key, QString text)
+{
+    constexpr std::chrono::seconds kDuration{4};
+    const ClaimFieldSpec *field = editor.fields().byKey(key);
+    const QString label = field ? field->label : key;
+    auto writing = editor.editField(key, std::move(text));
+    const ClaimEditOutcome outcome = co_await std::move(writing);
+    if (!outcome.isAccepted())
+        qCWarning(lcClaims).noquote() << "❌ Error updating field:" << label << outcome.message;
+    if (!page)
+        co_return outcome.isAccepted();
+    if (outcome.isAccepted())
+        MessageBar::show(page, label + QStringLiteral(" updated successfully!"), MessageKind::success, kDuration);
+    else if (outcome.kind == ClaimEditOutcome::Kind::noToken)
+        MessageBar::show(page, QStringLiteral("Authentication required"), MessageKind::failure, kDuration);
+    else
+        MessageBar::show(page, QStringLiteral("Failed to update ") + label + QStringLiteral(": ") + outcome.message,
+                         MessageKind::failure, kDuration);
+    co_return outcome.isAccepted();
+}

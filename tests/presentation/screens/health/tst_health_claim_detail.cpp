@@ -279,10 +279,14 @@ void TestHealthClaimDetail::listCellEdits_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("moveFirst");
-    QTest::addColumn<QString>("sentRow");
-    QTest::newRow("short row is padded") << "hospitals" << 1 << 2 << "Pune" << false << R"(["Only Name","","Pune"])";
-    QTest::newRow("empty saves NA") << "pathology" << 0 << 0 << "" << false << R"(["NA","",null])";
-    QTest::newRow("moved row sends nothing") << "hospitals" << 1 << 0 << "X" << true << "";
+    QTest::addColumn<QString>("sentRow"); // empty: nothing is sent
+    QTest::addColumn<QString>("refusal");
+    // A row is never lengthened: an edit of a cell it does not hold is refused.
+    QTest::newRow("short row is refused") << "hospitals" << 1 << 2 << "Pune" << false << ""
+                                          << "Error: Exception: Row 2 holds no value at position 2";
+    QTest::newRow("empty saves NA") << "pathology" << 0 << 0 << "" << false << R"(["NA","",null])" << "";
+    QTest::newRow("moved row sends nothing") << "hospitals" << 1 << 0 << "X" << true << ""
+                                             << HealthClaimDetailSections::kListChanged;
 }
 
 void TestHealthClaimDetail::listCellEdits()
@@ -293,6 +297,7 @@ void TestHealthClaimDetail::listCellEdits()
     QFETCH(QString, text);
     QFETCH(bool, moveFirst);
     QFETCH(QString, sentRow);
+    QFETCH(QString, refusal);
     m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
     auto current = holder();
     auto *sections = new HealthClaimDetailSections(current);
@@ -305,8 +310,10 @@ void TestHealthClaimDetail::listCellEdits()
     if (sentRow.isEmpty()) {
         QVERIFY(!accepted);
         QCOMPARE(writeCount(*m_backend), 0);
-        QCOMPARE(window.messageText(), QString::fromLatin1(HealthClaimDetailSections::kListChanged));
-        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+        QCOMPARE(window.messageText(), refusal);
+        if (moveFirst)
+            QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+        QVERIFY(current->claim() == sampleClaim() || moveFirst);
         return;
     }
     QVERIFY(accepted);

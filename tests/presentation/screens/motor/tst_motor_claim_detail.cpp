@@ -320,8 +320,8 @@ void TestMotorClaimDetail::twoQuickEditsBothStay()
     auto current = holder();
     auto *sections = new MotorClaimDetailSections(current);
     TestWindow window(scrolled(sections));
-    auto first = sections->updateFieldValue(QStringLiteral("Vehicle Make"), QStringLiteral("First"));
-    auto second = sections->updateFieldValue(QStringLiteral("Estimated Loss"), QStringLiteral("99.5"));
+    auto first = sections->updateField(QStringLiteral("vehicle_make"), QStringLiteral("First"));
+    auto second = sections->updateField(QStringLiteral("estimated_loss"), QStringLiteral("99.5"));
     QVERIFY(awaitTask(std::move(first)));
     QVERIFY(awaitTask(std::move(second)));
     const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-od");
@@ -339,7 +339,7 @@ void TestMotorClaimDetail::missingTokenSendsNothing()
     auto current = holder();
     auto *sections = new MotorClaimDetailSections(current);
     TestWindow window(scrolled(sections));
-    QVERIFY(!awaitTask(sections->updateFieldValue(QStringLiteral("Vehicle Make"), QStringLiteral("X"))));
+    QVERIFY(!awaitTask(sections->updateField(QStringLiteral("vehicle_make"), QStringLiteral("X"))));
     QCOMPARE(window.messageText(), QStringLiteral("Authentication required"));
     QVERIFY(!awaitTask(sections->triggersPanel()->updateTriggers(QStringLiteral("add"), QStringLiteral("T"), QString())));
     QCOMPARE(window.messageText(), QStringLiteral("Error: Exception: Authentication token not found"));
@@ -614,7 +614,7 @@ void TestMotorClaimDetail::reassignmentAndNewRowsOnThePage()
     TestWindow::click(dialog->reassignButton());
     QVERIFY(window.waitForNoDialog());
     // A field edit made now waits for the reload and carries the new rows.
-    auto editing = sections->updateFieldValue(QStringLiteral("Vehicle Make"), QStringLiteral("Maruti"));
+    auto editing = sections->updateField(QStringLiteral("vehicle_make"), QStringLiteral("Maruti"));
     QVERIFY(awaitTask(std::move(editing)));
     const Json body = parseJson(writesTo(*m_backend).last().body);
     QCOMPARE(body["investigators"].size(), 2u);

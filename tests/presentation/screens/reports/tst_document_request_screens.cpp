@@ -16,6 +16,7 @@
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
+#include <QMap>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QToolButton>
@@ -161,6 +162,29 @@ void completeFields(DocumentRequestScreen *screen)
             screen->controller(field.key)->setText(value);
         }
     }
+}
+
+// Gives every field a value no other field holds (and its check accepts),
+// so a body key that carries the wrong field shows; answers them by key.
+QMap<QString, QString> fillDistinct(DocumentRequestScreen *screen)
+{
+    QMap<QString, QString> typed;
+    int n = 0;
+    for (const DocumentRow &row : screen->spec().rows) {
+        for (const DocumentField &field : row) {
+            ++n;
+            QString value = field.key + QStringLiteral(" value");
+            if (field.check == FieldCheck::amount)
+                value = QStringLiteral("%1.50").arg(1500 + n);
+            else if (field.check == FieldCheck::pin)
+                value = QString::number(411000 + n);
+            else if (field.check == FieldCheck::mobile)
+                value = QString::number(9876543200LL + n);
+            screen->controller(field.key)->setText(value);
+            typed.insert(field.key, value);
+        }
+    }
+    return typed;
 }
 
 struct Notice {
@@ -454,42 +478,57 @@ void TestDocumentRequestScreens::exactRequest_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("query");
-    QTest::addColumn<QStringList>("bodyKeys");
+    // Each body key with the field whose text it carries; "claim_number" is the record's own.
+    QTest::addColumn<QStringList>("bodyFields");
     const QString motorQuery = QStringLiteral("company_name=A%26B%3DC+General&case_type=OD&claim_number=OD%2F7");
     const QString tppQuery = QStringLiteral("company_name=Shield&case_type=MACT&claim_number=T%2F1");
-    const QStringList letterStart{"claim_number", "date", "insured_name", "insured_address"};
-    const QStringList rtiStart{"claim_number", "date", "police_station", "vehicle_number", "applicant_name",
-                               "applicant_mobile"};
+    const QStringList letterStart{"date=date", "insured_name=insuredName", "insured_address=insuredAddress"};
+    const QStringList rtiStart{"date=date", "police_station=policeStation", "vehicle_number=vehicleNo",
+                               "applicant_name=applicantName", "applicant_mobile=applicantMobile"};
     QTest::newRow("form 134") << QStringLiteral("form-134") << QStringLiteral("/api/generate-form-134") << motorQuery
-                              << letterStart + QStringList{"insured_location", "policy_number", "fir_no",
-                                                           "court_location", "iv_reg_no", "loss_date",
-                                                           "loss_location", "claimnt_name", "compensation"};
+                              << letterStart + QStringList{"insured_location=insuredLocation",
+                                                           "policy_number=policyNumber", "fir_no=firNo",
+                                                           "court_location=courtLocation", "iv_reg_no=vehicleNo",
+                                                           "loss_date=dateOfLoss", "loss_location=lossLocation",
+                                                           "claimnt_name=applicantName", "compensation=compensation"};
     QTest::newRow("reminder letter") << QStringLiteral("reminder-letter")
                                      << QStringLiteral("/api/generate-reminder-letter") << tppQuery
-                                     << letterStart + QStringList{"insured_number", "policy_number", "intimated_date",
-                                                                  "vehicle_number", "applicant_number"};
+                                     << letterStart + QStringList{"insured_number=insuredNumber",
+                                                                  "policy_number=policyNumber",
+                                                                  "intimated_date=intimatedDate",
+                                                                  "vehicle_number=vehicleNo",
+                                                                  "applicant_number=applicantMobile"};
     QTest::newRow("oral report") << QStringLiteral("oral-report") << QStringLiteral("/api/generate-oral-report")
                                  << motorQuery
-                                 << letterStart + QStringList{"insured_mobile", "vehicle_number", "policy_number",
-                                                              "driver_name", "driver_address", "driver_mobile",
-                                                              "date_of_loss", "time_of_loss", "oral_comment",
-                                                              "place_of_loss", "police_station", "hospital_name",
-                                                              "hospital_district", "garage_name", "intimated_by",
-                                                              "vehicle_location", "other"};
+                                 << letterStart + QStringList{"insured_mobile=insuredNumber", "vehicle_number=vehicleNo",
+                                                              "policy_number=policyNumber", "driver_name=driverName",
+                                                              "driver_address=driverAddress",
+                                                              "driver_mobile=driverMobile", "date_of_loss=dateOfLoss",
+                                                              "time_of_loss=timeOfLoss", "oral_comment=oralComment",
+                                                              "place_of_loss=lossLocation",
+                                                              "police_station=policeStation",
+                                                              "hospital_name=hospitalName",
+                                                              "hospital_district=hospitalDistrict",
+                                                              "garage_name=garageName", "intimated_by=intimatedBy",
+                                                              "vehicle_location=vehicleLocation", "other=other"};
     QTest::newRow("rto") << QStringLiteral("motor rto") << QStringLiteral("/api/generate-rti-application-rto")
                          << motorQuery + QStringLiteral("&rti_type=RTO")
-                         << rtiStart + QStringList{"police_district", "rto_district", "rto_address", "rto_name", "pin",
-                                                   "mact_number", "court_location", "driver_name", "dl_number",
-                                                   "driver_dob", "insured_name", "accident_date",
-                                                   "permit_owner_name", "fir_number", "fir_date"};
+                         << rtiStart + QStringList{"police_district=policeDistrict", "rto_district=rtoDistrict",
+                                                   "rto_address=rtoAddress", "rto_name=rtoName", "pin=pincode",
+                                                   "mact_number=mactNo", "court_location=courtLocation",
+                                                   "driver_name=driverName", "dl_number=dlNumber",
+                                                   "driver_dob=driverDob", "insured_name=insuredName",
+                                                   "accident_date=accidentDate", "permit_owner_name=permitOwner",
+                                                   "fir_number=firNo", "fir_date=firDate"};
     QTest::newRow("police") << QStringLiteral("tpp police") << QStringLiteral("/api/generate-rti-application-police")
                             << tppQuery + QStringLiteral("&rti_type=POLICE")
-                            << rtiStart + QStringList{"police_district", "fir_number", "fir_date"};
+                            << rtiStart + QStringList{"police_district=policeDistrict", "fir_number=firNo",
+                                                      "fir_date=firDate"};
     QTest::newRow("hospital") << QStringLiteral("tpp hospital")
                               << QStringLiteral("/api/generate-rti-application-hospital")
                               << tppQuery + QStringLiteral("&rti_type=HOSPITAL")
-                              << rtiStart + QStringList{"hospital_name", "hospital_loc", "deceased_name",
-                                                        "accident_date"};
+                              << rtiStart + QStringList{"hospital_name=hospitalName", "hospital_loc=hospitalDistrict",
+                                                        "deceased_name=deceasedName", "accident_date=accidentDate"};
 }
 
 void TestDocumentRequestScreens::exactRequest()
@@ -497,13 +536,14 @@ void TestDocumentRequestScreens::exactRequest()
     QFETCH(QString, kind);
     QFETCH(QString, path);
     QFETCH(QString, query);
-    QFETCH(QStringList, bodyKeys);
+    QFETCH(QStringList, bodyFields);
     m_backend->onJson(QStringLiteral("POST"), path, 200, R"({"success":true,"file_path":"/cases/doc.docx"})");
     DocumentRequestScreen *screen = openInNavigator(makerFor(kind));
     const QString claimNo = screen->claim().claimNo;
-    completeFields(screen);
+    QMap<QString, QString> typed = fillDistinct(screen);
     // Texts go as typed, blanks included.
-    screen->controller(QStringLiteral("date"))->setText(QStringLiteral(" 05/03/2026 "));
+    typed.insert(QStringLiteral("date"), QStringLiteral(" 05/03/2026 "));
+    screen->controller(QStringLiteral("date"))->setText(typed.value(QStringLiteral("date")));
     TestWindow::click(screen->generateButton());
     QVERIFY(m_backend->waitForRequests(1));
 
@@ -517,9 +557,17 @@ void TestDocumentRequestScreens::exactRequest()
         keys << QString::fromStdString(key);
         QVERIFY2(value.is_string(), key.c_str());
     }
-    QCOMPARE(keys, bodyKeys);
+    QStringList expectedKeys{QStringLiteral("claim_number")};
+    for (const QString &pair : bodyFields)
+        expectedKeys << pair.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(keys, expectedKeys);
     QCOMPARE(QString::fromStdString(body["claim_number"].get<std::string>()), claimNo);
-    QCOMPARE(QString::fromStdString(body["date"].get<std::string>()), QStringLiteral(" 05/03/2026 "));
+    for (const QString &pair : bodyFields) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        const QString field = pair.section(QLatin1Char('='), 1, 1);
+        QVERIFY2(typed.contains(field), qPrintable(field));
+        QCOMPARE(QString::fromStdString(body[key.toStdString()].get<std::string>()), typed.value(field));
+    }
     QVERIFY(waitForNotice());
 }
 

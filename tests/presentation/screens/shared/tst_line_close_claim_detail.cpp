@@ -95,13 +95,13 @@ class TestLineCloseClaimDetail : public QObject {
         navigator().push(page);
         return qobject_cast<ClosedClaimDetailScreen *>(page);
     }
-    // Writes one card field through the page's own sections.
-    static QCoro::Task<bool> editField(ClosedClaimDetailScreen *page, QString label, QString value)
+    // Writes one card field by its key through the page's own sections.
+    static QCoro::Task<bool> editField(ClosedClaimDetailScreen *page, QString key, QString value)
     {
         if (auto *motor = qobject_cast<MotorCloseClaimDetailScreen *>(page))
-            return motor->sections()->updateFieldValue(std::move(label), std::move(value));
-        return qobject_cast<TPPCloseClaimDetailScreen *>(page)->sections()->updateFieldValue(std::move(label),
-                                                                                             std::move(value));
+            return motor->sections()->updateField(std::move(key), std::move(value));
+        return qobject_cast<TPPCloseClaimDetailScreen *>(page)->sections()->updateField(std::move(key),
+                                                                                        std::move(value));
     }
     static QString csmName(ClosedClaimDetailScreen *page)
     {
@@ -211,9 +211,9 @@ private Q_SLOTS:
         const Line rules = lineNamed(line);
         m_backend->onJson("PUT", rules.updatePath, 200, kAccepted);
         ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
-        QVERIFY(awaitTask(editField(page, QStringLiteral("CSM Name"), QStringLiteral("First"))));
+        QVERIFY(awaitTask(editField(page, QStringLiteral("csm_name"), QStringLiteral("First"))));
         QCOMPARE(csmName(page), QStringLiteral("First"));
-        QVERIFY(awaitTask(editField(page, QStringLiteral("CSM Email"), QStringLiteral("a@b.in"))));
+        QVERIFY(awaitTask(editField(page, QStringLiteral("csm_email"), QStringLiteral("a@b.in"))));
         const auto sent = m_backend->requestsTo("PUT", rules.updatePath);
         QCOMPARE(sent.size(), 2);
         const Json second = parseJson(sent.last().body);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         m_backend->onJson("PUT", rules.updatePath, 200, kAccepted);
         ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
         markStale(page);
-        QVERIFY(awaitTask(editField(page, QStringLiteral("CSM Name"), QStringLiteral("After"))));
+        QVERIFY(awaitTask(editField(page, QStringLiteral("csm_name"), QStringLiteral("After"))));
         QCOMPARE(m_backend->requestsTo("GET", rules.closedListPath).size(), 1);
         const Json sent = parseJson(m_backend->requestsTo("PUT", rules.updatePath).last().body);
         QCOMPARE(QString::fromStdString(sent["investigators"][0][0].get<std::string>()), QStringLiteral("Meera"));

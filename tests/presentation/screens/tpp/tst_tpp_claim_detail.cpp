@@ -233,11 +233,15 @@ void TestTppClaimDetail::bodies()
     JCOMPARE(add["final_progress_at_close"], 3);
     QVERIFY(add["updated_at"].get<std::string>().starts_with("2024-03-05T14:07:09.123"));
 
-    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("petition"), QStringLiteral("YES")), true);
-    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("petition"), QStringLiteral("No")), false);
-    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("delay"), QStringLiteral("12")), 12);
-    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("total_claim_amount"), QStringLiteral("2")), 2.0);
-    JCOMPARE(ClaimDetailSections::fieldValue(QStringLiteral("csm_no"), QStringLiteral("12")), "12");
+    const ClaimFieldSpecs &fields = LineFieldTables::tpp();
+    JCOMPARE(*fields.convert(QStringLiteral("petition"), QStringLiteral("YES")), true);
+    JCOMPARE(*fields.convert(QStringLiteral("petition"), QStringLiteral("No")), false);
+    JCOMPARE(*fields.convert(QStringLiteral("delay"), QStringLiteral("12")), 12);
+    JCOMPARE(*fields.convert(QStringLiteral("total_claim_amount"), QStringLiteral("2")), 2.0);
+    JCOMPARE(*fields.convert(QStringLiteral("csm_no"), QStringLiteral("12")), "12");
+    // Unreadable numbers are refused, never stored as 0.
+    QVERIFY(!fields.convert(QStringLiteral("delay"), QStringLiteral("3.5")));
+    QVERIFY(!fields.convert(QStringLiteral("total_claim_amount"), QStringLiteral(".")));
 }
 
 void TestTppClaimDetail::fieldEditShowsAtOnceThenReloads()
@@ -307,10 +311,10 @@ void TestTppClaimDetail::fieldEditReplies()
     auto current = holder();
     auto *sections = new ClaimDetailSections(current);
     TestWindow window(scrolled(sections));
-    const bool accepted = awaitTask(sections->updateFieldValue(label, value));
+    const QString key = *ClaimDetailSections::fieldMapping(label);
+    const bool accepted = awaitTask(sections->updateField(key, value));
     QCOMPARE(window.messageText(), message);
     QCOMPARE(accepted, message.endsWith(QLatin1String("updated successfully!")));
-    const QString key = *ClaimDetailSections::fieldMapping(label);
     const Json sent = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body)[toUtf8(key)];
     const Json held = *current->claim().fieldValue(key);
     if (accepted) {

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/http_sender.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/cubits/claims/claim_line_rules.h"
 #include "presentation/widgets/claim/claim_hospital_writes.h"
 #include "presentation/widgets/claim/claim_hospitals_panel.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -65,18 +66,27 @@ QCoro::Task<HttpResponse> sendMap(Record record)
     co_return co_await HttpSender::send(std::move(request));
 }
 
+// The line's rules with the stand-in request.
 template <typename Record>
-HospitalRequests<Record> requests(QStringList flags)
+const ClaimLineRules<Record> &standInRules(const ClaimLineRules<Record> &line)
 {
-    HospitalRequests<Record> r;
-    r.sendAdd = [](Record record) { return sendMap<Record>(std::move(record)); };
-    r.sendEdit = [](Record record) { return sendMap<Record>(std::move(record)); };
-    r.tabFlagKeys = std::move(flags);
-    return r;
+    static const ClaimLineRules<Record> rules = [&line] {
+        ClaimLineRules<Record> copy = line;
+        copy.send = [](ClaimWrite, Record record) { return sendMap<Record>(std::move(record)); };
+        return copy;
+    }();
+    return rules;
 }
 
-const QStringList kMotorFlags{"insured_tab", "driver_tab", "garage_tab", "spot_tab", "police_tab", "hospital_tab"};
+ClaimEditor<MotorClaim> editorOf(std::shared_ptr<CurrentClaim<MotorClaim>> current)
+{
+    return ClaimEditor<MotorClaim>(std::move(current), standInRules(ClaimLines::motor()));
+}
 
+ClaimEditor<TPPClaim> editorOf(std::shared_ptr<CurrentClaim<TPPClaim>> current)
+{
+    return ClaimEditor<TPPClaim>(std::move(current), standInRules(ClaimLines::tpp()));
+}
 
 Json lastBody(const FakeBackend &backend) { return parseJson(backend.lastRequest().body); }
 } // namespace
@@ -173,7 +183,7 @@ void TestClaimHospitalsPanel::cardsFollowTheRows()
 {
     auto current = holder(motorClaim());
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::motor());
-    bindHospitals(panel, current, requests<MotorClaim>(kMotorFlags));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(panel);
     QCOMPARE(panel->cardCount(), 2);
     QVERIFY(!panel->emptyLabel()->isVisible());
@@ -188,7 +198,7 @@ void TestClaimHospitalsPanel::addGoesIntoTheCopyWithFlagsFalse()
     m_backend->onJson("PUT", kOdPath, 200, kAccepted);
     auto current = holder(motorClaim());
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::motor());
-    bindHospitals(panel, current, requests<MotorClaim>(kMotorFlags));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(panel);
 
     TestWindow::click(panel->addButton());
@@ -230,10 +240,10 @@ void TestClaimHospitalsPanel::addRefusedLeavesTheCopy()
     m_backend->onJson("PUT", kOdPath, 500, "boom");
     auto current = holder(motorClaim());
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::motor());
-    bindHospitals(panel, current, requests<MotorClaim>(kMotorFlags));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(panel);
     const MotorClaim before = current->claim();
-    auto writer = hospitalWriters(current, requests<MotorClaim>(kMotorFlags));
+    auto writer = hospitalWriters(editorOf(current));
     const HospitalWriteResult result = awaitTask(writer.add(Json::array({"A", "B", ""})));
     QCOMPARE(result.kind, HospitalWriteResult::Kind::refused);
     QCOMPARE(result.message, QStringLiteral("Exception: Failed to add hospital: 500 - boom"));
@@ -246,7 +256,7 @@ void TestClaimHospitalsPanel::editReplacesTheRowAndKeepsFlags()
     m_backend->onJson("PUT", kOdPath, 200, kAccepted);
     auto current = holder(tppClaim());
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::tpp());
-    bindHospitals(panel, current, requests<TPPClaim>({}));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(panel);
 
     TestWindow::click(panel->editButton(0));
@@ -294,7 +304,7 @@ void TestClaimHospitalsPanel::editRefusals()
     m_backend->onJson("PUT", kOdPath, status, body);
     auto current = holder(tppClaim());
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::tpp());
-    bindHospitals(panel, current, requests<TPPClaim>({}));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(panel);
     const TPPClaim before = current->claim();
 
@@ -317,9 +327,9 @@ void TestClaimHospitalsPanel::editOfAMovedRowSendsNothing()
     m_backend->onJson("PUT", kOdPath, 200, kAccepted);
     auto current = holder(motorClaim());
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::motor());
-    bindHospitals(panel, current, requests<MotorClaim>(kMotorFlags));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(panel);
-    auto writer = hospitalWriters(current, requests<MotorClaim>(kMotorFlags));
+    auto writer = hospitalWriters(editorOf(current));
     const Json drawn = current->claim().hospitals.at(1);
     current->applyLocally([](MotorClaim &claim) { claim.hospitals.removeAt(0); });
     const HospitalWriteResult moved = awaitTask(writer.edit(1, drawn, Json::array({"X", "Y", "Z"})));
@@ -373,7 +383,7 @@ void TestClaimHospitalsPanel::cancelSendsNothing()
     auto *panel = new ClaimHospitalsPanel(HospitalPanelRules::motor());
     column->addWidget(panel);
     panel->adoptAddButton(pageAdd);
-    bindHospitals(panel, current, requests<MotorClaim>(kMotorFlags));
+    bindHospitals(panel, editorOf(current));
     TestWindow window(card);
     QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("sectionHeader"))->isVisible());
     for (QToolButton *button : {pageAdd, panel->editButton(1)}) {

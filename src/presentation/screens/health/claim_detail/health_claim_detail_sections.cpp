@@ -2,7 +2,6 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
-#include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
@@ -29,37 +28,11 @@
 
 namespace {
 
-using Body = HealthClaimUpdateService::Body;
-
 constexpr std::chrono::seconds kMessageDuration{4};
 constexpr std::chrono::seconds kFloatingDuration{3};
 const QString kNotAvailable = QStringLiteral("N/A");
 
 QString orNotAvailable(const QString &text) { return text.isEmpty() ? kNotAvailable : text; }
-
-ClaimRows *listOf(HealthClaim &claim, const QString &key)
-{
-    if (key == QLatin1String("pharmacy"))
-        return &claim.pharmacy;
-    if (key == QLatin1String("pathology"))
-        return &claim.pathology;
-    if (key == QLatin1String("radiology"))
-        return &claim.radiology;
-    if (key == QLatin1String("occupation"))
-        return &claim.occupation;
-    if (key == QLatin1String("other_consultation"))
-        return &claim.other_consultation;
-    if (key == QLatin1String("hospitals"))
-        return &claim.hospitals;
-    return nullptr;
-}
-
-// Decision of every row change: the row must still be where it was drawn,
-// as it was drawn; otherwise nothing is sent.
-bool rowStillThere(const ClaimRows &rows, int row, const Json &drawn)
-{
-    return row >= 0 && row < rows.size() && rows[row] == drawn;
-}
 
 // The dialog's run; it holds the page only weakly, the dialog may close first.
 QCoro::Task<bool> runReassignment(QPointer<HealthClaimDetailSections> page, TextPairs current, QStringList tabs,
@@ -102,6 +75,7 @@ bool isTimeKey(const QString &key)
 HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurrentClaim> claim, QWidget *parent)
     : QWidget(parent)
     , m_claim(std::move(claim))
+    , m_editor(m_claim, ClaimLines::health(), this)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +141,7 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
         return writeTriggers(std::move(action), std::move(change));
     };
-    ClaimTriggersPanel::PageReload pageReload = ClaimTriggersPanel::reloadOf(m_claim);
+    ClaimTriggersPanel::PageReload pageReload = m_editor.reloader();
     m_triggers = new ClaimTriggersPanel(TriggerPanelRules::health(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
@@ -218,7 +192,7 @@ void HealthClaimDetailSections::showClaim(const HealthClaim &claim)
         m_fieldTables[group]->setCells(fieldCells(claim, group));
     HealthClaim copy = claim;
     for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it) {
-        if (const ClaimRows *rows = listOf(copy, it.key()))
+        if (const ClaimRows *rows = m_editor.rules().listOf(copy, it.key()))
             it.value()->setRows(*rows);
     }
     m_triggers->setRows(claim.triggers);
@@ -357,131 +331,82 @@ std::optional<qint64> HealthClaimDetailSections::parseWholeNumber(const QString 
 
 // ---- writers ----
 
-HealthCurrentClaim::Write HealthClaimDetailSections::updateJob(Change change, Body body, QString refusalPrefix)
-{
-    return [change = std::move(change), body, refusalPrefix](HealthClaim current) -> QCoro::Task<Outcome> {
-        HealthClaim next = std::move(current);
-        if (const std::optional<QString> refusal = change(next))
-            co_return Outcome::notSent(*refusal);
-        Json payload = HealthClaimUpdateService::body(body, next);
-        const QString number = next.claim_no;
-        const HttpResponse response = co_await HealthClaimUpdateService::send(number, std::move(payload), body);
-        if (!HealthClaimUpdateService::isSuccess(response)) {
-            const QString text = HealthClaimUpdateService::failureText(refusalPrefix, response);
-            co_return Outcome::refused(TextException::withMessage(text).text());
-        }
-        co_return Outcome::accepted(std::move(next), response.bodyText());
-    };
-}
-
-QCoro::Task<bool> HealthClaimDetailSections::runChange(Change change, Body body, QString refusalPrefix, Report report)
+QCoro::Task<bool> HealthClaimDetailSections::reported(QCoro::Task<ClaimEditOutcome> writing, Report report)
 {
     QPointer<HealthClaimDetailSections> self(this);
-    std::shared_ptr<HealthCurrentClaim> holder = m_claim;
-    auto job = updateJob(std::move(change), body, refusalPrefix);
-    const Outcome outcome = co_await holder->write(std::move(job));
+    const ClaimEditOutcome outcome = co_await std::move(writing);
     if (!outcome.isAccepted())
         qCWarning(lcClaims).noquote() << report.logLine << outcome.message;
-    // The cards are gone: no message, no reload.
-    if (!self)
-        co_return outcome.isAccepted();
-    reportOutcome(outcome, report);
-    if (outcome.isAccepted() && report.reloadAfter && holder->canReload())
-        holder->reload();
+    // The cards are gone: no message.
+    if (self)
+        reportOutcome(outcome, report);
     co_return outcome.isAccepted();
 }
 
-void HealthClaimDetailSections::reportOutcome(const Outcome &outcome, const Report &report)
+void HealthClaimDetailSections::reportOutcome(const ClaimEditOutcome &outcome, const Report &report)
 {
     switch (outcome.kind) {
-    case Outcome::Kind::accepted:
+    case ClaimEditOutcome::Kind::accepted:
         if (!report.successText.isEmpty())
             notify(report.successText, report.successGreen);
         return;
-    case Outcome::Kind::notSent:
-        if (outcome.message == QLatin1String(kListChanged)) {
-            MessageBar::show(this, outcome.message, MessageKind::warning, kMessageDuration);
+    case ClaimEditOutcome::Kind::listChanged:
+        MessageBar::show(this, outcome.message, MessageKind::warning, kMessageDuration);
+        return;
+    case ClaimEditOutcome::Kind::noToken:
+        if (!report.noTokenText.isEmpty()) {
+            MessageBar::show(this, report.noTokenText, MessageKind::failure, kMessageDuration);
             return;
         }
         break;
-    case Outcome::Kind::refused: break;
+    case ClaimEditOutcome::Kind::refused:
+    case ClaimEditOutcome::Kind::validation:
+    case ClaimEditOutcome::Kind::badInput:
+    case ClaimEditOutcome::Kind::notSent: break;
     }
     notify(report.failurePrefix + outcome.message, false, report.failureRed);
 }
 
 QCoro::Task<bool> HealthClaimDetailSections::updateBasicField(QString key, QString text)
 {
-    Json value = toUtf8(text);
-    if (key == QLatin1String("insured_no"))
-        value = parseWholeNumber(text).value_or(0);
-    Change change = [key, value](HealthClaim &claim) -> std::optional<QString> {
-        if (!claim.setField(key, value))
-            return QStringLiteral("Exception: Unknown field ") + key;
-        return std::nullopt;
-    };
     Report report{QStringLiteral("Field updated successfully"), false, QStringLiteral("Error: "), false,
-                  QStringLiteral("Error updating basic field:"), true};
-    return runChange(std::move(change), Body::standard, QStringLiteral("Failed to update field: "), report);
+                  QStringLiteral("Error updating basic field:"), {}};
+    return reported(m_editor.editField(std::move(key), std::move(text)), report);
 }
 
 QCoro::Task<bool> HealthClaimDetailSections::updateSingleField(QString listKey, int row, int position, QString text,
                                                                Json rowAsDrawn)
 {
-    Change change = [listKey, row, position, text, rowAsDrawn](HealthClaim &claim) -> std::optional<QString> {
-        ClaimRows *rows = listOf(claim, listKey);
-        if (!rows)
-            return QStringLiteral("Exception: Invalid field name");
-        if (!rowStillThere(*rows, row, rowAsDrawn))
-            return QString::fromLatin1(kListChanged);
-        Json &cells = (*rows)[row];
-        if (!cells.is_array())
-            cells = Json::array();
-        // A short row is padded up to the cell, so the text is not lost.
-        while (static_cast<int>(cells.size()) <= position)
-            cells.push_back("");
-        cells[static_cast<std::size_t>(position)] = text.isEmpty() ? std::string("NA") : toUtf8(text);
-        return std::nullopt;
-    };
     Report report{QStringLiteral("Field updated successfully"), false, QStringLiteral("Error: "), false,
-                  QStringLiteral("Error updating HEALTH field:"), true};
-    return runChange(std::move(change), Body::standard, QStringLiteral("Failed to update field: "), report);
+                  QStringLiteral("Error updating HEALTH field:"), {}};
+    return reported(
+        m_editor.editRowCell(std::move(listKey), row, position, std::move(text), std::move(rowAsDrawn)), report);
 }
 
 QCoro::Task<bool> HealthClaimDetailSections::updateOtherConsultation(QString action, int row, QStringList texts,
                                                                      Json rowAsDrawn)
 {
-    const bool add = action == QLatin1String("add");
-    Change change = [add, row, texts, rowAsDrawn](HealthClaim &claim) -> std::optional<QString> {
-        if (add) {
-            QStringList cells;
-            for (int i = 0; i < 3; ++i)
-                cells << (texts.value(i).isEmpty() ? QStringLiteral("NA") : texts.value(i));
-            claim.other_consultation.append(RowCells::make(cells));
-            return std::nullopt;
-        }
-        if (!rowStillThere(claim.other_consultation, row, rowAsDrawn))
-            return QString::fromLatin1(kListChanged);
-        claim.other_consultation.removeAt(row);
-        return std::nullopt;
-    };
     Report report{QStringLiteral("other_consultation updated successfully"), false, QStringLiteral("Error: "), false,
-                  QStringLiteral("Error updating HEALTH field:"), true};
-    return runChange(std::move(change), Body::otherConsultation, QStringLiteral("Failed to update field: "), report);
+                  QStringLiteral("Error updating HEALTH field:"), {}};
+    const QString listKey = QStringLiteral("other_consultation");
+    if (action == QLatin1String("add")) {
+        QStringList cells;
+        for (int i = 0; i < 3; ++i)
+            cells << (texts.value(i).isEmpty() ? QStringLiteral("NA") : texts.value(i));
+        return reported(m_editor.appendRow(ClaimWrite::consultationChange, listKey, RowCells::make(cells)),
+                            report);
+    }
+    return reported(m_editor.removeRow(ClaimWrite::consultationChange, listKey, row, std::move(rowAsDrawn)),
+                        report);
 }
 
 QCoro::Task<bool> HealthClaimDetailSections::deleteHospital(int row, Json rowAsDrawn)
 {
     QPointer<HealthClaimDetailSections> self(this);
     setLoadingInvestigators(true);
-    Change change = [row, rowAsDrawn](HealthClaim &claim) -> std::optional<QString> {
-        if (!rowStillThere(claim.hospitals, row, rowAsDrawn))
-            return QString::fromLatin1(kListChanged);
-        claim.hospitals.removeAt(row);
-        return std::nullopt;
-    };
     Report report{QStringLiteral("Hospital deleted successfully!"), true, QStringLiteral("Failed to delete hospital: "),
-                  true, QStringLiteral("❌ Error deleting hospital:"), true};
-    auto running = runChange(std::move(change), Body::standard, QStringLiteral("Failed to delete hospital: "), report);
+                  true, QStringLiteral("❌ Error deleting hospital:"), {}};
+    auto running = reported(m_editor.deleteHospital(row, std::move(rowAsDrawn)), report);
     const bool accepted = co_await std::move(running);
     if (self)
         setLoadingInvestigators(false);
@@ -490,25 +415,10 @@ QCoro::Task<bool> HealthClaimDetailSections::deleteHospital(int row, Json rowAsD
 
 QCoro::Task<bool> HealthClaimDetailSections::addNewHospital(Json row)
 {
-    QPointer<HealthClaimDetailSections> self(this);
-    const std::optional<QString> token = co_await AuthService::getToken();
-    if (!token || token->isEmpty()) {
-        qCWarning(lcClaims) << "❌ No authentication token available";
-        if (self)
-            MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    Change change = [row](HealthClaim &claim) -> std::optional<QString> {
-        claim.hospitals.append(row);
-        return std::nullopt;
-    };
-    // The new row shows from the copy at once; no reload follows.
+    // The new row shows from the copy at once; the page reports it itself.
     Report report{QString(), true, QStringLiteral("Failed to add hospital: "), true,
-                  QStringLiteral("❌ Error adding hospital:"), false};
-    auto running = runChange(std::move(change), Body::addHospital, QStringLiteral("Failed to add hospital: "), report);
-    co_return co_await std::move(running);
+                  QStringLiteral("❌ Error adding hospital:"), QStringLiteral("Authentication required")};
+    return reported(m_editor.addHospital(std::move(row)), report);
 }
 
 // ---- editors ----
@@ -773,6 +683,7 @@ QCoro::Task<> HealthClaimDetailSections::showReassignDialog()
 QCoro::Task<HealthReassignInvestigatorDialog::Result>
 HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString investigator, TextPairs current)
 {
+    using Outcome = HealthCurrentClaim::Outcome;
     QPointer<HealthClaimDetailSections> self(this);
     std::shared_ptr<HealthCurrentClaim> holder = m_claim;
     const QString caseOf = m_investigators->rules().caseOf;
@@ -812,10 +723,7 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
 QCoro::Task<ClaimTriggersPanel::WriteResult> HealthClaimDetailSections::writeTriggers(QString action,
                                                                                        ClaimTriggersPanel::Change change)
 {
-    std::shared_ptr<HealthCurrentClaim> holder = m_claim;
-    Change onClaim = [change](HealthClaim &claim) { return change(claim.triggers); };
-    auto job = updateJob(std::move(onClaim), Body::standard,
-                         QStringLiteral("Failed to ") + action + QStringLiteral(" trigger: "));
-    const Outcome outcome = co_await holder->write(std::move(job));
+    auto writing = m_editor.changeTriggers(std::move(action), std::move(change));
+    const ClaimEditOutcome outcome = co_await std::move(writing);
     co_return ClaimTriggersPanel::resultOf(outcome);
 }

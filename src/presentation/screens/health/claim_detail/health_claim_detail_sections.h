@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/health_claim.h"
-#include "data/services/health_claim_update_service.h"
+#include "presentation/cubits/claims/claim_line_rules.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/claim/claim_triggers_panel.h"
 #include "presentation/widgets/claim/investigator_reassign_dialog.h"
@@ -34,12 +34,12 @@ using HealthCurrentClaim = CurrentClaim<HealthClaim>;
 class HealthClaimDetailSections : public QWidget {
     Q_OBJECT
 public:
-    using Outcome = HealthCurrentClaim::Outcome;
-    static constexpr const char *kListChanged = "The list has changed; please try again.";
+    static constexpr const char *kListChanged = ClaimEditOutcome::kListChanged;
 
     explicit HealthClaimDetailSections(std::shared_ptr<HealthCurrentClaim> claim, QWidget *parent = nullptr);
 
     const HealthClaim &claim() const { return m_claim->claim(); }
+    const HealthClaimEditor &editor() const { return m_editor; }
 
     // The shown text of a stored date: a real d/M/yyyy date as dd/MM/yyyy,
     // anything else (also an impossible date) as stored; "N/A" when empty.
@@ -94,21 +94,18 @@ Q_SIGNALS:
     void loadingInvestigatorsChanged(bool loading);
 
 private:
-    using Change = std::function<std::optional<QString>(HealthClaim &)>;
+    // How the page words one writer's outcome.
     struct Report {
         QString successText;
         bool successGreen = false;
         QString failurePrefix; // before the failure's text in the bar
         bool failureRed = false;
         QString logLine;
-        bool reloadAfter = true;
+        QString noTokenText; // red when set; else the failure's own words
     };
 
-    static HealthCurrentClaim::Write updateJob(Change change, HealthClaimUpdateService::Body body,
-                                               QString refusalPrefix);
-    QCoro::Task<bool> runChange(Change change, HealthClaimUpdateService::Body body, QString refusalPrefix,
-                                Report report);
-    void reportOutcome(const Outcome &outcome, const Report &report);
+    QCoro::Task<bool> reported(QCoro::Task<ClaimEditOutcome> writing, Report report);
+    void reportOutcome(const ClaimEditOutcome &outcome, const Report &report);
     void showClaim(const HealthClaim &claim);
     void showBusy(bool busy);
     void setLoadingInvestigators(bool loading);
@@ -116,6 +113,7 @@ private:
     QWidget *card(const QString &title, QWidget *content, QToolButton *headerAction = nullptr);
 
     std::shared_ptr<HealthCurrentClaim> m_claim;
+    HealthClaimEditor m_editor;
     QList<ClaimFieldTable *> m_fieldTables;
     QMap<QString, ProviderListSection *> m_lists;
     QToolButton *m_addHospital = nullptr;

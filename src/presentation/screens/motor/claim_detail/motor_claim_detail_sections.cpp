@@ -3,9 +3,6 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
-#include "data/services/auth_service.h"
-#include "data/services/claim_update_service.h"
-#include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/shared/claim_page_frame.h"
 #include "presentation/theme/app_theme.h"
@@ -16,24 +13,16 @@
 #include "presentation/widgets/claim/investigator_reassignment.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
-#include "presentation/widgets/forms/date_time_pickers.h"
 
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QHBoxLayout>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-using Outcome = MotorCurrentClaim::Outcome;
-using Writer = ClaimUpdateService::Writer;
-
-constexpr std::chrono::seconds kMessageDuration{4};
-const QStringList kTabFlags{QStringLiteral("insured_tab"), QStringLiteral("driver_tab"), QStringLiteral("garage_tab"),
-                            QStringLiteral("spot_tab"),    QStringLiteral("police_tab"), QStringLiteral("hospital_tab")};
 
 const QString kNotAvailable = QStringLiteral("N/A");
 
@@ -45,40 +34,12 @@ ClaimFieldCell cell(const QString &label, const QString &value, const char *key,
     return ClaimFieldCell{label, value, QString::fromLatin1(key), editable};
 }
 
-// A changed copy, or the reason nothing is sent.
-using Change = std::function<std::optional<QString>(MotorClaim &)>;
-
-// One write of the claim, built from the copy when its turn comes.
-MotorCurrentClaim::Write updateJob(Change change, Writer writer, QString refusalPrefix)
-{
-    return [change = std::move(change), writer, refusalPrefix](MotorClaim current) -> QCoro::Task<Outcome> {
-        MotorClaim next = std::move(current);
-        if (const std::optional<QString> refusal = change(next))
-            co_return Outcome::notSent(*refusal);
-        Json payload = ClaimUpdateService::body(writer, next.toMap());
-        const QString number = next.claim_no;
-        const HttpResponse response = co_await ClaimUpdateService::send(writer, number, std::move(payload));
-        qCInfo(lcClaims).noquote() << "OD claim update status:" << response.statusCode;
-        if (!ClaimUpdateService::isSuccess(response)) {
-            qCInfo(lcClaims).noquote() << "OD claim update answer:" << response.bodyExcerpt();
-            co_return Outcome::refused(
-                TextException::withMessage(ClaimUpdateService::failureText(refusalPrefix, response)).text());
-        }
-        co_return Outcome::accepted(std::move(next), response.bodyText());
-    };
-}
-
-bool isDateLabel(const QString &label)
-{
-    return label.contains(QLatin1String("Date")) || label.contains(QLatin1String("Policy Start"))
-        || label.contains(QLatin1String("Policy End"));
-}
-
 } // namespace
 
 MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentClaim> claim, QWidget *parent)
     : QWidget(parent)
     , m_claim(std::move(claim))
+    , m_editor(m_claim, ClaimLines::motor(), this)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +71,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     hospitalsLayout->addWidget(m_hospitalsPlace);
     m_hospitals = new ClaimHospitalsPanel(HospitalPanelRules::motor());
     m_hospitals->adoptAddButton(addHospital);
-    bindHospitals(m_hospitals, m_claim,
-                  updateServiceRequests<MotorClaim>(Writer::odHospitalAdd, Writer::odHospitalEdit, kTabFlags));
+    bindHospitals(m_hospitals, m_editor);
     setHospitalsPanel(m_hospitals);
     ContainerStyle::Options hospitalsCard;
     hospitalsCard.padding = QMargins(16, 16, 16, 16);
@@ -124,7 +84,7 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
         return writeTriggers(std::move(action), std::move(change));
     };
-    ClaimTriggersPanel::PageReload pageReload = ClaimTriggersPanel::reloadOf(m_claim);
+    ClaimTriggersPanel::PageReload pageReload = m_editor.reloader();
     m_triggers = new ClaimTriggersPanel(TriggerPanelRules::motor(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
@@ -283,163 +243,47 @@ QList<ClaimFieldCell> MotorClaimDetailSections::fieldCells(const MotorClaim &c, 
 
 std::optional<QStringList> MotorClaimDetailSections::dropdownOptions(const QString &label)
 {
-    const QString lower = label.toLower();
-    if (lower == QLatin1String("vehicle type"))
-        return QStringList{QStringLiteral("Private"), QStringLiteral("2 Wheeler"), QStringLiteral("Commercial")};
-    if (lower == QLatin1String("claim type"))
-        return QStringList{QStringLiteral("Half"), QStringLiteral("Full")};
-    return std::nullopt;
+    const std::optional<QString> key = fieldMapping(label);
+    const ClaimFieldSpec *field = key ? LineFieldTables::motor().byKey(*key) : nullptr;
+    if (!field || field->options.isEmpty())
+        return std::nullopt;
+    return field->options;
 }
 
 std::optional<QString> MotorClaimDetailSections::fieldMapping(const QString &label)
 {
-    static const QHash<QString, QString> keys{
-        {"claim number", "claim_no"},          {"company", "company"},
-        {"case type", "case_type"},            {"claim type", "claim_type"},
-        {"allocation date", "allocation_date"}, {"intimation date", "intimation_date"},
-        {"intimation time", "intimation_time"}, {"sub product name", "sub_product_name"},
-        {"policy number", "policy_no"},        {"policy start", "policy_start"},
-        {"policy end", "policy_end"},          {"insured name", "insured_name"},
-        {"insured address", "insured_add"},    {"insured location", "insured_loc"},
-        {"insured contact", "insured_no"},     {"insured number", "insured_no"},
-        {"vehicle make", "vehicle_make"},      {"vehicle model", "vehicle_model"},
-        {"iv reg no", "iv_reg_no"},            {"iv reg number", "iv_reg_no"},
-        {"engine number", "engine_no"},        {"chassis number", "chassis_no"},
-        {"date of loss", "date_of_loss"},      {"time of loss", "time_of_loss"},
-        {"place of loss", "place_of_loss"},    {"garage name", "garage_name"},
-        {"garage location", "garage_loc"},     {"garage contact", "garage_no"},
-        {"driver name", "driver_name"},        {"driver contact", "driver_no"},
-        {"csm name", "csm_name"},              {"csm email", "csm_email"},
-        {"csm contact", "csm_no"},             {"csm number", "csm_no"},
-        {"vehicle type", "vehicle_type"},      {"estimated loss", "estimated_loss"},
-    };
-    const auto found = keys.constFind(label.toLower());
-    if (found == keys.constEnd())
-        return std::nullopt;
-    return *found;
+    return LineFieldTables::motor().keyOf(label);
 }
 
 QString MotorClaimDetailSections::editorKind(const QString &key)
 {
-    if (key == QLatin1String("insured_no"))
-        return QStringLiteral("number");
-    if (key == QLatin1String("estimated_loss"))
-        return QStringLiteral("amount");
-    return QStringLiteral("text");
+    const ClaimFieldSpec *field = LineFieldTables::motor().byKey(key);
+    return field ? field->dialogKind() : QStringLiteral("text");
 }
 
 std::optional<Json> MotorClaimDetailSections::convertedValue(const QString &key, const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (key == QLatin1String("insured_no")) {
-        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-        bool ok = false;
-        const qint64 value = trimmed.toLongLong(&ok);
-        if (!whole.match(trimmed).hasMatch() || !ok)
-            return std::nullopt;
-        return Json(value);
-    }
-    if (key == QLatin1String("estimated_loss")) {
-        bool ok = false;
-        const double value = trimmed.toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            return std::nullopt;
-        return Json(value);
-    }
-    return Json(toUtf8(text));
+    return LineFieldTables::motor().convert(key, text);
 }
 
 // ---- editing ----
 
 QCoro::Task<> MotorClaimDetailSections::reassignField(ClaimFieldCell edited)
 {
-    QPointer<MotorClaimDetailSections> self(this);
-    if (!edited.editable)
-        co_return;
-    const QString label = edited.label;
-    if (isDateLabel(label)) {
-        const std::optional<QDate> picked =
-            co_await DateTimePickers::pickDate(this, Clock::today(), QDate(2000, 1, 1), QDate(2100, 1, 1));
-        if (!self || !picked)
-            co_return;
-        auto writing = updateFieldValue(label, picked->toString(QStringLiteral("dd/MM/yyyy")));
-        (void)co_await std::move(writing);
-        co_return;
-    }
-    if (label.contains(QLatin1String("Time"))) {
-        const QTime now = Clock::now().time();
-        const std::optional<QTime> picked = co_await DateTimePickers::pickTime(this, QTime(now.hour(), now.minute()));
-        if (!self || !picked)
-            co_return;
-        auto writing = updateFieldValue(label, picked->toString(QStringLiteral("HH:mm")));
-        (void)co_await std::move(writing);
-        co_return;
-    }
-    const QString kind = editorKind(fieldMapping(label).value_or(QString()));
-    auto onSubmit = [self, label](const QString &value) {
-        if (!self)
-            return;
-        auto writing = self->updateFieldValue(label, value);
-        QCoro::connect(std::move(writing), self.data(), [](bool) {});
-    };
-    auto opening = ReassignFieldDialog::open(this, label, edited.value, kind, std::move(onSubmit),
-                                             dropdownOptions(label));
-    co_await std::move(opening);
+    return ClaimFieldEditing::edit(this, m_editor.fields(), std::move(edited), [this](QString key, QString text) {
+        return updateField(std::move(key), std::move(text));
+    });
 }
 
-QCoro::Task<bool> MotorClaimDetailSections::updateFieldValue(QString label, QString newValue)
+QCoro::Task<bool> MotorClaimDetailSections::updateField(QString key, QString text)
 {
-    QPointer<MotorClaimDetailSections> self(this);
-    const std::optional<QString> token = co_await AuthService::getToken();
-    if (!self)
-        co_return false;
-    if (!token || token->isEmpty()) {
-        MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
-        co_return false;
-    }
-    const std::optional<QString> key = fieldMapping(label);
-    qCInfo(lcClaims).noquote() << "Motor field" << label << "->" << key.value_or(QStringLiteral("(none)"));
-    const std::optional<Json> value = key ? convertedValue(*key, newValue) : std::nullopt;
-    Change change = [key, value, label](MotorClaim &claim) -> std::optional<QString> {
-        if (!key || !value || !claim.setField(*key, *value))
-            return QStringLiteral("Exception: Cannot store ") + label;
-        return std::nullopt;
-    };
-    std::shared_ptr<MotorCurrentClaim> holder = m_claim;
-    auto job = updateJob(std::move(change), Writer::odFieldEdit, QStringLiteral("Failed to update field: "));
-    const Outcome outcome = co_await holder->write(std::move(job));
-    if (!outcome.isAccepted())
-        qCWarning(lcClaims).noquote() << "❌ Error updating field:" << outcome.message;
-    // The cards are gone: no message, no reload.
-    if (!self)
-        co_return outcome.isAccepted();
-    if (outcome.isAccepted()) {
-        if (holder->canReload()) {
-            qCInfo(lcClaims) << "🔍 Motor calling refresh callback...";
-            holder->reload();
-        }
-        MessageBar::show(this, label + QStringLiteral(" updated successfully!"), MessageKind::success,
-                         kMessageDuration);
-    } else {
-        MessageBar::show(this, QStringLiteral("Failed to update ") + label + QStringLiteral(": ") + outcome.message,
-                         MessageKind::failure, kMessageDuration);
-    }
-    co_return outcome.isAccepted();
+    return writeFieldAndReport(QPointer<QWidget>(this), m_editor, std::move(key), std::move(text));
 }
 
 QCoro::Task<ClaimTriggersPanel::WriteResult> MotorClaimDetailSections::writeTriggers(QString action,
                                                                                       ClaimTriggersPanel::Change change)
 {
-    std::shared_ptr<MotorCurrentClaim> holder = m_claim;
-    Change onClaim = [change](MotorClaim &claim) {
-        qCInfo(lcClaims).noquote() << "Motor Triggers Update - Sending request...";
-        qCInfo(lcClaims).noquote() << "Claim No:" << claim.claim_no;
-        std::optional<QString> refusal = change(claim.triggers);
-        qCInfo(lcClaims).noquote() << "Triggers count:" << claim.triggers.size();
-        return refusal;
-    };
-    auto job = updateJob(std::move(onClaim), Writer::odTriggerChange,
-                         QStringLiteral("Failed to ") + action + QStringLiteral(" trigger: "));
-    const Outcome outcome = co_await holder->write(std::move(job));
+    auto writing = m_editor.changeTriggers(std::move(action), std::move(change));
+    const ClaimEditOutcome outcome = co_await std::move(writing);
     co_return ClaimTriggersPanel::resultOf(outcome);
 }

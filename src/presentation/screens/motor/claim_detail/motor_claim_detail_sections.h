@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/od_claim.h"
+#include "presentation/cubits/claims/claim_line_rules.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/claim/claim_field_table.h"
 #include "presentation/widgets/claim/claim_triggers_panel.h"
@@ -35,6 +36,7 @@ public:
 
     const MotorClaim &claim() const { return m_claim->claim(); }
     const std::shared_ptr<MotorCurrentClaim> &currentClaim() const { return m_claim; }
+    const MotorClaimEditor &editor() const { return m_editor; }
 
     // The five groups, 0 Basic, 1 Insured Vehicle, 2 Driver, 3 Accident, 4 CSM.
     static QList<ClaimFieldCell> fieldCells(const MotorClaim &claim, int group);
@@ -54,8 +56,8 @@ public:
 
     // The field editor for one cell: date or time picker, else the dialog.
     QCoro::Task<> reassignField(ClaimFieldCell cell);
-    // Writes one field; true when the backend took it.
-    QCoro::Task<bool> updateFieldValue(QString label, QString newValue);
+    // Writes one field by its key; true when the backend took it.
+    QCoro::Task<bool> updateField(QString key, QString text);
     // The triggers' writer: the change applied to the current copy's rows.
     QCoro::Task<ClaimTriggersPanel::WriteResult> writeTriggers(QString action, ClaimTriggersPanel::Change change);
 
@@ -79,6 +81,7 @@ private:
     QWidget *fieldCard(int group, const QString &tint);
 
     std::shared_ptr<MotorCurrentClaim> m_claim;
+    MotorClaimEditor m_editor;
     QVBoxLayout *m_column = nullptr;
     QList<ClaimFieldTable *> m_fieldTables;
     ClaimTriggersPanel *m_triggers = nullptr;

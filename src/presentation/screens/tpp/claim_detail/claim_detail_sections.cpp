@@ -1,10 +1,7 @@
 #include "presentation/screens/tpp/claim_detail/claim_detail_sections.h"
 
-#include "core/exceptions/text_exception.h"
 #include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
-#include "data/services/auth_service.h"
-#include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
@@ -16,72 +13,16 @@
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/common/painted_icon.h"
-#include "presentation/widgets/forms/date_time_pickers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr std::chrono::seconds kMessageDuration{4};
-const QStringList kTabFlags{QStringLiteral("insured_tab"), QStringLiteral("driver_tab"),  QStringLiteral("garage_tab"),
-                            QStringLiteral("spot_tab"),    QStringLiteral("police_tab"),  QStringLiteral("hospital_tab"),
-                            QStringLiteral("applicant_tab"), QStringLiteral("court_tab")};
-
 const QString kNotAvailable = QStringLiteral("N/A");
-
-struct LabelKey {
-    const char *label; // lower case
-    const char *key;
-};
-
-// The line's label-to-key table; "insured number" is an older label of the
-// insured contact, "total claim amount" one no card shows.
-const LabelKey kFieldMapping[] = {
-    {"claim number", "claim_no"},
-    {"company", "company"},
-    {"case type", "case_type"},
-    {"mact number", "mact_no"},
-    {"petition", "petition"},
-    {"petition number", "petition_no"},
-    {"court location", "court_loc"},
-    {"iv reg number", "iv_reg_no"},
-    {"iv model", "iv_model"},
-    {"case allocation date", "allocation_date"},
-    {"applicant name", "applicant_name"},
-    {"applicant address", "applicant_add"},
-    {"applicant location", "applicant_loc"},
-    {"applicant contact", "applicant_no"},
-    {"insured name", "insured_name"},
-    {"insured address", "insured_add"},
-    {"insured location", "insured_loc"},
-    {"insured contact", "insured_no"},
-    {"insured number", "insured_no"},
-    {"insured value", "insured_value"},
-    {"driver name", "driver_name"},
-    {"driver address", "driver_add"},
-    {"driver location", "driver_loc"},
-    {"dl number", "dl_no"},
-    {"driver contact", "driver_no"},
-    {"driver dob", "driver_dob"},
-    {"police station", "police_station"},
-    {"police station location", "police_station_loc"},
-    {"fir number", "fir_no"},
-    {"fir date", "fir_date"},
-    {"accident date", "accident_date"},
-    {"delay (days)", "delay"},
-    {"charge sheet status", "cs_status"},
-    {"charge sheet number", "cs_number"},
-    {"accused name", "accused_name"},
-    {"csm name", "csm_name"},
-    {"csm email", "csm_email"},
-    {"csm number", "csm_no"},
-    {"total claim amount", "total_claim_amount"},
-};
 
 ClaimFieldCell cellOf(const char *label, const QString &value, bool editable = true)
 {
@@ -96,21 +37,12 @@ ClaimFieldCell dateCell(const char *label, const QString &stored)
 
 QString number(qint64 value) { return QString::number(value); }
 
-// What a refused field edit says, by status.
-QString fieldEditFailure(const HttpResponse &response)
-{
-    switch (response.statusCode) {
-    case 400: return QStringLiteral("Bad request: ") + response.bodyText();
-    case 404: return QStringLiteral("MACT form not found in backend. Form needs to be uploaded first.");
-    case 500: return QStringLiteral("Server error: ") + response.bodyText();
-    default: return ClaimUpdateService::failureText(QStringLiteral("Failed to update field: "), response);
-    }
-}
 } // namespace
 
 ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim, QWidget *parent)
     : QWidget(parent)
     , m_claim(std::move(claim))
+    , m_editor(m_claim, ClaimLines::tpp(), this)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -140,8 +72,7 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
     column->addWidget(card(QStringLiteral("Hospital Information"), m_hospitalsPlace, m_addHospital));
     m_hospitals = new ClaimHospitalsPanel(HospitalPanelRules::tpp());
     m_hospitals->adoptAddButton(m_addHospital);
-    bindHospitals(m_hospitals, m_claim,
-                  updateServiceRequests<TPPClaim>(Writer::mactHospitalAdd, Writer::mactHospitalEdit, kTabFlags));
+    bindHospitals(m_hospitals, m_editor);
     setHospitalsSection(m_hospitals);
 
     addPanel(insured);
@@ -151,7 +82,7 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
         return writeTriggers(std::move(action), std::move(change));
     };
-    ClaimTriggersPanel::PageReload pageReload = ClaimTriggersPanel::reloadOf(m_claim);
+    ClaimTriggersPanel::PageReload pageReload = m_editor.reloader();
     m_triggers = new ClaimTriggersPanel(TriggerPanelRules::tpp(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
@@ -282,177 +213,52 @@ QString ClaimDetailSections::formatDate(const QString &text)
     return date ? date->toString(QStringLiteral("dd/MM/yyyy")) : text;
 }
 
-Json ClaimDetailSections::fieldValue(const QString &key, const QString &text)
-{
-    static const QStringList wholeNumbers{QStringLiteral("applicant_no"), QStringLiteral("insured_no"),
-                                          QStringLiteral("driver_no"), QStringLiteral("delay"),
-                                          QStringLiteral("case_progress")};
-    if (key == QLatin1String("petition"))
-        return text.toLower() == QLatin1String("yes");
-    if (wholeNumbers.contains(key)) {
-        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-        const QString trimmed = text.trimmed();
-        bool ok = false;
-        const qint64 value = whole.match(trimmed).hasMatch() ? trimmed.toLongLong(&ok) : 0;
-        return ok ? value : qint64(0);
-    }
-    if (key == QLatin1String("total_claim_amount")) {
-        bool ok = false;
-        const double value = text.trimmed().toDouble(&ok);
-        return ok ? value : 0.0;
-    }
-    return toUtf8(text);
-}
-
 bool ClaimDetailSections::picksDate(const QString &label)
 {
-    return label.contains(QLatin1String("Date")) || label.contains(QLatin1String("DOB"));
+    const std::optional<QString> key = fieldMapping(label);
+    const ClaimFieldSpec *field = key ? LineFieldTables::tpp().byKey(*key) : nullptr;
+    return field && field->editor == FieldEditor::datePicker;
 }
 
 QString ClaimDetailSections::fieldKind(const QString &label)
 {
-    if (picksDate(label))
-        return QStringLiteral("date");
-    // The contacts are whole numbers on the record: typed text that is not
-    // one is refused in the dialog, never stored as 0.
-    static const QStringList numbers{QStringLiteral("Delay (days)"), QStringLiteral("Applicant Contact"),
-                                     QStringLiteral("Insured Contact"), QStringLiteral("Driver Contact")};
-    return numbers.contains(label) ? QStringLiteral("number") : QStringLiteral("text");
+    const std::optional<QString> key = fieldMapping(label);
+    const ClaimFieldSpec *field = key ? LineFieldTables::tpp().byKey(*key) : nullptr;
+    return field ? field->dialogKind() : QStringLiteral("text");
 }
 
 std::optional<QStringList> ClaimDetailSections::dropdownOptions(const QString &label)
 {
-    const QString lower = label.toLower();
-    if (lower == QLatin1String("petition"))
-        return QStringList{QStringLiteral("Yes"), QStringLiteral("No")};
-    if (lower == QLatin1String("charge sheet status"))
-        return QStringList{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Not Required")};
-    if (lower == QLatin1String("iv model"))
-        return QStringList{QStringLiteral("Private"), QStringLiteral("2 Wheeler"), QStringLiteral("Commercial")};
-    return std::nullopt;
+    const std::optional<QString> key = fieldMapping(label);
+    const ClaimFieldSpec *field = key ? LineFieldTables::tpp().byKey(*key) : nullptr;
+    if (!field || field->options.isEmpty())
+        return std::nullopt;
+    return field->options;
 }
 
 std::optional<QString> ClaimDetailSections::fieldMapping(const QString &label)
 {
-    const QString lower = label.toLower();
-    for (const LabelKey &entry : kFieldMapping) {
-        if (lower == QLatin1String(entry.label))
-            return QString::fromLatin1(entry.key);
-    }
-    return std::nullopt;
+    return LineFieldTables::tpp().keyOf(label);
 }
 
-// ---- editors ----
+// ---- editors and writers ----
 
 QCoro::Task<> ClaimDetailSections::reassignField(ClaimFieldCell cell)
 {
-    QPointer<ClaimDetailSections> self(this);
-    if (!cell.editable)
-        co_return;
-    if (picksDate(cell.label)) {
-        const std::optional<QDate> picked =
-            co_await DateTimePickers::pickDate(this, Clock::today(), QDate(2000, 1, 1), QDate(2100, 1, 1));
-        if (!self || !picked)
-            co_return;
-        auto writing = updateFieldValue(cell.label, picked->toString(QStringLiteral("dd/MM/yyyy")));
-        (void)co_await std::move(writing);
-        co_return;
-    }
-    const QString label = cell.label;
-    std::function<void(const QString &)> onSubmit = [self, label](const QString &value) {
-        if (!self)
-            return;
-        auto writing = self->updateFieldValue(label, value);
-        QCoro::connect(std::move(writing), self.data(), [](bool) {});
-    };
-    auto dialog = ReassignFieldDialog::open(this, cell.label, cell.value, fieldKind(cell.label), std::move(onSubmit),
-                                            dropdownOptions(cell.label));
-    co_await std::move(dialog);
+    return ClaimFieldEditing::edit(this, m_editor.fields(), std::move(cell), [this](QString key, QString text) {
+        return updateField(std::move(key), std::move(text));
+    });
 }
 
-// ---- writers ----
-
-TPPCurrentClaim::Write ClaimDetailSections::writeJob(Change change, Writer writer,
-                                                     std::function<QString(const HttpResponse &)> failure)
+QCoro::Task<bool> ClaimDetailSections::updateField(QString key, QString text)
 {
-    return [change = std::move(change), writer, failure = std::move(failure)](TPPClaim current)
-               -> QCoro::Task<Outcome> {
-        TPPClaim next = std::move(current);
-        std::optional<QString> refusal;
-        try {
-            refusal = change(next);
-        } catch (const std::exception &error) {
-            refusal = errorText(error);
-        }
-        if (refusal)
-            co_return Outcome::notSent(*refusal);
-        Json payload = ClaimUpdateService::body(writer, next.toMap());
-        const QString number = next.claim_no;
-        const HttpResponse response = co_await ClaimUpdateService::send(writer, number, std::move(payload));
-        if (!ClaimUpdateService::isSuccess(writer, response)) {
-            Outcome refused = Outcome::refused(TextException::withMessage(failure(response)).text());
-            refused.detail = QString::number(response.statusCode) + QLatin1Char(' ') + response.bodyText();
-            co_return refused;
-        }
-        co_return Outcome::accepted(std::move(next), response.bodyText());
-    };
-}
-
-QCoro::Task<bool> ClaimDetailSections::updateFieldValue(QString label, QString newValue)
-{
-    QPointer<ClaimDetailSections> self(this);
-    std::shared_ptr<TPPCurrentClaim> holder = m_claim;
-    qCInfo(lcClaims).noquote() << "🔍 ===== TPP REASSIGN DEBUG START =====" << label;
-    const std::optional<QString> token = co_await AuthService::getToken();
-    if (!token || token->isEmpty()) {
-        qCWarning(lcClaims) << "❌ No authentication token available";
-        if (self)
-            MessageBar::show(this, QStringLiteral("Authentication required"), MessageKind::failure, kMessageDuration);
-        co_return false;
-    }
-    const std::optional<QString> key = fieldMapping(label);
-    if (!key) {
-        qCWarning(lcClaims).noquote() << "❌ No field for label" << label;
-        co_return false;
-    }
-    const Json value = fieldValue(*key, newValue);
-    Change change = [key = *key, value](TPPClaim &claim) -> std::optional<QString> {
-        if (!claim.setField(key, value))
-            return QStringLiteral("Exception: Unknown field ") + key;
-        return std::nullopt;
-    };
-    auto job = writeJob(std::move(change), Writer::mactFieldEdit, &fieldEditFailure);
-    const Outcome outcome = co_await holder->write(std::move(job));
-    if (!outcome.isAccepted()) {
-        qCWarning(lcClaims).noquote() << "❌ Field update failed:" << label << outcome.message;
-        if (self)
-            MessageBar::show(this, QStringLiteral("Failed to update ") + label + QStringLiteral(": ") + outcome.message,
-                             MessageKind::failure, kMessageDuration);
-        co_return false;
-    }
-    // The saved value shows at once; the green bar waits for the reload.
-    if (holder->canReload()) {
-        auto reloading = holder->reloadAndWait();
-        (void)co_await std::move(reloading);
-    }
-    qCInfo(lcClaims).noquote() << "🔍 ===== TPP REASSIGN DEBUG END =====";
-    if (self)
-        MessageBar::show(this, label + QStringLiteral(" updated successfully!"), MessageKind::success,
-                         kMessageDuration);
-    co_return true;
+    return writeFieldAndReport(QPointer<QWidget>(this), m_editor, std::move(key), std::move(text));
 }
 
 QCoro::Task<ClaimTriggersPanel::WriteResult> ClaimDetailSections::writeTriggers(QString action,
                                                                                 ClaimTriggersPanel::Change change)
 {
-    std::shared_ptr<TPPCurrentClaim> holder = m_claim;
-    Change onClaim = [change](TPPClaim &claim) { return change(claim.triggers); };
-    const QString prefix = QStringLiteral("Failed to ") + action + QStringLiteral(" trigger: ");
-    auto failure = [prefix](const HttpResponse &response) {
-        return ClaimUpdateService::failureText(prefix, response);
-    };
-    auto job = writeJob(std::move(onClaim), Writer::mactTriggerChange, failure);
-    const Outcome outcome = co_await holder->write(std::move(job));
+    auto writing = m_editor.changeTriggers(std::move(action), std::move(change));
+    const ClaimEditOutcome outcome = co_await std::move(writing);
     co_return ClaimTriggersPanel::resultOf(outcome);
 }
-

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/mact_claim.h"
-#include "data/services/claim_update_service.h"
+#include "presentation/cubits/claims/claim_line_rules.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/claim/claim_field_table.h"
 #include "presentation/widgets/claim/claim_triggers_panel.h"
@@ -36,17 +36,13 @@ using TPPCurrentClaim = CurrentClaim<TPPClaim>;
 class ClaimDetailSections : public QWidget {
     Q_OBJECT
 public:
-    using Outcome = TPPCurrentClaim::Outcome;
-    using Writer = ClaimUpdateService::Writer;
-    // Applies a change to the copy; a text means nothing is sent.
-    using Change = std::function<std::optional<QString>(TPPClaim &claim)>;
-
     enum Panel { basic, csm, applicant, insured, driver, police, panelCount };
 
     explicit ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim, QWidget *parent = nullptr);
 
     const TPPClaim &claim() const { return m_claim->claim(); }
     const std::shared_ptr<TPPCurrentClaim> &currentClaim() const { return m_claim; }
+    const TPPClaimEditor &editor() const { return m_editor; }
 
     // ---- the field table of the line ----
     static QString panelTitle(Panel panel);
@@ -54,11 +50,6 @@ public:
     // A stored date as shown: a real day as "dd/MM/yyyy", "N/A" for none,
     // anything else (31/02/2024 too) as stored.
     static QString formatDate(const QString &text);
-    // An edited field's text as the body and the record hold it: a yes/no
-    // for `petition`, whole numbers for the contacts, delay and progress, a
-    // decimal for the claim amount, text for every other key. Unreadable
-    // numbers become 0; the editors refuse them before this is reached.
-    static Json fieldValue(const QString &key, const QString &text);
     // Red for "Not Confirmed", dark amber for a missing value, else near black.
     static QColor valueColor(const QString &value);
     // The editor's kind: "date", "number" or "text".
@@ -70,8 +61,8 @@ public:
     static bool picksDate(const QString &label);
 
     // ---- the writers; each completes with true when the backend took it ----
-    // One field by its label, converted by its key.
-    QCoro::Task<bool> updateFieldValue(QString label, QString newValue);
+    // One field by its key, converted by the line's field table.
+    QCoro::Task<bool> updateField(QString key, QString text);
     // The triggers card's writer: the change applied to the copy's rows.
     QCoro::Task<ClaimTriggersPanel::WriteResult> writeTriggers(QString action, ClaimTriggersPanel::Change change);
 
@@ -96,14 +87,11 @@ Q_SIGNALS:
     void addHospitalRequested();
 
 private:
-    // Builds and sends one write from the copy when its turn comes; a refusal
-    // carries the text `failure` makes of the answer.
-    static TPPCurrentClaim::Write writeJob(Change change, Writer writer,
-                                           std::function<QString(const HttpResponse &)> failure);
     void showClaim(const TPPClaim &claim);
     QWidget *card(const QString &title, QWidget *content, QToolButton *headerAction = nullptr);
 
     std::shared_ptr<TPPCurrentClaim> m_claim;
+    TPPClaimEditor m_editor;
     QList<ClaimFieldTable *> m_fieldTables;
     QToolButton *m_addHospital = nullptr;
     ClaimHospitalsPanel *m_hospitals = nullptr;
