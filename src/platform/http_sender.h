@@ -99,8 +99,10 @@ public:
     static constexpr std::chrono::seconds kTransferSilence{60};
     // A clock scaled down for a test never cuts a default deadline below this.
     static constexpr std::chrono::milliseconds kShortestDeadline{500};
-    // How much of an answer is read per turn of the event loop.
-    static constexpr qint64 kSinkReadBuffer = 256 * 1024;
+    // How much of an answer is read per turn of the event loop. Small
+    // pieces keep each turn short: larger blocks are mapped and unmapped one
+    // by one by some allocators, which costs a busy machine much more.
+    static constexpr qint64 kSinkReadBuffer = 64 * 1024;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
 
