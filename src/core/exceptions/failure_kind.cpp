@@ -1,10 +1,29 @@
 #include "core/exceptions/failure_kind.h"
 
+#include <string_view>
+
+namespace {
+// An error raised outside our own code carries no kind; the words its
+// library puts first are all there is to go by.
+FailureKind kindOfForeignText(const char *text)
+{
+    const std::string_view words(text ? text : "");
+    if (words.find("TimeoutException") != std::string_view::npos)
+        return FailureKind::TimeOut;
+    if (words.find("SocketException") != std::string_view::npos
+        || words.find("ConnectionException") != std::string_view::npos)
+        return FailureKind::NoConnection;
+    return FailureKind::Other;
+}
+} // namespace
+
 FailureKind failureKindOf(const std::exception &error)
 {
-    if (const auto *failure = dynamic_cast<const Failure *>(&error))
-        return failure->failureKind();
-    return FailureKind::Other;
+    if (const auto *failure = dynamic_cast<const Failure *>(&error)) {
+        if (failure->failureKind() != FailureKind::Other)
+            return failure->failureKind();
+    }
+    return kindOfForeignText(error.what());
 }
 
 FailureKind failureKindOf(const std::exception_ptr &error)

@@ -42,7 +42,8 @@ private:
     int m_status;
 };
 
-// The kind of any error: Other for one that carries none.
+// The kind of any error. One that carries none (raised outside our own
+// code) is known by the words its library puts in its text; else Other.
 FailureKind failureKindOf(const std::exception &error);
 FailureKind failureKindOf(const std::exception_ptr &error);
 
