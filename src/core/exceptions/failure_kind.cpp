@@ -19,11 +19,23 @@ FailureKind kindOfForeignText(const char *text)
 
 FailureKind failureKindOf(const std::exception &error)
 {
-    if (const auto *failure = dynamic_cast<const Failure *>(&error)) {
-        if (failure->failureKind() != FailureKind::Other)
-            return failure->failureKind();
+    if (const auto *failure = dynamic_cast<const Failure *>(&error))
+        return failure->failureKind();
+    return FailureKind::Other;
+}
+
+FailureKind failureKindOrWordsOf(const std::exception_ptr &error)
+{
+    const FailureKind kind = failureKindOf(error);
+    if (kind != FailureKind::Other || !error)
+        return kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return kindOfForeignText(e.what());
+    } catch (...) {
+        return FailureKind::Other;
     }
-    return kindOfForeignText(error.what());
 }
 
 FailureKind failureKindOf(const std::exception_ptr &error)
