@@ -10,27 +10,26 @@ MotorClaimDetailSections::MotorClaimDetailSections(std::shared_ptr<MotorCurrentC
 
 const LineSectionsLook &MotorClaimDetailSections::lineLook()
 {
-    static const LineSectionsLook look = [] {
-        LineSectionsLook line;
-        line.fields = &LineFieldTables::motor();
-        line.cardOrder = {0, 4, 1, 2, 3, LineSectionsLook::kHospitalsCard};
-        line.cardTitles = {QStringLiteral("Basic Information"), QStringLiteral("Insured Vehicle Details"),
-                           QStringLiteral("Driver Details"), QStringLiteral("Accident Details"),
-                           QStringLiteral("CSM Information")};
-        line.cardColors = {QColor(QStringLiteral("#F3F8FF")), QColor(QStringLiteral("#F1FAF5")),
-                           QColor(QStringLiteral("#FFF8EE")), QColor(QStringLiteral("#FFF3F3")),
-                           QColor(QStringLiteral("#F6F3FF"))};
-        line.hospitalsColor = QColor(QStringLiteral("#F2FBFB"));
-        line.triggersColor = QColor(QStringLiteral("#FFF6EC"));
-        line.missingColor = QColor(QStringLiteral("#F57C00"));
-        line.twelveHourKeys = {QStringLiteral("intimation_time")};
+    static const LineSectionsLook look{
+        .fields = &LineFieldTables::motor(),
+        .cardOrder = {0, 4, 1, 2, 3, LineSectionsLook::kHospitalsCard},
+        .cardTitles = {QStringLiteral("Basic Information"), QStringLiteral("Insured Vehicle Details"),
+                       QStringLiteral("Driver Details"), QStringLiteral("Accident Details"),
+                       QStringLiteral("CSM Information")},
+        .cardColors = {QColor(QStringLiteral("#F3F8FF")), QColor(QStringLiteral("#F1FAF5")),
+                       QColor(QStringLiteral("#FFF8EE")), QColor(QStringLiteral("#FFF3F3")),
+                       QColor(QStringLiteral("#F6F3FF"))},
+        .hospitalsColor = QColor(QStringLiteral("#F2FBFB")),
+        .triggersColor = QColor(QStringLiteral("#FFF6EC")),
+        .missingColor = QColor(QStringLiteral("#F57C00")),
+        .blankDate = QString(),
+        .twelveHourKeys = {QStringLiteral("intimation_time")},
         // Appointments saved elsewhere arrive with a reload: the table starts afresh.
-        line.appointmentsFollowReload = true;
-        line.hospitals = &HospitalPanelRules::motor();
-        line.triggers = &TriggerPanelRules::motor();
-        line.investigators = &InvestigatorPanelRules::motor();
-        return line;
-    }();
+        .appointmentsFollowReload = true,
+        .hospitals = &HospitalPanelRules::motor(),
+        .triggers = &TriggerPanelRules::motor(),
+        .investigators = &InvestigatorPanelRules::motor(),
+    };
     return look;
 }
 

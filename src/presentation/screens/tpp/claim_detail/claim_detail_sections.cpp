@@ -11,22 +11,22 @@ ClaimDetailSections::ClaimDetailSections(std::shared_ptr<TPPCurrentClaim> claim,
 
 const LineSectionsLook &ClaimDetailSections::lineLook()
 {
-    static const LineSectionsLook look = [] {
-        LineSectionsLook line;
-        line.fields = &LineFieldTables::tpp();
-        line.cardOrder = {basic, csm, applicant, LineSectionsLook::kHospitalsCard, insured, driver, police};
-        line.cardTitles = {QStringLiteral("Basic Information"),     QStringLiteral("CSM Information"),
-                           QStringLiteral("Applicant Information"), QStringLiteral("Insured Information"),
-                           QStringLiteral("Driver Information"),    QStringLiteral("Police and Case Details")};
-        line.cardColors = QList<QColor>(panelCount, AppColors::paleTeal());
-        line.hospitalsColor = AppColors::paleTeal();
-        line.triggersColor = QColor::fromRgba(0xFFFFF3E0);
-        line.missingColor = QColor::fromRgba(0xFFB16A00);
-        line.blankDate = QStringLiteral("N/A");
-        line.hospitals = &HospitalPanelRules::tpp();
-        line.triggers = &TriggerPanelRules::tpp();
-        line.investigators = &InvestigatorPanelRules::tpp();
-        return line;
-    }();
+    static const LineSectionsLook look{
+        .fields = &LineFieldTables::tpp(),
+        .cardOrder = {basic, csm, applicant, LineSectionsLook::kHospitalsCard, insured, driver, police},
+        .cardTitles = {QStringLiteral("Basic Information"), QStringLiteral("CSM Information"),
+                       QStringLiteral("Applicant Information"), QStringLiteral("Insured Information"),
+                       QStringLiteral("Driver Information"), QStringLiteral("Police and Case Details")},
+        .cardColors = QList<QColor>(panelCount, AppColors::paleTeal()),
+        .hospitalsColor = AppColors::paleTeal(),
+        .triggersColor = QColor::fromRgba(0xFFFFF3E0),
+        .missingColor = QColor::fromRgba(0xFFB16A00),
+        .blankDate = QStringLiteral("N/A"),
+        .twelveHourKeys = {},
+        .appointmentsFollowReload = false,
+        .hospitals = &HospitalPanelRules::tpp(),
+        .triggers = &TriggerPanelRules::tpp(),
+        .investigators = &InvestigatorPanelRules::tpp(),
+    };
     return look;
 }
