@@ -192,31 +192,6 @@ private Q_SLOTS:
         RealTimeAppointmentNotificationService::resetInstanceForTesting();
     }
 
-    // Each line's closed cases and a closed claim's page.
-    void closedScreens_data()
-    {
-        QTest::addColumn<QString>("closed");
-        QTest::newRow("health") << "/health_closed_cases";
-        QTest::newRow("motor") << "/motor_closed_cases";
-        QTest::newRow("tpp") << "/tpp_closed_cases";
-    }
-    void closedScreens()
-    {
-        QFETCH(QString, closed);
-        auto *closedCases = qobject_cast<ClosedCasesScreen *>(nav().pushNamed(closed));
-        QVERIFY(closedCases);
-        QTRY_VERIFY(closedCases->dataSource()->rowCount() > 0);
-        settle();
-        check(closed);
-        closedCases->openDetails(0);
-        QTRY_VERIFY(nav().currentScreen() != closedCases);
-        settle();
-        check(closed + QStringLiteral(" claim page"));
-        nav().pop();
-        QTRY_COMPARE(nav().currentScreen(), static_cast<QWidget *>(closedCases));
-        nav().pop();
-    }
-
     // Each line: its home, an open claim's page and the intake form.
     void lineScreens_data()
     {
@@ -251,6 +226,31 @@ private Q_SLOTS:
         check(home + QStringLiteral(" intake form"));
         nav().pop();
         QTRY_COMPARE(nav().currentScreen(), shown);
+    }
+
+    // Each line's closed cases and a closed claim's page.
+    void closedScreens_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::newRow("health") << "/health_closed_cases";
+        QTest::newRow("motor") << "/motor_closed_cases";
+        QTest::newRow("tpp") << "/tpp_closed_cases";
+    }
+    void closedScreens()
+    {
+        QFETCH(QString, closed);
+        auto *closedCases = qobject_cast<ClosedCasesScreen *>(nav().pushNamed(closed));
+        QVERIFY(closedCases);
+        QTRY_VERIFY(closedCases->dataSource()->rowCount() > 0);
+        settle();
+        check(closed);
+        closedCases->openDetails(0);
+        QTRY_VERIFY(nav().currentScreen() != closedCases);
+        settle();
+        check(closed + QStringLiteral(" claim page"));
+        nav().pop();
+        QTRY_COMPARE(nav().currentScreen(), static_cast<QWidget *>(closedCases));
+        nav().pop();
     }
 
     void teamAndSettings()

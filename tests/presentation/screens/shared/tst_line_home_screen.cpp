@@ -214,6 +214,11 @@ private Q_SLOTS:
         QCOMPARE(detail->openedClaim().claim_no, QStringLiteral("H1"));
         QVERIFY(!Navigator::isTopmost(home));
 
+        // The claim page is built, polished and painted on this thread; under
+        // the sanitizers on a busy machine that outlasts the shortest deadline
+        // a scaled clock gives (0.5 s), and the reload's answer, back in time,
+        // would lose to its own overdue deadline. The reload gets a real one.
+        Clock::setIntervalScaleForTesting(1.0);
         m_backend->onJson("GET", "/api/fetch-open-health", 200, claimsJson({"H9"}));
         QCoro::connect(store().loadHealthClaims(), this, [] {});
         QTRY_COMPARE(m_backend->requestsTo("GET", "/api/fetch-open-health").size(), 2);
