@@ -45,6 +45,11 @@ private:
 // The kind of any error: Other for one that carries none.
 FailureKind failureKindOf(const std::exception &error);
 FailureKind failureKindOf(const std::exception_ptr &error);
+// For the state holders that map any error a user may meet: one that carries
+// no kind (raised outside our own code) is known by the words its library
+// puts in its text ("TimeoutException", "SocketException",
+// "ConnectionException").
+FailureKind failureKindOrWordsOf(const std::exception_ptr &error);
 
 // No connection or a missed deadline: what users are told as a lost line.
 inline bool isConnectionKind(FailureKind kind)

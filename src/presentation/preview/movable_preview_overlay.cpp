@@ -12,21 +12,16 @@
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/preview/pdf_page_scroll_head.h"
 #include "presentation/preview/pdf_viewer_controller.h"
-#include "presentation/preview/video_frame_view.h"
+#include "presentation/preview/preview_views.h"
 
-#include <QAudioOutput>
-#include <QBuffer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,12 +74,6 @@ QString writeWholeFile(const QString &path, const QByteArray &bytes)
     if (file.write(bytes) != bytes.size() || !file.flush())
         return TextException::withMessage(QStringLiteral("Cannot write temporary copy: ") + file.errorString()).text();
     return {};
-}
-
-bool isStartedStatus(QMediaPlayer::MediaStatus status)
-{
-    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
-        || status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia;
 }
 
 } // namespace
@@ -217,6 +206,18 @@ void MovablePreviewOverlay::reportNoMediaBackEnd(const QString &kind)
                      MessageKind::warning, kNoBackEndDuration);
 }
 
+PreviewViews::Player *MovablePreviewOverlay::createPlayer(bool video, const QString &problemPrefix)
+{
+    QString problem;
+    PreviewViews::Factory *factory = PreviewViews::factory(&problem);
+    if (!factory) {
+        m_playerProblem = problemPrefix + problem;
+        redraw();
+        return nullptr;
+    }
+    return video ? factory->createVideoPlayer(this) : factory->createAudioPlayer(this);
+}
+
 bool MovablePreviewOverlay::refuseWithoutPipeline(const QString &problemPrefix)
 {
     // A player built without these elements crashes as soon as it links its
@@ -236,19 +237,21 @@ QCoro::Task<> MovablePreviewOverlay::initializeAudioPlayer()
     try {
         if (refuseWithoutPipeline(QStringLiteral("This recording cannot be played: ")))
             co_return;
-        auto *player = new QMediaPlayer(this);
-        m_audioOutput = new QAudioOutput(this);
-        player->setAudioOutput(m_audioOutput);
+        PreviewViews::Player *player = createPlayer(false, QStringLiteral("This recording cannot be played: "));
+        if (!player)
+            co_return;
         m_audioPlayer = player;
-        connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-            m_isPlaying = state == QMediaPlayer::PlayingState;
+        PreviewViews::Player::Callbacks callbacks;
+        callbacks.playingChanged = [this](bool playing) {
+            m_isPlaying = playing;
             redraw();
-        });
-        connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+        };
+        callbacks.failed = [this](const QString &text) {
             qCWarning(lcUi).noquote() << "Error initializing audio player: " + text;
             m_playerProblem = QStringLiteral("This recording cannot be played: ") + text;
             redraw();
-        });
+        };
+        player->setCallbacks(std::move(callbacks));
         redraw();
         if (!player->isAvailable()) {
             qCWarning(lcUi).noquote() << "Error initializing audio player: no media back end";
@@ -278,28 +281,30 @@ QCoro::Task<> MovablePreviewOverlay::initializeVideoPlayer()
         const QString path = co_await writeTemporaryCopy();
         if (!self || m_disposed)
             co_return;
-        auto *player = new QMediaPlayer(this);
-        m_videoAudioOutput = new QAudioOutput(this);
-        player->setAudioOutput(m_videoAudioOutput);
-        m_videoView = new VideoFrameView(this);
+        PreviewViews::Player *player = createPlayer(true, QStringLiteral("This video cannot be played: "));
+        if (!player)
+            co_return;
+        m_videoView = player->pictureView();
+        m_videoView->setParent(this);
         m_videoView->hide();
-        player->setVideoSink(m_videoView->videoSink());
-        connect(m_videoView, &VideoFrameView::aspectRatioChanged, this, &MovablePreviewOverlay::updateVideoGeometry);
         m_videoPlayer = player;
-        connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (!m_videoStarted && isStartedStatus(status))
+        PreviewViews::Player::Callbacks callbacks;
+        callbacks.aspectRatioChanged = [this] { updateVideoGeometry(); };
+        callbacks.statusChanged = [this](bool started) {
+            if (!m_videoStarted && started)
                 m_videoStarted = true;
             redraw();
-        });
-        connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-            m_isPlaying = state == QMediaPlayer::PlayingState;
+        };
+        callbacks.playingChanged = [this](bool playing) {
+            m_isPlaying = playing;
             redraw();
-        });
-        connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+        };
+        callbacks.failed = [this](const QString &text) {
             qCWarning(lcUi).noquote() << "Error initializing video player: " + text;
             m_playerProblem = QStringLiteral("This video cannot be played: ") + text;
             redraw();
-        });
+        };
+        player->setCallbacks(std::move(callbacks));
         if (!player->isAvailable()) {
             qCWarning(lcUi).noquote() << "Error initializing video player: no media back end";
             // The window keeps its progress indicator: the player never starts.
@@ -324,16 +329,13 @@ void MovablePreviewOverlay::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    for (QMediaPlayer *player : {m_audioPlayer.data(), m_videoPlayer.data()}) {
+    // A player stops and lets its file go when deleted; the picture view goes later with the window.
+    for (PreviewViews::Player *player : {m_audioPlayer.data(), m_videoPlayer.data()}) {
         if (!player)
             continue;
-        player->stop();
-        player->setSource(QUrl());
-        player->disconnect(this);
+        player->setCallbacks({});
         delete player;
     }
-    delete m_audioOutput;
-    delete m_videoAudioOutput;
 
     // The copy goes with the window.
     m_temporaryFolder.reset();
@@ -395,7 +397,7 @@ void MovablePreviewOverlay::togglePlayPause()
         else
             m_audioPlayer->play();
     } else if (m_previewType == PreviewType::video && m_videoPlayer && m_videoStarted) {
-        if (m_videoPlayer->playbackState() == QMediaPlayer::PlayingState)
+        if (m_videoPlayer->isPlaying())
             m_videoPlayer->pause();
         else
             m_videoPlayer->play();
@@ -523,26 +525,19 @@ QWidget *MovablePreviewOverlay::buildZoomBar(bool zoomOutEnabled, bool zoomInEna
 
 QWidget *MovablePreviewOverlay::buildPdfViewer()
 {
+    if (!m_pdfView) {
+        QString problem;
+        if (!m_pdfController->open(*m_fileBytes, m_fileName, &problem))
+            return centredText(problem);
+        m_pdfView = m_pdfController->view();
+        // Clicks on the document belong to the viewer, not to dragging the window.
+        m_pdfView->viewport()->setAttribute(Qt::WA_NoMousePropagation);
+    }
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildZoomBar(true, true));
-
-    if (!m_pdfView) {
-        m_pdfBuffer = new QBuffer(this);
-        m_pdfBuffer->setData(*m_fileBytes);
-        m_pdfBuffer->open(QIODevice::ReadOnly);
-        m_pdfDocument = new QPdfDocument(this);
-        m_pdfView = new QPdfView;
-        m_pdfView->setAccessibleName(m_fileName);
-        m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-        m_pdfView->setDocument(m_pdfDocument);
-        // Clicks on the document belong to the viewer, not to dragging the window.
-        m_pdfView->viewport()->setAttribute(Qt::WA_NoMousePropagation);
-        m_pdfController->attach(m_pdfView);
-        m_pdfDocument->load(m_pdfBuffer);
-    }
     m_pdfView->installEventFilter(this);
     layout->addWidget(m_pdfView, 1);
     return column;
@@ -621,7 +616,7 @@ void MovablePreviewOverlay::updateVideoGeometry()
     if (!m_videoArea || !m_videoView)
         return;
     const QSize area = m_videoArea->size();
-    const qreal aspect = m_videoView->aspectRatio();
+    const qreal aspect = m_videoPlayer ? m_videoPlayer->aspectRatio() : 1.0;
     qreal w = area.width();
     qreal h = aspect > 0 ? w / aspect : area.height();
     if (h > area.height()) {
@@ -662,7 +657,7 @@ void MovablePreviewOverlay::updateDynamicParts()
 
     if (m_playButton) {
         const bool playing = m_previewType == PreviewType::video
-            ? (m_videoPlayer && m_videoPlayer->playbackState() == QMediaPlayer::PlayingState)
+            ? (m_videoPlayer && m_videoPlayer->isPlaying())
             : m_isPlaying;
         const QColor colour = AppColors::accentTeal();
         setButtonGlyph(m_playButton, playing ? Glyph::pause : Glyph::play, colour,

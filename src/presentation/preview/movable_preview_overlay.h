@@ -3,12 +3,10 @@
 #include "presentation/preview/docx_viewer.h"
 #include "presentation/preview/movable_preview_frame.h"
 #include "presentation/preview/pdf_page_scroll_head.h"
-#include "presentation/preview/video_frame_view.h"
+#include "presentation/preview/preview_views.h"
 
-#include <QAudioOutput>
+#include <QAbstractScrollArea>
 #include <QByteArray>
-#include <QMediaPlayer>
-#include <QPdfView>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -21,9 +19,7 @@
 #include <optional>
 
 class PdfViewerController;
-class QBuffer;
 class QLabel;
-class QPdfDocument;
 class QPushButton;
 class QTemporaryDir;
 class QToolButton;
@@ -70,11 +66,11 @@ public:
 
     // Parts of the view, for the documents sections and tests.
     PdfViewerController *pdfController() const { return m_pdfController; }
-    QPdfView *pdfView() const { return m_pdfView; }
+    QAbstractScrollArea *pdfView() const { return m_pdfView; }
     PdfPageScrollHead *pageScrollHead() const { return m_pageScrollHead; }
     DocxViewer *docxViewer() const { return m_docxViewer; }
-    QMediaPlayer *audioPlayer() const { return m_audioPlayer; }
-    QMediaPlayer *videoPlayer() const { return m_videoPlayer; }
+    PreviewViews::Player *audioPlayer() const { return m_audioPlayer; }
+    PreviewViews::Player *videoPlayer() const { return m_videoPlayer; }
     bool isVideoStarted() const { return m_videoStarted; }
     QString temporaryCopyPath() const { return m_temporaryCopy; }
     // The message shown in place of a player that cannot play; empty otherwise.
@@ -102,6 +98,8 @@ private:
     void reportNoMediaBackEnd(const QString &kind);
     // True (and the problem shown) when the media framework cannot build a player.
     bool refuseWithoutPipeline(const QString &problemPrefix);
+    // A player from the preview views; null (and the problem shown) when they cannot be loaded.
+    PreviewViews::Player *createPlayer(bool video, const QString &problemPrefix);
 
     void rebuildContent();
     QWidget *buildZoomBar(bool zoomOutEnabled, bool zoomInEnabled);
@@ -131,10 +129,8 @@ private:
     std::optional<QByteArray> m_fileBytes;
     qreal m_zoomLevel = 1.0;
     PdfViewerController *m_pdfController = nullptr;
-    QPointer<QMediaPlayer> m_audioPlayer;
-    QPointer<QAudioOutput> m_audioOutput;
-    QPointer<QMediaPlayer> m_videoPlayer;
-    QPointer<QAudioOutput> m_videoAudioOutput;
+    QPointer<PreviewViews::Player> m_audioPlayer;
+    QPointer<PreviewViews::Player> m_videoPlayer;
     bool m_videoStarted = false;
     bool m_isPlaying = false;
     bool m_disposed = false;
@@ -150,13 +146,11 @@ private:
     QToolButton *m_zoomInButton = nullptr;
     QPushButton *m_resetButton = nullptr;
     QLabel *m_zoomLabel = nullptr;
-    QPointer<QPdfView> m_pdfView;
-    QPdfDocument *m_pdfDocument = nullptr;
-    QBuffer *m_pdfBuffer = nullptr;
+    QPointer<QAbstractScrollArea> m_pdfView;
     QPointer<PdfPageScrollHead> m_pageScrollHead;
     QPointer<DocxViewer> m_docxViewer;
     QToolButton *m_playButton = nullptr;
     QLabel *m_problemLabel = nullptr;
     QWidget *m_videoArea = nullptr;
-    QPointer<VideoFrameView> m_videoView;
+    QPointer<QWidget> m_videoView;
 };

@@ -4,12 +4,9 @@
 #include "presentation/preview/pdf_viewer_controller.h"
 #include "presentation/theme/app_theme.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -35,12 +32,9 @@ MovablePreviewOverlayThis::~MovablePreviewOverlayThis()
 {
     // The document reports its end while this window is no longer whole:
     // nothing of it reaches the window. The viewer goes before the document.
-    if (m_pdfDocument)
-        m_pdfDocument->disconnect(this);
+    m_pdfController->disconnect(this);
     delete m_pdfController;
     m_pdfController = nullptr;
-    delete m_pdfView;
-    delete m_pdfDocument;
 }
 
 void MovablePreviewOverlayThis::initializeFile()
@@ -130,20 +124,6 @@ QWidget *MovablePreviewOverlayThis::buildPdfViewer()
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #F5F5F5; }"));
     body->addWidget(scroll);
 
-    m_pdfBuffer = new QBuffer(this);
-    m_pdfBuffer->setData(*m_documentBytes);
-    m_pdfBuffer->open(QIODevice::ReadOnly);
-    m_pdfDocument = new QPdfDocument(this);
-    connect(m_pdfDocument, &QPdfDocument::statusChanged, this, &MovablePreviewOverlayThis::documentStatusChanged);
-    m_pdfView = new QPdfView;
-    m_pdfView->setAccessibleName(m_fileName);
-    m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_pdfView->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_pdfView->setDocument(m_pdfDocument);
-    // Clicks on the document belong to the viewer, not to dragging the window.
-    m_pdfView->viewport()->setAttribute(Qt::WA_NoMousePropagation);
-    m_pdfController->attach(m_pdfView);
-    body->addWidget(m_pdfView, 1);
     layout->addLayout(body, 1);
 
     m_confirmButton = new QPushButton(QStringLiteral("Confirm Selected Pages"));
@@ -157,16 +137,30 @@ QWidget *MovablePreviewOverlayThis::buildPdfViewer()
     connect(m_confirmButton, &QPushButton::clicked, this, &MovablePreviewOverlayThis::confirm);
     layout->addWidget(m_confirmButton, 0, Qt::AlignHCenter);
 
-    m_pdfDocument->load(m_pdfBuffer);
+    // Last: the document's status may change as soon as it is read.
+    connect(m_pdfController, &PdfViewerController::changed, this, &MovablePreviewOverlayThis::documentStatusChanged);
+    QString problem;
+    if (m_pdfController->open(*m_documentBytes, m_fileName, &problem)) {
+        m_pdfView = m_pdfController->view();
+        // Clicks on the document belong to the viewer, not to dragging the window.
+        m_pdfView->viewport()->setAttribute(Qt::WA_NoMousePropagation);
+        body->addWidget(m_pdfView, 1);
+    } else {
+        auto *label = new QLabel(problem);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        AppTheme::textStyle(TextRole::bodyLarge).withColor(AppColors::error()).applyTo(label);
+        body->addWidget(label, 1);
+    }
     return column;
 }
 
 void MovablePreviewOverlayThis::documentStatusChanged()
 {
     // A document the viewer cannot read never lists pages: Confirm stays off.
-    if (m_pdfDocument->status() != QPdfDocument::Status::Ready || m_pageColumnBuilds > 0)
+    if (!m_pdfController->isReady() || m_pageColumnBuilds > 0)
         return;
-    buildPageColumn(m_pdfDocument->pageCount());
+    buildPageColumn(m_pdfController->pageCount());
 }
 
 void MovablePreviewOverlayThis::buildPageColumn(int pageCount)
@@ -252,8 +246,7 @@ void MovablePreviewOverlayThis::updateZoom()
     const QString outTip = canZoomOut ? QStringLiteral("Zoom Out") : QStringLiteral("Minimum zoom reached (-500%)");
     m_zoomInButton->setToolTip(inTip);
     m_zoomOutButton->setToolTip(outTip);
-    if (m_pdfView)
-        m_pdfView->setZoomFactor(drawingScale(m_zoom));
+    m_pdfController->setZoomNow(drawingScale(m_zoom));
 }
 
 void MovablePreviewOverlayThis::confirm()

@@ -2,6 +2,7 @@
 
 #include "presentation/preview/movable_preview_frame.h"
 
+#include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -11,11 +12,8 @@
 #include <optional>
 
 class PdfViewerController;
-class QBuffer;
 class QCheckBox;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -72,7 +70,7 @@ public:
 
     // Parts of the view, for tests.
     PdfViewerController *pdfController() const { return m_pdfController; }
-    QPdfView *pdfView() const { return m_pdfView; }
+    QAbstractScrollArea *pdfView() const { return m_pdfView; }
     QLabel *selectedPagesLabel() const { return m_selectedLabel; }
     QLabel *zoomTextLabel() const { return m_zoomLabel; }
     QToolButton *zoomInButton() const { return m_zoomInButton; }
@@ -119,7 +117,5 @@ private:
     QWidget *m_pageList = nullptr;
     QVBoxLayout *m_pageListLayout = nullptr;
     QList<QCheckBox *> m_pageBoxes;
-    QPdfView *m_pdfView = nullptr;
-    QPdfDocument *m_pdfDocument = nullptr;
-    QBuffer *m_pdfBuffer = nullptr;
+    QPointer<QAbstractScrollArea> m_pdfView;
 };

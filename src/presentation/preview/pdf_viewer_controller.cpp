@@ -1,10 +1,8 @@
 #include "presentation/preview/pdf_viewer_controller.h"
 
 #include "platform/clock.h"
+#include "presentation/preview/preview_views.h"
 
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -43,55 +41,48 @@ const QList<qreal> &PdfViewerController::zoomSteps()
     return steps;
 }
 
-void PdfViewerController::attach(QPdfView *view)
+bool PdfViewerController::open(const QByteArray &bytes, const QString &accessibleName, QString *error)
 {
-    if (m_view)
-        disconnect(m_view, nullptr, this, nullptr);
-    m_view = view;
-    if (!view)
-        return;
+    if (m_pdf)
+        return true;
+    PreviewViews::Factory *factory = PreviewViews::factory(error);
+    if (!factory)
+        return false;
+    m_pdf = factory->createPdfView(bytes, accessibleName, this);
+    m_view = m_pdf->widget();
     const auto emitChanged = [this] { Q_EMIT changed(); };
-    const auto watchDocument = [this](QPdfDocument *document) {
-        if (m_document)
-            disconnect(m_document, nullptr, this, nullptr);
-        m_document = document;
-        if (document)
-            connect(document, &QPdfDocument::statusChanged, this, &PdfViewerController::changed);
-    };
-    watchDocument(view->document());
-    connect(view, &QPdfView::documentChanged, this, [this, watchDocument](QPdfDocument *document) {
-        watchDocument(document);
-        Q_EMIT changed();
-    });
-    connect(view, &QPdfView::zoomFactorChanged, this, emitChanged);
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, emitChanged);
-    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, emitChanged);
-    connect(view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, emitChanged);
-    connect(view, &QObject::destroyed, this, [this] {
+    m_pdf->setChangedCallback(emitChanged);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, emitChanged);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, emitChanged);
+    connect(m_view, &QObject::destroyed, this, [this] {
         m_zoomAnimation->stop();
         m_scrollAnimation->stop();
         Q_EMIT changed();
     });
-    m_zoomGoal = view->zoomFactor();
+    m_zoomGoal = m_pdf->zoomFactor();
     Q_EMIT changed();
+    m_pdf->load();
+    return true;
 }
 
-bool PdfViewerController::isReady() const
-{
-    return m_view && m_view->document() && m_view->document()->status() == QPdfDocument::Status::Ready
-        && m_view->document()->pageCount() > 0;
-}
+bool PdfViewerController::isReady() const { return m_pdf && m_view && m_pdf->isReady(); }
 
-int PdfViewerController::pageCount() const { return isReady() ? m_view->document()->pageCount() : 0; }
+int PdfViewerController::pageCount() const { return isReady() ? m_pdf->pageCount() : 0; }
 
 std::optional<int> PdfViewerController::currentPage() const
 {
     if (!isReady())
         return std::nullopt;
-    const int page = m_view->pageNavigator()->currentPage();
+    const int page = m_pdf->currentPageIndex();
     if (page < 0)
         return std::nullopt;
     return page + 1;
+}
+
+void PdfViewerController::setZoomNow(qreal factor)
+{
+    if (m_pdf && m_view)
+        m_pdf->setZoomFactor(factor);
 }
 
 void PdfViewerController::goToPage(int page)
@@ -104,7 +95,7 @@ void PdfViewerController::goToPage(int page)
     // The viewer knows where its pages lie: let it jump, note where it went,
     // then travel there from the old place.
     const int from = bar->value();
-    m_view->pageNavigator()->jump(page - 1, QPointF(), 0);
+    m_pdf->jumpToPageIndex(page - 1);
     const int to = bar->value();
     const int duration = Clock::intervalMs(kAnimation);
     if (from == to || duration <= 0)
@@ -120,7 +111,7 @@ qreal PdfViewerController::zoomTarget() const
 {
     if (m_zoomAnimation->state() == QAbstractAnimation::Running)
         return m_zoomGoal;
-    return m_view ? m_view->zoomFactor() : 1.0;
+    return isViewAlive() ? m_pdf->zoomFactor() : 1.0;
 }
 
 void PdfViewerController::zoomIn()
@@ -164,14 +155,14 @@ QPointF PdfViewerController::centreOfView() const
     return QPointF(m_view->viewport()->width() / 2.0, m_view->viewport()->height() / 2.0);
 }
 
-qreal PdfViewerController::currentZoom() const { return m_view ? m_view->zoomFactor() : 1.0; }
+qreal PdfViewerController::currentZoom() const { return isViewAlive() ? m_pdf->zoomFactor() : 1.0; }
 
 void PdfViewerController::animateZoom(qreal target, QPointF viewportPoint)
 {
     m_zoomAnimation->stop();
     m_zoomGoal = target;
     m_zoomAnchor = viewportPoint;
-    const qreal from = m_view->zoomFactor();
+    const qreal from = m_pdf->zoomFactor();
     const int duration = Clock::intervalMs(kAnimation);
     if (duration <= 0 || std::abs(from - target) < kStepTolerance) {
         applyZoom(target);
@@ -185,9 +176,9 @@ void PdfViewerController::animateZoom(qreal target, QPointF viewportPoint)
 
 void PdfViewerController::applyZoom(qreal factor)
 {
-    if (!m_view)
+    if (!isViewAlive())
         return;
-    const qreal before = m_view->zoomFactor();
+    const qreal before = m_pdf->zoomFactor();
     // Only an equal factor is skipped: the animation's last step may fall a
     // hair short of its end, and the end must still land exactly.
     if (before <= 0 || qFuzzyCompare(before, factor))
@@ -197,7 +188,7 @@ void PdfViewerController::applyZoom(qreal factor)
     // The document point under the anchor stays under it.
     const qreal x = horizontal->value() + m_zoomAnchor.x();
     const qreal y = vertical->value() + m_zoomAnchor.y();
-    m_view->setZoomFactor(factor);
+    m_pdf->setZoomFactor(factor);
     const qreal scale = factor / before;
     horizontal->setValue(qRound(x * scale - m_zoomAnchor.x()));
     vertical->setValue(qRound(y * scale - m_zoomAnchor.y()));

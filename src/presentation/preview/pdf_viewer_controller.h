@@ -1,28 +1,34 @@
 #pragma once
 
+#include "presentation/preview/preview_views.h"
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
 #include <QList>
-#include <QPdfView>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 
 #include <optional>
 
-class QPdfDocument;
 class QVariantAnimation;
 
-// What a preview window and its page handle need of one QPdfView: readiness,
-// pages, animated page changes and zoom steps. Pages are counted from 1 here
-// (the viewer's navigator counts from 0).
+// What a preview window and its page handle need of one PDF viewer:
+// readiness, pages, animated page changes and zoom steps. Pages are counted
+// from 1 here (the viewer's navigator counts from 0).
 class PdfViewerController : public QObject {
     Q_OBJECT
 public:
     explicit PdfViewerController(QObject *parent = nullptr);
     ~PdfViewerController() override;
 
-    // The viewer the controller drives; may be given before its document opens.
-    void attach(QPdfView *view);
-    QPdfView *view() const { return m_view; }
+    // Builds the viewer for `bytes` and starts reading them (once); false,
+    // with `error` set, when the PDF views cannot be loaded.
+    bool open(const QByteArray &bytes, const QString &accessibleName, QString *error);
+    // The viewer widget; null before open() and after the viewer went.
+    QAbstractScrollArea *view() const { return m_view; }
+    // Sets the zoom at once, without animation or anchor.
+    void setZoomNow(qreal factor);
 
     // The viewer exists and its document is open.
     bool isReady() const;
@@ -50,9 +56,10 @@ private:
     void animateZoom(qreal target, QPointF viewportPoint);
     void applyZoom(qreal factor);
     qreal zoomTarget() const;
+    bool isViewAlive() const { return m_pdf && m_view; }
 
-    QPointer<QPdfView> m_view;
-    QPointer<QPdfDocument> m_document;
+    QPointer<PreviewViews::PdfView> m_pdf;
+    QPointer<QAbstractScrollArea> m_view;
     QVariantAnimation *m_zoomAnimation = nullptr;
     QVariantAnimation *m_scrollAnimation = nullptr;
     qreal m_zoomGoal = 1.0;

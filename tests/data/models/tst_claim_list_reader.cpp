@@ -12,6 +12,7 @@
 #include "data/models/investigator_claim.h"
 #include "data/models/mact_claim.h"
 #include "data/models/od_claim.h"
+#include "support/test_shard.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -678,5 +679,5 @@ void TestClaimListReader::rowsStayTextUntilRead()
     QCOMPARE(answer.records.first().hospitals.size(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestClaimListReader)
+VELMO_SHARDED_GUILESS_MAIN(TestClaimListReader)
 #include "tst_claim_list_reader.moc"

@@ -10,6 +10,7 @@
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/pdf_page_scroll_head.h"
 #include "presentation/preview/pdf_viewer_controller.h"
+#include "presentation/preview/preview_views.h"
 #include "support/pdf_fixture.h"
 #include "support/await.h"
 #include "support/log_capture.h"
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(window->zoomLevel(), 1.2);
         for (int i = 0; i < 30; ++i)
             window->zoomIn();
-        QTRY_COMPARE(window->pdfView()->zoomFactor(), PdfViewerController::zoomSteps().last());
+        QTRY_COMPARE(window->pdfController()->currentZoom(), PdfViewerController::zoomSteps().last());
         QTest::mouseClick(window->findChild<QPushButton *>(), Qt::LeftButton); // Reset
         QTRY_COMPARE(zoomLabel(window)->text(), QStringLiteral("100%"));
     }
@@ -720,6 +721,62 @@ private Q_SLOTS:
             QVERIFY(play && !play->isEnabled());
         }
         QVERIFY(window->temporaryCopyPath().isEmpty());
+    }
+
+    void missingViewsModuleIsToldInTheWindow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("pdf") << int(PreviewType::pdf);
+        QTest::newRow("audio") << int(PreviewType::audio);
+        QTest::newRow("video") << int(PreviewType::video);
+    }
+    void missingViewsModuleIsToldInTheWindow()
+    {
+        QFETCH(int, kind);
+        // As on an installation that lost the module: the window says so, the rest stays usable.
+        PreviewViews::setModuleFileForTesting(QStringLiteral("libvelmo_no_such_views.so"));
+        const auto restore = qScopeGuard([] { PreviewViews::setModuleFileForTesting({}); });
+        MediaPipeline::setElementLookupForTesting([](const QByteArray &) { return true; });
+        const auto restorePipeline = qScopeGuard([] { MediaPipeline::setElementLookupForTesting({}); });
+        QString key;
+        switch (PreviewType(kind)) {
+        case PreviewType::pdf:
+            MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("a.pdf"), pdf_fixture::makePdf(2));
+            key = QStringLiteral("pdf_a.pdf");
+            break;
+        case PreviewType::audio:
+            MovablePreviewManager::showAudioPreview(m_host.get(), makeWav(), QStringLiteral("a.wav"));
+            key = QStringLiteral("audio_a.wav");
+            break;
+        default:
+            MovablePreviewManager::showVideoPreview(m_host.get(), QStringLiteral("a.mp4"), makeWav());
+            key = QStringLiteral("video_a.mp4");
+            break;
+        }
+        MovablePreviewOverlay *window = waitForWindow(key);
+        QVERIFY(window);
+        const auto shownProblem = [window] {
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                if (label->isVisible() && label->text().contains(QStringLiteral("libvelmo_no_such_views.so"))
+                    && label->text().contains(QStringLiteral("could not be loaded")))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shownProblem());
+        QVERIFY(!window->pdfView() && !window->audioPlayer() && !window->videoPlayer());
+        // Zooming or playing a window without its view does nothing.
+        window->zoomIn();
+        window->togglePlayPause();
+        QVERIFY(shownProblem());
+
+        // Once the module is there again, a new window shows its view.
+        PreviewViews::setModuleFileForTesting({});
+        MovablePreviewManager::closeWindow(key);
+        MovablePreviewManager::showPdfPreview(m_host.get(), QStringLiteral("b.pdf"), pdf_fixture::makePdf(2));
+        MovablePreviewOverlay *again = waitForWindow(QStringLiteral("pdf_b.pdf"));
+        QVERIFY(again);
+        QTRY_VERIFY(again->pdfController()->isReady());
     }
 
     void windowsStayAboveDialogsAndAcrossScreens()

@@ -7,11 +7,11 @@
 #include "support/pdf_fixture.h"
 #include "support/overlay_teardown.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfView>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
@@ -117,10 +117,10 @@ void TestPagePickingWindow::zoomSteps()
              inEnabled ? QStringLiteral("Zoom In") : QStringLiteral("Maximum zoom reached (500%)"));
     QCOMPARE(window->zoomOutButton()->toolTip(),
              outEnabled ? QStringLiteral("Zoom Out") : QStringLiteral("Minimum zoom reached (-500%)"));
-    QVERIFY(std::abs(window->pdfView()->zoomFactor() - scale) < 1e-6);
+    QVERIFY(std::abs(window->pdfController()->currentZoom() - scale) < 1e-6);
     QTest::mouseClick(window->resetButton(), Qt::LeftButton);
     QCOMPARE(window->zoomTextLabel()->text(), QStringLiteral("100%"));
-    QCOMPARE(window->pdfView()->zoomFactor(), 1.0);
+    QCOMPARE(window->pdfController()->currentZoom(), 1.0);
 }
 
 void TestPagePickingWindow::tickingUpdatesInPlace()
@@ -128,7 +128,7 @@ void TestPagePickingWindow::tickingUpdatesInPlace()
     MovablePreviewOverlayThis *window = openWindow(pdf_fixture::makePdf(6));
     QCOMPARE(window->pageCount(), 6);
     QCOMPARE(window->selectedPagesLabel()->text(), QStringLiteral("Seleted Pages : []"));
-    QPdfView *view = window->pdfView();
+    QAbstractScrollArea *view = window->pdfView();
     const QList<QCheckBox *> boxes = window->pageBoxes();
     QVERIFY(!window->confirmButton()->isEnabled());
 

@@ -56,7 +56,7 @@ AppException AuthCubit::mapToAppException(const std::exception_ptr &error)
     } catch (...) {
     }
     const QString text = errorText(error);
-    if (isNetworkError(error))
+    if (isConnectionKind(failureKindOrWordsOf(error)))
         return networkFailure(text);
     if (text.contains(QLatin1String("Invalid")) || text.contains(QLatin1String("401")) ||
         text.contains(QLatin1String("Unauthorized")))

@@ -30,7 +30,7 @@ AppException RegistrationCubit::mapToAppException(const std::exception_ptr &erro
     } catch (...) {
     }
     const QString text = errorText(error);
-    if (isNetworkError(error))
+    if (isConnectionKind(failureKindOrWordsOf(error)))
         return networkFailure(text);
     if (text.contains(QLatin1String("Conflict")) || text.contains(QLatin1String("409")) ||
         text.contains(QLatin1String("already exists")))

@@ -149,7 +149,7 @@ AppException ClaimsCubit::mapToAppException(const std::exception_ptr &error)
     } catch (const AppException &e) {
         return e;
     } catch (const std::exception &e) {
-        return classify(failureKindOf(e), errorText(e));
+        return classify(failureKindOrWordsOf(std::current_exception()), errorText(e));
     } catch (...) {
         return classify(FailureKind::Other, QStringLiteral("unknown error"));
     }

@@ -14,6 +14,7 @@
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/test_shard.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
@@ -915,5 +916,5 @@ void TestHealthClaimDetail::reassignmentOutcomeIsToldAtTheEnd()
     QCOMPARE(shown, seen);
 }
 
-QTEST_MAIN(TestHealthClaimDetail)
+VELMO_SHARDED_MAIN(TestHealthClaimDetail)
 #include "tst_health_claim_detail.moc"

@@ -13,6 +13,7 @@
 #include "presentation/widgets/claim/health_documents_section.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/test_shard.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
@@ -297,5 +298,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHealthCloseClaimDetail)
+VELMO_SHARDED_MAIN(TestHealthCloseClaimDetail)
 #include "tst_health_close_claim_detail.moc"

@@ -18,6 +18,7 @@
 #include "presentation/widgets/forms/searchable_dropdown.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "presentation/widgets/submission/claim_submission_dialog.h"
+#include "support/test_shard.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
@@ -693,5 +694,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHealthClaimForm)
+VELMO_SHARDED_MAIN(TestHealthClaimForm)
 #include "tst_health_claim_form.moc"

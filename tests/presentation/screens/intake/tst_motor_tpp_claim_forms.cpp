@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "presentation/widgets/submission/claim_submission_dialog.h"
+#include "support/test_shard.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
 
@@ -568,5 +569,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMotorTppClaimForms)
+VELMO_SHARDED_MAIN(TestMotorTppClaimForms)
 #include "tst_motor_tpp_claim_forms.moc"

@@ -12,6 +12,7 @@
 #include "presentation/widgets/form_test_support.h"
 #include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/test_shard.h"
 #include "support/pdf_fixture.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
@@ -848,5 +849,5 @@ void TestFinalReportForms::closeAsksBeforeDiscardingEntries()
     QVERIFY(QTest::qWaitFor([&form] { return form.isNull(); }, 3000));
 }
 
-QTEST_MAIN(TestFinalReportForms)
+VELMO_SHARDED_MAIN(TestFinalReportForms)
 #include "tst_final_report_forms.moc"

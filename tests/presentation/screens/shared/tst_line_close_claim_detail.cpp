@@ -10,7 +10,9 @@
 #include "presentation/screens/motor/motor_close_claim_detail_screen.h"
 #include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
 #include "presentation/shell/shared_layout.h"
+#include "presentation/theme/container_style.h"
 #include "presentation/ui_harness.h"
+#include "presentation/widgets/claim/claim_hospitals_panel.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -18,9 +20,11 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using claim_page_test::typeInto;
 
@@ -243,6 +247,58 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(sent["investigators"][0][0].get<std::string>()), QStringLiteral("Meera"));
         QCOMPARE(QString::fromStdString(sent["claim_no"].get<std::string>()), QStringLiteral("OD/7 B"));
         QCOMPARE(csmName(page), QStringLiteral("After"));
+    }
+    void cardsComeInTheLinesOrder_data()
+    {
+        QTest::addColumn<QString>("line");
+        // Each titled card: its title, its tint and the key of its first field.
+        QTest::addColumn<QStringList>("cards");
+        QTest::newRow("motor") << "motor"
+                               << QStringList{"Basic Information #f3f8ff claim_no",
+                                              "CSM Information #f6f3ff csm_name",
+                                              "Insured Vehicle Details #f1faf5 vehicle_make",
+                                              "Driver Details #fff8ee driver_name",
+                                              "Accident Details #fff3f3 date_of_loss",
+                                              "Hospital Information #f2fbfb -",
+                                              "(triggers) #fff6ec -"};
+        QTest::newRow("tpp") << "tpp"
+                             << QStringList{"Basic Information #e6f7f5 claim_no",
+                                            "CSM Information #e6f7f5 csm_name",
+                                            "Applicant Information #e6f7f5 applicant_name",
+                                            "Hospital Information #e6f7f5 -",
+                                            "Insured Information #e6f7f5 insured_name",
+                                            "Driver Information #e6f7f5 driver_name",
+                                            "Police and Case Details #e6f7f5 police_station",
+                                            "(triggers) #fff3e0 -"};
+    }
+
+    // The cards of the column in the line's order, each holding its own
+    // fields; "Add New Hospital" sits in the hospitals card's heading.
+    void cardsComeInTheLinesOrder()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, cards);
+        ClosedClaimDetailScreen *page = open(lineNamed(line), closedClaimMap(lineNamed(line)));
+        auto *sections = page->findChild<LineClaimSectionsBase *>();
+        QVERIFY(sections);
+        QStringList shown;
+        for (int i = 0; i < sections->layout()->count(); ++i) {
+            auto *card = qobject_cast<ContainerStyle *>(sections->layout()->itemAt(i)->widget());
+            if (!card)
+                continue;
+            const QString name = card->accessibleName();
+            const QString title = name.isEmpty() ? QStringLiteral("(triggers)") : name;
+            const auto *table = card->findChild<ClaimFieldTable *>();
+            const QString firstKey =
+                table && !table->cells().isEmpty() ? table->cells().first().field : QStringLiteral("-");
+            shown << title + QLatin1Char(' ') + card->options().color.name() + QLatin1Char(' ') + firstKey;
+        }
+        QCOMPARE(shown, cards);
+        QWidget *holder = sections->addHospitalButton()->parentWidget();
+        while (holder && !qobject_cast<ContainerStyle *>(holder))
+            holder = holder->parentWidget();
+        QVERIFY(holder);
+        QCOMPARE(holder->accessibleName(), QStringLiteral("Hospital Information"));
     }
 };
 

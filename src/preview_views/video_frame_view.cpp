@@ -1,4 +1,4 @@
-#include "presentation/preview/video_frame_view.h"
+#include "video_frame_view.h"
 
 #include <QPainter>
 #include <QVideoFrame>
