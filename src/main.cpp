@@ -6,12 +6,14 @@
 #include "presentation/screens/health/health_claim_detail_screen.h"
 #include "app/claim_management_app.h"
 #include "app/debug_document_opener.h"
+#include "app/app_resources.h"
 #include "app/startup.h"
 #include "app/startup_probe.h"
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
 #include "data/services/cache_service.h"
 #include "platform/desktop_notifier.h"
+#include "presentation/shell/app_logo.h"
 #include "presentation/shell/tray_toast.h"
 #include "presentation/widgets/common/native_file_picker.h"
 
@@ -25,7 +27,13 @@
 
 int main(int argc, char *argv[])
 {
+    // The font configuration is read while the application connects to the
+    // display, and the sign-in logo decodes while the window is built.
+    FontConfigWarmup fonts;
     QApplication app(argc, argv);
+    fonts.finish();
+    loadAppResources();
+    AppLogo::preload(AppLogo::Kind::old);
     // bench/startup_ratio.sh: the time to the first painted window.
     StartupProbe::install();
     QApplication::setApplicationName(QStringLiteral("velmo"));

@@ -12,7 +12,10 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -20,7 +23,6 @@ MainWindow::MainWindow(QWidget *parent)
 {
     loadAppResources();
     setWindowTitle(AppInfo::title());
-    setWindowIcon(QIcon(AppLogo::resourcePath(AppLogo::Kind::old)));
     setCentralWidget(m_host);
     setMinimumSize(960, 640);
     QSize size(1400, 900);
@@ -38,6 +40,28 @@ MainWindow::MainWindow(QWidget *parent)
 }
 
 MainWindow::~MainWindow() { TopNotice::setPresenter({}); }
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The icon waits for the first frame: turning the logo into the window
+    // manager's icon sizes is not something the sign-in screen should wait for.
+    if (!m_iconSet && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_iconSet && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        m_iconSet = true;
+        windowHandle()->removeEventFilter(this);
+        // Queued, so it runs once this expose has been painted.
+        QTimer::singleShot(0, this, [this] {
+            setWindowIcon(QIcon(QPixmap::fromImage(AppLogo::source(AppLogo::Kind::old))));
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void MainWindow::startFreshRoot(FreshRoot why)
 {

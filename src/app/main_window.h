@@ -25,7 +25,12 @@ public:
 Q_SIGNALS:
     void rootReplaced(ClaimManagementApp *root);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     OverlayHost *m_host;
     QPointer<ClaimManagementApp> m_root;
+    bool m_iconSet = false;
 };

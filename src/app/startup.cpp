@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#ifdef VELMO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 #include "core/exceptions/text_exception.h"
 
 #include <QDir>
@@ -47,4 +51,19 @@ Startup::EnvResult Startup::loadEnv(const QStringList &candidates)
         result.error = errorText(error);
     }
     return result;
+}
+
+FontConfigWarmup::FontConfigWarmup()
+{
+#ifdef VELMO_HAVE_FONTCONFIG
+    m_thread = std::thread([] { FcInit(); });
+#endif
+}
+
+FontConfigWarmup::~FontConfigWarmup() { finish(); }
+
+void FontConfigWarmup::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }

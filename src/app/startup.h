@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <thread>
 
 // What start-up needs before any window: the deployment's .env file.
 struct Startup {
@@ -22,4 +23,20 @@ struct Startup {
     // files are errors; a file without BASE_URL is not (the sign-in screen
     // reports it).
     static EnvResult loadEnv(const QStringList &candidates);
+};
+
+// Reads the system's font configuration on a thread of its own while the
+// application connects to the display, so the sign-in screen's first text
+// does not wait for it. finish() (or the destructor) waits for the thread;
+// call it before any widget measures text.
+class FontConfigWarmup {
+public:
+    FontConfigWarmup();
+    ~FontConfigWarmup();
+    FontConfigWarmup(const FontConfigWarmup &) = delete;
+    FontConfigWarmup &operator=(const FontConfigWarmup &) = delete;
+    void finish();
+
+private:
+    std::thread m_thread;
 };

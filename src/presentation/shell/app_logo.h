@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 
 // The product logo from the compiled-in images, scaled to a height.
@@ -11,4 +12,15 @@ public:
     // Scaled to a width instead (the sign-in page).
     static AppLogo *withWidth(Kind kind, int width, QWidget *parent = nullptr);
     static QString resourcePath(Kind kind);
+
+    // Starts decoding the image on a worker thread, so that the first screen
+    // to show it does not wait for the decoder. Call on the GUI thread.
+    static void preload(Kind kind);
+    // The decoded image at full size, decoded once per process (a null image
+    // when the resource cannot be read). Call on the GUI thread.
+    static QImage source(Kind kind);
+
+private:
+    AppLogo(Kind kind, QWidget *parent);
+    void showScaled(Kind kind, const QSize &bound);
 };
