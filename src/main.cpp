@@ -13,6 +13,7 @@
 #include "data/services/auth_service.h"
 #include "data/services/cache_service.h"
 #include "platform/desktop_notifier.h"
+#include "presentation/screens/auth/login_screen.h"
 #include "presentation/shell/app_logo.h"
 #include "presentation/shell/tray_toast.h"
 #include "presentation/widgets/common/native_file_picker.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,7 +35,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     fonts.finish();
     loadAppResources();
-    AppLogo::preload(AppLogo::Kind::old);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    AppLogo::preload(AppLogo::Kind::old, AppLogo::widthBound(LoginScreen::logoWidth),
+                     screen ? screen->devicePixelRatio() : 1.0);
     // bench/startup_ratio.sh: the time to the first painted window.
     StartupProbe::install();
     QApplication::setApplicationName(QStringLiteral("velmo"));

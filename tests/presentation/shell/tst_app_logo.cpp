@@ -22,7 +22,7 @@ private Q_SLOTS:
     void decodedOnceWhetherPreloadedOrNot()
     {
         // Preloaded on a worker: the image arrives whole and later calls share it.
-        AppLogo::preload(AppLogo::Kind::old);
+        AppLogo::preload(AppLogo::Kind::old, AppLogo::widthBound(430));
         AppLogo::preload(AppLogo::Kind::old);
         const QImage old = AppLogo::source(AppLogo::Kind::old);
         QCOMPARE(old.size(), QSize(860, 240));
@@ -39,9 +39,16 @@ private Q_SLOTS:
         AppLogo byHeight(AppLogo::Kind::withText, 40);
         QCOMPARE(byHeight.pixmap().deviceIndependentSize().toSize(), QSize(155, 40));
         QCOMPARE(byHeight.accessibleName(), QStringLiteral("Velmo logo"));
-        std::unique_ptr<AppLogo> byWidth(AppLogo::withWidth(AppLogo::Kind::old, 430));
-        QCOMPARE(byWidth->pixmap().deviceIndependentSize().toSize(), QSize(430, 120));
-        QCOMPARE(byWidth->alignment(), Qt::AlignCenter);
+        // The size scaled ahead and any other size look the same.
+        std::unique_ptr<AppLogo> ahead(AppLogo::withWidth(AppLogo::Kind::old, 430));
+        QCOMPARE(ahead->pixmap().deviceIndependentSize().toSize(), QSize(430, 120));
+        QCOMPARE(ahead->alignment(), Qt::AlignCenter);
+        const QImage expected = AppLogo::source(AppLogo::Kind::old)
+                                    .scaled(QSize(430, 4300), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(ahead->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+        std::unique_ptr<AppLogo> other(AppLogo::withWidth(AppLogo::Kind::old, 300));
+        QCOMPARE(other->pixmap().deviceIndependentSize().toSize(), QSize(300, 83));
     }
 
     void windowIconArrivesAfterTheFirstFrame()

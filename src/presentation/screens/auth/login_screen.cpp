@@ -45,7 +45,7 @@ LoginScreen::LoginScreen(AppScope &scope, QWidget *parent)
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(8);
     column->addStretch(1);
-    column->addWidget(AppLogo::withWidth(AppLogo::Kind::old, 430), 0, Qt::AlignHCenter);
+    column->addWidget(AppLogo::withWidth(AppLogo::Kind::old, logoWidth), 0, Qt::AlignHCenter);
     column->addSpacing(8);
 
     auto *form = new QWidget;

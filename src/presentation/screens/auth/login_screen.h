@@ -18,6 +18,8 @@ class LoginScreen : public QWidget {
     Q_OBJECT
 public:
     explicit LoginScreen(AppScope &scope, QWidget *parent = nullptr);
+    // The width of the logo above the form.
+    static constexpr int logoWidth = 430;
 
     TextField *usernameField() const { return m_username; }
     TextField *passwordField() const { return m_password; }
