@@ -34,6 +34,7 @@ int main(int argc, char *argv[])
     FontConfigWarmup fonts;
     QApplication app(argc, argv);
     fonts.finish();
+    Startup::connectSessionBusAhead();
     loadAppResources();
     const QScreen *screen = QGuiApplication::primaryScreen();
     AppLogo::preload(AppLogo::Kind::old, AppLogo::widthBound(LoginScreen::logoWidth),

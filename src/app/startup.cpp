@@ -6,8 +6,10 @@
 
 #include "core/exceptions/text_exception.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
 QStringList Startup::envCandidates(const QString &workingDir, const QString &applicationDir)
 {
@@ -51,6 +53,11 @@ Startup::EnvResult Startup::loadEnv(const QStringList &candidates)
         result.error = errorText(error);
     }
     return result;
+}
+
+void Startup::connectSessionBusAhead()
+{
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 }
 
 FontConfigWarmup::FontConfigWarmup()

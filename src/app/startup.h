@@ -23,6 +23,12 @@ struct Startup {
     // files are errors; a file without BASE_URL is not (the sign-in screen
     // reports it).
     static EnvResult loadEnv(const QStringList &candidates);
+
+    // Connects to the session bus on a worker. The accessibility bridge asks
+    // for it while the first screen is built, and the desktop notifications
+    // later; connecting (or learning there is no bus) can take several
+    // milliseconds that the window should not wait for.
+    static void connectSessionBusAhead();
 };
 
 // Reads the system's font configuration on a thread of its own while the
