@@ -179,10 +179,14 @@ private Q_SLOTS:
 
         for (const qreal dpr : {1.0, 1.5, 2.0}) {
             const QByteArray at = ", dpr " + QByteArray::number(dpr);
-            QTest::newRow("just too narrow to stretch" + at) << card << QSize(0, 40) << dpr << Edge::JustBelowWidth << false;
-            QTest::newRow("just wide enough to stretch" + at) << card << QSize(0, 40) << dpr << Edge::JustAboveWidth << true;
-            QTest::newRow("just too short to stretch" + at) << lower << QSize(40, 0) << dpr << Edge::JustBelowHeight << false;
-            QTest::newRow("just tall enough to stretch" + at) << lower << QSize(40, 0) << dpr << Edge::JustAboveHeight << true;
+            QTest::newRow("just too narrow to stretch" + at)
+                << card << QSize(0, 40) << dpr << Edge::JustBelowWidth << false;
+            QTest::newRow("just wide enough to stretch" + at)
+                << card << QSize(0, 40) << dpr << Edge::JustAboveWidth << true;
+            QTest::newRow("just too short to stretch" + at)
+                << lower << QSize(40, 0) << dpr << Edge::JustBelowHeight << false;
+            QTest::newRow("just tall enough to stretch" + at)
+                << lower << QSize(40, 0) << dpr << Edge::JustAboveHeight << true;
         }
     }
 
@@ -200,7 +204,7 @@ private Q_SLOTS:
             return card_shadow::of(card, dpr);
         };
         if (edge != Edge::None) {
-            // Grow the card along the other direction until the small drawing
+            // Grow the card along that direction until the small drawing
             // starts to leave pixels out there.
             const bool across = edge == Edge::JustBelowWidth || edge == Edge::JustAboveWidth;
             const bool below = edge == Edge::JustBelowWidth || edge == Edge::JustBelowHeight;
