@@ -1,5 +1,7 @@
 #include "presentation/theme/container_style.h"
 
+#include "presentation/theme/card_shadow.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -57,56 +59,13 @@ QRectF ContainerStyle::boxRect() const
 
 QPainterPath ContainerStyle::boxPath(const QRectF &r) const
 {
-    const Corners c = corners();
-    auto clamp = [&](qreal v) { return std::clamp<qreal>(v, 0, std::min(r.width(), r.height()) / 2); };
-    const qreal tl = clamp(c.topLeft), tr = clamp(c.topRight), br = clamp(c.bottomRight), bl = clamp(c.bottomLeft);
-    QPainterPath path;
-    path.moveTo(r.left() + tl, r.top());
-    path.lineTo(r.right() - tr, r.top());
-    if (tr > 0)
-        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
-    path.lineTo(r.right(), r.bottom() - br);
-    if (br > 0)
-        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    path.lineTo(r.left() + bl, r.bottom());
-    if (bl > 0)
-        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    path.lineTo(r.left(), r.top() + tl);
-    if (tl > 0)
-        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
-    path.closeSubpath();
-    return path;
+    return card_shadow::roundedBox(r, corners());
 }
 
 void ContainerStyle::renderShadow()
 {
-    m_shadow = QPixmap();
-    const qreal blur = std::max<qreal>(0, m_options.blurRadius);
-    const qreal spread = m_options.spreadRadius;
-    if ((blur <= 0 && spread <= 0) || size().isEmpty())
-        return;
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pixmap(size() * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    // A blur is approximated by stacked, ever smaller outlines of faint
-    // black: the alpha ramps up linearly across the blur band.
-    const QRectF box = boxRect().translated(m_options.shadowOffset);
-    const int steps = blur > 0 ? std::max(4, static_cast<int>(blur)) : 1;
-    const qreal total = shadowColor().alphaF();
-    const qreal outer = spread + blur / 2;
-    const qreal inner = spread - blur / 2;
-    for (int i = 0; i < steps; ++i) {
-        const qreal grow = steps == 1 ? spread : outer - (outer - inner) * i / (steps - 1);
-        QColor layer(0, 0, 0);
-        layer.setAlphaF(total / steps);
-        p.setBrush(layer);
-        p.drawPath(boxPath(box.adjusted(-grow, -grow, grow, grow)));
-    }
-    m_shadow = pixmap;
+    // Kept as a pixmap made from the finished image, so no copy is taken.
+    m_shadow = QPixmap::fromImage(card_shadow::draw(card_shadow::of(*this, devicePixelRatioF())));
 }
 
 void ContainerStyle::resizeEvent(QResizeEvent *event)

@@ -1,8 +1,13 @@
 #include "presentation/theme/container_style.h"
 
+#include "presentation/theme/card_shadow.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -18,7 +23,39 @@ QImage render(ContainerStyle &card, const QSize &size)
 
 int grey(const QImage &image, QPointF at) { return qGray(image.pixel(at.toPoint())); }
 
+// The largest difference in any channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            most = std::max({most, std::abs(qAlpha(pa[x]) - qAlpha(pb[x])), std::abs(qRed(pa[x]) - qRed(pb[x])),
+                             std::abs(qGreen(pa[x]) - qGreen(pb[x])), std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+        }
+    }
+    return most;
+}
+
+ContainerStyle::Options shadowOptions(qreal blur, qreal spread, qreal radius = 8, QPointF offset = {})
+{
+    ContainerStyle::Options o;
+    o.blurRadius = blur;
+    o.spreadRadius = spread;
+    o.borderRadius = radius;
+    o.shadowOffset = offset;
+    return o;
+}
+
+// Where the stretched drawing starts to pay off along one direction.
+enum class Edge { None, JustBelowWidth, JustAboveWidth, JustBelowHeight, JustAboveHeight };
+
+
 } // namespace
+
+Q_DECLARE_METATYPE(ContainerStyle::Options)
+Q_DECLARE_METATYPE(Edge)
 
 class TestContainerStyle : public QObject {
     Q_OBJECT
@@ -98,6 +135,113 @@ private Q_SLOTS:
         QCOMPARE(qRound(card.boxRect().width()), 300);
         // The child sits inside the padding (and the half-pixel border).
         QVERIFY(child->geometry().left() >= qRound(card.boxRect().left()) + 20);
+    }
+
+    // The shadow is drawn once small and stretched along its straight edges;
+    // the result must be the very picture of every layer drawn at full size.
+    void stretchedShadowMatchesTheFullDrawing_data()
+    {
+        QTest::addColumn<ContainerStyle::Options>("options");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<Edge>("edge");
+        QTest::addColumn<bool>("stretches"); // at least one direction is stretched
+
+        const ContainerStyle::Options card;
+        QTest::newRow("default card") << card << QSize(600, 700) << 1.0 << Edge::None << true;
+        QTest::newRow("default card, dpr 1.5") << card << QSize(600, 700) << 1.5 << Edge::None << true;
+        QTest::newRow("default card, dpr 2") << card << QSize(600, 700) << 2.0 << Edge::None << true;
+        QTest::newRow("odd size, dpr 1.5") << card << QSize(333, 211) << 1.5 << Edge::None << true;
+        QTest::newRow("odd size, dpr 1.25") << card << QSize(401, 257) << 1.25 << Edge::None << true;
+        QTest::newRow("big radius") << shadowOptions(15, 5, 60) << QSize(420, 300) << 1.0 << Edge::None << true;
+        QTest::newRow("big radius, dpr 1.5") << shadowOptions(15, 5, 60) << QSize(420, 300) << 1.5 << Edge::None
+                                             << true;
+        ContainerStyle::Options lower = card;
+        lower.corners = ContainerStyle::Corners{0, 0, 20, 20};
+        QTest::newRow("square top, round bottom") << lower << QSize(300, 200) << 1.0 << Edge::None << true;
+        QTest::newRow("square top, round bottom, dpr 2") << lower << QSize(300, 200) << 2.0 << Edge::None << true;
+        ContainerStyle::Options oneCorner = card;
+        oneCorner.corners = ContainerStyle::Corners{0, 40, 0, 0};
+        QTest::newRow("one round corner") << oneCorner << QSize(300, 200) << 1.5 << Edge::None << true;
+        QTest::newRow("shadow below") << shadowOptions(15, 5, 8, {0, 4}) << QSize(400, 300) << 1.0 << Edge::None
+                                      << true;
+        QTest::newRow("shadow right and up, dpr 1.5")
+            << shadowOptions(15, 5, 8, {3, -2}) << QSize(400, 300) << 1.5 << Edge::None << true;
+        QTest::newRow("shadow off by fractions, dpr 1.5")
+            << shadowOptions(12, 3, 10, {2.5, 1.25}) << QSize(351, 240) << 1.5 << Edge::None << true;
+        QTest::newRow("blur without spread") << shadowOptions(15, 0) << QSize(300, 200) << 1.0 << Edge::None << true;
+        QTest::newRow("spread without blur") << shadowOptions(0, 5) << QSize(300, 200) << 1.0 << Edge::None << true;
+        QTest::newRow("spread without blur, dpr 1.5")
+            << shadowOptions(0, 5) << QSize(300, 200) << 1.5 << Edge::None << true;
+        // Layers shrunk past the box itself must not upset the drawing.
+        QTest::newRow("tiny card, wide blur") << shadowOptions(24, 0) << QSize(50, 40) << 1.0 << Edge::None << false;
+        QTest::newRow("too small to stretch") << card << QSize(40, 30) << 2.0 << Edge::None << false;
+
+        for (const qreal dpr : {1.0, 1.5, 2.0}) {
+            const QByteArray at = ", dpr " + QByteArray::number(dpr);
+            QTest::newRow("just too narrow to stretch" + at)
+                << card << QSize(0, 40) << dpr << Edge::JustBelowWidth << false;
+            QTest::newRow("just wide enough to stretch" + at)
+                << card << QSize(0, 40) << dpr << Edge::JustAboveWidth << true;
+            QTest::newRow("just too short to stretch" + at)
+                << lower << QSize(40, 0) << dpr << Edge::JustBelowHeight << false;
+            QTest::newRow("just tall enough to stretch" + at)
+                << lower << QSize(40, 0) << dpr << Edge::JustAboveHeight << true;
+        }
+    }
+
+    void stretchedShadowMatchesTheFullDrawing()
+    {
+        QFETCH(ContainerStyle::Options, options);
+        QFETCH(QSize, size);
+        QFETCH(qreal, dpr);
+        QFETCH(Edge, edge);
+        QFETCH(bool, stretches);
+
+        ContainerStyle card(new QLabel, options);
+        auto geometryAt = [&](const QSize &s) {
+            card.resize(s);
+            return card_shadow::of(card, dpr);
+        };
+        if (edge != Edge::None) {
+            // Grow the card along that direction until the small drawing
+            // starts to leave pixels out there.
+            const bool across = edge == Edge::JustBelowWidth || edge == Edge::JustAboveWidth;
+            const bool below = edge == Edge::JustBelowWidth || edge == Edge::JustBelowHeight;
+            int length = 1;
+            for (; length < 2000; ++length) {
+                const QSize cut = card_shadow::cut(geometryAt(across ? QSize(length, size.height())
+                                                                     : QSize(size.width(), length)));
+                if ((across ? cut.width() : cut.height()) > 0)
+                    break;
+            }
+            QVERIFY(length < 2000);
+            const int chosen = below ? length - 1 : length;
+            size = across ? QSize(chosen, size.height()) : QSize(size.width(), chosen);
+        }
+
+        const card_shadow::Geometry g = geometryAt(size);
+        QCOMPARE(!card_shadow::cut(g).isNull(), stretches);
+        const QImage full = card_shadow::drawFull(g);
+        const QImage drawn = card_shadow::draw(g);
+        QVERIFY(!full.isNull());
+        QCOMPARE(drawn.size(), full.size());
+        QCOMPARE(drawn.size(), size * dpr);
+        QCOMPARE(drawn.devicePixelRatio(), dpr);
+        QCOMPARE(drawn.format(), full.format());
+        QCOMPARE(largestDifference(drawn, full), 0);
+        // The picture is a real shadow, not two empty images that agree.
+        const QRectF box = g.box;
+        QVERIFY(qAlpha(full.pixel(((box.center() + QPointF(0, box.height() / 2 + 1)) * dpr).toPoint())) > 0);
+    }
+
+    void noShadowWithoutBlurOrSpread()
+    {
+        ContainerStyle card(new QLabel, shadowOptions(0, 0));
+        card.resize(300, 200);
+        const card_shadow::Geometry g = card_shadow::of(card, 1);
+        QVERIFY(card_shadow::draw(g).isNull());
+        QVERIFY(card_shadow::drawFull(g).isNull());
     }
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "presentation/theme/container_style.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+#include <QSize>
+
+// The card's soft shadow, drawn off screen in device pixels. Internal to the
+// card; the functions are apart so the cheap drawing can be checked against
+// the plain one.
+namespace card_shadow {
+
+using Corners = ContainerStyle::Corners;
+
+struct Geometry {
+    QSize deviceSize; // the whole widget, in device pixels
+    qreal dpr = 1;
+    QRectF box; // where the shadow's box lies (offset included), in logical pixels
+    Corners corners;
+    qreal blur = 0;
+    qreal spread = 0;
+};
+
+// The geometry of the given card's shadow at the given device pixel ratio.
+Geometry of(const ContainerStyle &card, qreal dpr);
+
+// The outline of `rect` with the given corners, each radius clamped to half
+// the shorter side.
+QPainterPath roundedBox(const QRectF &rect, const Corners &corners);
+
+// Every layer drawn at full size. Null when there is no shadow.
+QImage drawFull(const Geometry &g);
+
+// How many device pixels across and down the small drawing leaves out
+// (0: that direction is drawn at full size).
+QSize cut(const Geometry &g);
+
+// The same picture as drawFull(): the layers are drawn once into an image
+// smaller by cut(), whose one column and row in the straight part of every
+// edge are then repeated to the full size.
+QImage draw(const Geometry &g);
+
+} // namespace card_shadow
