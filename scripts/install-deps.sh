@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-charts-dev qt6-pdf-dev qt6-multimedia-dev qt6-svg-dev
   qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libquazip1-qt6-dev
-  libcpp-httplib-dev libbenchmark-dev zlib1g-dev libfontconfig-dev
+  libcpp-httplib-dev libbenchmark-dev zlib1g-dev libfontconfig-dev libpng-dev
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xvfb xauth curl

@@ -22,23 +22,20 @@
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    // The font configuration is read while the application connects to the
-    // display, and the sign-in logo decodes while the window is built.
+    // The font configuration is read and the sign-in logo decoded while the
+    // application connects to the display.
     FontConfigWarmup fonts;
+    loadAppResources();
+    AppLogo::preload(AppLogo::Kind::old, AppLogo::widthBound(LoginScreen::logoWidth));
     QApplication app(argc, argv);
     fonts.finish();
     Startup::connectSessionBusAhead();
-    loadAppResources();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    AppLogo::preload(AppLogo::Kind::old, AppLogo::widthBound(LoginScreen::logoWidth),
-                     screen ? screen->devicePixelRatio() : 1.0);
     // bench/startup_ratio.sh: the time to the first painted window.
     StartupProbe::install();
     QApplication::setApplicationName(QStringLiteral("velmo"));

@@ -1,17 +1,20 @@
 #include "presentation/shell/app_logo.h"
 
+#include <QImageReader>
 #include <QPixmap>
-#include <QThreadPool>
+#include <QResource>
+#include <QSysInfo>
+
+#include <png.h>
 
 #include <array>
 #include <future>
-#include <memory>
 
 namespace {
 struct Decoded {
     QImage source;
-    // Scaled ahead for the first screen that shows it, in the form a pixmap
-    // takes without converting.
+    // Scaled ahead for the first screen that shows it, at a device pixel
+    // ratio of 1, in the form a pixmap takes without converting.
     QImage scaled;
 };
 
@@ -23,17 +26,53 @@ std::shared_future<Decoded> &slotOf(AppLogo::Kind kind)
     return slots[kind == AppLogo::Kind::old ? 1 : 0];
 }
 
+// Premultiplied first: Qt scales that form by itself, while other forms go
+// through a painter, which needs the application object.
 QImage scaledInto(const QImage &source, const QSize &pixels)
 {
-    return source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-Decoded decode(const QString &path, const QSize &pixels)
+// The compiled-in PNG read with libpng: unlike Qt's image reader, it needs
+// no application object and no image format plugins, so it can run before
+// either exists.
+QImage readPng(const QString &path)
 {
-    Decoded decoded{QImage(path), {}};
-    if (!decoded.source.isNull() && pixels.isValid())
-        decoded.scaled = scaledInto(decoded.source, pixels);
+    const QByteArray bytes = QResource(path).uncompressedData();
+    if (bytes.isEmpty())
+        return {};
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<size_t>(bytes.size())))
+        return {};
+    // QImage::Format_ARGB32 is one 32-bit word per pixel: B, G, R, A in
+    // memory on a little-endian machine.
+    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_ARGB32);
+    if (image.isNull()
+        || !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
+QImage read(const QString &path)
+{
+    QImage image = readPng(path);
+    if (image.isNull()) {
+        QImageReader reader(path, "png");
+        image = reader.read();
+    }
+    return image;
+}
+
+Decoded decode(const QString &path, const QSize &bound)
+{
+    Decoded decoded{read(path), {}};
+    if (!decoded.source.isNull() && bound.isValid())
+        decoded.scaled = scaledInto(decoded.source, bound);
     return decoded;
 }
 } // namespace
@@ -44,18 +83,11 @@ QString AppLogo::resourcePath(Kind kind)
                                   : QStringLiteral(":/images/old_logo.png");
 }
 
-void AppLogo::preload(Kind kind, const QSize &bound, qreal devicePixelRatio)
+void AppLogo::preload(Kind kind, const QSize &bound)
 {
     std::shared_future<Decoded> &slot = slotOf(kind);
-    if (slot.valid())
-        return;
-    auto done = std::make_shared<std::promise<Decoded>>();
-    slot = done->get_future().share();
-    // On a pool thread, where Qt's image code does not split the work over
-    // further threads.
-    const QString path = resourcePath(kind);
-    const QSize pixels = bound.isValid() ? bound * devicePixelRatio : QSize();
-    QThreadPool::globalInstance()->start([done, path, pixels] { done->set_value(decode(path, pixels)); });
+    if (!slot.valid())
+        slot = std::async(std::launch::async, decode, resourcePath(kind), bound).share();
 }
 
 QImage AppLogo::source(Kind kind)
@@ -97,7 +129,14 @@ void AppLogo::showScaled(Kind kind, const QSize &bound)
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = image.size().scaled(bound * dpr, Qt::KeepAspectRatio);
     const QImage &ahead = slotOf(kind).get().scaled;
-    QPixmap result = QPixmap::fromImage(ahead.size() == pixels ? ahead : scaledInto(image, bound * dpr));
+    QImage shown;
+    if (ahead.size() == pixels)
+        shown = ahead;
+    else if (image.size() == pixels) // a ratio of 2 on the sign-in page: the image as it is
+        shown = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    else
+        shown = scaledInto(image, bound * dpr);
+    QPixmap result = QPixmap::fromImage(shown);
     result.setDevicePixelRatio(dpr);
     setPixmap(result);
 }

@@ -17,8 +17,10 @@ public:
 
     // Starts decoding the image on a worker thread, so that the first screen
     // to show it does not wait for the decoder; with a bound, it is scaled
-    // there too for a logo of that bound. Call on the GUI thread.
-    static void preload(Kind kind, const QSize &bound = {}, qreal devicePixelRatio = 1);
+    // there too for a logo of that bound at a device pixel ratio of 1. Needs
+    // the compiled-in images loaded, not the application object. Call on the
+    // GUI thread.
+    static void preload(Kind kind, const QSize &bound = {});
     // The decoded image at full size, decoded once per process (a null image
     // when the resource cannot be read). Call on the GUI thread.
     static QImage source(Kind kind);

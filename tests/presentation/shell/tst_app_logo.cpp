@@ -44,8 +44,8 @@ private Q_SLOTS:
         QCOMPARE(ahead->pixmap().deviceIndependentSize().toSize(), QSize(430, 120));
         QCOMPARE(ahead->alignment(), Qt::AlignCenter);
         const QImage expected = AppLogo::source(AppLogo::Kind::old)
-                                    .scaled(QSize(430, 4300), Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                    .scaled(QSize(430, 4300), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(ahead->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
         std::unique_ptr<AppLogo> other(AppLogo::withWidth(AppLogo::Kind::old, 300));
         QCOMPARE(other->pixmap().deviceIndependentSize().toSize(), QSize(300, 83));
