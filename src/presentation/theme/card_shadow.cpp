@@ -1,6 +1,7 @@
 #include "presentation/theme/card_shadow.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -31,22 +32,36 @@ bool hasShadow(const Geometry &g)
     return (g.blur > 0 || g.spread > 0) && !g.deviceSize.isEmpty();
 }
 
-QImage drawLayers(const QSize &deviceSize, qreal dpr, const QRectF &box, const Geometry &g)
+// Drawn a few rows at a time: Qt hands a fill of more than about a hundred
+// spans to helper threads and waits for them, which on a card's first paint
+// costs more than the fill itself.
+constexpr int bandRows = 8;
+
+QImage drawLayers(const QSize &deviceSize, qreal dpr, const QRectF &box, const Geometry &g, int rowsPerPass = bandRows)
 {
     QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     const std::vector<qreal> grows = layerGrows(g);
     QColor layer(0, 0, 0);
     layer.setAlphaF(ContainerStyle::shadowColor().alphaF() / static_cast<qreal>(grows.size()));
+    std::vector<QPainterPath> paths;
+    paths.reserve(grows.size());
+    for (const qreal grow : grows)
+        paths.push_back(roundedBox(box.adjusted(-grow, -grow, grow, grow), g.corners));
     // The painter ends here, before the image is handed on, so nothing forces a copy.
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(layer);
-    for (const qreal grow : grows)
-        p.drawPath(roundedBox(box.adjusted(-grow, -grow, grow, grow), g.corners));
+    for (int top = 0; top < deviceSize.height(); top += rowsPerPass) {
+        p.resetTransform();
+        p.setClipRect(QRect(0, top, deviceSize.width(), rowsPerPass));
+        p.scale(dpr, dpr);
+        for (const QPainterPath &path : paths)
+            p.drawPath(path);
+    }
     p.end();
+    image.setDevicePixelRatio(dpr);
     return image;
 }
 
@@ -143,6 +158,13 @@ QImage drawFull(const Geometry &g)
     if (!hasShadow(g))
         return {};
     return drawLayers(g.deviceSize, g.dpr, g.box, g);
+}
+
+QImage drawFullInOnePass(const Geometry &g)
+{
+    if (!hasShadow(g))
+        return {};
+    return drawLayers(g.deviceSize, g.dpr, g.box, g, g.deviceSize.height());
 }
 
 QSize cut(const Geometry &g)

@@ -30,8 +30,12 @@ Geometry of(const ContainerStyle &card, qreal dpr);
 // the shorter side.
 QPainterPath roundedBox(const QRectF &rect, const Corners &corners);
 
-// Every layer drawn at full size. Null when there is no shadow.
+// Every layer drawn at full size, a few rows at a time. Null when there is
+// no shadow.
 QImage drawFull(const Geometry &g);
+// The same, every layer over the whole image at once: the picture the
+// drawing by rows must not change.
+QImage drawFullInOnePass(const Geometry &g);
 
 // How many device pixels across and down the small drawing leaves out
 // (0: that direction is drawn at full size).

@@ -224,6 +224,8 @@ private Q_SLOTS:
         QCOMPARE(!card_shadow::cut(g).isNull(), stretches);
         const QImage full = card_shadow::drawFull(g);
         const QImage drawn = card_shadow::draw(g);
+        // Drawing a few rows at a time changes no pixel.
+        QCOMPARE(full, card_shadow::drawFullInOnePass(g));
         QVERIFY(!full.isNull());
         QCOMPARE(drawn.size(), full.size());
         QCOMPARE(drawn.size(), size * dpr);
