@@ -155,7 +155,6 @@ BaseClaimFormState *HealthClaimFormScreen::createState() { return m_state = new 
 QWidget *HealthClaimFormScreen::basicSection()
 {
     HealthClaimFormState &s = *m_state;
-    QPointer<HealthClaimFormState> state(m_state);
     IntakeFields::BasicInformation info;
     info.customCompany = &s.customCompanyController;
     info.choices = {
@@ -163,13 +162,7 @@ QWidget *HealthClaimFormScreen::basicSection()
         IntakeFields::choice(s, &HealthClaimFormState::claimType, QStringLiteral("Claim Type"),
                              {QStringLiteral("Half"), QStringLiteral("Full")}),
     };
-    info.claimNumberChanged = [state](const QString &value) {
-        if (state)
-            state->validateClaimNumber(value);
-    };
-    info.claimNumberWarning = [state]() -> std::optional<QString> {
-        return state ? state->claimNumberWarning() : std::nullopt;
-    };
+    IntakeFields::checkClaimNumber(s, info);
     // Only here does a taken number stop the save.
     info.claimNumberRefused = true;
     info.moments = {

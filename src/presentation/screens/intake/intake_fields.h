@@ -92,6 +92,21 @@ struct IntakeFields {
                 }};
     }
 
+    // The claim number is checked against the backend as it is typed, and the
+    // form's duplicate warning shows under it (the health and motor forms).
+    template <typename Form>
+    static void checkClaimNumber(Form &form, BasicInformation &info)
+    {
+        QPointer<Form> guarded(&form);
+        info.claimNumberChanged = [guarded](const QString &value) {
+            if (guarded)
+                guarded->validateClaimNumber(value);
+        };
+        info.claimNumberWarning = [guarded]() -> std::optional<QString> {
+            return guarded ? guarded->claimNumberWarning() : std::nullopt;
+        };
+    }
+
     // Read-only date and time fields that open their pickers on a click.
     static FormTextField *dateField(BaseClaimFormState &form, TextController &controller, const QString &label,
                                     bool isRequired = false);

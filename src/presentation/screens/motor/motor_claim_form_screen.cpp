@@ -263,7 +263,6 @@ BaseClaimFormState *MotorClaimFormScreen::createState() { return m_state = new M
 QWidget *MotorClaimFormScreen::basicSection()
 {
     MotorClaimFormState &s = *m_state;
-    QPointer<MotorClaimFormState> state(m_state);
     IntakeFields::BasicInformation info;
     info.customCompany = &s.customCompanyController;
     info.choices = {
@@ -271,13 +270,7 @@ QWidget *MotorClaimFormScreen::basicSection()
         IntakeFields::choice(s, &MotorClaimFormState::claimType, QStringLiteral("Claim Type"),
                              {QStringLiteral("Half"), QStringLiteral("Full")}),
     };
-    info.claimNumberChanged = [state](const QString &value) {
-        if (state)
-            state->validateClaimNumber(value);
-    };
-    info.claimNumberWarning = [state]() -> std::optional<QString> {
-        return state ? state->claimNumberWarning() : std::nullopt;
-    };
+    IntakeFields::checkClaimNumber(s, info);
     info.moments = {
         {&s.allocationDateController, QStringLiteral("Allocation Date"), false, true},
         {&s.intimationDateController, QStringLiteral("Intimation Date")},
