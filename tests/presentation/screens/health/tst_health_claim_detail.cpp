@@ -661,7 +661,7 @@ void TestHealthClaimDetail::pageClosesTheClaimOnce()
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(!close->isEnabled());
     QVERIFY(window.waitForNoDialog(5000));
-    QCOMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-health").size(), 1);
     // The body is the copy's map form; the copy is closed now.
     const Json body = sentBody(*m_backend);

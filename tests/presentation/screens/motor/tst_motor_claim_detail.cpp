@@ -522,7 +522,7 @@ void TestMotorClaimDetail::screenActionsAndClose()
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(!close->isEnabled());
     QVERIFY(window.waitForNoDialog(5000));
-    QCOMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-od").size(), 1);
     // The screen stays, showing the claim, and cannot close it again.
     QVERIFY(screen->isVisible());
