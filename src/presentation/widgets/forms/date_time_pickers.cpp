@@ -3,14 +3,39 @@
 #include "presentation/overlay/action_dialog_panel.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QLocale britishEnglish() { return QLocale(QLocale::English, QLocale::UnitedKingdom); }
+
+// Left and Right go from hours to minutes and back with the whole section
+// selected, as Tab does: a plain time edit only moves the cursor inside the
+// section, and the digits typed there are then refused.
+class SectionTimeEdit : public QTimeEdit {
+public:
+    using QTimeEdit::QTimeEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+        if (step == 0 || event->modifiers() != Qt::NoModifier) {
+            QTimeEdit::keyPressEvent(event);
+            return;
+        }
+        const int index = std::clamp(currentSectionIndex() + step, 0, sectionCount() - 1);
+        setCurrentSectionIndex(index);
+        setSelectedSection(sectionAt(index));
+        event->accept();
+    }
+};
 } // namespace
 
 QDate DateTimePickers::clampDate(QDate date, QDate first, QDate last)
@@ -59,7 +84,7 @@ QCoro::Task<std::optional<QDate>> DateTimePickers::pickDate(QWidget *context, QD
 QCoro::Task<std::optional<QTime>> DateTimePickers::pickTime(QWidget *context, QTime initial)
 {
     auto *panel = new ActionDialogPanel(QStringLiteral("Select time"));
-    auto *edit = new QTimeEdit(panel);
+    auto *edit = new SectionTimeEdit(panel);
     edit->setLocale(britishEnglish());
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setTime(initial.isValid() ? initial : QTime(0, 0));

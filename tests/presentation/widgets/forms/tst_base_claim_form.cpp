@@ -152,6 +152,8 @@ private Q_SLOTS:
     void datePickerStart();
     void datePickerDialog();
     void timePickerDialog();
+    void timePickerTyping_data();
+    void timePickerTyping();
 
     void exampleForm();
 
@@ -637,6 +639,44 @@ void TestBaseClaimForm::timePickerDialog()
     TestWindow::click(TestWindow::button(panel, QStringLiteral("OK")));
     QTRY_COMPARE(state.lossTimeController.text(), QStringLiteral("09:05"));
     QCOMPARE(received, std::optional<QTime>(QTime(9, 5)));
+}
+
+void TestBaseClaimForm::timePickerTyping_data()
+{
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("hours then minutes") << "14" << QList<int>{} << "35" << "14:35";
+    QTest::newRow("Right after the hours") << "14" << QList<int>{Qt::Key_Right} << "35" << "14:35";
+    QTest::newRow("Right twice stays on the minutes")
+        << "08" << QList<int>{Qt::Key_Right, Qt::Key_Right} << "05" << "08:05";
+    QTest::newRow("back to the hours with Left") << "14" << QList<int>{Qt::Key_Left} << "09" << "09:45";
+}
+
+void TestBaseClaimForm::timePickerTyping()
+{
+    QFETCH(QString, hours);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, minutes);
+    QFETCH(QString, shown);
+    ExampleClaimForm *form = openForm();
+    ExampleClaimFormState &state = form->state();
+    state.lossTimeController.setText(QStringLiteral("18:45"));
+    TestWindow::click(fieldLabelled(form, QStringLiteral("Time of Loss"))->pickerButton());
+    ActionDialogPanel *panel = m_window->waitForPanel();
+    QVERIFY(panel);
+    auto *edit = panel->findChild<QTimeEdit *>();
+    QTRY_VERIFY(edit->hasFocus());
+    // As a user does: the hours, maybe an arrow, then the minutes.
+    edit->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(edit, hours);
+    for (const int key : keys)
+        QTest::keyClick(edit, Qt::Key(key));
+    QTest::keyClicks(edit, minutes);
+    TestWindow::click(TestWindow::button(panel, QStringLiteral("OK")));
+    QTRY_COMPARE(state.lossTimeController.text(), shown);
+    QVERIFY(m_window->waitForNoDialog());
 }
 
 void TestBaseClaimForm::exampleForm()
