@@ -17,6 +17,7 @@
 #include "support/fake_backend.h"
 #include "support/sample_pdf.h"
 #include "support/overlay_teardown.h"
+#include "support/scripted_file_picker.h"
 #include "support/test_session.h"
 
 #include <QBuffer>
@@ -69,19 +70,6 @@ public:
 
 private:
     std::shared_ptr<Log> m_log;
-};
-
-class ScriptedPicker : public FilePicker {
-public:
-    std::deque<QStringList> picks;
-    QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList, bool) override
-    {
-        if (picks.empty())
-            co_return QStringList();
-        QStringList next = picks.front();
-        picks.pop_front();
-        co_return next;
-    }
 };
 
 HealthClaim healthClaim()

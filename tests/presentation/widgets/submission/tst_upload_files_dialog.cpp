@@ -12,6 +12,7 @@
 #include "support/fake_backend.h"
 #include "support/sample_pdf.h"
 #include "support/overlay_teardown.h"
+#include "support/scripted_file_picker.h"
 #include "support/test_session.h"
 
 #include <QBuffer>
@@ -43,25 +44,6 @@ extern "C" const char *__lsan_default_suppressions()
 namespace {
 const QString kToken = QStringLiteral("tok-files-55d0");
 const QString kUpload = QStringLiteral("/api/upload-case-files");
-
-// Answers the file-open dialog from a script of picks.
-class ScriptedPicker : public FilePicker {
-public:
-    std::deque<QStringList> picks;
-    QList<QStringList> extensionsAsked;
-    bool multipleAsked = false;
-
-    QCoro::Task<QStringList> pickFiles(QWidget *, QString, QStringList extensions, bool allowMultiple) override
-    {
-        extensionsAsked << extensions;
-        multipleAsked = allowMultiple;
-        if (picks.empty())
-            co_return QStringList();
-        QStringList next = picks.front();
-        picks.pop_front();
-        co_return next;
-    }
-};
 
 QPushButton *button(QWidget *root, const QString &text)
 {
