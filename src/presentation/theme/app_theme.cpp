@@ -155,6 +155,20 @@ QLineEdit[error="true"]:focus, QComboBox[error="true"]:focus, QPlainTextEdit[err
 QLineEdit:disabled, QComboBox:disabled { background-color: #F5F5F5; color: #9E9E9E; }
 QComboBox::drop-down { border: none; width: 32px; }
 QComboBox::down-arrow { image: url(:/svg/arrow_drop_down.svg); width: 20px; height: 20px; }
+QDateEdit, QTimeEdit, QSpinBox { padding-right: 32px; }
+QDateEdit:focus, QTimeEdit:focus, QSpinBox:focus { padding-right: 31px; }
+QDateEdit::up-button, QTimeEdit::up-button, QSpinBox::up-button {
+    subcontrol-origin: border; subcontrol-position: top right; width: 28px; border: none; margin: 3px 2px 0 0;
+}
+QDateEdit::down-button, QTimeEdit::down-button, QSpinBox::down-button {
+    subcontrol-origin: border; subcontrol-position: bottom right; width: 28px; border: none; margin: 0 2px 3px 0;
+}
+QDateEdit::up-arrow, QTimeEdit::up-arrow, QSpinBox::up-arrow {
+    image: url(:/svg/arrow_drop_up.svg); width: 20px; height: 20px;
+}
+QDateEdit::down-arrow, QTimeEdit::down-arrow, QSpinBox::down-arrow {
+    image: url(:/svg/arrow_drop_down.svg); width: 20px; height: 20px;
+}
 QComboBox QAbstractItemView {
     background-color: #FFFFFF; border: 1px solid #C3C3C3; selection-background-color: #E3F2FD;
     selection-color: #212121; outline: none;
