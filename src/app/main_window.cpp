@@ -3,6 +3,7 @@
 #include "core/constants/app_info.h"
 #include "app/app_resources.h"
 #include "app/claim_management_app.h"
+#include "platform/http_sender.h"
 #include "platform/top_notice.h"
 #include "presentation/shell/app_logo.h"
 #include "presentation/overlay/overlay_host.h"
@@ -58,6 +59,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         // Queued, so it runs once this expose has been painted.
         QTimer::singleShot(0, this, [this] {
             setWindowIcon(QIcon(QPixmap::fromImage(AppLogo::source(AppLogo::Kind::old))));
+            // The network component loads now rather than with the first
+            // request, so signing in does not wait for it.
+            HttpSender::preloadTransport();
         });
     }
     return QMainWindow::eventFilter(watched, event);

@@ -4,19 +4,17 @@
 #include "core/utils/logging.h"
 #include "platform/clock.h"
 #include "platform/gzip_inflater.h"
+#include "platform/network_transport.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTimer>
 #include <QUrl>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <algorithm>
+#include <coroutine>
 #include <iterator>
 #include <memory>
 
@@ -99,14 +97,50 @@ HttpSender::ResponseObserver &responseObserver()
     return observer;
 }
 
-QNetworkAccessManager *manager()
+struct LoadedTransport {
+    NetworkTransport::Transport *transport = nullptr;
+    QString error;
+};
+
+LoadedTransport loadTransport()
 {
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) {
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
-        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    using Entry = NetworkTransport::Transport *(*)(int);
+    const QString fileName = QStringLiteral(VELMO_NETWORK_TRANSPORT_FILE);
+    QStringList folders{QCoreApplication::applicationDirPath(), QStringLiteral(VELMO_NETWORK_TRANSPORT_BUILD_DIR)};
+    folders.removeDuplicates();
+    QStringList problems;
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(fileName);
+        if (!QFileInfo::exists(path))
+            continue;
+        // Never unloaded: replies may finish while the application ends.
+        static std::vector<std::unique_ptr<QLibrary>> libraries;
+        auto library = std::make_unique<QLibrary>(path);
+        library->setLoadHints(QLibrary::PreventUnloadHint);
+        auto entry = reinterpret_cast<Entry>(library->resolve(NetworkTransport::kEntryPoint));
+        if (!entry) {
+            problems << library->errorString();
+            continue;
+        }
+        libraries.push_back(std::move(library));
+        if (NetworkTransport::Transport *transport = entry(NetworkTransport::kInterfaceVersion))
+            return {transport, {}};
+        problems << path + QStringLiteral(" belongs to another version of the application");
     }
-    return nam;
+    if (problems.isEmpty())
+        problems << fileName + QStringLiteral(" was not found next to the application");
+    const QString error = problems.join(QStringLiteral("; "));
+    qCWarning(lcHttp).noquote() << "Network component not available:" << error;
+    return {nullptr, error};
+}
+
+NetworkTransport::Transport &transport()
+{
+    static const LoadedTransport loaded = loadTransport();
+    if (!loaded.transport)
+        throw TextException::withMessage(QStringLiteral("The network component could not be loaded (") + loaded.error
+                                         + QStringLiteral("). Reinstalling the application should restore it."));
+    return *loaded.transport;
 }
 
 // Quotes and line breaks would end the header value early.
@@ -115,37 +149,6 @@ QByteArray dispositionValue(const QString &text)
     QByteArray bytes = text.toUtf8();
     bytes.replace('"', "%22").replace('\r', ' ').replace('\n', ' ');
     return bytes;
-}
-
-// Qt reports 4xx/5xx answers as errors too; they are answers for us.
-bool isStatusError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The line itself failed (refused, closed, reset, proxy), as opposed to an
-// answer whose content could not be read.
-bool isConnectionError(QNetworkReply::NetworkError error)
-{
-    const int code = static_cast<int>(error);
-    return (code >= 1 && code <= 199) && error != QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 // A body that goes to disk may be large; past this, a compression ratio
@@ -175,31 +178,55 @@ QString durationText(std::chrono::milliseconds ms)
         .arg((total % 1000) * 1000, 6, 10, QLatin1Char('0'));
 }
 
-QHttpMultiPart *buildMultipart(const QList<MultipartPart> &parts)
+QList<NetworkTransport::UploadPart> uploadParts(const QList<MultipartPart> &parts)
 {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto &source : parts) {
-        QHttpPart part;
-        QByteArray disposition = "form-data; name=\"" + dispositionValue(source.name) + '"';
+    QList<NetworkTransport::UploadPart> upload;
+    for (const MultipartPart &source : parts) {
+        NetworkTransport::UploadPart part;
+        part.disposition = "form-data; name=\"" + dispositionValue(source.name) + '"';
         if (source.isFile()) {
-            auto *file = new QFile(source.filePath, multipart.get());
-            if (!file->open(QIODevice::ReadOnly))
-                throw TextException::withMessage(
-                    QStringLiteral("Cannot open file %1: %2").arg(source.filePath, file->errorString()));
-            disposition += "; filename=\"" + dispositionValue(source.fileName) + '"';
-            part.setRawHeader("Content-Type", source.contentType.isEmpty()
-                                                  ? QByteArray("application/octet-stream")
-                                                  : source.contentType.toUtf8());
-            part.setBodyDevice(file);
+            part.disposition += "; filename=\"" + dispositionValue(source.fileName) + '"';
+            part.contentType = source.contentType.isEmpty() ? QByteArray("application/octet-stream")
+                                                            : source.contentType.toUtf8();
+            part.filePath = source.filePath;
         } else {
-            part.setBody(source.value.toUtf8());
+            part.body = source.value.toUtf8();
         }
-        part.setRawHeader("Content-Disposition", disposition);
-        multipart->append(part);
+        upload.append(std::move(part));
     }
-    return multipart.release();
+    return upload;
 }
+
+// Resumes the sending coroutine once its exchange has finished.
+struct Finish {
+    bool done = false;
+    std::coroutine_handle<> waiting;
+
+    void signal()
+    {
+        done = true;
+        if (auto handle = std::exchange(waiting, {}))
+            handle.resume();
+    }
+};
+
+struct FinishAwaiter {
+    Finish *finish;
+    bool await_ready() const noexcept { return finish->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { finish->waiting = handle; }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
+
+void HttpSender::preloadTransport()
+{
+    try {
+        transport();
+    } catch (const std::exception &) {
+        // Told to the first request that needs it.
+    }
+}
 
 QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 {
@@ -209,41 +236,31 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         throw TextException::withMessage(FailureKind::BadAddress,
                                          QStringLiteral("Invalid request address: ") + url.toString(QUrl::RemoveQuery));
 
-    QNetworkRequest networkRequest(url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    NetworkTransport::Call call;
+    call.method = request.method;
+    call.url = url;
     const qint64 ceiling = std::max<qint64>(request.answerCeiling, 0);
+    bool acceptsEncoding = false;
     for (const auto &[name, value] : request.headers) {
         // A multipart body states its own content type with the boundary.
         if (request.multipart && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
             continue;
-        networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+        acceptsEncoding = acceptsEncoding || name.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0;
+        call.headers.append({name.toUtf8(), value.toUtf8()});
     }
     // Asking for compression ourselves turns Qt's own decoding off: it takes
     // a compressed body cut short as the whole answer, and inflates all of
     // a bomb before anyone can refuse it. The body is inflated as it is read.
-    if (!networkRequest.hasRawHeader("Accept-Encoding"))
-        networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
-
-    QNetworkReply *rawReply = nullptr;
-    if (request.multipart) {
-        QHttpMultiPart *multipart = buildMultipart(*request.multipart);
-        rawReply = manager()->sendCustomRequest(networkRequest, request.method, multipart);
-        multipart->setParent(rawReply);
-    } else if (request.body) {
-        rawReply = manager()->sendCustomRequest(networkRequest, request.method, *request.body);
-    } else if (methodCarriesBody(request.method)) {
+    if (!acceptsEncoding)
+        call.headers.append({QByteArray("Accept-Encoding"), QByteArray("gzip, deflate")});
+    if (request.multipart)
+        call.multipart = uploadParts(*request.multipart);
+    else if (request.body)
+        call.body = *request.body;
+    else if (methodCarriesBody(request.method))
         // An empty body still says "Content-Length: 0"; some servers refuse a PUT without it.
-        rawReply = manager()->sendCustomRequest(networkRequest, request.method, QByteArray());
-    } else {
-        rawReply = manager()->sendCustomRequest(networkRequest, request.method);
-    }
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        rawReply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    if (request.onDownloadProgress)
-        QObject::connect(rawReply, &QNetworkReply::downloadProgress, rawReply, request.onDownloadProgress);
-    if (request.onUploadProgress)
-        QObject::connect(rawReply, &QNetworkReply::uploadProgress, rawReply, request.onUploadProgress);
+        call.body = QByteArray();
+    call.readBufferSize = kSinkReadBuffer;
 
     // One deadline per request: on the whole exchange for an answer, on
     // silence for a transfer, which may take long but never stalls long.
@@ -265,28 +282,34 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         qint64 received = 0;
         QByteArray body;
         std::unique_ptr<GzipInflater> inflater;
+        std::unique_ptr<NetworkTransport::Exchange> line;
+        Finish finish;
     };
     auto exchange = std::make_shared<Exchange>();
-    auto *timer = new QTimer(rawReply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, rawReply, [rawReply, exchange] {
-        exchange->timedOut = true;
-        rawReply->abort();
+    Exchange *ex = exchange.get();
+    // Deleted later: the deadline's own abort can finish the exchange, and so
+    // end this coroutine, while the timer is still signalling.
+    const std::unique_ptr<QTimer, void (*)(QTimer *)> timer(new QTimer, [](QTimer *t) {
+        t->stop();
+        t->deleteLater();
     });
-    timer->start(deadline);
-    if (onSilence) {
-        auto restart = [timer, deadline] { timer->start(deadline); };
-        QObject::connect(rawReply, &QNetworkReply::uploadProgress, timer, restart);
-        QObject::connect(rawReply, &QNetworkReply::downloadProgress, timer, restart);
-    }
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [ex] {
+        ex->timedOut = true;
+        if (ex->line)
+            ex->line->abort();
+    });
+    QTimer *clock = timer.get();
+    auto restart = [clock, deadline, onSilence] {
+        if (onSilence)
+            clock->start(deadline);
+    };
 
     // The body is read as it arrives, a bounded piece per turn of the event
     // loop, and inflated here when it came compressed: a 2xx body into the
     // sink when there is one, anything else into memory up to the ceiling. A
     // bomb is stopped as it inflates, not after.
     QIODevice *sink = request.bodySink;
-    rawReply->setReadBufferSize(kSinkReadBuffer);
-    Exchange *ex = exchange.get();
     auto take = [ex, sink, ceiling](const QByteArray &piece) {
         if (ex->streamed) {
             // On disk a large body is fine; one that inflates more than
@@ -311,23 +334,24 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         ex->body.append(piece);
         return true;
     };
-    auto drain = [rawReply, sink, ex, take] {
-        if (ex->sinkFailed || ex->tooLarge || ex->damaged)
+    auto drain = [sink, ex, take] {
+        NetworkTransport::Exchange *line = ex->line.get();
+        if (!line || ex->sinkFailed || ex->tooLarge || ex->damaged)
             return;
         if (!ex->started) {
             ex->started = true;
-            const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const int status = line->status().value_or(0);
             ex->streamed = sink && status >= 200 && status <= 299;
-            const QByteArray encoding = rawReply->rawHeader("Content-Encoding").trimmed().toLower();
+            const QByteArray encoding = line->rawHeader("Content-Encoding").trimmed().toLower();
             if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
                 ex->inflater = std::make_unique<GzipInflater>(take);
             } else if (!encoding.isEmpty() && encoding != "identity") {
                 ex->damaged = true;
-                rawReply->abort();
+                line->abort();
                 return;
             }
         }
-        const QByteArray chunk = rawReply->read(std::max<qint64>(rawReply->bytesAvailable(), 0));
+        const QByteArray chunk = line->read(std::max<qint64>(line->bytesAvailable(), 0));
         if (chunk.isEmpty())
             return;
         ex->received += chunk.size();
@@ -335,13 +359,35 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         if (!taken) {
             if (!ex->sinkFailed && !ex->tooLarge)
                 ex->damaged = true;
-            rawReply->abort();
+            line->abort();
         }
     };
-    QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, drain);
 
-    if (!rawReply->isFinished())
-        co_await rawReply;
+    NetworkTransport::Events events;
+    events.readyRead = drain;
+    events.finished = [ex] { ex->finish.signal(); };
+    events.uploadProgress = [restart, progress = request.onUploadProgress](qint64 sent, qint64 total) {
+        if (progress)
+            progress(sent, total);
+        restart();
+    };
+    events.downloadProgress = [restart, progress = request.onDownloadProgress](qint64 received, qint64 total) {
+        if (progress)
+            progress(received, total);
+        restart();
+    };
+    QString refused;
+    ex->line = transport().start(call, std::move(events), &refused);
+    if (!ex->line)
+        throw TextException::withMessage(refused);
+    NetworkTransport::Exchange *line = ex->line.get();
+    timer->start(deadline);
+
+    if (!line->isFinished()) {
+        FinishAwaiter finished{&ex->finish};
+        co_await finished;
+    }
+    timer->stop();
 
     const QString where = QString::fromLatin1(request.method) + QLatin1Char(' ') + url.path();
     if (exchange->sinkFailed) {
@@ -364,23 +410,23 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
         throw TextException::withMessage(FailureKind::UnexpectedAnswer,
                                          QStringLiteral("The server's answer arrived incomplete or damaged (the compressed data is corrupt)"),
-                                         rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+                                         line->status().value_or(0));
     }
-    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = rawReply->error();
-    if (!status.isValid() || isConnectionError(error)) {
-        qCWarning(lcHttp).noquote() << where << "failed:" << rawReply->errorString();
-        throw TextException::socket(rawReply->errorString() + QStringLiteral(", address = ") + url.host()
+    const std::optional<int> status = line->status();
+    const NetworkTransport::Failure failure = line->failure();
+    if (!status || failure == NetworkTransport::Failure::connection) {
+        qCWarning(lcHttp).noquote() << where << "failed:" << line->errorString();
+        throw TextException::socket(line->errorString() + QStringLiteral(", address = ") + url.host()
                                     + QStringLiteral(", port = ") + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
     }
     // After the status line: a broken encoding, a length that does not match,
     // any content error that is not the status itself. Nothing of it is kept.
-    if (error != QNetworkReply::NoError && !(status.toInt() >= 400 && isStatusError(error))) {
-        qCWarning(lcHttp).noquote() << where << "answer broken off:" << rawReply->errorString();
+    if (failure == NetworkTransport::Failure::content) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off:" << line->errorString();
         throw TextException::withMessage(FailureKind::UnexpectedAnswer,
                                          QStringLiteral("The server's answer arrived incomplete or damaged (")
-                                             + rawReply->errorString() + QLatin1Char(')'),
-                                         status.toInt());
+                                             + line->errorString() + QLatin1Char(')'),
+                                         *status);
     }
     drain();
     if (exchange->sinkFailed)
@@ -393,15 +439,15 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged or incomplete compressed body";
         throw TextException::withMessage(FailureKind::UnexpectedAnswer,
                                          QStringLiteral("The server's answer arrived incomplete or damaged (the compressed data ends early or is corrupt)"),
-                                         status.toInt());
+                                         *status);
     }
 
     HttpResponse response;
-    response.statusCode = status.toInt();
+    response.statusCode = *status;
     response.streamed = exchange->streamed;
     if (!response.streamed)
         response.body = std::move(exchange->body);
-    for (const auto &[name, value] : rawReply->rawHeaderPairs())
+    for (const auto &[name, value] : line->rawHeaders())
         response.headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
     qCDebug(lcHttp).noquote() << request.method << url.path() << "->" << response.statusCode;
     if (const ResponseObserver &observer = responseObserver())

@@ -105,6 +105,9 @@ public:
     static constexpr qint64 kSinkReadBuffer = 64 * 1024;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Loads the network component now instead of on the first request; a
+    // component that cannot be loaded is told to that request.
+    static void preloadTransport();
 
     // Sees every answer (any status) with the request it answers, before
     // the caller does: one place that reacts to answers whatever service

@@ -10,7 +10,6 @@
 #include "platform/safe_file_name.h"
 #include "platform/saving_sink.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -30,8 +29,10 @@ bool isLoopback(const QUrl &url)
     const QString host = url.host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    // QUrl has already written any address form ("127.1", "0x7f.1",
+    // "[0:0::1]") as a dotted quad or a compressed IPv6 address.
+    static const QRegularExpression loopbackIp4(QStringLiteral("^(::ffff:)?127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    return host == QLatin1String("::1") || loopbackIp4.match(host).hasMatch();
 }
 
 // https, or plain http to a loopback address (the local backend).

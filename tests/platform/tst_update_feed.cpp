@@ -26,6 +26,12 @@ void TestUpdateFeed::plainHttpOnlyFromALoopbackHost_data()
     QTest::newRow("name ending with localhost") << "evil-localhost" << false;
     QTest::newRow("other address") << "10.0.0.1" << false;
     QTest::newRow("IPv4-mapped outside address") << "[::ffff:10.0.0.1]" << false;
+    QTest::newRow("IPv4-mapped loopback") << "[::ffff:127.0.0.1]" << true;
+    QTest::newRow("IPv6 loopback written out") << "[0:0:0:0:0:0:0:1]" << true;
+    QTest::newRow("short loopback form") << "127.1" << true;
+    QTest::newRow("loopback as one number") << "2130706433" << true;
+    QTest::newRow("leading zero is octal, not 127") << "0177.0.0.1" << true;
+    QTest::newRow("octal 017 is 15") << "017.0.0.1" << false;
 }
 
 void TestUpdateFeed::plainHttpOnlyFromALoopbackHost()
