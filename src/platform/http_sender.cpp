@@ -4,12 +4,10 @@
 #include "core/utils/logging.h"
 #include "platform/clock.h"
 #include "platform/gzip_inflater.h"
+#include "platform/module_loader.h"
 #include "platform/network_transport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QTimer>
 #include <QUrl>
 
@@ -102,41 +100,35 @@ struct LoadedTransport {
     QString error;
 };
 
+QString &transportFileForTesting()
+{
+    static QString name;
+    return name;
+}
+
+std::optional<LoadedTransport> &loadedTransport()
+{
+    static std::optional<LoadedTransport> loaded;
+    return loaded;
+}
+
 LoadedTransport loadTransport()
 {
-    using Entry = NetworkTransport::Transport *(*)(int);
-    const QString fileName = QStringLiteral(VELMO_NETWORK_TRANSPORT_FILE);
-    QStringList folders{QCoreApplication::applicationDirPath(), QStringLiteral(VELMO_NETWORK_TRANSPORT_BUILD_DIR)};
-    folders.removeDuplicates();
-    QStringList problems;
-    for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(fileName);
-        if (!QFileInfo::exists(path))
-            continue;
-        // Never unloaded: replies may finish while the application ends.
-        static std::vector<std::unique_ptr<QLibrary>> libraries;
-        auto library = std::make_unique<QLibrary>(path);
-        library->setLoadHints(QLibrary::PreventUnloadHint);
-        auto entry = reinterpret_cast<Entry>(library->resolve(NetworkTransport::kEntryPoint));
-        if (!entry) {
-            problems << library->errorString();
-            continue;
-        }
-        libraries.push_back(std::move(library));
-        if (NetworkTransport::Transport *transport = entry(NetworkTransport::kInterfaceVersion))
-            return {transport, {}};
-        problems << path + QStringLiteral(" belongs to another version of the application");
-    }
-    if (problems.isEmpty())
-        problems << fileName + QStringLiteral(" was not found next to the application");
-    const QString error = problems.join(QStringLiteral("; "));
-    qCWarning(lcHttp).noquote() << "Network component not available:" << error;
-    return {nullptr, error};
+    const QString fileName = transportFileForTesting().isEmpty() ? QStringLiteral(VELMO_NETWORK_TRANSPORT_FILE)
+                                                                 : transportFileForTesting();
+    const ModuleLoader::Loaded loaded = ModuleLoader::load<NetworkTransport::Transport>(
+        fileName, QStringLiteral(VELMO_NETWORK_TRANSPORT_BUILD_DIR), NetworkTransport::kEntryPoint,
+        NetworkTransport::kInterfaceVersion);
+    if (!loaded.entryAnswer)
+        qCWarning(lcHttp).noquote() << "Network component not available:" << loaded.error;
+    return {static_cast<NetworkTransport::Transport *>(loaded.entryAnswer), loaded.error};
 }
 
 NetworkTransport::Transport &transport()
 {
-    static const LoadedTransport loaded = loadTransport();
+    if (!loadedTransport())
+        loadedTransport() = loadTransport();
+    const LoadedTransport &loaded = *loadedTransport();
     if (!loaded.transport)
         throw TextException::withMessage(QStringLiteral("The network component could not be loaded (") + loaded.error
                                          + QStringLiteral("). Reinstalling the application should restore it."));
@@ -453,6 +445,12 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (const ResponseObserver &observer = responseObserver())
         observer(request, response);
     co_return response;
+}
+
+void HttpSender::setTransportFileForTesting(const QString &fileName)
+{
+    transportFileForTesting() = fileName;
+    loadedTransport().reset();
 }
 
 void HttpSender::setResponseObserver(ResponseObserver observer) { responseObserver() = std::move(observer); }

@@ -108,6 +108,9 @@ public:
     // Loads the network component now instead of on the first request; a
     // component that cannot be loaded is told to that request.
     static void preloadTransport();
+    // Looks for the network component under another file name from now on
+    // (empty: the real one), so a test can see it missing.
+    static void setTransportFileForTesting(const QString &fileName);
 
     // Sees every answer (any status) with the request it answers, before
     // the caller does: one place that reacts to answers whatever service

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void intactGzipAnswerIsRead();
     void answerPastCeilingFailsWhileArriving_data();
     void answerPastCeilingFailsWhileArriving();
+    void missingNetworkComponentIsTold();
 };
 
 namespace {
@@ -392,6 +393,22 @@ void TestHttpSender::answerPastCeilingFailsWhileArriving()
     QCOMPARE(failure->message(), QStringLiteral("The server's answer is larger than 1 MB, more than this request accepts."));
     // Stopped as it inflates: nowhere near the time 256 MB would take.
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHttpSender::missingNetworkComponentIsTold()
+{
+    FaultServer server;
+    server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: 2"}, "{}"));
+    const QString url = server.baseUrl() + QStringLiteral("/x");
+    HttpSender::setTransportFileForTesting(QStringLiteral("libvelmo_no_such_component.so"));
+    const std::optional<TextException> failure = failureOf(HttpSender::send(HttpRequest::get(url, {})));
+    HttpSender::setTransportFileForTesting({});
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), QStringLiteral("The network component could not be loaded (libvelmo_no_such_component.so"
+                                                " was not found next to the application). Reinstalling the application"
+                                                " should restore it."));
+    // Found again, the same request goes through.
+    QCOMPARE(awaitTask(HttpSender::send(HttpRequest::get(url, {}))).statusCode, 200);
 }
 
 QTEST_GUILESS_MAIN(TestHttpSender)

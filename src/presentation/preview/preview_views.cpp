@@ -2,15 +2,9 @@
 
 #include "core/utils/logging.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+#include "platform/module_loader.h"
 
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace PreviewViews {
 
@@ -35,37 +29,16 @@ std::optional<Loaded> &cached()
 
 Loaded load()
 {
-    using Entry = Factory *(*)(int);
     const QString fileName = fileNameForTesting().isEmpty() ? QStringLiteral(VELMO_PREVIEW_VIEWS_FILE)
                                                             : fileNameForTesting();
-    QStringList folders{QCoreApplication::applicationDirPath(), QStringLiteral(VELMO_PREVIEW_VIEWS_BUILD_DIR)};
-    folders.removeDuplicates();
-    QStringList problems;
-    for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(fileName);
-        if (!QFileInfo::exists(path))
-            continue;
-        // Never unloaded: its widgets and players may live until the end.
-        static std::vector<std::unique_ptr<QLibrary>> libraries;
-        auto library = std::make_unique<QLibrary>(path);
-        library->setLoadHints(QLibrary::PreventUnloadHint);
-        auto entry = reinterpret_cast<Entry>(library->resolve(kEntryPoint));
-        if (!entry) {
-            problems << library->errorString();
-            continue;
-        }
-        libraries.push_back(std::move(library));
-        if (Factory *factory = entry(kInterfaceVersion)) {
-            qCInfo(lcUi).noquote() << "Preview views loaded from" << path;
-            return {factory, {}};
-        }
-        problems << path + QStringLiteral(" belongs to another version of the application");
+    const ModuleLoader::Loaded loaded = ModuleLoader::load<Factory>(
+        fileName, QStringLiteral(VELMO_PREVIEW_VIEWS_BUILD_DIR), kEntryPoint, kInterfaceVersion);
+    if (!loaded.entryAnswer) {
+        qCWarning(lcUi).noquote() << "Preview views not available:" << loaded.error;
+        return {nullptr, loaded.error};
     }
-    if (problems.isEmpty())
-        problems << fileName + QStringLiteral(" was not found next to the application");
-    const QString error = problems.join(QStringLiteral("; "));
-    qCWarning(lcUi).noquote() << "Preview views not available:" << error;
-    return {nullptr, error};
+    qCInfo(lcUi).noquote() << "Preview views loaded from" << fileName;
+    return {static_cast<Factory *>(loaded.entryAnswer), {}};
 }
 
 } // namespace
