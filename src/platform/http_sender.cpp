@@ -95,44 +95,22 @@ HttpSender::ResponseObserver &responseObserver()
     return observer;
 }
 
-struct LoadedTransport {
-    NetworkTransport::Transport *transport = nullptr;
-    QString error;
-};
-
-QString &transportFileForTesting()
+ModuleLoader::Module<NetworkTransport::Transport> &transportModule()
 {
-    static QString name;
-    return name;
-}
-
-std::optional<LoadedTransport> &loadedTransport()
-{
-    static std::optional<LoadedTransport> loaded;
-    return loaded;
-}
-
-LoadedTransport loadTransport()
-{
-    const QString fileName = transportFileForTesting().isEmpty() ? QStringLiteral(VELMO_NETWORK_TRANSPORT_FILE)
-                                                                 : transportFileForTesting();
-    const ModuleLoader::Loaded loaded = ModuleLoader::load<NetworkTransport::Transport>(
-        fileName, QStringLiteral(VELMO_NETWORK_TRANSPORT_BUILD_DIR), NetworkTransport::kEntryPoint,
-        NetworkTransport::kInterfaceVersion);
-    if (!loaded.entryAnswer)
-        qCWarning(lcHttp).noquote() << "Network component not available:" << loaded.error;
-    return {static_cast<NetworkTransport::Transport *>(loaded.entryAnswer), loaded.error};
+    static ModuleLoader::Module<NetworkTransport::Transport> module(
+        QStringLiteral(VELMO_NETWORK_TRANSPORT_FILE), QStringLiteral(VELMO_NETWORK_TRANSPORT_BUILD_DIR),
+        NetworkTransport::kEntryPoint, NetworkTransport::kInterfaceVersion, lcHttp);
+    return module;
 }
 
 NetworkTransport::Transport &transport()
 {
-    if (!loadedTransport())
-        loadedTransport() = loadTransport();
-    const LoadedTransport &loaded = *loadedTransport();
-    if (!loaded.transport)
-        throw TextException::withMessage(QStringLiteral("The network component could not be loaded (") + loaded.error
+    QString error;
+    NetworkTransport::Transport *loaded = transportModule().get(&error);
+    if (!loaded)
+        throw TextException::withMessage(QStringLiteral("The network component could not be loaded (") + error
                                          + QStringLiteral("). Reinstalling the application should restore it."));
-    return *loaded.transport;
+    return *loaded;
 }
 
 // Quotes and line breaks would end the header value early.
@@ -449,8 +427,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 
 void HttpSender::setTransportFileForTesting(const QString &fileName)
 {
-    transportFileForTesting() = fileName;
-    loadedTransport().reset();
+    transportModule().setFileNameForTesting(fileName);
 }
 
 void HttpSender::setResponseObserver(ResponseObserver observer) { responseObserver() = std::move(observer); }
