@@ -7,7 +7,6 @@
 #include "platform/module_loader.h"
 #include "platform/network_transport.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <QUrl>
 
