@@ -107,7 +107,8 @@ NetworkTransport::Transport &transport()
     QString error;
     NetworkTransport::Transport *loaded = transportModule().get(&error);
     if (!loaded)
-        throw TextException::withMessage(QStringLiteral("The network component could not be loaded (") + error
+        throw TextException::withMessage(FailureKind::Unavailable,
+                                         QStringLiteral("The network component could not be loaded (") + error
                                          + QStringLiteral("). Reinstalling the application should restore it."));
     return *loaded;
 }

@@ -404,6 +404,7 @@ void TestHttpSender::missingNetworkComponentIsTold()
     const std::optional<TextException> failure = failureOf(HttpSender::send(HttpRequest::get(url, {})));
     HttpSender::setTransportFileForTesting({});
     QVERIFY(failure);
+    QCOMPARE(failure->failureKind(), FailureKind::Unavailable);
     QCOMPARE(failure->message(), QStringLiteral("The network component could not be loaded (libvelmo_no_such_component.so"
                                                 " was not found next to the application). Reinstalling the application"
                                                 " should restore it."));

@@ -15,6 +15,7 @@ enum class FailureKind {
     TooDeep,          // JSON nested deeper than the reader accepts
     TooLarge,         // an answer past the ceiling of its call
     BadAddress,       // the request's own address cannot be used
+    Unavailable,      // a part of the application itself is missing (a broken installation)
 };
 
 // The kind and, for a server error, the status a failure carries.

@@ -258,8 +258,9 @@ QCoro::Task<std::optional<Auth>> AuthService::login(QString username, QString pa
         throw;
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << "Login error: " + masked(describe(e), password);
-        // The sign-in screen tells a lost connection apart from bad credentials.
-        if (isConnectionFailure(e))
+        // The sign-in screen tells a lost connection, or a broken
+        // installation, apart from bad credentials.
+        if (isConnectionFailure(e) || failureKindOf(e) == FailureKind::Unavailable)
             throw;
     }
     co_return std::nullopt;

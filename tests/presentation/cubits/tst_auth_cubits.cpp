@@ -3,6 +3,7 @@
 #include "data/services/api_service.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
+#include "platform/http_sender.h"
 #include "presentation/cubits/auth/auth_cubit.h"
 #include "presentation/cubits/auth/registration_cubit.h"
 #include "presentation/ui_harness.h"
@@ -10,6 +11,7 @@
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -100,6 +102,12 @@ private Q_SLOTS:
                                          << "The server answered the sign-in unexpectedly. Please try again later.";
         QTest::newRow("refused connection") << -1 << QByteArray() << "NetworkException"
                                             << "Network connection failed. Please check your internet connection.";
+        // A broken installation is told as such, not as bad credentials.
+        QTest::newRow("network component missing")
+            << -2 << QByteArray() << "UnknownException"
+            << "An unexpected error occurred during authentication: Exception: The network component could not be"
+               " loaded (libvelmo_gone.so was not found next to the application). Reinstalling the application"
+               " should restore it.";
     }
     void refusalsBecomeTheirMessages()
     {
@@ -107,10 +115,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        if (status < 0)
+        if (status == -1)
             AuthService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort()));
+        else if (status == -2)
+            HttpSender::setTransportFileForTesting(QStringLiteral("libvelmo_gone.so"));
         else
             m_backend->onJson("POST", "/api/login", status, body);
+        const auto restore = qScopeGuard([] { HttpSender::setTransportFileForTesting({}); });
         LogCapture log;
         AuthCubit cubit(AuthService::instance(), AppConstants::logger());
         QStringList seen;
