@@ -33,6 +33,7 @@ ClaimManagementApp::ClaimManagementApp(std::function<void(FreshRoot)> startFresh
     m_navigator->setRouteBuilder([&scope](const RouteSettings &settings) { return Routes::build(settings, scope); });
     m_homeView = new HomeView(scope);
     m_navigator->push(m_homeView, RouteSettings{Routes::root, {}});
+    m_homeView->start();
 }
 
 ClaimManagementApp::~ClaimManagementApp()

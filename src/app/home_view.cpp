@@ -16,8 +16,9 @@ HomeView::HomeView(AppScope &scope, QWidget *parent)
     m_stack->setContentsMargins(0, 0, 0, 0);
     AuthCubit &auth = m_scope.holder<AuthCubit>();
     auth.listen(this, [this](const AuthState &state) { follow(state); });
-    follow(auth.state());
 }
+
+void HomeView::start() { follow(m_scope.holder<AuthCubit>().state()); }
 
 void HomeView::follow(const AuthState &state)
 {
@@ -51,7 +52,7 @@ void HomeView::showLogin()
         return;
     m_home = nullptr;
     m_homeRoute.clear();
-    m_login = new LoginScreen(m_scope);
+    m_login = new LoginScreen(m_scope, this);
     setScreen(m_login);
 }
 

@@ -18,6 +18,11 @@ class HomeView : public QWidget {
 public:
     explicit HomeView(AppScope &scope, QWidget *parent = nullptr);
 
+    // Shows the screen for the current sign-in state. Called once the view
+    // sits in its route: a screen built inside its final parent is styled
+    // once, where one built first and moved in is restyled at every move.
+    void start();
+
     QWidget *currentScreen() const;
     LoginScreen *loginScreen() const { return m_login; }
 

@@ -75,7 +75,8 @@ void MainWindow::startFreshRoot(FreshRoot why)
     m_host->closeAllDialogs();
     if (MessageBarWidget *bar = m_host->currentMessageBar())
         bar->dismiss();
-    auto *root = new ClaimManagementApp([this](FreshRoot next) { startFreshRoot(next); }, why);
+    // Built in its place under the host, so its screens are styled once.
+    auto *root = new ClaimManagementApp([this](FreshRoot next) { startFreshRoot(next); }, why, m_host);
     QWidget *old = m_host->setContent(root);
     m_root = root;
     if (old) {

@@ -246,7 +246,10 @@ QWidget *OverlayHost::setContent(QWidget *content)
     QWidget *previous = m_content;
     m_content = content;
     if (content) {
-        content->setParent(this);
+        // A content built in place is not moved: moving a styled tree
+        // restyles every widget in it.
+        if (content->parentWidget() != this)
+            content->setParent(this);
         content->setGeometry(rect());
         content->show();
         content->lower();

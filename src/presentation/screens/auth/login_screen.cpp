@@ -40,6 +40,13 @@ LoginScreen::LoginScreen(AppScope &scope, QWidget *parent)
     p.setColor(QPalette::Window, AppColors::page());
     setPalette(p);
 
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll);
+
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 32, 24, 32);
@@ -100,13 +107,9 @@ LoginScreen::LoginScreen(AppScope &scope, QWidget *parent)
     column->addLayout(row);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
+    // Sizing the content styles it, so it goes in only now that the scroll
+    // area sits in this screen: moving a styled tree restyles all of it.
     scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 
     connect(m_username->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, &LoginScreen::handleLogin);
