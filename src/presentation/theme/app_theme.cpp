@@ -1,6 +1,7 @@
 #include "presentation/theme/app_theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QStyle>
 #include <QWidget>
 
@@ -74,11 +75,26 @@ TextStyle AppTheme::textStyle(TextRole role)
     return {};
 }
 
+QStringList AppTheme::installedFamilies(const QStringList &wanted, const QStringList &installed)
+{
+    QStringList found;
+    for (const QString &family : wanted) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            found.append(family);
+    }
+    return found.isEmpty() ? wanted : found;
+}
+
 QFont AppTheme::baseFont()
 {
+    // Only the installed choices, in order: a missing first choice is left to
+    // the system's substitution, which ignores the later choices and is slow.
+    static const QStringList families = installedFamilies(
+        {QStringLiteral("Segoe UI"), QStringLiteral("Inter"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+         QStringLiteral("Nimbus Sans")},
+        QFontDatabase::families());
     QFont f;
-    f.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Inter"), QStringLiteral("Noto Sans"),
-                   QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")});
+    f.setFamilies(families);
     f.setPixelSize(14);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;

@@ -79,6 +79,9 @@ public:
 
     static TextStyle textStyle(TextRole role);
     static QFont baseFont();
+    // `wanted` narrowed to the families in `installed`, order kept; all of
+    // `wanted` when none is installed.
+    static QStringList installedFamilies(const QStringList &wanted, const QStringList &installed);
     // Re-polishes a widget after a style property changed.
     static void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
 };
