@@ -1,6 +1,5 @@
 #include "presentation/theme/card_shadow.h"
 
-#include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -32,37 +31,107 @@ bool hasShadow(const Geometry &g)
     return (g.blur > 0 || g.spread > 0) && !g.deviceSize.isEmpty();
 }
 
-// Drawn a few rows at a time: Qt hands a fill of more than about a hundred
-// spans to helper threads and waits for them, which on a card's first paint
-// costs more than the fill itself.
-constexpr int bandRows = 8;
+// One layer's outline in device pixels, corner radii clamped as roundedBox() does.
+struct Outline {
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    qreal topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+    bool empty = true;
+};
 
-QImage drawLayers(const QSize &deviceSize, qreal dpr, const QRectF &box, const Geometry &g, int rowsPerPass = bandRows)
+Outline outlineOf(const QRectF &logical, const Corners &c, qreal dpr)
 {
-    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    Outline o;
+    if (!(logical.width() > 0 && logical.height() > 0)) // a layer shrunk past the box covers nothing
+        return o;
+    const QRectF r(logical.topLeft() * dpr, logical.size() * dpr);
+    const qreal most = std::min(r.width(), r.height()) / 2;
+    auto clamp = [&](qreal v) { return std::clamp<qreal>(v * dpr, 0, most); };
+    o = {r.left(), r.top(), r.right(), r.bottom(), clamp(c.topLeft), clamp(c.topRight),
+         clamp(c.bottomRight), clamp(c.bottomLeft), false};
+    return o;
+}
+
+// How much of the device pixel whose centre is (x, y) the outline covers,
+// from the centre's signed distance to it: exact along the straight edges,
+// which is what lets the small drawing be stretched without a seam.
+qreal coverage(const Outline &o, qreal x, qreal y)
+{
+    const qreal straight = std::max(std::max(o.left - x, x - o.right), std::max(o.top - y, y - o.bottom));
+    if (o.empty || straight >= 0.5) // a corner's arc lies inside its straight edges
+        return 0;
+    // Inside a corner's square the distance is to its arc ...
+    auto arc = [&](qreal cx, qreal cy, qreal r) {
+        const qreal dx = x - cx, dy = y - cy;
+        return std::sqrt(dx * dx + dy * dy) - r;
+    };
+    qreal distance;
+    if (x < o.left + o.topLeft && y < o.top + o.topLeft)
+        distance = arc(o.left + o.topLeft, o.top + o.topLeft, o.topLeft);
+    else if (x > o.right - o.topRight && y < o.top + o.topRight)
+        distance = arc(o.right - o.topRight, o.top + o.topRight, o.topRight);
+    else if (x > o.right - o.bottomRight && y > o.bottom - o.bottomRight)
+        distance = arc(o.right - o.bottomRight, o.bottom - o.bottomRight, o.bottomRight);
+    else if (x < o.left + o.bottomLeft && y > o.bottom - o.bottomLeft)
+        distance = arc(o.left + o.bottomLeft, o.bottom - o.bottomLeft, o.bottomLeft);
+    else // ... elsewhere to the nearest straight edge.
+        distance = straight;
+    return std::clamp<qreal>(0.5 - distance, 0, 1);
+}
+
+// Every layer of faint black laid over the last, computed per pixel rather
+// than painted: a painter fill of the layers cost more than the rest of a
+// card's first paint. `columns` and `rows` list, per pixel of the image, the
+// device column and row of the full-size shadow it shows.
+QImage drawLayers(const Geometry &g, const std::vector<int> &columns, const std::vector<int> &rows)
+{
+    QImage image(static_cast<int>(columns.size()), static_cast<int>(rows.size()),
+                 QImage::Format_ARGB32_Premultiplied);
     const std::vector<qreal> grows = layerGrows(g);
-    QColor layer(0, 0, 0);
-    layer.setAlphaF(ContainerStyle::shadowColor().alphaF() / static_cast<qreal>(grows.size()));
-    std::vector<QPainterPath> paths;
-    paths.reserve(grows.size());
+    std::vector<Outline> outlines;
+    outlines.reserve(grows.size());
     for (const qreal grow : grows)
-        paths.push_back(roundedBox(box.adjusted(-grow, -grow, grow, grow), g.corners));
-    // The painter ends here, before the image is handed on, so nothing forces a copy.
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(layer);
-    for (int top = 0; top < deviceSize.height(); top += rowsPerPass) {
-        p.resetTransform();
-        p.setClipRect(QRect(0, top, deviceSize.width(), rowsPerPass));
-        p.scale(dpr, dpr);
-        for (const QPainterPath &path : paths)
-            p.drawPath(path);
+        outlines.push_back(outlineOf(g.box.adjusted(-grow, -grow, grow, grow), g.corners, g.dpr));
+    const qreal layerAlpha = ContainerStyle::shadowColor().alphaF() / static_cast<qreal>(grows.size());
+    auto shade = [&](qreal x, qreal y, bool coveredByAll) {
+        qreal clear = 1; // how much of the page shows through the layers so far
+        for (const Outline &o : outlines)
+            clear *= 1 - layerAlpha * (coveredByAll ? 1 : coverage(o, x, y));
+        return static_cast<quint32>(qRound((1 - clear) * 255)) << 24; // black, premultiplied
+    };
+    // The layers grow outwards from the last, so a pixel half a pixel past
+    // the first one's bounds is under none of them, and one deeper inside
+    // the last one than any corner reaches is wholly under all of them.
+    const auto nonEmpty = std::find_if(outlines.rbegin(), outlines.rend(), [](const Outline &o) { return !o.empty; });
+    const Outline outer = outlines.front();
+    const Outline inner = nonEmpty == outlines.rend() ? Outline{} : *nonEmpty;
+    qreal reach = 0;
+    for (const Outline &o : outlines)
+        reach = std::max({reach, o.topLeft, o.topRight, o.bottomRight, o.bottomLeft});
+    const quint32 underAll = shade(0, 0, true);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        const qreal cy = rows[static_cast<size_t>(y)] + 0.5;
+        for (int x = 0; x < image.width(); ++x) {
+            const qreal cx = columns[static_cast<size_t>(x)] + 0.5;
+            if (outer.empty || std::max({outer.left - cx, cx - outer.right, outer.top - cy, cy - outer.bottom}) >= 0.5)
+                line[x] = 0;
+            else if (!inner.empty
+                     && std::min({cx - inner.left, inner.right - cx, cy - inner.top, inner.bottom - cy}) >= reach + 0.5)
+                line[x] = underAll;
+            else
+                line[x] = shade(cx, cy, false);
+        }
     }
-    p.end();
-    image.setDevicePixelRatio(dpr);
+    image.setDevicePixelRatio(g.dpr);
     return image;
+}
+
+std::vector<int> identity(int length)
+{
+    std::vector<int> indices(static_cast<size_t>(std::max(0, length)));
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<int>(i);
+    return indices;
 }
 
 // Where to stretch along one direction: the device column (or row) `keep` is
@@ -77,7 +146,7 @@ struct Stretch {
 Stretch stretchAlong(qreal start, qreal length, qreal startRadius, qreal endRadius, qreal maxRadius,
                      qreal leastGrow, qreal dpr, int deviceLength)
 {
-    // Room against rounding in the rasteriser and the flattening of the arcs.
+    // Room to spare past the corners.
     constexpr qreal slack = 2;
     // The first device column past the start corners of every layer; the
     // most shrunken layer's corner ends last.
@@ -157,14 +226,7 @@ QImage drawFull(const Geometry &g)
 {
     if (!hasShadow(g))
         return {};
-    return drawLayers(g.deviceSize, g.dpr, g.box, g);
-}
-
-QImage drawFullInOnePass(const Geometry &g)
-{
-    if (!hasShadow(g))
-        return {};
-    return drawLayers(g.deviceSize, g.dpr, g.box, g, g.deviceSize.height());
+    return drawLayers(g, identity(g.deviceSize.width()), identity(g.deviceSize.height()));
 }
 
 QSize cut(const Geometry &g)
@@ -179,11 +241,18 @@ QImage draw(const Geometry &g)
     if (p.across.cut == 0 && p.down.cut == 0)
         return drawFull(g);
     // Every layer is the box grown by the same corners, so along the straight
-    // edges nothing changes: a box shorter by a whole number of device pixels
-    // draws the same corners, and the rest is the kept column and row again.
+    // edges nothing changes from one column (or row) to the next: only the
+    // pixels of a smaller image are computed, and the kept column and row are
+    // repeated over the ones left out.
     const QSize smallSize = g.deviceSize - QSize(p.across.cut, p.down.cut);
-    const QRectF smallBox = g.box.adjusted(0, 0, -p.across.cut / g.dpr, -p.down.cut / g.dpr);
-    const QImage small = drawLayers(smallSize, g.dpr, smallBox, g);
+    // The small image's pixels are those of the full shadow less the left-out ones.
+    auto skipping = [](int length, const Stretch &s) {
+        std::vector<int> indices = identity(length);
+        for (size_t i = static_cast<size_t>(s.keep) + 1; i < indices.size(); ++i)
+            indices[i] += s.cut;
+        return indices;
+    };
+    const QImage small = drawLayers(g, skipping(smallSize.width(), p.across), skipping(smallSize.height(), p.down));
 
     QImage full(g.deviceSize, QImage::Format_ARGB32_Premultiplied);
     full.setDevicePixelRatio(g.dpr);

@@ -30,20 +30,16 @@ Geometry of(const ContainerStyle &card, qreal dpr);
 // the shorter side.
 QPainterPath roundedBox(const QRectF &rect, const Corners &corners);
 
-// Every layer drawn at full size, a few rows at a time. Null when there is
-// no shadow.
+// Every pixel computed at full size. Null when there is no shadow.
 QImage drawFull(const Geometry &g);
-// The same, every layer over the whole image at once: the picture the
-// drawing by rows must not change.
-QImage drawFullInOnePass(const Geometry &g);
 
 // How many device pixels across and down the small drawing leaves out
 // (0: that direction is drawn at full size).
 QSize cut(const Geometry &g);
 
-// The same picture as drawFull(): the layers are drawn once into an image
-// smaller by cut(), whose one column and row in the straight part of every
-// edge are then repeated to the full size.
+// The same picture as drawFull(): only an image smaller by cut() is
+// computed, whose one column and row in the straight part of every edge are
+// then repeated to the full size.
 QImage draw(const Geometry &g);
 
 } // namespace card_shadow

@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,51 @@ ContainerStyle::Options shadowOptions(qreal blur, qreal spread, qreal radius = 8
     o.borderRadius = radius;
     o.shadowOffset = offset;
     return o;
+}
+
+// The shadow as a painter draws it: every layer filled over the last, in
+// black at the layer's share of the shadow's alpha, kept exact in a float
+// image (an 8-bit fill rounds so faint a layer to 0 or 1).
+QImage painted(const card_shadow::Geometry &g)
+{
+    const std::vector<qreal> grows = [&] {
+        const int steps = g.blur > 0 ? std::max(4, static_cast<int>(g.blur)) : 1;
+        std::vector<qreal> v;
+        for (int i = 0; i < steps; ++i)
+            v.push_back(steps == 1 ? g.spread
+                                   : g.spread + g.blur / 2 - g.blur * i / (steps - 1));
+        return v;
+    }();
+    const qreal layerAlpha = ContainerStyle::shadowColor().alphaF() / static_cast<qreal>(grows.size());
+    QImage clear(g.deviceSize, QImage::Format_RGBA32FPx4);
+    clear.fill(QColor::fromRgbF(1, 1, 1, 1));
+    for (const qreal grow : grows) {
+        const QRectF r = g.box.adjusted(-grow, -grow, grow, grow);
+        if (r.width() <= 0 || r.height() <= 0)
+            continue;
+        QImage cover(g.deviceSize, QImage::Format_Grayscale8);
+        cover.fill(0);
+        QPainter p(&cover);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(g.dpr, g.dpr);
+        p.fillPath(card_shadow::roundedBox(r, g.corners), Qt::white);
+        p.end();
+        for (int y = 0; y < cover.height(); ++y) {
+            auto *line = reinterpret_cast<float *>(clear.scanLine(y));
+            const uchar *covered = cover.constScanLine(y);
+            for (int x = 0; x < cover.width(); ++x)
+                line[4 * x] *= float(1 - layerAlpha * covered[x] / 255.0);
+        }
+    }
+    QImage image(g.deviceSize, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *from = reinterpret_cast<const float *>(clear.constScanLine(y));
+        auto *to = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            to[x] = quint32(qRound((1 - from[4 * x]) * 255)) << 24;
+    }
+    image.setDevicePixelRatio(g.dpr);
+    return image;
 }
 
 // Where the stretched drawing starts to pay off along one direction.
@@ -224,8 +271,8 @@ private Q_SLOTS:
         QCOMPARE(!card_shadow::cut(g).isNull(), stretches);
         const QImage full = card_shadow::drawFull(g);
         const QImage drawn = card_shadow::draw(g);
-        // Drawing a few rows at a time changes no pixel.
-        QCOMPARE(full, card_shadow::drawFullInOnePass(g));
+        // The computed layers are the ones a painter draws, up to rounding.
+        QVERIFY(largestDifference(full, painted(g)) <= 2);
         QVERIFY(!full.isNull());
         QCOMPARE(drawn.size(), full.size());
         QCOMPARE(drawn.size(), size * dpr);
