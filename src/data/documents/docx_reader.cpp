@@ -1,6 +1,7 @@
 #include "data/documents/docx_reader.h"
 
 #include "core/exceptions/text_exception.h"
+#include "platform/zip_package.h"
 
 #include <QBuffer>
 #include <QTextBlockFormat>
@@ -10,9 +11,6 @@
 #include <QTextTable>
 #include <QXmlStreamReader>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -463,24 +461,30 @@ DocxDocument DocxReader::read(const QByteArray &docxBytes)
         fail(QStringLiteral("The document is empty."));
     QByteArray copy = docxBytes;
     QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
-        fail(QStringLiteral("This is not a Word document (DOCX): the file is not a ZIP package."));
+    ZipPackage::OpenFailure why = ZipPackage::OpenFailure::None;
     // Only the document part is ever looked at; names are compared exactly.
-    if (!zip.setCurrentFile(kDocumentPart, QuaZip::csSensitive))
+    const std::unique_ptr<ZipPackage::EntryReader> part =
+        ZipPackage::component().openEntry(&buffer, kDocumentPart, &why);
+    switch (why) {
+    case ZipPackage::OpenFailure::None:
+        break;
+    case ZipPackage::OpenFailure::NotZip:
+        fail(QStringLiteral("This is not a Word document (DOCX): the file is not a ZIP package."));
+    case ZipPackage::OpenFailure::NoSuchEntry:
         fail(QStringLiteral("This is not a Word document (DOCX): it has no word/document.xml."));
-    QuaZipFileInfo64 info;
-    if (zip.getCurrentFileInfo(&info) && static_cast<qint64>(info.uncompressedSize) > kMaxDocumentXmlBytes)
+    case ZipPackage::OpenFailure::Unreadable:
+        fail(QStringLiteral("The document's text cannot be read (it may be encrypted or damaged)."));
+    }
+    if (!part)
+        fail(QStringLiteral("The document's text cannot be read (it may be encrypted or damaged)."));
+    if (part->declaredSize() > kMaxDocumentXmlBytes)
         fail(QStringLiteral("The document is too large to show (its text is over %1).").arg(sizeText(kMaxDocumentXmlBytes)));
 
-    QuaZipFile part(&zip);
-    if (!part.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("The document's text cannot be read (it may be encrypted or damaged)."));
     // The size in the archive's directory may lie: count what really comes out.
     QByteArray xml;
     char chunk[64 * 1024];
     for (;;) {
-        const qint64 got = part.read(chunk, sizeof chunk);
+        const qint64 got = part->device()->read(chunk, sizeof chunk);
         if (got < 0)
             fail(QStringLiteral("The document's text cannot be read (the archive is damaged)."));
         if (got == 0)
@@ -489,8 +493,7 @@ DocxDocument DocxReader::read(const QByteArray &docxBytes)
             fail(QStringLiteral("The document is too large to show (its text is over %1).").arg(sizeText(kMaxDocumentXmlBytes)));
         xml.append(chunk, got);
     }
-    part.close();
-    if (part.getZipError() != 0)
+    if (!part->close())
         fail(QStringLiteral("The document's text cannot be read (the archive is damaged)."));
     return parseDocumentXml(xml);
 }

@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "platform/saving_sink.h"
+#include "platform/zip_package.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,6 @@
 
 #include <exception>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
 
 namespace {
 
@@ -119,33 +117,34 @@ void writeRow(QXmlStreamWriter &xml, qsizetype index, const QStringList &cells, 
     xml.writeEndElement();
 }
 
-bool addEntry(QuaZip &zip, const QString &name, const QByteArray &bytes)
+bool addEntry(ZipPackage::Writer &zip, const QString &name, const QByteArray &bytes)
 {
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+    QIODevice *file = zip.openEntry(name);
+    if (!file)
         return false;
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.getZipError() == ZIP_OK;
+    const bool written = file->write(bytes) == bytes.size();
+    return zip.closeEntry() && written;
 }
 
 // Writes the package to `path`; the empty text on success, else what failed.
-QString writeTo(const QString &path, const QStringList &titles, const QList<QStringList> &rows, bool boldTitles)
+QString writeTo(ZipPackage::Component &packages, const QString &path, const QStringList &titles,
+                const QList<QStringList> &rows, bool boldTitles)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return QStringLiteral("the file could not be created (zip error %1)").arg(zip.getZipError());
-    bool ok = addEntry(zip, QStringLiteral("[Content_Types].xml"), contentTypes)
-        && addEntry(zip, QStringLiteral("_rels/.rels"), rootRels())
-        && addEntry(zip, QStringLiteral("xl/workbook.xml"), workbookXml())
-        && addEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels())
-        && addEntry(zip, QStringLiteral("xl/styles.xml"), stylesXml());
+    int error = 0;
+    const std::unique_ptr<ZipPackage::Writer> zip = packages.create(path, &error);
+    if (!zip)
+        return QStringLiteral("the file could not be created (zip error %1)").arg(error);
+    bool ok = addEntry(*zip, QStringLiteral("[Content_Types].xml"), contentTypes)
+        && addEntry(*zip, QStringLiteral("_rels/.rels"), rootRels())
+        && addEntry(*zip, QStringLiteral("xl/workbook.xml"), workbookXml())
+        && addEntry(*zip, QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels())
+        && addEntry(*zip, QStringLiteral("xl/styles.xml"), stylesXml());
     if (ok) {
-        QuaZipFile sheet(&zip);
-        ok = sheet.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QIODevice *sheet = zip->openEntry(QStringLiteral("xl/worksheets/sheet1.xml"));
+        ok = sheet != nullptr;
         if (ok) {
             // Streamed straight into the archive: no copy of the sheet in memory.
-            QXmlStreamWriter xml(&sheet);
+            QXmlStreamWriter xml(sheet);
             xml.writeStartDocument(QStringLiteral("1.0"), true);
             xml.writeStartElement(QStringLiteral("worksheet"));
             xml.writeDefaultNamespace(QString::fromLatin1(mainNs));
@@ -156,13 +155,11 @@ QString writeTo(const QString &path, const QStringList &titles, const QList<QStr
             xml.writeEndElement();
             xml.writeEndElement();
             xml.writeEndDocument();
-            sheet.close();
-            ok = !xml.hasError() && sheet.getZipError() == ZIP_OK;
+            ok = zip->closeEntry() && !xml.hasError();
         }
     }
-    zip.close();
-    if (!ok || zip.getZipError() != ZIP_OK)
-        return QStringLiteral("the workbook could not be written (zip error %1)").arg(zip.getZipError());
+    if (!zip->close() || !ok)
+        return QStringLiteral("the workbook could not be written (zip error %1)").arg(zip->error());
     return {};
 }
 
@@ -183,6 +180,8 @@ QString XlsxWorkbook::saveInto(const QString &folder, const QString &fileName) c
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw TextException(QStringLiteral("No folder to save ") + fileName + QStringLiteral(" in"));
     const QDir dir(folder);
+    // Before any file is made: without the component there is nothing to write with.
+    ZipPackage::Component &packages = ZipPackage::component();
     // A new file of our own, created exclusively: nothing placed there
     // beforehand is followed or overwritten.
     QTemporaryFile temporary(dir.filePath(QStringLiteral(".xlsx-XXXXXX")));
@@ -195,7 +194,7 @@ QString XlsxWorkbook::saveInto(const QString &folder, const QString &fileName) c
                              | QFileDevice::ReadOther);
     temporary.close();
 
-    const QString failure = writeTo(temporaryPath, m_titles, m_rows, m_boldTitles);
+    const QString failure = writeTo(packages, temporaryPath, m_titles, m_rows, m_boldTitles);
     if (!failure.isEmpty()) {
         QFile::remove(temporaryPath);
         throw TextException(QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + failure);

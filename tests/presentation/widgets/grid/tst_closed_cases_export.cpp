@@ -1,7 +1,9 @@
+#include "core/exceptions/text_exception.h"
 #include "data/documents/xlsx_workbook.h"
 #include "platform/clock.h"
 #include "platform/file_opener.h"
 #include "platform/folders.h"
+#include "platform/zip_package.h"
 #include "presentation/widgets/grid/closed_cases_export.h"
 #include "support/await.h"
 
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -284,6 +288,29 @@ private Q_SLOTS:
             awaitTask(generateAndDownloadExcel(QList<MotorClaim>{motorClaim("M1")}, nullptr, QStringLiteral("motor")));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(m_opened, QStringList{path});
+    }
+
+    void missingZipComponentIsToldAndLeavesNothing()
+    {
+        ZipPackage::setModuleFileForTesting(QStringLiteral("libvelmo_no_such_component.so"));
+        std::optional<TextException> failure;
+        try {
+            awaitTask(generateAndDownloadExcel(QList<MotorClaim>{motorClaim("M1")}, nullptr, QStringLiteral("motor")));
+        } catch (const TextException &e) {
+            failure = e;
+        }
+        ZipPackage::setModuleFileForTesting({});
+        QVERIFY(failure);
+        // Carried in the export's own failure form.
+        QCOMPARE(failure->message(), QStringLiteral("Exception: The ZIP component could not be loaded (libvelmo_no_such_component.so"
+                                                    " was not found next to the application). Reinstalling the"
+                                                    " application should restore it."));
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(QDir(m_downloads.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        // Found again, the same export goes through.
+        const QString path =
+            awaitTask(generateAndDownloadExcel(QList<MotorClaim>{motorClaim("M1")}, nullptr, QStringLiteral("motor")));
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void numberedNames()
