@@ -1,6 +1,7 @@
 // Qt Network behind NetworkTransport: built as a module of its own and loaded
 // on the first request.
 #include "platform/network_transport.h"
+#include "platform/module_loader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -202,8 +203,5 @@ public:
 
 extern "C" Q_DECL_EXPORT Transport *velmo_network_transport(int interfaceVersion)
 {
-    if (interfaceVersion != kInterfaceVersion)
-        return nullptr;
-    static QtTransport transport;
-    return &transport;
+    return ModuleLoader::entryAnswer<QtTransport>(interfaceVersion, kInterfaceVersion);
 }

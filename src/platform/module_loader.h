@@ -33,6 +33,18 @@ Loaded load(const QString &fileName, const QString &buildFolder, const char *ent
     });
 }
 
+// In a module: what its entry point answers, the one component of type
+// `Implementation` for the interface version it was built with, null for
+// any other.
+template <typename Implementation>
+Implementation *entryAnswer(int askedVersion, int builtVersion)
+{
+    if (askedVersion != builtVersion)
+        return nullptr;
+    static Implementation component;
+    return &component;
+}
+
 // One module, loaded on the first get() and kept; a failure is kept too
 // (and logged once), so every later use tells the same reason.
 template <typename T>

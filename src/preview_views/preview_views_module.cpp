@@ -1,5 +1,6 @@
 // The Qt Pdf and Qt Multimedia side of the preview windows, built as a
 // module the application loads on its first preview.
+#include "platform/module_loader.h"
 #include "presentation/preview/preview_views.h"
 #include "video_frame_view.h"
 
@@ -159,8 +160,5 @@ public:
 
 extern "C" Q_DECL_EXPORT PreviewViews::Factory *velmo_preview_views_factory(int interfaceVersion)
 {
-    if (interfaceVersion != PreviewViews::kInterfaceVersion)
-        return nullptr;
-    static FactoryImpl factory;
-    return &factory;
+    return ModuleLoader::entryAnswer<FactoryImpl>(interfaceVersion, PreviewViews::kInterfaceVersion);
 }

@@ -1,5 +1,6 @@
 // The ZIP component: QuaZip behind platform/zip_package.h, loaded on first use.
 #include "platform/zip_package.h"
+#include "platform/module_loader.h"
 
 #include <QIODevice>
 
@@ -128,8 +129,5 @@ public:
 
 extern "C" Q_DECL_EXPORT Component *velmo_zip_package(int interfaceVersion)
 {
-    if (interfaceVersion != kInterfaceVersion)
-        return nullptr;
-    static QuaZipComponent component;
-    return &component;
+    return ModuleLoader::entryAnswer<QuaZipComponent>(interfaceVersion, kInterfaceVersion);
 }

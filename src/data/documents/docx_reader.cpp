@@ -11,7 +11,6 @@
 #include <QTextTable>
 #include <QXmlStreamReader>
 
-
 #include <algorithm>
 #include <cmath>
 

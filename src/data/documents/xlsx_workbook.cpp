@@ -15,7 +15,6 @@
 
 #include <exception>
 
-
 namespace {
 
 // Excel's limit for the text of one cell.

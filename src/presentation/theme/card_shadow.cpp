@@ -9,11 +9,6 @@
 
 namespace card_shadow {
 
-namespace {
-
-// A blur is approximated by stacked, ever smaller outlines of faint black:
-// the alpha ramps up linearly across the blur band. How far each outline
-// grows the box, outermost first.
 std::vector<qreal> layerGrows(const Geometry &g)
 {
     const int steps = g.blur > 0 ? std::max(4, static_cast<int>(g.blur)) : 1;
@@ -25,6 +20,8 @@ std::vector<qreal> layerGrows(const Geometry &g)
         grows.push_back(steps == 1 ? g.spread : outer - (outer - inner) * i / (steps - 1));
     return grows;
 }
+
+namespace {
 
 bool hasShadow(const Geometry &g)
 {

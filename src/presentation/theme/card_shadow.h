@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QSize>
 
+#include <vector>
+
 // The card's soft shadow, drawn off screen in device pixels. Internal to the
 // card; the functions are apart so the cheap drawing can be checked against
 // the plain one.
@@ -25,6 +27,11 @@ struct Geometry {
 
 // The geometry of the given card's shadow at the given device pixel ratio.
 Geometry of(const ContainerStyle &card, qreal dpr);
+
+// A blur is approximated by stacked, ever smaller outlines of faint black:
+// the alpha ramps up linearly across the blur band. How far each outline
+// grows the box, outermost first.
+std::vector<qreal> layerGrows(const Geometry &g);
 
 // The outline of `rect` with the given corners, each radius clamped to half
 // the shorter side.

@@ -55,14 +55,7 @@ ContainerStyle::Options shadowOptions(qreal blur, qreal spread, qreal radius = 8
 // image (an 8-bit fill rounds so faint a layer to 0 or 1).
 QImage painted(const card_shadow::Geometry &g)
 {
-    const std::vector<qreal> grows = [&] {
-        const int steps = g.blur > 0 ? std::max(4, static_cast<int>(g.blur)) : 1;
-        std::vector<qreal> v;
-        for (int i = 0; i < steps; ++i)
-            v.push_back(steps == 1 ? g.spread
-                                   : g.spread + g.blur / 2 - g.blur * i / (steps - 1));
-        return v;
-    }();
+    const std::vector<qreal> grows = card_shadow::layerGrows(g);
     const qreal layerAlpha = ContainerStyle::shadowColor().alphaF() / static_cast<qreal>(grows.size());
     QImage clear(g.deviceSize, QImage::Format_RGBA32FPx4);
     clear.fill(QColor::fromRgbF(1, 1, 1, 1));
