@@ -412,6 +412,7 @@ MessageBarWidget *OverlayHost::showMessageBar(const QString &text, const QColor 
         QAccessibleEvent alert(bar, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
+    Q_EMIT messageBarShown(bar);
     return bar;
 }
 

@@ -82,6 +82,11 @@ public:
     TopNoticeWidget *showTopNotice(const QString &text, const QColor &background, std::chrono::milliseconds duration);
     TopNoticeWidget *currentTopNotice() const { return m_topNotice; }
 
+Q_SIGNALS:
+    // A new bottom bar is on screen (it may be gone again by the time a
+    // listener looks at the host).
+    void messageBarShown(MessageBarWidget *bar);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 // The main window of a widget test: the overlay host with the widget under
@@ -15,6 +16,9 @@ class TestWindow {
 public:
     explicit TestWindow(QWidget *content)
     {
+        QObject::connect(&m_host, &OverlayHost::messageBarShown, &m_host, [this](MessageBarWidget *bar) {
+            m_shown.append({bar->text(), bar->background(), bar->hasIcon()});
+        });
         m_host.resize(1100, 900);
         m_host.setContent(content);
         m_host.show();
@@ -43,6 +47,18 @@ public:
         const MessageBarWidget *bar = m_host.currentMessageBar();
         return bar ? bar->background() : QColor();
     }
+    // The bars shown so far, even those whose time is up: on a busy machine
+    // a bar with shortened test timers can be gone before the test looks.
+    QStringList shownMessages() const
+    {
+        QStringList texts;
+        for (const ShownMessage &shown : m_shown)
+            texts << shown.text;
+        return texts;
+    }
+    QString lastMessage() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
+    QColor lastMessageColor() const { return m_shown.isEmpty() ? QColor() : m_shown.last().background; }
+    bool lastMessageHasIcon() const { return !m_shown.isEmpty() && m_shown.last().hasIcon; }
 
     // The dialog panel open now (the most recent), or null.
     template <typename Panel = ActionDialogPanel>
@@ -92,4 +108,10 @@ public:
 
 private:
     OverlayHost m_host;
+    struct ShownMessage {
+        QString text;
+        QColor background;
+        bool hasIcon = false;
+    };
+    QList<ShownMessage> m_shown;
 };

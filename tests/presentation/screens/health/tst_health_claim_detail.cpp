@@ -260,7 +260,7 @@ void TestHealthClaimDetail::basicFieldEdit()
     QCOMPARE(m_backend->requestsTo("PUT", "/api/update-form-health").size(), 1);
     const Json body = sentBody(*m_backend);
     QCOMPARE(dumpJsonText(body[toUtf8(key)]), sentJson);
-    QCOMPARE(window.messageText(), message);
+    QCOMPARE(window.lastMessage(), message);
     const std::optional<Json> held = current->claim().fieldValue(key);
     if (accepted) {
         // The copy holds the saved value at once, and the page reloads.
@@ -311,9 +311,9 @@ void TestHealthClaimDetail::listCellEdits()
     if (sentRow.isEmpty()) {
         QVERIFY(!accepted);
         QCOMPARE(writeCount(*m_backend), 0);
-        QCOMPARE(window.messageText(), refusal);
+        QCOMPARE(window.lastMessage(), refusal);
         if (moveFirst)
-            QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+            QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
         QVERIFY(current->claim() == sampleClaim() || moveFirst);
         return;
     }
@@ -352,9 +352,9 @@ void TestHealthClaimDetail::missingTokenSendsNothing()
     auto *sections = new HealthClaimDetailSections(current);
     TestWindow window(scrolled(sections));
     QVERIFY(!awaitTask(sections->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("Asha"))));
-    QCOMPARE(window.messageText(), QStringLiteral("Error: Exception: Authentication token not found"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Error: Exception: Authentication token not found"));
     QVERIFY(!awaitTask(sections->deleteHospital(0, current->claim().hospitals.at(0))));
-    QCOMPARE(window.messageText(),
+    QCOMPARE(window.lastMessage(),
              QStringLiteral("Failed to delete hospital: Exception: Authentication token not found"));
     QCOMPARE(writeCount(*m_backend), 0);
     QCOMPARE(current->claim(), sampleClaim());
@@ -414,14 +414,14 @@ void TestHealthClaimDetail::hospitalDeletionShowsLoadingAndKeepsRows()
     QVERIFY(!awaitTask(std::move(deleting)));
     QVERIFY(!sections->isLoadingInvestigators());
     QCOMPARE(current->claim().hospitals.size(), 2);
-    QCOMPARE(window.messageText(),
+    QCOMPARE(window.lastMessage(),
              QStringLiteral("Failed to delete hospital: Exception: Failed to delete hospital: 500 - {\"detail\":\"locked\"}"));
     QCOMPARE(sentBody(*m_backend)["hospitals"].size(), 1u);
 
     m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
     QVERIFY(awaitTask(sections->deleteHospital(0, drawn)));
     QCOMPARE(current->claim().hospitals.size(), 1);
-    QCOMPARE(window.messageText(), QStringLiteral("Hospital deleted successfully!"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Hospital deleted successfully!"));
     // The same drawn row again: it has gone, so nothing is sent.
     const int before = writeCount(*m_backend);
     QVERIFY(!awaitTask(sections->deleteHospital(0, drawn)));
@@ -445,8 +445,8 @@ void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
     JCOMPARE(current->claim().hospitals.at(2),
              Json::parse(R"(["Ruby Hall","Sassoon Road","","07/03/2026","14:05","Active","",""])"));
     QCOMPARE(sections->providerList(QStringLiteral("hospitals"))->valueLabel(2, 2)->text(), QStringLiteral("NA"));
-    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
-    QVERIFY(window.host().currentMessageBar()->hasIcon());
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("New hospital added successfully!"));
+    QVERIFY(window.lastMessageHasIcon());
     const Json body = sentBody(*m_backend);
     QVERIFY(!body.contains("id"));
     QVERIFY(!body.contains("hospital_name"));
@@ -462,7 +462,7 @@ void TestHealthClaimDetail::addHospitalGoesIntoTheCopyOnly()
     const int before = writeCount(*m_backend);
     QVERIFY(!awaitTask(sections->addNewHospital(Json::array({"A", "B", "C"}))));
     QCOMPARE(writeCount(*m_backend), before);
-    QCOMPARE(window.messageText(), QStringLiteral("Authentication required"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Authentication required"));
 }
 
 void TestHealthClaimDetail::addHospitalDialogChecksOnlyOnAdd()
@@ -497,7 +497,7 @@ void TestHealthClaimDetail::otherConsultationAddAndDelete()
     typeInto(fields[0], QStringLiteral("Dr. Rao"));
     typeInto(fields[1], QStringLiteral("FC Road"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
-    QCOMPARE(window.messageText(), QStringLiteral("Please fill all fields"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Please fill all fields"));
     QCOMPARE(writeCount(*m_backend), 0);
     typeInto(fields[2], QStringLiteral("Pune"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
@@ -505,7 +505,7 @@ void TestHealthClaimDetail::otherConsultationAddAndDelete()
     const Json body = sentBody(*m_backend);
     QVERIFY(!body.contains("id"));
     JCOMPARE(body["other_consultation"], Json::parse(R"([["Dr. Rao","FC Road","Pune"]])"));
-    QCOMPARE(window.messageText(), QStringLiteral("other_consultation updated successfully"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("other_consultation updated successfully"));
     QCOMPARE(current->claim().other_consultation.size(), 1);
 
     ProviderListSection *list = sections->providerList(QStringLiteral("other_consultation"));
@@ -585,8 +585,8 @@ void TestHealthClaimDetail::closeDialog()
     const FakeBackend::Request request = writesTo(*m_backend).last();
     QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComments);
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), result);
-    QCOMPARE(window.messageText(), message);
-    QCOMPARE(window.messageColor(), MessageBar::colorOf(closed ? MessageKind::success : MessageKind::failure));
+    QCOMPARE(window.lastMessage(), message);
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(closed ? MessageKind::success : MessageKind::failure));
     QCOMPARE(current->claim().case_open, !closed);
 }
 
@@ -661,7 +661,7 @@ void TestHealthClaimDetail::pageClosesTheClaimOnce()
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(!close->isEnabled());
     QVERIFY(window.waitForNoDialog(5000));
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-health").size(), 1);
     // The body is the copy's map form; the copy is closed now.
     const Json body = sentBody(*m_backend);
@@ -739,10 +739,10 @@ void TestHealthClaimDetail::triggerChanges()
         drawn = std::make_pair(drawnName, drawnComment);
     const bool accepted = awaitTask(sections->triggersPanel()->updateTriggers(action, name, comment, drawn));
     QCOMPARE(accepted, status == 200 && !message.startsWith(QLatin1String("The list")));
-    QCOMPARE(window.messageText(), message);
+    QCOMPARE(window.lastMessage(), message);
     if (sent.isEmpty()) {
         QCOMPARE(writeCount(*m_backend), 0);
-        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+        QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
         QTRY_COMPARE(m_loads->loads, 1); // the page is reloaded to show the list as it is
         return;
     }
@@ -755,7 +755,7 @@ void TestHealthClaimDetail::triggerChanges()
         QTRY_COMPARE(m_loads->loads, 1);
     } else {
         QCOMPARE(current->claim().triggers.size(), 4);
-        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+        QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     }
     QVERIFY(!sections->triggersPanel()->isUpdating());
 }
@@ -785,7 +785,7 @@ void TestHealthClaimDetail::triggerDialogs()
     QVERIFY(nameField && dialog->findChild<FormTextField *>(QStringLiteral("triggerComment")));
     typeInto(nameField, QStringLiteral("   "));
     TestWindow::click(TestWindow::button(dialog, QStringLiteral("Add")));
-    QCOMPARE(window.messageText(), QStringLiteral("Trigger name is required"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Trigger name is required"));
     typeInto(nameField, QStringLiteral("  Late intimation "));
     QTest::keyClick(nameField->lineEdit(), Qt::Key_Escape);
     QTRY_COMPARE(window.host().openDialogCount(), 2);
@@ -804,12 +804,12 @@ void TestHealthClaimDetail::triggerDialogs()
     QTRY_VERIFY(!sections->triggersPanel()->isUpdating());
     QVERIFY(table->addButton()->isVisible());
     QCOMPARE(dumpJsonText(sentBody(*m_backend)["triggers"]), QStringLiteral(R"([["Late intimation","NA"]])"));
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Trigger added successfully"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Trigger added successfully"));
 
     // The table's own refresh reloads the page.
     const int loads = m_loads->loads;
     TestWindow::click(table->refreshButton());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Triggers refreshed successfully"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Triggers refreshed successfully"));
     QTRY_VERIFY(m_loads->loads > loads);
 }
 

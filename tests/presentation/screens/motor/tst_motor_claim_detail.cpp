@@ -261,8 +261,8 @@ void TestMotorClaimDetail::fieldEdit()
     QTest::keyClicks(dialog->valueField(), QStringLiteral("Mahindra"));
     TestWindow::click(TestWindow::button(dialog, QStringLiteral("Update")));
     QVERIFY(window.waitForNoDialog());
-    QTRY_COMPARE(window.messageText(), message);
-    QCOMPARE(window.messageColor(), MessageBar::colorOf(accepted ? MessageKind::success : MessageKind::failure));
+    QTRY_COMPARE(window.lastMessage(), message);
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(accepted ? MessageKind::success : MessageKind::failure));
 
     const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-od");
     QCOMPARE(puts.size(), 1);
@@ -340,9 +340,9 @@ void TestMotorClaimDetail::missingTokenSendsNothing()
     auto *sections = new MotorClaimDetailSections(current);
     TestWindow window(scrolled(sections));
     QVERIFY(!awaitTask(sections->updateField(QStringLiteral("vehicle_make"), QStringLiteral("X"))));
-    QCOMPARE(window.messageText(), QStringLiteral("Authentication required"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Authentication required"));
     QVERIFY(!awaitTask(sections->triggersPanel()->updateTriggers(QStringLiteral("add"), QStringLiteral("T"), QString())));
-    QCOMPARE(window.messageText(), QStringLiteral("Error: Exception: Authentication token not found"));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Error: Exception: Authentication token not found"));
     QCOMPARE(writesTo(*m_backend).size(), 0);
     QCOMPARE(current->claim(), sampleClaim());
 }
@@ -396,10 +396,10 @@ void TestMotorClaimDetail::triggerChanges()
         drawn = std::make_pair(drawnName, drawnComment);
     const bool accepted = awaitTask(sections->triggersPanel()->updateTriggers(action, name, comment, drawn));
     QCOMPARE(accepted, status == 200 && !sent.isEmpty());
-    QTRY_COMPARE(window.messageText(), message);
+    QTRY_COMPARE(window.lastMessage(), message);
     if (sent.isEmpty()) {
         QCOMPARE(writesTo(*m_backend).size(), 0);
-        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+        QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
         return;
     }
     const FakeBackend::Request request = writesTo(*m_backend).last();
@@ -412,7 +412,7 @@ void TestMotorClaimDetail::triggerChanges()
         QTRY_COMPARE(m_loads->loads, 1);
     } else {
         QCOMPARE(current->claim().triggers.size(), 6);
-        QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+        QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     }
     QVERIFY(!sections->triggersPanel()->isUpdating());
 }
@@ -460,12 +460,12 @@ void TestMotorClaimDetail::closeDialog()
     if (closed) {
         const std::optional<CloseClaimDialog::Answer> outcome = awaitTask(std::move(opening));
         QVERIFY(outcome);
-        QCOMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+        QCOMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
         QVERIFY(!current->claim().case_open);
         return;
     }
-    QTRY_VERIFY(window.messageText().startsWith(QStringLiteral("Failed to close claim. Please try again.")));
-    QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+    QTRY_VERIFY(window.lastMessage().startsWith(QStringLiteral("Failed to close claim. Please try again.")));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     // The dialog stays open with its entries, ready for another try.
     QTRY_VERIFY(dialog->closeButton()->isEnabled());
     QCOMPARE(window.openPanel<CloseClaimDialog>(), dialog);
@@ -522,7 +522,7 @@ void TestMotorClaimDetail::screenActionsAndClose()
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(!close->isEnabled());
     QVERIFY(window.waitForNoDialog(5000));
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-od").size(), 1);
     // The screen stays, showing the claim, and cannot close it again.
     QVERIFY(screen->isVisible());
@@ -562,7 +562,7 @@ void TestMotorClaimDetail::hospitalAddAndEditBodies()
     QVERIFY(edit);
     typeInto(edit->nameField(), QStringLiteral("City Care"));
     TestWindow::click(edit->addButton());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Hospital information updated successfully!"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Hospital information updated successfully!"));
     Json body = parseJson(writesTo(*m_backend).last().body);
     QCOMPARE(body.size(), 52u);
     QCOMPARE(keysOf(body).value(1), QStringLiteral("hospitals"));
@@ -577,7 +577,7 @@ void TestMotorClaimDetail::hospitalAddAndEditBodies()
     typeInto(add->nameField(), QStringLiteral("Ruby"));
     typeInto(add->addressField(), QStringLiteral("Road"));
     TestWindow::click(add->addButton());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("New hospital added successfully!"));
     body = parseJson(writesTo(*m_backend).last().body);
     QCOMPARE(body.size(), 54u);
     QCOMPARE(keysOf(body).last(), QStringLiteral("updated_at"));
@@ -618,7 +618,7 @@ void TestMotorClaimDetail::reassignmentAndNewRowsOnThePage()
     QVERIFY(awaitTask(std::move(editing)));
     const Json body = parseJson(writesTo(*m_backend).last().body);
     QCOMPARE(body["investigators"].size(), 2u);
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Investigator reassigned successfully!"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
     QCOMPARE(panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
     // The last round's reload ends before the page goes.
     QTRY_VERIFY(!current->state().reloading);

@@ -270,8 +270,8 @@ void TestTppClaimDetail::fieldEditShowsAtOnceThenReloads()
     // The copy shows the saved value before the reload has even started.
     QTRY_COMPARE(cellText(sections, ClaimDetailSections::basic, QStringLiteral("petition")), QStringLiteral("No"));
     QCOMPARE(m_loads->loads, 0);
-    QVERIFY(window.messageText().isEmpty());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Petition updated successfully!"));
+    QVERIFY(window.lastMessage().isEmpty());
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Petition updated successfully!"));
     QCOMPARE(m_loads->loads, 1);
     QVERIFY(!current->claim().petition);
 }
@@ -313,7 +313,7 @@ void TestTppClaimDetail::fieldEditReplies()
     TestWindow window(scrolled(sections));
     const QString key = *ClaimDetailSections::fieldMapping(label);
     const bool accepted = awaitTask(sections->updateField(key, value));
-    QCOMPARE(window.messageText(), message);
+    QCOMPARE(window.lastMessage(), message);
     QCOMPARE(accepted, message.endsWith(QLatin1String("updated successfully!")));
     const Json sent = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body)[toUtf8(key)];
     const Json held = *current->claim().fieldValue(key);
@@ -420,7 +420,7 @@ void TestTppClaimDetail::triggerChanges()
     }
     const QString details = action == QLatin1String("edit") && drawn ? drawn->second : QString();
     const bool done = awaitTask(panel->updateTriggers(action, name, details, drawn));
-    QTRY_COMPARE(window.messageText(), message);
+    QTRY_COMPARE(window.lastMessage(), message);
     const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-mact");
     if (sent.isEmpty()) {
         QVERIFY(puts.isEmpty());
@@ -465,7 +465,7 @@ void TestTppClaimDetail::hospitalWriters()
     typeInto(add->addressField(), QStringLiteral("Main Road"));
     typeInto(add->locationField(), QStringLiteral("Pune"));
     TestWindow::click(add->addButton());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("New hospital added successfully!"));
     const Json added = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
     QCOMPARE(added.size(), std::size_t(61));
     JCOMPARE(added["insured_tab"], false);
@@ -485,8 +485,8 @@ void TestTppClaimDetail::hospitalWriters()
     typeInto(edit->nameField(), QStringLiteral("Renamed"));
     TestWindow::click(edit->addButton());
     awaitTask(std::move(editing));
-    QCOMPARE(window.messageText(), QStringLiteral("Validation error: Hospital name is required"));
-    QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::warning));
+    QCOMPARE(window.lastMessage(), QStringLiteral("Validation error: Hospital name is required"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
     JCOMPARE(current->claim().hospitals.first(), row);
     QCOMPARE(panel->cardTexts(0).value(1), QStringLiteral("Hospital Name: City Hospital"));
     const Json sentEdit = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
@@ -551,7 +551,7 @@ void TestTppClaimDetail::closeFromThePage()
 
     // Refused: the dialog stays with the line's text and the server's words.
     TestWindow::click(dialog->closeButton());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Failed to close claim. Please check your permissions and try "
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Failed to close claim. Please check your permissions and try "
                                                       "again. - Your role may not close claims"));
     QVERIFY(window.openPanel<CloseClaimDialog>() == dialog);
     QVERIFY(dialog->closeButton()->isEnabled());
@@ -586,7 +586,7 @@ void TestTppClaimDetail::closeFromThePage()
     QVERIFY(dialog->busyRing()->isVisible());
     QVERIFY(dialog->cancelButton()->isEnabled());
     QVERIFY(window.waitForNoDialog(5000));
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Claim closed successfully"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QTRY_COMPARE(navigator->depth(), 1);
     const QList<FakeBackend::Request> closes = m_backend->requestsTo("PUT", "/api/close-claim-mact");
     QCOMPARE(closes.size(), 3);

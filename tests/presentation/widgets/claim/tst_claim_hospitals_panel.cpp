@@ -213,8 +213,8 @@ void TestClaimHospitalsPanel::addGoesIntoTheCopyWithFlagsFalse()
     JCOMPARE(current->claim().hospitals.at(2),
              Json::parse(R"(["Ruby Hall","Sassoon Road","","03/03/2025","09:05","Active","",""])"));
     QVERIFY(!current->claim().insured_tab && !current->claim().garage_tab);
-    QTRY_COMPARE(window.messageText(), QStringLiteral("New hospital added successfully!"));
-    QVERIFY(window.host().currentMessageBar()->hasIcon());
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("New hospital added successfully!"));
+    QVERIFY(window.lastMessageHasIcon());
     const Json body = lastBody(*m_backend);
     QCOMPARE(body["hospitals"].size(), 3u);
     QCOMPARE(body["insured_tab"].get<bool>(), false);
@@ -231,7 +231,7 @@ void TestClaimHospitalsPanel::addGoesIntoTheCopyWithFlagsFalse()
     typeInto(dialog->nameField(), QStringLiteral("A"));
     typeInto(dialog->addressField(), QStringLiteral("B"));
     TestWindow::click(dialog->addButton());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Authentication required"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Authentication required"));
     QCOMPARE(m_backend->requestCount(), before);
 }
 
@@ -268,7 +268,7 @@ void TestClaimHospitalsPanel::editReplacesTheRowAndKeepsFlags()
     typeInto(dialog->nameField(), QStringLiteral(" Lifeline Care "));
     TestWindow::click(dialog->addButton());
     QVERIFY(window.waitForNoDialog());
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Hospital information updated successfully!"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Hospital information updated successfully!"));
     JCOMPARE(current->claim().hospitals.at(0),
              Json::parse(R"(["Lifeline Care","Station Road","Kolhapur","13/11/2026","11:05","Pending","","","Extra"])"));
     QVERIFY(current->claim().court_tab);
@@ -314,8 +314,8 @@ void TestClaimHospitalsPanel::editRefusals()
     typeInto(dialog->nameField(), QStringLiteral("Refused Name"));
     TestWindow::click(dialog->addButton());
     awaitTask(std::move(editing));
-    QCOMPARE(window.messageText(), message);
-    QCOMPARE(window.messageColor(), color);
+    QCOMPARE(window.lastMessage(), message);
+    QCOMPARE(window.lastMessageColor(), color);
     // Neither shown nor sent with the next write.
     QVERIFY(current->claim() == before);
     QCOMPARE(panel->cardTexts(0).at(1), QStringLiteral("Hospital Name: Lifeline"));

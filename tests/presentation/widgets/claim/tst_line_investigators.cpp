@@ -360,9 +360,9 @@ void TestLineInvestigators::allTabsDone()
     QCOMPARE(dialog->cancelButton()->isEnabled(), false);
     QVERIFY(window.waitForNoDialog());
     QCOMPARE(sentAssignments(*m_backend), sent);
-    QTRY_COMPARE(window.messageText(), firstMessage);
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Investigator reassigned successfully!"));
-    QVERIFY(window.host().currentMessageBar()->hasIcon());
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+    QVERIFY(window.shownMessages().contains(firstMessage));
+    QVERIFY(window.lastMessageHasIcon());
     QVERIFY(*loads >= 1);
     QVERIFY(motor ? motor->state().stale : tpp->state().stale);
     QTRY_VERIFY(!(motor ? motor->state().reloading : tpp->state().reloading));
@@ -375,10 +375,10 @@ void TestLineInvestigators::oneFailedTabOfTwo()
     TestWindow window(page.panel);
     QVERIFY(reassign(window, page.panel, {"Driver Tab", "Garage Tab"}, QStringLiteral("Asha")));
     QVERIFY(window.waitForNoDialog());
-    QTRY_COMPARE(window.messageText(),
+    QTRY_COMPARE(window.lastMessage(),
                  QStringLiteral("Not every tab was updated: \"Driver Tab\": Exception: Failed to reassign investigator: "
                                 "tab locked"));
-    QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     QVERIFY(*page.loads >= 1);
     QTRY_VERIFY(!page.holder->state().reloading);
 }
@@ -390,7 +390,7 @@ void TestLineInvestigators::noTabDoneKeepsTheDialog()
     TestWindow window(page.panel);
     auto *dialog = reassign(window, page.panel, {"Applicant Tab"}, QStringLiteral("Ravi "));
     QVERIFY(dialog);
-    QTRY_COMPARE(window.messageText(),
+    QTRY_COMPARE(window.lastMessage(),
                  QStringLiteral("Error: Exception: Failed to assign investigator: no such claim"));
     QVERIFY(!dialog->isRunning());
     QVERIFY(window.openPanel<InvestigatorReassignDialog>() == dialog);
@@ -437,8 +437,8 @@ void TestLineInvestigators::failedInvestigatorListSaysSo()
     TestWindow window(panel);
     QTRY_VERIFY(panel->reassignButton()->isEnabled());
     TestWindow::click(panel->reassignButton());
-    QTRY_COMPARE(window.messageText(), message);
-    QCOMPARE(window.messageColor(), MessageBar::colorOf(MessageKind::failure));
+    QTRY_COMPARE(window.lastMessage(), message);
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     QVERIFY(!window.openPanel<InvestigatorReassignDialog>());
     QVERIFY(panel->reassignButton()->isEnabled());
 
@@ -469,7 +469,7 @@ void TestLineInvestigators::wholeRecordWriteAfterARunCarriesTheNewRows()
     QCOMPARE(seen->size(), 2);
     // The panel follows the reloaded copy.
     QTRY_COMPARE(page.panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
-    QTRY_COMPARE(window.messageText(), QStringLiteral("Investigator reassigned successfully!"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
     QTRY_VERIFY(!page.holder->state().reloading);
 }
 
