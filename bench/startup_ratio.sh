@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # How much later than a bare Qt window of the same size the application's
-# sign-in window appears: runs both, interleaved, N times each (default 7)
-# under Xvfb, and prints the median times to the first painted window and
-# their ratio. Measure a release build:
-#   cmake --preset release && cmake --build --preset release -j3 --target velmo startup_bare_window
+# sign-in window appears: runs the programs, interleaved, N times each
+# (default 7) under Xvfb, and prints the median times to the first painted
+# window and the ratio to the bare window. A second yardstick, the sign-in
+# controls in stock Qt widgets, tells what drawing any text costs on this
+# machine apart from what the application adds. Measure a release build:
+#   cmake --preset release
+#   cmake --build --preset release -j3 --target velmo startup_bare_window startup_plain_sign_in
 #   bench/startup_ratio.sh [build/release] [runs]
 # Set STARTUP_PLATFORM=offscreen to measure without an X server.
 set -euo pipefail
@@ -13,7 +16,8 @@ build="$(cd "${1:-$here/build/release}" && pwd)"
 runs="${2:-7}"
 app="$build/src/velmo"
 bare="$build/bench/startup_bare_window"
-for program in "$app" "$bare"; do
+plain="$build/bench/startup_plain_sign_in"
+for program in "$app" "$bare" "$plain"; do
     [[ -x "$program" ]] || { echo "missing $program: build it first (see the head of this script)" >&2; exit 2; }
 done
 
@@ -34,22 +38,28 @@ once() {
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 measure() {
-    local app_times=() bare_times=()
+    local app_times=() bare_times=() plain_times=()
     # One unmeasured run each fills the file cache.
     once "$bare" >/dev/null
+    once "$plain" >/dev/null
     once "$app" >/dev/null
     for ((i = 0; i < runs; i++)); do
         bare_times+=("$(once "$bare")")
+        plain_times+=("$(once "$plain")")
         app_times+=("$(once "$app")")
     done
-    for t in "${app_times[@]}" "${bare_times[@]}"; do
+    for t in "${app_times[@]}" "${bare_times[@]}" "${plain_times[@]}"; do
         [[ "$t" =~ ^[0-9.]+$ ]] || { echo "a run gave no time (\"$t\")" >&2; exit 1; }
     done
-    local app_median bare_median
+    local app_median bare_median plain_median
     app_median="$(median "${app_times[@]}")"
     bare_median="$(median "${bare_times[@]}")"
+    plain_median="$(median "${plain_times[@]}")"
     echo "bare window: ${bare_times[*]} ms (median $bare_median)"
+    echo "stock sign-in controls: ${plain_times[*]} ms (median $plain_median)"
     echo "sign-in window: ${app_times[*]} ms (median $app_median)"
+    awk -v p="$plain_median" -v b="$bare_median" 'BEGIN { printf "stock controls / bare: %.2f\n", p / b }'
+    awk -v a="$app_median" -v p="$plain_median" 'BEGIN { printf "sign-in / stock controls: %.2f\n", a / p }'
     awk -v a="$app_median" -v b="$bare_median" 'BEGIN { printf "ratio: %.2f\n", a / b }'
 }
 
@@ -60,5 +70,8 @@ elif [[ -n "${STARTUP_UNDER_XVFB:-}" ]]; then
     export QT_QPA_PLATFORM=xcb
     measure
 else
-    STARTUP_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" "$runs"
+    # -noreset: by default the server resets when its last client leaves,
+    # and the next program's connection waits for that (about 70 ms here),
+    # a cost of this harness that no desktop has.
+    STARTUP_UNDER_XVFB=1 exec xvfb-run -a -s "-noreset -screen 0 1920x1080x24" "$0" "$build" "$runs"
 fi
