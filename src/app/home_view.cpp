@@ -53,6 +53,8 @@ void HomeView::showLogin()
     m_home = nullptr;
     m_homeRoute.clear();
     m_login = new LoginScreen(m_scope, this);
+    // This view shows a role's home screen on sign-in itself.
+    m_login->setRoutesShownByParent([](const QString &route) { return Routes::isHomeRoute(route); });
     setScreen(m_login);
 }
 

@@ -82,7 +82,9 @@ private Q_SLOTS:
         ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=") + m_backend->baseUrl());
         AuthService::resetBaseUrl();
         AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
-        Clock::setIntervalScaleForTesting(0.05);
+        // Short enough for the pollers, long enough that a request on a
+        // loaded machine does not time out.
+        Clock::setIntervalScaleForTesting(0.2);
         m_window = std::make_unique<MainWindow>();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

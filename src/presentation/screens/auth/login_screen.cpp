@@ -177,11 +177,11 @@ void LoginScreen::onState(const AuthState &state)
         qCInfo(lcUi).noquote() << "Login successful with role: " + signedIn->user.role.value_or(QString());
         const QString route = m_auth.getHomeRoute();
         qCInfo(lcUi).noquote() << "Navigating to route: " + route;
-        // When this screen is the root's home view, the root switches to the
-        // home screen itself and this screen is gone before the timer fires.
-        QTimer::singleShot(Clock::intervalMs(navigationDelay), this, [this, route] {
-            m_scope.navigator().pushReplacementNamed(route);
-        });
+        if (!m_shownByParent || !m_shownByParent(route)) {
+            QTimer::singleShot(Clock::intervalMs(navigationDelay), this, [this, route] {
+                m_scope.navigator().pushReplacementNamed(route);
+            });
+        }
     } else if (const auto *error = std::get_if<AuthError>(&state)) {
         qCInfo(lcUi).noquote() << "Login failed: " + error->error.message();
         qCInfo(lcUi).noquote() << "Exception type: " + error->error.toString();

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AppScope;
 class AuthCubit;
 class BusyButton;
@@ -30,6 +32,15 @@ public:
     // What the "Login" button and Enter in the password field do.
     void handleLogin();
 
+    // For a screen shown by a view that follows the session itself: the
+    // routes that view moves to on its own on sign-in (replacing this
+    // screen). The screen does not navigate to those, or a slow machine
+    // could run both moves.
+    void setRoutesShownByParent(std::function<bool(const QString &route)> shownByParent)
+    {
+        m_shownByParent = std::move(shownByParent);
+    }
+
 private:
     // Reacts to a newly published state (messages, navigation).
     void onState(const AuthState &state);
@@ -44,4 +55,5 @@ private:
     QLabel *m_error;
     BusyButton *m_login;
     QPushButton *m_register;
+    std::function<bool(const QString &route)> m_shownByParent;
 };

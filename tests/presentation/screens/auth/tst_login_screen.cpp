@@ -195,6 +195,28 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestCount(), 0);
     }
 
+    void theReplacedSignInDoesNotNavigateOnItsOwn()
+    {
+        // On a busy machine the replaced sign-in screen can outlive its
+        // navigation delay: it must not replace the home view as well.
+        struct KeepAlive : QObject {
+            bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::DeferredDelete; }
+        } keepAlive;
+        m_backend->onJson("POST", "/api/login", 200, loginAnswer(QStringLiteral("Manager OD")));
+        QPointer<LoginScreen> screen = login();
+        screen->installEventFilter(&keepAlive);
+        QPointer<HomeView> home = m_window->root()->homeView();
+        type(screen, QStringLiteral("asha"), QStringLiteral("pw"));
+        screen->loginButton()->click();
+        QTRY_COMPARE(QString::fromLatin1(home->currentScreen()->metaObject()->className()),
+                     QStringLiteral("MotorHomeScreen"));
+        QTest::qWait(Clock::intervalMs(std::chrono::milliseconds(500)));
+        QVERIFY(home);
+        QCOMPARE(m_window->root()->navigator().depth(), 1);
+        QCOMPARE(m_window->root()->navigator().currentScreen(), home.data());
+        delete screen.data();
+    }
+
     void roleWithoutHomeGetsAFreshSignIn()
     {
         LogCapture log;
