@@ -4,13 +4,12 @@
 // What it costs over the bare window is the price of drawing any text; what
 // the application costs over it is its own.
 #include "app/startup_probe.h"
+#include "startup_yardstick.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,10 +37,6 @@ int main(int argc, char *argv[])
     column->addWidget(new QLabel(QStringLiteral("Don't have an account? Register")), 0, Qt::AlignHCenter);
     column->addStretch();
     user->setFocus();
-    QSize size(1400, 900);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
-    window.resize(size);
-    window.show();
+    showAtAppWindowSize(window);
     return app.exec();
 }
