@@ -102,16 +102,7 @@ ModuleLoader::Module<NetworkTransport::Transport> &transportModule()
     return module;
 }
 
-NetworkTransport::Transport &transport()
-{
-    QString error;
-    NetworkTransport::Transport *loaded = transportModule().get(&error);
-    if (!loaded)
-        throw TextException::withMessage(FailureKind::Unavailable,
-                                         QStringLiteral("The network component could not be loaded (") + error
-                                         + QStringLiteral("). Reinstalling the application should restore it."));
-    return *loaded;
-}
+NetworkTransport::Transport &transport() { return transportModule().require(QStringLiteral("network component")); }
 
 // Quotes and line breaks would end the header value early.
 QByteArray dispositionValue(const QString &text)

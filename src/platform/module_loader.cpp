@@ -1,5 +1,7 @@
 #include "platform/module_loader.h"
 
+#include "core/exceptions/text_exception.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +12,17 @@
 #include <vector>
 
 namespace ModuleLoader {
+
+QString unavailableText(const QString &component, const QString &reason)
+{
+    return QStringLiteral("The ") + component + QStringLiteral(" could not be loaded (") + reason
+        + QStringLiteral("). Reinstalling the application should restore it.");
+}
+
+void throwUnavailable(const QString &component, const QString &reason)
+{
+    throw TextException::withMessage(FailureKind::Unavailable, unavailableText(component, reason));
+}
 
 Loaded loadWith(const QString &fileName, const QString &buildFolder, const char *entryPoint,
                 const std::function<void *(QFunctionPointer)> &enter)

@@ -24,6 +24,12 @@ struct Loaded {
 Loaded loadWith(const QString &fileName, const QString &buildFolder, const char *entryPoint,
                 const std::function<void *(QFunctionPointer)> &enter);
 
+// What the user is told when `component` ("network component") cannot be
+// loaded for `reason`.
+QString unavailableText(const QString &component, const QString &reason);
+// Throws that text as an Unavailable failure.
+[[noreturn]] void throwUnavailable(const QString &component, const QString &reason);
+
 // The same for an entry point `T *entry(int interfaceVersion)`.
 template <typename T>
 Loaded load(const QString &fileName, const QString &buildFolder, const char *entryPoint, int interfaceVersion)
@@ -74,6 +80,16 @@ public:
         if (!m_loaded->entryAnswer && error)
             *error = m_loaded->error;
         return static_cast<T *>(m_loaded->entryAnswer);
+    }
+
+    // The component, or an Unavailable failure naming `component` and why.
+    T &require(const QString &component)
+    {
+        QString error;
+        T *loaded = get(&error);
+        if (!loaded)
+            throwUnavailable(component, error);
+        return *loaded;
     }
 
     // Looks for another file name from now on (empty: the real one), so a

@@ -1,6 +1,5 @@
 #include "platform/zip_package.h"
 
-#include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "platform/module_loader.h"
 
@@ -16,16 +15,7 @@ ModuleLoader::Module<Component> &module()
 }
 } // namespace
 
-Component &component()
-{
-    QString error;
-    Component *loaded = module().get(&error);
-    if (!loaded)
-        throw TextException::withMessage(FailureKind::Unavailable,
-                                         QStringLiteral("The ZIP component could not be loaded (") + error
-                                             + QStringLiteral("). Reinstalling the application should restore it."));
-    return *loaded;
-}
+Component &component() { return module().require(QStringLiteral("ZIP component")); }
 
 void setModuleFileForTesting(const QString &fileName) { module().setFileNameForTesting(fileName); }
 

@@ -22,8 +22,7 @@ Factory *factory(QString *error)
     QString reason;
     Factory *loaded = module().get(&reason);
     if (!loaded && error)
-        *error = QStringLiteral("The viewer for this file could not be loaded (") + reason
-            + QStringLiteral("). Reinstalling the application should restore it.");
+        *error = ModuleLoader::unavailableText(QStringLiteral("viewer for this file"), reason);
     return loaded;
 }
 
