@@ -261,8 +261,9 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
             ex->line->abort();
     });
     QTimer *clock = timer.get();
-    auto restart = [clock, deadline, onSilence] {
-        if (onSilence)
+    const bool timed = !request.noDeadline;
+    auto restart = [clock, deadline, onSilence, timed] {
+        if (onSilence && timed)
             clock->start(deadline);
     };
 
@@ -342,7 +343,8 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (!ex->line)
         throw TextException::withMessage(refused);
     NetworkTransport::Exchange *line = ex->line.get();
-    timer->start(deadline);
+    if (timed)
+        timer->start(deadline);
 
     if (!line->isFinished()) {
         FinishAwaiter finished{&ex->finish};

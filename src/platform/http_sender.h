@@ -60,6 +60,9 @@ struct HttpRequest {
     // callback): HttpSender::kTransferSilence, so a large file on a slow
     // line still finishes.
     std::optional<std::chrono::milliseconds> silenceTimeout;
+    // No deadline at all: the exchange waits as long as the server takes. Only
+    // for a write whose repeat would do harm, where the user has a way out.
+    bool noDeadline = false;
     // When set, the body of a 2xx answer is written here as it arrives
     // instead of being held in memory; other answers are kept in `body`.
     QIODevice *bodySink = nullptr;
@@ -92,7 +95,7 @@ struct HttpResponse {
 // deadline "TimeoutException ...", an unusable request "Exception: ...", each
 // with its failure kind. Every transfer error after the status line (a body
 // cut short, a broken encoding) fails the request; so does an answer past its
-// ceiling. Every request has a deadline.
+// ceiling. Every request has a deadline unless it asks for none.
 class HttpSender {
 public:
     static constexpr std::chrono::seconds kAnswerDeadline{30};

@@ -86,7 +86,7 @@ QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::option
     }
 }
 
-QCoro::Task<HttpResponse> ApiService::authenticatedPost(QString path, Json body)
+QCoro::Task<HttpResponse> ApiService::authenticatedPost(QString path, Json body, bool noDeadline)
 {
     try {
         HttpHeaders headers = co_await AuthService::getAuthHeaders();
@@ -97,6 +97,7 @@ QCoro::Task<HttpResponse> ApiService::authenticatedPost(QString path, Json body)
         qCDebug(lcHttp).noquote() << "Body: " + loggableBody(dumpJson(body));
 
         HttpRequest request = HttpRequest::withJson("POST", url, std::move(headers), body);
+        request.noDeadline = noDeadline;
         HttpResponse response = co_await HttpSender::send(std::move(request));
         qCDebug(lcHttp).noquote() << "Response status: " + QString::number(response.statusCode);
         if (response.statusCode == 401)

@@ -27,8 +27,9 @@ struct ApiService {
     static QCoro::Task<HttpResponse> authenticatedGet(QString path,
                                                       std::optional<QueryItems> queryParameters = std::nullopt,
                                                       qint64 answerCeiling = AnswerCeiling::standard);
-    // POST of the body as JSON text with the bearer set. Any status is returned.
-    static QCoro::Task<HttpResponse> authenticatedPost(QString path, Json body);
+    // POST of the body as JSON text with the bearer set. Any status is
+    // returned. `noDeadline`: wait as long as the server takes.
+    static QCoro::Task<HttpResponse> authenticatedPost(QString path, Json body, bool noDeadline = false);
 
     // 2xx: the decoded body. Otherwise (or an unreadable 2xx body) an error map
     // {"error", "details", "status_code"[, "body"]}.

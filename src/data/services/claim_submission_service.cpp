@@ -5,6 +5,8 @@
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
+#include "data/services/duplicate_check_service.h"
 #include "platform/clock.h"
 #include "platform/query_encoding.h"
 
@@ -13,9 +15,74 @@
 
 using namespace std::chrono_literals;
 
-QCoro::Task<HttpResponse> ClaimSubmissionService::postClaim(QString path, Json formData)
+namespace {
+
+void logRefusedPost(const QString &caseType, const QString &url, const HttpResponse &response)
 {
-    co_return co_await ApiService::authenticatedPost(std::move(path), std::move(formData));
+    const QString body = response.bodyExcerpt();
+    qCWarning(lcClaims).noquote() << "❌ " + caseType + " Validation error response length: "
+            + QString::number(response.body.size());
+    qCWarning(lcClaims).noquote() << "❌ Validation error - Check request format";
+    qCWarning(lcClaims).noquote() << "❌ Request URL: " + url;
+    qCWarning(lcClaims).noquote() << "❌ Request method: POST";
+    try {
+        const Json details = parseJson(response.body);
+        qCWarning(lcClaims).noquote() << "❌ Error details: " + dumpJsonText(details);
+        if (details.is_object()) {
+            if (details.contains("detail"))
+                qCWarning(lcClaims).noquote() << "❌ Validation detail: " + dumpJsonText(details["detail"]);
+            if (details.contains("errors"))
+                qCWarning(lcClaims).noquote() << "❌ Field errors: " + dumpJsonText(details["errors"]);
+            if (details.contains("message"))
+                qCWarning(lcClaims).noquote() << "❌ Error message: " + dumpJsonText(details["message"]);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcClaims).noquote() << "❌ Could not parse error response: " + errorText(e);
+        qCWarning(lcClaims).noquote() << "❌ Raw error response: " + body;
+    }
+}
+
+} // namespace
+
+ClaimSubmissionService::Answer ClaimSubmissionService::judge(const HttpResponse &response)
+{
+    const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+    Answer answer;
+    answer.status = response.statusCode;
+    answer.bodyExcerpt = response.bodyExcerpt();
+    if (outcome.success) {
+        answer.kind = Answer::Kind::accepted;
+    } else if (response.isSuccess()) {
+        // A 2xx that says no in its own words refused; one that cannot be
+        // read may well have been carried out.
+        answer.kind = outcome.kind == FailureKind::Refused ? Answer::Kind::refused : Answer::Kind::unknown;
+        answer.detail = outcome.message;
+    } else {
+        answer.kind = Answer::Kind::refused;
+        answer.detail = answer.bodyExcerpt;
+    }
+    return answer;
+}
+
+QCoro::Task<ClaimSubmissionService::Answer> ClaimSubmissionService::postClaim(QString path, Json formData,
+                                                                             QString caseType, bool logRefusal)
+{
+    const HttpResponse response = co_await ApiService::authenticatedPost(path, std::move(formData), true);
+    const Answer answer = judge(response);
+    if (answer.kind == Answer::Kind::refused && !response.isSuccess() && logRefusal)
+        logRefusedPost(caseType, ApiConfig::baseUrl() + path, response);
+    co_return answer;
+}
+
+QCoro::Task<bool> ClaimSubmissionService::claimExists(QString claimNumber)
+{
+    const DuplicateCheckService::Answer answer = co_await DuplicateCheckService::check(
+        DuplicateCheckService::AnswerShape::boolean, QString::fromLatin1(DuplicateCheckService::kClaimNumberPath),
+        QString::fromLatin1(DuplicateCheckService::kClaimNumberParameter), std::move(claimNumber));
+    if (answer.kind == DuplicateCheckService::Answer::Kind::unusable)
+        throw TextException::withMessage(answer.problem.isEmpty() ? QStringLiteral("The server gave no answer")
+                                                                  : answer.problem);
+    co_return answer.kind == DuplicateCheckService::Answer::Kind::found;
 }
 
 QString ClaimSubmissionService::ownName(const QString &path)
@@ -24,7 +91,8 @@ QString ClaimSubmissionService::ownName(const QString &path)
     return cut >= 0 ? path.mid(cut + 1) : path;
 }
 
-QCoro::Task<HttpResponse> ClaimSubmissionService::uploadAttachments(AttachmentUpload upload, QString timeoutMessage)
+QCoro::Task<ClaimSubmissionService::Answer> ClaimSubmissionService::uploadAttachments(AttachmentUpload upload,
+                                                                                     QString timeoutMessage)
 {
     const QString sharedName = QString::fromLatin1(kSharedName);
     QueryItems query{{QStringLiteral("company_name"), upload.companyName},
@@ -57,7 +125,8 @@ QCoro::Task<HttpResponse> ClaimSubmissionService::uploadAttachments(AttachmentUp
     // On silence, not on the whole upload: large files on a slow line finish.
     request.silenceTimeout = Clock::interval(120s);
     try {
-        co_return co_await HttpSender::send(std::move(request));
+        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        co_return judge(response);
     } catch (const TextException &e) {
         if (e.failureKind() == FailureKind::TimeOut)
             throw TextException::withMessage(FailureKind::TimeOut, timeoutMessage);

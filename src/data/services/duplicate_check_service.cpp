@@ -51,3 +51,14 @@ DuplicateCheckService::Answer DuplicateCheckService::read(AnswerShape shape, con
     }
     return {Kind::unusable, {}, {}};
 }
+
+QCoro::Task<DuplicateCheckService::Answer> DuplicateCheckService::check(AnswerShape shape, QString path,
+                                                                        QString parameter, QString value)
+{
+    try {
+        const HttpResponse response = co_await ask(std::move(path), std::move(parameter), std::move(value));
+        co_return read(shape, response);
+    } catch (const std::exception &e) {
+        co_return Answer{Answer::Kind::unusable, {}, errorText(e)};
+    }
+}

@@ -31,9 +31,17 @@ struct DuplicateCheckService {
         bool operator==(const Answer &) const = default;
     };
 
+    // The claim-number check (a yes/no answer; the backend reads the number
+    // under "vehicle_number").
+    static constexpr const char *kClaimNumberPath = "/api/check-claim-no-exists";
+    static constexpr const char *kClaimNumberParameter = "vehicle_number";
+
     // GET base URL + path + "?" + parameter=value, the value URI-component
-    // encoded ("A & B" -> A%20%26%20B). Any status is returned; a connection
-    // failure throws.
+    // encoded ("A & B" -> A%20%26%20B), read as `shape`. Never throws: no
+    // connection is an unusable answer with the failure's text.
+    static QCoro::Task<Answer> check(AnswerShape shape, QString path, QString parameter, QString value);
+
+    // The request alone: any status is returned; a connection failure throws.
     static QCoro::Task<HttpResponse> ask(QString path, QString parameter, QString value);
 
     // Reads one answer; never throws.

@@ -27,14 +27,27 @@ std::optional<QString> rowText(const Json &row, size_t index)
     return toQString(value.get<std::string>());
 }
 
-QCoro::Task<HttpResponse> sendPut(QString path, QueryItems query)
+QCoro::Task<HttpResponse> sendPut(QString path, QueryItems query, bool noDeadline = false)
 {
     HttpRequest request;
     request.method = "PUT";
     request.url = ApiConfig::baseUrl() + path + QLatin1Char('?') + QueryEncoding::formQuery(query);
     request.headers = co_await AuthService::getAuthHeaders();
+    request.noDeadline = noDeadline;
     co_return co_await HttpSender::send(std::move(request));
 }
+
+QueryItems assignQuery(const QString &formId, const QString &investigatorName, const QString &tabName,
+                       const QString &caseOf)
+{
+    return {{QStringLiteral("form_id"), formId},
+            {QStringLiteral("investigator_name"), investigatorName},
+            {QStringLiteral("tab_name"), tabName},
+            {QStringLiteral("case_of"), caseOf},
+            {QStringLiteral("assigned_by"), QStringLiteral("Admin")}};
+}
+
+const QString kAssignPath = QStringLiteral("/api/assign-investigator-to-tab");
 
 } // namespace
 
@@ -56,12 +69,8 @@ QString InvestigatorAssignmentService::caseOfForCaseType(const QString &caseType
 QCoro::Task<HttpResponse> InvestigatorAssignmentService::assign(QString formId, QString investigatorName,
                                                                 QString tabName, QString caseOf)
 {
-    QueryItems query{{QStringLiteral("form_id"), formId},
-                     {QStringLiteral("investigator_name"), investigatorName},
-                     {QStringLiteral("tab_name"), tabName},
-                     {QStringLiteral("case_of"), caseOf},
-                     {QStringLiteral("assigned_by"), QStringLiteral("Admin")}};
-    co_return co_await sendPut(QStringLiteral("/api/assign-investigator-to-tab"), std::move(query));
+    QueryItems query = assignQuery(formId, investigatorName, tabName, caseOf);
+    co_return co_await sendPut(kAssignPath, std::move(query));
 }
 
 QCoro::Task<HttpResponse> InvestigatorAssignmentService::reassign(QString formId, QString oldInvestigator,
@@ -134,7 +143,11 @@ QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService
 
             qCInfo(lcClaims).noquote() << "Assigning investigator " + quoted(*name) + " to tab " + quoted(*tab);
             try {
-                const HttpResponse response = co_await assign(*claimNumber, *name, *tab, caseOf);
+                // A new claim's assignment waits as long as the server takes:
+                // the submission's Cancel is the way out, and a repeat after a
+                // deadline could assign twice.
+                QueryItems query = assignQuery(*claimNumber, *name, *tab, caseOf);
+                const HttpResponse response = co_await sendPut(kAssignPath, std::move(query), true);
                 const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
                 if (outcome.success) {
                     report.assigned.insert(rowKey(*tab, *name));

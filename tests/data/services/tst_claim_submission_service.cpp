@@ -54,17 +54,59 @@ private Q_SLOTS:
         AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
     }
 
-    void claimPostCarriesTheMapAndTheBearer()
+    // The post is judged here, by the one rule of writes: what the backend
+    // may hold (a 2xx that cannot be read) is never a plain refusal.
+    void claimPostIsJudged_data()
     {
-        m_backend->onJson(QStringLiteral("POST"), QStringLiteral("/api/upload-form-od"), 422, R"({"detail":"no"})");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        using Kind = ClaimSubmissionService::Answer::Kind;
+        QTest::newRow("201 record") << 201 << QByteArray(R"({"id":"x"})") << int(Kind::accepted) << QString();
+        QTest::newRow("200 success false") << 200 << QByteArray(R"({"success":false,"message":"Duplicate"})")
+                                           << int(Kind::refused) << "Duplicate";
+        QTest::newRow("200 web page") << 200 << QByteArray("<html>ok</html>") << int(Kind::unknown)
+                                      << "The server answered unexpectedly (HTTP 200, a web page instead of data)";
+        QTest::newRow("200 empty") << 200 << QByteArray() << int(Kind::unknown)
+                                   << "The server answered unexpectedly (HTTP 200, an empty answer)";
+        QTest::newRow("422 detail") << 422 << QByteArray(R"({"detail":"no"})") << int(Kind::refused)
+                                    << R"({"detail":"no"})";
+        QTest::newRow("409 text") << 409 << QByteArray("Claim number already exists") << int(Kind::refused)
+                                  << "Claim number already exists";
+    }
+    void claimPostIsJudged()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        FakeBackend::Response answer = FakeBackend::Response::json(status, body);
+        if (body.startsWith('<') || !body.startsWith('{'))
+            answer.contentType = body.startsWith('<') ? "text/html" : "text/plain";
+        m_backend->on(QStringLiteral("POST"), QStringLiteral("/api/upload-form-od"), answer);
         const Json map = Json::parse(R"({"_id":"OD-1","claim_no":"OD-1","estimated_loss":12.0})");
-        const HttpResponse response =
-            awaitTask(ClaimSubmissionService::postClaim(QStringLiteral("/api/upload-form-od"), map));
-        // Any status is an answer for the caller to judge.
-        QCOMPARE(response.statusCode, 422);
+        const ClaimSubmissionService::Answer judged = awaitTask(
+            ClaimSubmissionService::postClaim(QStringLiteral("/api/upload-form-od"), map, QStringLiteral("OD"), true));
+        QCOMPARE(int(judged.kind), kind);
+        QCOMPARE(judged.status, status);
+        QCOMPARE(judged.detail, detail);
         const FakeBackend::Request request = m_backend->lastRequest();
         QCOMPARE(request.body, QByteArray(R"({"_id":"OD-1","claim_no":"OD-1","estimated_loss":12.0})"));
         QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
+    }
+
+    void claimExistsAsksByTheClaimNumber()
+    {
+        const QString check = QStringLiteral("/api/check-claim-no-exists");
+        m_backend->onJson(QStringLiteral("GET"), check, 200, "true");
+        QVERIFY(awaitTask(ClaimSubmissionService::claimExists(QStringLiteral("HC/1 2"))));
+        QCOMPARE(m_backend->lastRequest().rawQuery, QStringLiteral("vehicle_number=HC%2F1%202"));
+        m_backend->onJson(QStringLiteral("GET"), check, 200, "false");
+        QVERIFY(!awaitTask(ClaimSubmissionService::claimExists(QStringLiteral("HC-3"))));
+        // An answer that does not say is no answer: the caller must not guess.
+        m_backend->onJson(QStringLiteral("GET"), check, 500, "down");
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(ClaimSubmissionService::claimExists(QStringLiteral("HC-4"))));
     }
 
     void attachmentsTakeTheLineShape_data()
@@ -95,9 +137,9 @@ private Q_SLOTS:
         upload.files = {file(QStringLiteral("a.pdf"), "AAA"), file(QStringLiteral("b.png"), "BB")};
         upload.nameInQuery = nameInQuery;
         upload.declaresJson = declaresJson;
-        const HttpResponse response =
+        const ClaimSubmissionService::Answer answer =
             awaitTask(ClaimSubmissionService::uploadAttachments(upload, QStringLiteral("timed out")));
-        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(answer.kind, ClaimSubmissionService::Answer::Kind::accepted);
 
         const FakeBackend::Request request = m_backend->lastRequest();
         QCOMPARE(request.rawQuery, query);

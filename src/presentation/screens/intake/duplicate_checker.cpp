@@ -108,13 +108,7 @@ QCoro::Task<> DuplicateChecker::run(QString id, QString value)
     if (counted && ++m_running == 1)
         Q_EMIT checkingChanged(true);
 
-    Answer answer;
-    try {
-        const HttpResponse response = co_await DuplicateCheckService::ask(check.path, check.parameter, value);
-        answer = DuplicateCheckService::read(check.answer, response);
-    } catch (const std::exception &e) {
-        answer = Answer{Answer::Kind::unusable, {}, errorText(e)};
-    }
+    const Answer answer = co_await DuplicateCheckService::check(check.answer, check.path, check.parameter, value);
     if (!self)
         co_return;
     if (counted && --m_running == 0)

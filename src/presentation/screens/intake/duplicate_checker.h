@@ -48,8 +48,8 @@ struct DuplicateCheck {
     static DuplicateCheck claimNumber(const QString &foundText = QStringLiteral("Claim Number Alredy exits"))
     {
         DuplicateCheck check;
-        check.path = QStringLiteral("/api/check-claim-no-exists");
-        check.parameter = QStringLiteral("vehicle_number");
+        check.path = QString::fromLatin1(DuplicateCheckService::kClaimNumberPath);
+        check.parameter = QString::fromLatin1(DuplicateCheckService::kClaimNumberParameter);
         check.answer = DuplicateCheckService::AnswerShape::boolean;
         check.foundText = foundText;
         return check;

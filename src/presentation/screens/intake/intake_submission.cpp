@@ -1,6 +1,7 @@
 #include "presentation/screens/intake/intake_submission.h"
 
 #include "core/constants/role_permissions.h"
+#include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
 #include "presentation/navigation/navigator.h"
@@ -21,7 +22,7 @@ IntakeLine IntakeLine::health()
     line.requiredMessage = [](const QStringList &missing) {
         return QStringLiteral("Please fill in required fields: ") + missing.join(QStringLiteral(", "));
     };
-    line.openDialog = &UploadProgressDialog::show;
+    line.submission = UploadProgressDialog::line();
     return line;
 }
 
@@ -34,7 +35,7 @@ IntakeLine IntakeLine::motor()
     line.requiredMessage = [](const QStringList &missing) {
         return QStringLiteral("Please fill in required fields: ") + missing.join(QStringLiteral(", "));
     };
-    line.openDialog = &UploadProgressDialog::show;
+    line.submission = UploadProgressDialog::line();
     return line;
 }
 
@@ -57,7 +58,7 @@ IntakeLine IntakeLine::tpp()
     };
     line.requiredDuration = std::chrono::milliseconds(5000);
     line.busyWhileSaving = true;
-    line.openDialog = &TPPUploadProgressDialog::show;
+    line.submission = TPPUploadProgressDialog::line();
     return line;
 }
 
@@ -71,22 +72,61 @@ IntakeSubmission::IntakeSubmission(IntakeLine line, BaseClaimFormState &form, In
 
 std::optional<QString> IntakeSubmission::postedClaimNumber() const
 {
-    if (m_posted && m_posted->progress.claimPosted)
-        return m_posted->arguments.claimNumber;
+    if (m_job && m_job->state().claimPosted)
+        return m_job->arguments().claimNumber;
     return std::nullopt;
 }
 
-void IntakeSubmission::recordProgress(const ClaimSubmissionArguments &posted, const SubmissionProgress &progress)
+ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments &arguments)
 {
-    const bool newlyPosted = progress.claimPosted && postedClaimNumber() != posted.claimNumber;
-    ClaimSubmissionArguments kept;
-    kept.claimNumber = posted.claimNumber;
-    kept.companyName = posted.companyName;
-    kept.caseType = posted.caseType;
-    kept.formData = posted.formData;
-    m_posted = Posted{std::move(kept), progress};
-    if (newlyPosted)
+    QPointer<QWidget> screen(m_form->screen());
+    if (m_job) {
+        if (m_job->isRunning()) {
+            // Its step is still out: it is shown again, and nothing new is sent.
+            MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
+            return m_job;
+        }
+        if (m_job->arguments().claimNumber == arguments.claimNumber && m_job->mayHoldClaim()) {
+            // The claim stands (or may stand) on the backend as posted: the
+            // remaining steps use those values; only the picked files are
+            // the form's current ones.
+            m_job->setAttachments(arguments.attachments);
+            if (m_job->state().claimPosted)
+                MessageBar::show(screen, QString::fromLatin1(kResumeMessage), MessageKind::info);
+            qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " was sent before; resuming its remaining steps";
+            return m_job;
+        }
+        // Nothing of it on the backend under this number: a new claim.
+        m_job->deleteLater();
+    }
+    m_job = new ClaimSubmission(arguments, m_line.submission, this);
+    m_wasRunning = false;
+    m_wasPosted = false;
+    m_job->setWarningCallback([screen](const QString &text) {
+        MessageBar::show(screen, text, MessageKind::failure, kAssignmentBarDuration);
+    });
+    m_job->listen(this, [this](const SubmissionState &state) { followSubmission(state); });
+    return m_job;
+}
+
+void IntakeSubmission::followSubmission(const SubmissionState &state)
+{
+    if (state.claimPosted && !m_wasPosted) {
+        m_wasPosted = true;
         Q_EMIT claimPosted();
+    }
+    const bool ended = m_wasRunning && !state.running;
+    m_wasRunning = state.running;
+    if (!ended || m_dialogShown || !m_form || !m_job)
+        return;
+    // The dialog was cancelled while this ran: its outcome is told here.
+    const QString number = m_job->arguments().claimNumber;
+    if (state.isCompleted)
+        MessageBar::show(m_form->screen(), QStringLiteral("Claim %1 was saved.").arg(number), MessageKind::success);
+    else if (state.hasError)
+        MessageBar::show(m_form->screen(),
+                         QStringLiteral("Saving claim %1 did not finish: %2").arg(number, state.errorMessage.value_or(QString())),
+                         MessageKind::failure, kOutcomeBarDuration);
 }
 
 QString IntakeSubmission::accessDeniedText(const QString &role, const QString &feature, const QString &claimsWord)
@@ -124,44 +164,42 @@ QCoro::Task<> IntakeSubmission::submitForm()
             m_form->setLoading(false);
     };
 
-    const std::optional<Auth> user = AuthService::instance().user();
-    const QString role = user ? user->role.value_or(QString()).toLower() : QString();
-    if (!RolePermissions::canAccessFeature(role, m_line.feature)) {
-        fail(accessDeniedText(role, m_line.feature, m_line.claimsWord), MessageKind::failure,
+    try {
+        const std::optional<Auth> user = AuthService::instance().user();
+        const QString role = user ? user->role.value_or(QString()).toLower() : QString();
+        if (!RolePermissions::canAccessFeature(role, m_line.feature)) {
+            fail(accessDeniedText(role, m_line.feature, m_line.claimsWord), MessageKind::failure,
+                 MessageBar::defaultDuration);
+            finish();
+            co_return;
+        }
+        const QStringList missing = m_entries.missingRequired();
+        if (!missing.isEmpty()) {
+            fail(m_line.requiredMessage(missing), MessageKind::failure, m_line.requiredDuration);
+            finish();
+            co_return;
+        }
+
+        QPointer<ClaimSubmission> job = submissionFor(m_entries.submission());
+        m_dialogShown = true;
+        auto showing = ClaimSubmissionDialog::show(screen, job);
+        const bool saved = co_await std::move(showing);
+        if (!self)
+            co_return;
+        m_dialogShown = false;
+        finish();
+        if (!saved || !screen)
+            co_return;
+        if (Navigator *navigator = Navigator::of(screen))
+            navigator->pushReplacementNamed(m_line.homeRoute);
+    } catch (const std::exception &e) {
+        // Save never stays dead, nor the busy screen up.
+        if (!self)
+            co_return;
+        qCWarning(lcClaims).noquote() << "Saving the claim failed: " + errorText(e);
+        m_dialogShown = false;
+        finish();
+        fail(QStringLiteral("The claim could not be saved: ") + errorText(e), MessageKind::failure,
              MessageBar::defaultDuration);
-        finish();
-        co_return;
     }
-    const QStringList missing = m_entries.missingRequired();
-    if (!missing.isEmpty()) {
-        fail(m_line.requiredMessage(missing), MessageKind::failure, m_line.requiredDuration);
-        finish();
-        co_return;
-    }
-
-    ClaimSubmissionArguments arguments = m_entries.submission();
-    if (postedClaimNumber() == arguments.claimNumber) {
-        // The claim stands on the backend as posted: the remaining steps use
-        // those values, only the picked files are the form's current ones.
-        QStringList attachments = std::move(arguments.attachments);
-        arguments = m_posted->arguments;
-        arguments.attachments = std::move(attachments);
-        arguments.alreadyDone = m_posted->progress;
-        MessageBar::show(screen, QString::fromLatin1(kResumeMessage), MessageKind::info);
-        qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " is already saved; resuming its remaining steps";
-    }
-    const ClaimSubmissionArguments posted = arguments;
-    arguments.onProgress = [self, posted](const SubmissionProgress &progress) {
-        if (self)
-            self->recordProgress(posted, progress);
-    };
-
-    const bool saved = co_await m_line.openDialog(screen, std::move(arguments));
-    if (!self)
-        co_return;
-    finish();
-    if (!saved || !screen)
-        co_return;
-    if (Navigator *navigator = Navigator::of(screen))
-        navigator->pushReplacementNamed(m_line.homeRoute);
 }

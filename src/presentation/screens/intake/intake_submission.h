@@ -28,8 +28,8 @@ struct IntakeLine {
     std::chrono::milliseconds requiredDuration{4000};
     // The form gives way to a progress indicator from the role check on.
     bool busyWhileSaving = false;
-    // Opens the line's submission dialog and waits for it: true when saved.
-    std::function<QCoro::Task<bool>(const QWidget *context, ClaimSubmissionArguments arguments)> openDialog;
+    // The line's submission: its texts, endpoint and upload shape.
+    SubmissionLine submission;
 
     static IntakeLine health();
     static IntakeLine motor();
@@ -51,17 +51,23 @@ public:
 };
 
 // "Save Claim" of an intake form: the form's checks, the role, the required
-// values, the claim map and the files into the line's submission dialog,
-// then the line's home. It remembers which steps of a claim went through:
-// once the claim is posted, saving the same number again runs only the steps
-// that remain, under the values that were posted, so a claim the backend
-// holds is never posted twice and its files never land under another company
-// or case type; a changed number is a new claim.
+// values, the claim map and the files into the line's submission, shown in
+// its dialog, then the line's home. The submission belongs to the form, not
+// to the dialog: a Cancel leaves it running and its answers are recorded
+// here. Once the backend holds the claim (or may hold it), saving the same
+// number again goes on from what remains, under the values that were
+// posted, so a claim is never posted twice and its files never land under
+// another company or case type; a save while a step still runs shows that
+// step again; a changed number is a new claim.
 class IntakeSubmission : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kFillInAll = "Please fill in all required fields";
     static constexpr const char *kResumeMessage = "The claim is already saved; only the remaining steps run.";
+    static constexpr const char *kStillSaving = "The claim is still being saved.";
+    // A refused assignment's bar; the outcome of a run whose dialog was cancelled.
+    static constexpr std::chrono::milliseconds kAssignmentBarDuration{5000};
+    static constexpr std::chrono::milliseconds kOutcomeBarDuration{8000};
 
     IntakeSubmission(IntakeLine line, BaseClaimFormState &form, IntakeEntries &entries);
 
@@ -72,6 +78,8 @@ public:
     // The backend holds the claim as it was posted: its details are fixed,
     // and a later save sends only what remains, under the posted values.
     bool isClaimPosted() const { return postedClaimNumber().has_value(); }
+    // The form's current submission, if any.
+    ClaimSubmission *currentSubmission() const { return m_job; }
 
 Q_SIGNALS:
     // The claim went to the backend; the form's posted fields lock.
@@ -81,17 +89,18 @@ public:
     static QString accessDeniedText(const QString &role, const QString &feature, const QString &claimsWord);
 
 private:
-    struct Posted {
-        // The claim as posted (number, company, case type, map); the files
-        // are the form's current picks.
-        ClaimSubmissionArguments arguments;
-        SubmissionProgress progress;
-    };
-    void recordProgress(const ClaimSubmissionArguments &posted, const SubmissionProgress &progress);
+    // The submission a save of `arguments` goes on with, or a new one.
+    ClaimSubmission *submissionFor(const ClaimSubmissionArguments &arguments);
+    void followSubmission(const SubmissionState &state);
 
     IntakeLine m_line;
     QPointer<BaseClaimFormState> m_form;
     IntakeEntries &m_entries;
     bool m_submitting = false;
-    std::optional<Posted> m_posted;
+    // Whether the submission's dialog is on screen, to tell its outcome
+    // otherwise.
+    bool m_dialogShown = false;
+    QPointer<ClaimSubmission> m_job;
+    bool m_wasRunning = false;
+    bool m_wasPosted = false;
 };

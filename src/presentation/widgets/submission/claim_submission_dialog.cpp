@@ -1,17 +1,10 @@
 #include "presentation/widgets/submission/claim_submission_dialog.h"
 
-#include "core/exceptions/text_exception.h"
-#include "presentation/theme/app_theme.h"
 #include "core/utils/logging.h"
-#include "data/services/api_config.h"
-#include "data/services/auth_service.h"
-#include "data/services/backend_answer.h"
-#include "data/services/claim_submission_service.h"
-#include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/in_window_dialog.h"
-#include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
+#include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
 
 #include <QFrame>
@@ -48,62 +41,39 @@ QString boxStyle(const char *name, const QColor &background, const QColor &borde
         .arg(QLatin1String(name), background.name(), border.name());
 }
 
-void logRefusedPost(const QString &caseType, const QString &url, const HttpResponse &response)
-{
-    const QString body = response.bodyExcerpt();
-    qCWarning(lcClaims).noquote() << "❌ " + caseType + " Validation error response length: "
-            + QString::number(response.body.size());
-    qCWarning(lcClaims).noquote() << "❌ Validation error - Check request format";
-    qCWarning(lcClaims).noquote() << "❌ Request URL: " + url;
-    qCWarning(lcClaims).noquote() << "❌ Request method: POST";
-    try {
-        const Json details = parseJson(response.body);
-        qCWarning(lcClaims).noquote() << "❌ Error details: " + dumpJsonText(details);
-        if (details.is_object()) {
-            if (details.contains("detail"))
-                qCWarning(lcClaims).noquote() << "❌ Validation detail: " + dumpJsonText(details["detail"]);
-            if (details.contains("errors"))
-                qCWarning(lcClaims).noquote() << "❌ Field errors: " + dumpJsonText(details["errors"]);
-            if (details.contains("message"))
-                qCWarning(lcClaims).noquote() << "❌ Error message: " + dumpJsonText(details["message"]);
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << "❌ Could not parse error response: " + errorText(e);
-        qCWarning(lcClaims).noquote() << "❌ Raw error response: " + body;
-    }
-}
-
 } // namespace
 
-ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmissionArguments arguments, SubmissionLine line, QWidget *parent)
+ClaimSubmissionDialog::ClaimSubmissionDialog(ClaimSubmission *submission, QWidget *parent)
     : QWidget(parent)
-    , m_args(std::move(arguments))
-    , m_line(std::move(line))
+    , m_submission(submission)
+    , m_line(submission->line())
+    , m_shown(submission->state())
 {
-    m_claimPosted = m_args.alreadyDone.claimPosted;
-    m_assignmentDone = m_claimPosted && m_args.alreadyDone.investigatorsAssigned;
-    if (m_claimPosted)
-        m_assignedRows = m_args.alreadyDone.assignedRows;
-    if (m_claimPosted)
-        m_formProgress = 1.0;
     buildView();
     redraw();
-    // The sequence starts by itself once the dialog exists.
-    QTimer::singleShot(0, this, [this] { QCoro::connect(startUpload(), this, [] {}); });
+    submission->listen(this, [this](const SubmissionState &) { follow(); });
+    // A submission that goes (its form closed) takes nothing with it but this view.
+    connect(submission, &QObject::destroyed, this, [this] { closeWith(false); });
+    // What remains starts by itself once the dialog exists; a submission
+    // that has gone through already closes as it would have.
+    QTimer::singleShot(0, this, [this] {
+        if (m_submission)
+            m_submission->start();
+    });
+    if (m_shown.isCompleted)
+        QTimer::singleShot(Clock::intervalMs(1000ms), this, [this] { closeWith(true); });
 }
 
 ClaimSubmissionDialog::~ClaimSubmissionDialog() = default;
 
-QCoro::Task<bool> ClaimSubmissionDialog::show(const QWidget *context, ClaimSubmissionArguments arguments,
-                                              SubmissionLine line)
+QCoro::Task<bool> ClaimSubmissionDialog::show(const QWidget *context, QPointer<ClaimSubmission> submission)
 {
-    auto *dialog = new ClaimSubmissionDialog(std::move(arguments), std::move(line));
     OverlayHost *host = OverlayHost::of(context);
-    if (!host) {
+    if (!host || !submission) {
         qCWarning(lcUi) << "No window to show the submission dialog in";
-        delete dialog;
         co_return false;
     }
+    auto *dialog = new ClaimSubmissionDialog(submission);
     DialogOptions options;
     options.dismissible = false;
     options.barrierDismissible = false;
@@ -112,219 +82,53 @@ QCoro::Task<bool> ClaimSubmissionDialog::show(const QWidget *context, ClaimSubmi
     co_return result.isValid() && result.toBool();
 }
 
+QCoro::Task<bool> ClaimSubmissionDialog::show(const QWidget *context, ClaimSubmissionArguments arguments,
+                                              SubmissionLine line)
+{
+    // Kept until the dialog has closed and its last answer is in.
+    auto *submission = new ClaimSubmission(std::move(arguments), std::move(line));
+    QPointer<ClaimSubmission> guarded(submission);
+    const bool saved = co_await show(context, guarded);
+    if (guarded) {
+        if (guarded->isRunning())
+            guarded->listen(guarded, [guarded](const SubmissionState &state) {
+                if (!state.running && guarded)
+                    guarded->deleteLater();
+            });
+        else
+            guarded->deleteLater();
+    }
+    co_return saved;
+}
+
 QString ClaimSubmissionDialog::percentText(double progress)
 {
     // A hair of slack so that 0.29 * 100 does not show 28%.
     return QString::number(static_cast<int>(std::floor(progress * 100 + 1e-9))) + QLatin1Char('%');
 }
 
-QString ClaimSubmissionDialog::formKeysText() const
+void ClaimSubmissionDialog::follow()
 {
-    QStringList keys;
-    if (m_args.formData.is_object()) {
-        for (const auto &item : m_args.formData.items())
-            keys << toQString(item.key());
-    }
-    return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-TextException ClaimSubmissionDialog::refusal(const QString &prefix, const HttpResponse &response)
-{
-    // A 2xx that is no success (a proxy's page, "success": false) says why.
-    const QString why = response.isSuccess() ? BackendAnswer::ofWrite(response).message : response.bodyExcerpt();
-    return TextException::withMessage(prefix + QString::number(response.statusCode) + QStringLiteral(" - ") + why);
-}
-
-// ---- the two steps that send -----------------------------------------------------
-
-QCoro::Task<> ClaimSubmissionDialog::uploadFormData()
-{
-    QPointer<ClaimSubmissionDialog> self(this);
-    // A failure may arrive after the dialog is gone: its texts are kept here.
-    const QString errorLine = m_line.formErrorLine;
-    const QString wrapper = m_line.formWrapper;
-    m_statusMessage = m_line.submitting;
-    m_formProgress = 0.1;
-    redraw();
-    qCInfo(lcClaims).noquote() << m_line.formHeading;
-    qCDebug(lcClaims).noquote() << "Claim Number: " + m_args.claimNumber;
-    qCDebug(lcClaims).noquote() << "Company: " + m_args.companyName;
-    qCDebug(lcClaims).noquote() << "Case Type: " + m_args.caseType;
-    qCDebug(lcClaims).noquote() << "Form Data Keys: " + formKeysText();
-    try {
-        const bool signedIn = co_await AuthService::isAuthenticated();
-        if (!self)
-            co_return;
-        if (!signedIn)
-            throw TextException::withMessage(QStringLiteral("Authentication required. Please login again."));
-
-        const QString path = m_line.endpoint(m_args.formData, m_args.caseType);
-        qCInfo(lcClaims).noquote() << "Endpoint: " + path;
-        qCDebug(lcClaims).noquote() << "Form data length: " + QString::number(m_args.formData.size());
-        qCDebug(lcClaims).noquote() << "Form data: " + dumpJsonText(m_args.formData);
-
-        const HttpResponse response = co_await ClaimSubmissionService::postClaim(path, m_args.formData);
-        if (!self)
-            co_return;
-        qCInfo(lcClaims).noquote() << "Form upload response status: " + QString::number(response.statusCode);
-        qCDebug(lcClaims).noquote() << "Form upload response body: " + response.bodyExcerpt();
-
-        if (BackendAnswer::ofWrite(response).success) {
-            m_formProgress = 1.0;
-            m_statusMessage = m_line.submitted;
-            redraw();
-            qCInfo(lcClaims).noquote() << m_line.formUploadedLine;
-            co_return;
-        }
-        if (m_line.formRefusals.contains(response.statusCode))
-            throw TextException::withMessage(m_line.formRefusalText);
-        if (m_line.logsRefusedPost)
-            logRefusedPost(m_args.caseType, ApiConfig::baseUrl() + path, response);
-        throw refusal(m_line.formFailedPrefix, response);
-    } catch (const std::exception &e) {
-        qCWarning(lcClaims).noquote() << errorLine + errorText(e);
-        throw TextException::withMessage(wrapper + errorText(e));
-    }
-}
-
-QCoro::Task<> ClaimSubmissionDialog::uploadFiles()
-{
-    QPointer<ClaimSubmissionDialog> self(this);
-    const QString errorLine = m_line.filesErrorLine;
-    const QString wrapper = m_line.filesWrapper;
-    m_statusMessage = QStringLiteral("Uploading files...");
-    m_fileProgress = 0.0;
-    redraw();
-    qCInfo(lcFiles).noquote() << m_line.filesHeading;
-    qCDebug(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
-    try {
-        if (m_line.filesNeedSignIn) {
-            const bool signedIn = co_await AuthService::isAuthenticated();
-            if (!self)
-                co_return;
-            if (!signedIn)
-                throw TextException::withMessage(QStringLiteral("Authentication required. Please login again."));
-        }
-        // The file bar counts the files into the request, before it is sent.
-        const qsizetype count = m_args.attachments.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            m_fileProgress = static_cast<double>(i + 1) / static_cast<double>(count);
-            m_statusMessage = QStringLiteral("Uploading file %1 of %2...").arg(i + 1).arg(count);
-            redraw();
-            qCDebug(lcFiles).noquote() << m_line.fileAddedLine + ClaimSubmissionService::ownName(m_args.attachments.at(i));
-        }
-        ClaimSubmissionService::AttachmentUpload upload;
-        upload.companyName = m_args.companyName;
-        upload.caseType = m_args.caseType;
-        upload.claimNumber = m_args.claimNumber;
-        upload.files = m_args.attachments;
-        upload.nameInQuery = m_line.uploadNameInQuery;
-        upload.declaresJson = m_line.uploadDeclaresJson;
-        const HttpResponse response =
-            co_await ClaimSubmissionService::uploadAttachments(std::move(upload), m_line.filesTimedOut);
-        if (!self)
-            co_return;
-        qCInfo(lcFiles).noquote() << "File upload response status: " + QString::number(response.statusCode);
-        qCDebug(lcFiles).noquote() << "File upload response body: " + response.bodyExcerpt();
-        if (BackendAnswer::ofWrite(response).success) {
-            m_fileProgress = 1.0;
-            m_statusMessage = m_line.filesUploaded;
-            redraw();
-            qCInfo(lcFiles).noquote() << m_line.filesUploadedLine;
-            co_return;
-        }
-        if (m_line.filesRefusals.contains(response.statusCode))
-            throw TextException::withMessage(m_line.filesRefusalText);
-        throw refusal(m_line.filesFailedPrefix, response);
-    } catch (const std::exception &e) {
-        qCWarning(lcFiles).noquote() << errorLine + errorText(e);
-        throw TextException::withMessage(wrapper + errorText(e));
-    }
-}
-
-// ---- the sequence --------------------------------------------------------------
-
-QCoro::Task<> ClaimSubmissionDialog::startUpload()
-{
-    QPointer<ClaimSubmissionDialog> self(this);
-    if (m_running)
-        co_return;
-    m_running = true;
-    try {
-        if (!m_claimPosted) {
-            co_await uploadFormData();
-            if (!self)
-                co_return;
-            m_claimPosted = true;
-            reportProgress();
-        }
-        if (!m_assignmentDone) {
-            co_await assignInvestigators();
-            if (!self)
-                co_return;
-            m_assignmentDone = true;
-            reportProgress();
-        }
-        if (!m_args.attachments.isEmpty() && !m_filesUploaded) {
-            co_await uploadFiles();
-            if (!self)
-                co_return;
-            m_filesUploaded = true;
-        }
-        m_running = false;
-        m_isCompleted = true;
-        m_statusMessage = QStringLiteral("Upload completed successfully!");
+    if (!m_submission)
+        return;
+    const SubmissionState &next = m_submission->state();
+    const bool justCompleted = next.isCompleted && !m_shown.isCompleted;
+    // Only what the view shows redraws it (not, say, a row the backend accepted).
+    const bool looksTheSame = next.formProgress == m_shown.formProgress && next.fileProgress == m_shown.fileProgress
+        && next.statusMessage == m_shown.statusMessage && next.errorMessage == m_shown.errorMessage
+        && next.isCompleted == m_shown.isCompleted && next.hasError == m_shown.hasError;
+    m_shown = next;
+    if (!looksTheSame)
         redraw();
+    if (justCompleted)
         QTimer::singleShot(Clock::intervalMs(1000ms), this, [this] { closeWith(true); });
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_running = false;
-        m_hasError = true;
-        m_errorMessage = errorText(e);
-        m_statusMessage = QStringLiteral("Upload failed");
-        redraw();
-    }
-}
-
-QCoro::Task<> ClaimSubmissionDialog::assignInvestigators()
-{
-    QPointer<ClaimSubmissionDialog> self(this);
-    m_statusMessage = QStringLiteral("Assigning investigators...");
-    redraw();
-    // A failed assignment fails the step, and a retry sends only the rows
-    // the backend did not accept.
-    InvestigatorAssignmentService::Report report = co_await InvestigatorAssignmentService::assignFromForm(
-        m_args.formData, m_args.caseType, nullptr, m_assignedRows);
-    if (!self)
-        co_return;
-    m_assignedRows = std::move(report.assigned);
-    if (!report.failures.isEmpty()) {
-        // A later save keeps what went through.
-        reportProgress();
-        throw TextException::withMessage(report.failures.join(QLatin1Char('\n')));
-    }
-}
-
-void ClaimSubmissionDialog::reportProgress()
-{
-    if (m_args.onProgress)
-        m_args.onProgress(SubmissionProgress{m_claimPosted, m_assignmentDone,
-                                             m_assignmentDone ? QSet<QString>() : m_assignedRows});
 }
 
 void ClaimSubmissionDialog::retry()
 {
-    if (!m_hasError || m_running)
+    if (!m_submission || !m_shown.hasError || m_shown.running)
         return;
-    m_hasError = false;
-    m_isCompleted = false;
-    m_errorMessage.reset();
-    // A posted claim stays posted: its bar stays full; only what failed runs again.
-    m_formProgress = m_claimPosted ? 1.0 : 0.0;
-    m_fileProgress = 0.0;
-    redraw();
-    QCoro::connect(startUpload(), this, [] {});
+    m_submission->start();
 }
 
 void ClaimSubmissionDialog::closeWith(bool result)
@@ -425,8 +229,9 @@ void ClaimSubmissionDialog::buildView()
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeWith(false); });
     connect(m_retryButton, &QPushButton::clicked, this, &ClaimSubmissionDialog::retry);
 
-    // A request that never ends cannot hold the window: Cancel closes the
-    // dialog while it runs, and the running step's result is dropped.
+    // The post waits as long as the server takes, so the window is never
+    // held by it: Cancel closes the dialog while a step runs. The step goes
+    // on, and its answer is still recorded by the submission.
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"));
     m_cancelButton->setProperty("variant", "text");
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -452,8 +257,8 @@ void ClaimSubmissionDialog::styleBar(QProgressBar *bar, double value)
 
 void ClaimSubmissionDialog::redraw()
 {
-    const bool failed = m_hasError;
-    const bool completed = m_isCompleted && !failed;
+    const bool failed = m_shown.hasError;
+    const bool completed = m_shown.isCompleted && !failed;
     if (failed) {
         m_icon->setPixmap(PaintedIcon::pixmap(Glyph::error, AppColors::error(), 32, devicePixelRatioF()));
         m_title->setText(QStringLiteral("Upload Failed"));
@@ -466,25 +271,25 @@ void ClaimSubmissionDialog::redraw()
     }
 
     m_formRow->setVisible(!failed);
-    m_formPercent->setText(percentText(m_formProgress));
-    styleBar(m_formBar, m_formProgress);
-    m_fileRow->setVisible(!failed && !m_args.attachments.isEmpty());
-    m_filePercent->setText(percentText(m_fileProgress));
-    styleBar(m_fileBar, m_fileProgress);
+    m_formPercent->setText(percentText(m_shown.formProgress));
+    styleBar(m_formBar, m_shown.formProgress);
+    m_fileRow->setVisible(!failed && m_submission && !m_submission->arguments().attachments.isEmpty());
+    m_filePercent->setText(percentText(m_shown.fileProgress));
+    styleBar(m_fileBar, m_shown.fileProgress);
 
     const QColor statusColour = failed ? AppColors::error() : AppColors::info();
     m_statusBox->setStyleSheet(boxStyle("statusBox", tint(statusColour, 0.1), tint(statusColour, 0.3)));
     m_statusIcon->setPixmap(PaintedIcon::pixmap(failed ? Glyph::errorOutline : Glyph::infoOutline, statusColour, 20,
                                                 devicePixelRatioF()));
-    m_statusLabel->setText(m_statusMessage);
+    m_statusLabel->setText(m_shown.statusMessage);
     AppTheme::textStyle(TextRole::bodyMedium)
         .withWeight(QFont::Medium)
         .withColor(shade(statusColour, failed ? 0.62 : 0.45))
         .applyTo(m_statusLabel);
-    m_statusLabel->setAccessibleName(m_statusMessage);
+    m_statusLabel->setAccessibleName(m_shown.statusMessage);
 
-    m_errorBox->setVisible(failed && m_errorMessage.has_value());
-    m_errorLabel->setText(m_errorMessage.value_or(QString()));
+    m_errorBox->setVisible(failed && m_shown.errorMessage.has_value());
+    m_errorLabel->setText(m_shown.errorMessage.value_or(QString()));
 
     m_failedButtons->setVisible(failed);
     m_cancelButton->setVisible(!failed && !completed);

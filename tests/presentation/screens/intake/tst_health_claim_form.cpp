@@ -692,6 +692,59 @@ private Q_SLOTS:
             QCOMPARE(m_bars.first(), resume);
         }
     }
+
+    // Cancel leaves the claim's post running: its answer is recorded, and the
+    // next Save neither posts the claim again nor loses its assignment or
+    // files. A Save while the post is still out shows it again and waits.
+    void cancelDuringASlowPostThenSave_data()
+    {
+        QTest::addColumn<bool>("saveWhileRunning");
+        QTest::newRow("save while the post is out") << true;
+        QTest::newRow("save after it was answered") << false;
+    }
+    void cancelDuringASlowPostThenSave()
+    {
+        QFETCH(bool, saveWhileRunning);
+        // Deadlines shortened to a tenth: a post bound by the usual 30 s
+        // would end after 3 s; this one is answered after 4.
+        Clock::setIntervalScaleForTesting(0.1);
+        FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
+        slow.delay = std::chrono::milliseconds(4000);
+        m_backend->on(QStringLiteral("POST"), kForm, slow);
+        m_picker->answer = {attachment(QStringLiteral("bill.pdf"))};
+        HealthClaimFormScreen *form = openForm();
+        fillRequired(form);
+        form->findChild<InvestigatorAssignmentBlock *>()->picker(QStringLiteral("Hospital"))->dropdown()->choose(
+            QStringLiteral("Sunita Rao"));
+        form->findChild<FileUploadBlock *>()->selectButton()->click();
+        QTRY_COMPARE(form->state().pickedFiles().size(), 1);
+        save(form);
+        QVERIFY(m_backend->waitForRequests(m_backend->requestCount() + 1));
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        QPointer<ClaimSubmissionDialog> dialog = m_window->overlayHost()->findChild<ClaimSubmissionDialog *>();
+        QVERIFY(dialog);
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Cancel")));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(nav().currentScreen(), form);
+        QVERIFY(TestWindow::button(form, QStringLiteral("Save Claim"))->isEnabled());
+
+        m_bars.clear();
+        if (saveWhileRunning) {
+            save(form);
+            QTRY_VERIFY(m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+            QCOMPARE(m_bars.value(0), bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kStillSaving)));
+        } else {
+            // Answered with no dialog on screen: the form tells the outcome.
+            const QString saved = bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."));
+            QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(saved), 10000);
+            QVERIFY(form->state().saving().isClaimPosted());
+            save(form);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 15000);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+    }
 };
 
 VELMO_SHARDED_MAIN(TestHealthClaimForm)

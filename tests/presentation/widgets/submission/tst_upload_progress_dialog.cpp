@@ -466,56 +466,43 @@ private Q_SLOTS:
         QCOMPARE(seen.statuses.last(), QStringLiteral("Upload completed successfully!"));
     }
 
-    void aLaterDialogStartsAfterWhatWentThrough_data()
+    // The submission outlives its dialog: a second dialog on it goes on from
+    // what the backend already holds.
+    void aSecondDialogGoesOnFromWhatRemains_data()
     {
         QTest::addColumn<bool>("tpp");
-        QTest::addColumn<bool>("assigned");
-        QTest::addColumn<int>("assignRequests");
-        QTest::newRow("health, posted and assigned") << false << true << 0;
-        QTest::newRow("health, posted only") << false << false << 1;
-        QTest::newRow("tpp, posted and assigned") << true << true << 0;
+        QTest::newRow("health") << false;
+        QTest::newRow("tpp") << true;
     }
-    void aLaterDialogStartsAfterWhatWentThrough()
+    void aSecondDialogGoesOnFromWhatRemains()
     {
         QFETCH(bool, tpp);
-        QFETCH(bool, assigned);
-        QFETCH(int, assignRequests);
         answerEverything();
+        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, "disk full"));
         ClaimSubmissionArguments args = tpp ? tppClaim({attachment(QStringLiteral("f.pdf"), "F")})
                                             : healthClaim({attachment(QStringLiteral("f.pdf"), "F")});
         if (tpp)
             args.formData["investigators"] = Json::parse(R"([["Asha Rao","Driver Tab"]])");
-        args.alreadyDone = SubmissionProgress{true, assigned};
-        auto reports = std::make_shared<QList<SubmissionProgress>>();
-        args.onProgress = [reports](const SubmissionProgress &done) { reports->append(done); };
-        auto task = tpp ? TPPUploadProgressDialog::show(m_host.get(), std::move(args))
-                        : UploadProgressDialog::show(m_host.get(), std::move(args));
-        QVERIFY(awaitTask(std::move(task)));
+        auto *job = new ClaimSubmission(std::move(args), tpp ? TPPUploadProgressDialog::line() : UploadProgressDialog::line(),
+                                        m_host.get());
+        auto first = ClaimSubmissionDialog::show(m_host.get(), job);
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QVERIFY(job->state().claimPosted && job->state().assignmentDone && !job->state().filesUploaded);
+        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(first)));
+
+        QVERIFY(awaitTask(ClaimSubmissionDialog::show(m_host.get(), job)));
         int posts = 0;
         for (const char *path : {"/api/upload-form-health", "/api/upload-form-mact"})
             posts += static_cast<int>(m_backend->requestsTo(QStringLiteral("POST"), QLatin1String(path)).size());
-        QCOMPARE(posts, 0);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), assignRequests);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
-        // Only a step that ran here is reported.
-        const QList<SubmissionProgress> expected =
-            assigned ? QList<SubmissionProgress>{} : QList<SubmissionProgress>{{true, true}};
-        QVERIFY(*reports == expected);
-    }
-
-    void everyStepThatGoesThroughIsReported()
-    {
-        answerEverything();
-        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, "disk full"));
-        ClaimSubmissionArguments args = healthClaim({attachment(QStringLiteral("g.pdf"), "G")});
-        auto reports = std::make_shared<QList<SubmissionProgress>>();
-        args.onProgress = [reports](const SubmissionProgress &done) { reports->append(done); };
-        auto task = UploadProgressDialog::show(m_host.get(), std::move(args));
-        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
-        QTRY_VERIFY(dialog->hasError());
-        QVERIFY((*reports == QList<SubmissionProgress>{{true, false}, {true, true}}));
-        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
-        QVERIFY(!awaitTask(std::move(task)));
+        QCOMPARE(posts, 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 2);
+        QVERIFY(job->state().filesUploaded && job->isCompleted());
+        // Done is done: another dialog sends nothing and closes with true.
+        QVERIFY(awaitTask(ClaimSubmissionDialog::show(m_host.get(), job)));
+        QCOMPARE(m_backend->requestCount(), 4);
     }
 
     void retryPostsAgainWhenThePostFailed()
@@ -533,21 +520,28 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-mact")).size(), 2);
     }
 
-    // A refused assignment is a failure of the dialog, not a passing warning;
-    // Retry sends only the row the backend refused, never the claim again.
-    void refusedAssignmentFailsAndOnlyItIsRetried()
+    // A refused assignment holds nothing back: the files still go up. It is
+    // shown in red, and Retry sends only that row, never the claim again.
+    void refusedAssignmentDoesNotHoldBackTheFiles()
     {
         answerEverything();
         m_backend->queue(QStringLiteral("PUT"), kAssign, FakeBackend::Response::json(500, "tab locked"));
-        ClaimSubmissionArguments args = healthClaim();
+        ClaimSubmissionArguments args = healthClaim({attachment(QStringLiteral("h.pdf"), "H")});
         args.formData["investigators"].push_back(Json::array({"Ravi Kumar", "Hospital Tab"}));
-        auto task = UploadProgressDialog::show(m_host.get(), args);
+        auto *job = new ClaimSubmission(std::move(args), UploadProgressDialog::line(), m_host.get());
+        QStringList warnings;
+        job->setWarningCallback([&warnings](const QString &text) { warnings << text; });
+        auto task = ClaimSubmissionDialog::show(m_host.get(), job);
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
         QTRY_VERIFY(dialog->hasError());
-        QCOMPARE(*dialog->errorMessage(),
-                 QStringLiteral("Exception: Failed to assign investigator \"Asha Rao\" to \"Insured Tab\": tab locked"));
-        QVERIFY(dialog->isClaimPosted());
+        const QString refused = QStringLiteral("Failed to assign investigator \"Asha Rao\" to \"Insured Tab\": tab locked");
+        QCOMPARE(*dialog->errorMessage(), refused);
+        QCOMPARE(warnings, QStringList{refused});
+        QCOMPARE(dialog->statusMessage(), QString::fromLatin1(ClaimSubmission::kAssignmentsFailed));
+        QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Upload Failed"));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 2);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        QVERIFY(job->state().filesUploaded);
 
         QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
         QVERIFY(awaitTask(std::move(task)));
@@ -555,28 +549,120 @@ private Q_SLOTS:
         QCOMPARE(assigns.size(), 3);
         QCOMPARE(assigns[2].queryValue(QStringLiteral("investigator_name")), QStringLiteral("Asha Rao"));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
-        QVERIFY(m_bars.isEmpty());
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
     }
 
-    // A server that never answers cannot hold the window: Cancel closes the
-    // running dialog, and the late answer touches nothing.
-    void cancelWhileARequestIsOut_data()
+    // The claim post and the assignments wait as long as the server takes:
+    // a repeat after a deadline could save the claim twice.
+    void postAndAssignmentsHaveNoDeadline()
+    {
+        Clock::setIntervalScaleForTesting(0.01); // 30 s -> the 500 ms floor
+        answerEverything();
+        FakeBackend::Response late = FakeBackend::Response::json(201, R"({"id":"x"})");
+        late.delay = std::chrono::milliseconds(1500);
+        m_backend->on(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), late);
+        FakeBackend::Response lateAssign = FakeBackend::Response::json(200, "{}");
+        lateAssign.delay = std::chrono::milliseconds(1500);
+        m_backend->on(QStringLiteral("PUT"), kAssign, lateAssign);
+        QVERIFY(awaitTask(UploadProgressDialog::show(m_host.get(), healthClaim())));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+    }
+
+    // A post that may have gone through (a 2xx that cannot be read, a line
+    // that broke off) is never posted again unasked: Retry asks the backend
+    // about the claim number first.
+    void unknownPostOutcomeIsSettledByAsking_data()
+    {
+        QTest::addColumn<QByteArray>("checkAnswer");
+        QTest::addColumn<int>("checkStatus");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("the backend holds it") << QByteArray("true") << 200 << 1 << true;
+        QTest::newRow("the backend lacks it") << QByteArray("false") << 200 << 2 << true;
+        QTest::newRow("the check fails") << QByteArray("oops") << 500 << 1 << false;
+    }
+    void unknownPostOutcomeIsSettledByAsking()
+    {
+        QFETCH(QByteArray, checkAnswer);
+        QFETCH(int, checkStatus);
+        QFETCH(int, posts);
+        QFETCH(bool, completes);
+        answerEverything();
+        FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Saved</body></html>");
+        page.contentType = "text/html";
+        m_backend->queue(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), page);
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists"), checkStatus, checkAnswer);
+        auto task = UploadProgressDialog::show(m_host.get(), healthClaim({attachment(QStringLiteral("k.pdf"), "K")}));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QVERIFY(!dialog->errorMessage()->contains(QLatin1String("try again")));
+        QVERIFY(dialog->errorMessage()->endsWith(QString::fromLatin1(ClaimSubmission::kUnknownPostNote)));
+        QVERIFY(dialog->submission()->mayHoldClaim());
+        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists")).isEmpty());
+
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->submission()->isRunning());
+        const auto asked = m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].queryValue(QStringLiteral("vehicle_number")), std::optional<QString>("HC/2024 01"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), posts);
+        if (completes) {
+            QVERIFY(awaitTask(std::move(task)));
+            QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+            QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        } else {
+            QVERIFY(dialog->hasError());
+            QVERIFY(dialog->errorMessage()->contains(QLatin1String("Could not check whether the claim was already saved")));
+            QVERIFY(dialog->submission()->mayHoldClaim());
+            QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+            QVERIFY(!awaitTask(std::move(task)));
+        }
+    }
+
+    // A line that breaks off after the post went out leaves its outcome open
+    // too; a refused connection is asked about the same way.
+    void brokenLineLeavesThePostOpen()
+    {
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        AuthService::resetBaseUrl();
+        answerEverything();
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists"), 200, "true");
+        auto *job = new ClaimSubmission(healthClaim(), UploadProgressDialog::line(), m_host.get());
+        auto task = ClaimSubmissionDialog::show(m_host.get(), job);
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QVERIFY(job->state().postOutcomeUnknown);
+        QVERIFY(dialog->errorMessage()->startsWith(QStringLiteral("Exception: Failed to submit form: SocketException: ")));
+
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
+        AuthService::resetBaseUrl();
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
+        QVERIFY(awaitTask(std::move(task)));
+        QVERIFY(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).isEmpty());
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+    }
+
+    // Cancel closes the dialog while the post is out; the submission goes on,
+    // and the late answer is recorded: nothing is posted twice.
+    void cancelLeavesTheSubmissionRunning_data()
     {
         QTest::addColumn<bool>("tpp");
         QTest::newRow("health") << false;
         QTest::newRow("tpp") << true;
     }
 
-    void cancelWhileARequestIsOut()
+    void cancelLeavesTheSubmissionRunning()
     {
         QFETCH(bool, tpp);
-        Clock::setIntervalScaleForTesting(0.02); // the 30 s deadline waits 600 ms
-        m_log->clear();
         answerEverything();
+        FakeBackend::Response late = FakeBackend::Response::json(201, R"({"id":"x"})");
+        late.delay = std::chrono::milliseconds(800);
         for (const char *path : {"/api/upload-form-health", "/api/upload-form-mact"})
-            m_backend->on(QStringLiteral("POST"), QLatin1String(path), FakeBackend::Response::silence());
-        auto task = tpp ? TPPUploadProgressDialog::show(m_host.get(), tppClaim())
-                        : UploadProgressDialog::show(m_host.get(), healthClaim());
+            m_backend->on(QStringLiteral("POST"), QLatin1String(path), late);
+        auto *job = new ClaimSubmission(tpp ? tppClaim() : healthClaim(),
+                                        tpp ? TPPUploadProgressDialog::line() : UploadProgressDialog::line(), m_host.get());
+        auto task = ClaimSubmissionDialog::show(m_host.get(), job);
         QPointer<ClaimSubmissionDialog> dialog = openDialog(m_host.get());
         QVERIFY(m_backend->waitForRequests(1));
         QPushButton *cancel = button(dialog, QStringLiteral("Cancel"));
@@ -585,9 +671,11 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(task)), false);
         QTRY_VERIFY(!dialog);
         QCOMPARE(m_host->openDialogCount(), 0);
-        // The deadline ends the request; its result finds no dialog and is dropped.
-        QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(QStringLiteral("timed out")), 5000);
-        QTest::qWait(50);
+        QVERIFY(job->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(job->isCompleted(), 5000);
+        QVERIFY(job->state().claimPosted);
+        QVERIFY(awaitTask(ClaimSubmissionDialog::show(m_host.get(), job)));
+        QCOMPARE(m_backend->requestCount(), tpp ? 1 : 2);
     }
 };
 
