@@ -70,6 +70,20 @@ IntakeSubmission::IntakeSubmission(IntakeLine line, BaseClaimFormState &form, In
 {
 }
 
+IntakeSubmission::~IntakeSubmission()
+{
+    if (!m_job || !m_job->isRunning())
+        return;
+    ClaimSubmission *job = m_job;
+    job->setParent(nullptr);
+    job->setWarningCallback({});
+    qCInfo(lcClaims).noquote() << "The form of claim " + job->arguments().claimNumber + " closed; its save runs on";
+    job->listen(job, [job](const SubmissionState &state) {
+        if (!state.running)
+            job->deleteLater();
+    });
+}
+
 std::optional<QString> IntakeSubmission::postedClaimNumber() const
 {
     if (m_job && m_job->state().claimPosted)

@@ -70,6 +70,9 @@ public:
     static constexpr std::chrono::milliseconds kOutcomeBarDuration{8000};
 
     IntakeSubmission(IntakeLine line, BaseClaimFormState &form, IntakeEntries &entries);
+    // A run still out when the form closes finishes on its own: the user
+    // confirmed it, and a claim half saved helps nobody.
+    ~IntakeSubmission() override;
 
     QCoro::Task<> submitForm();
     bool isSubmitting() const { return m_submitting; }

@@ -698,18 +698,18 @@ private Q_SLOTS:
     // files. A Save while the post is still out shows it again and waits.
     void cancelDuringASlowPostThenSave_data()
     {
-        QTest::addColumn<bool>("saveWhileRunning");
-        QTest::newRow("save while the post is out") << true;
-        QTest::newRow("save after it was answered") << false;
+        QTest::addColumn<QString>("then");
+        QTest::newRow("save while the post is out") << "save now";
+        QTest::newRow("save after it was answered") << "save later";
+        QTest::newRow("leave the form") << "leave";
     }
     void cancelDuringASlowPostThenSave()
     {
-        QFETCH(bool, saveWhileRunning);
-        // Deadlines shortened to a tenth: a post bound by the usual 30 s
-        // would end after 3 s; this one is answered after 4.
-        Clock::setIntervalScaleForTesting(0.1);
+        QFETCH(QString, then);
+        // Deadlines are shortened to a twentieth: a post bound by the usual
+        // 30 s would end after 1.5 s; this one is answered after 2.
         FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
-        slow.delay = std::chrono::milliseconds(4000);
+        slow.delay = std::chrono::milliseconds(2000);
         m_backend->on(QStringLiteral("POST"), kForm, slow);
         m_picker->answer = {attachment(QStringLiteral("bill.pdf"))};
         HealthClaimFormScreen *form = openForm();
@@ -729,7 +729,11 @@ private Q_SLOTS:
         QVERIFY(TestWindow::button(form, QStringLiteral("Save Claim"))->isEnabled());
 
         m_bars.clear();
-        if (saveWhileRunning) {
+        if (then == QLatin1String("leave")) {
+            // The save the user confirmed still finishes without its form.
+            nav().pop();
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1, 15000);
+        } else if (then == QLatin1String("save now")) {
             save(form);
             QTRY_VERIFY(m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
             QCOMPARE(m_bars.value(0), bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kStillSaving)));
@@ -741,6 +745,7 @@ private Q_SLOTS:
             save(form);
         }
         QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 15000);
+        QTest::qWait(50);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
