@@ -120,6 +120,21 @@ class TestHealthClaimForm : public QObject {
 
     void save(HealthClaimFormScreen *form) { TestWindow::click(TestWindow::button(form, QStringLiteral("Save Claim"))); }
 
+    // A filled form with a Hospital investigator and one file, saved.
+    HealthClaimFormScreen *saveWithInvestigatorAndFile()
+    {
+        m_picker->answer = {attachment(QStringLiteral("bill.pdf"))};
+        HealthClaimFormScreen *form = openForm();
+        fillRequired(form);
+        form->findChild<InvestigatorAssignmentBlock *>()->picker(QStringLiteral("Hospital"))->dropdown()->choose(
+            QStringLiteral("Sunita Rao"));
+        form->findChild<FileUploadBlock *>()->selectButton()->click();
+        if (!QTest::qWaitFor([form] { return form->state().pickedFiles().size() == 1; }, 5000))
+            return nullptr;
+        save(form);
+        return form;
+    }
+
     ClaimSubmissionDialog *waitForDialogToSettle()
     {
         ClaimSubmissionDialog *dialog = nullptr;
@@ -649,14 +664,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, changeNumber);
         m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, R"({"detail":"disk full"})"));
-        m_picker->answer = {attachment(QStringLiteral("bill.pdf"))};
-        HealthClaimFormScreen *form = openForm();
-        fillRequired(form);
-        form->findChild<InvestigatorAssignmentBlock *>()->picker(QStringLiteral("Hospital"))->dropdown()->choose(
-            QStringLiteral("Sunita Rao"));
-        form->findChild<FileUploadBlock *>()->selectButton()->click();
-        QTRY_COMPARE(form->state().pickedFiles().size(), 1);
-        save(form);
+        HealthClaimFormScreen *form = saveWithInvestigatorAndFile();
+        QVERIFY(form);
         ClaimSubmissionDialog *dialog = waitForDialogToSettle();
         QVERIFY(dialog && dialog->hasError());
         QVERIFY(dialog->isClaimPosted());
@@ -711,14 +720,8 @@ private Q_SLOTS:
         FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
         slow.delay = std::chrono::milliseconds(2000);
         m_backend->on(QStringLiteral("POST"), kForm, slow);
-        m_picker->answer = {attachment(QStringLiteral("bill.pdf"))};
-        HealthClaimFormScreen *form = openForm();
-        fillRequired(form);
-        form->findChild<InvestigatorAssignmentBlock *>()->picker(QStringLiteral("Hospital"))->dropdown()->choose(
-            QStringLiteral("Sunita Rao"));
-        form->findChild<FileUploadBlock *>()->selectButton()->click();
-        QTRY_COMPARE(form->state().pickedFiles().size(), 1);
-        save(form);
+        HealthClaimFormScreen *form = saveWithInvestigatorAndFile();
+        QVERIFY(form);
         QVERIFY(m_backend->waitForRequests(m_backend->requestCount() + 1));
         QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
         QPointer<ClaimSubmissionDialog> dialog = m_window->overlayHost()->findChild<ClaimSubmissionDialog *>();
