@@ -215,6 +215,22 @@ void setHeader(HttpHeaders &headers, const QString &name, const QString &value)
     headers.append({name, value});
 }
 
+// A close as it went: the outcome, and what a dialog needs besides it.
+struct SentClose {
+    BackendAnswer::Outcome outcome;
+    // The signed-in user may not close claims; nothing was sent.
+    bool notAllowed = false;
+    // A 2xx answer that is not a JSON object: the claim may well be closed.
+    bool unreadable = false;
+    // The close date the body carried (OD and MACT); empty where the backend sets it.
+    QString closeDate;
+};
+
+bool unreadableSuccess(const HttpResponse &response, const BackendAnswer::Outcome &outcome)
+{
+    return response.isSuccess() && !outcome.success && !outcome.body.is_object();
+}
+
 struct RebuiltClose {
     const char *label;       // "OD" / "MACT"
     const char *startLine;
@@ -225,8 +241,8 @@ struct RebuiltClose {
 };
 
 // OD and MACT share everything after the body is built.
-QCoro::Task<BackendAnswer::Outcome> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QString closeComments, QString caseResult,
-                                   Json body)
+QCoro::Task<SentClose> sendRebuiltClose(RebuiltClose kind, QString claimNumber, QString closeComments,
+                                        QString caseResult, Json body)
 {
     const QString label = QString::fromUtf8(kind.label);
     log(QString::fromUtf8(kind.startLine));
@@ -272,11 +288,15 @@ QCoro::Task<BackendAnswer::Outcome> sendRebuiltClose(RebuiltClose kind, QString 
         warn(QStringLiteral("❌ MACT Validation error details: ") + bodyText);
         warn(QStringLiteral("❌ MACT Validation error response length: %1").arg(response.body.size()));
     }
-    const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+    SentClose sent;
+    sent.closeDate = toQString(body.value("case_close_date", std::string()));
+    sent.outcome = BackendAnswer::ofWrite(response);
+    const BackendAnswer::Outcome &outcome = sent.outcome;
     if (outcome.success) {
         log(QStringLiteral("✅ Successfully closed %1 claim: ").arg(label) + claimNumber);
-        co_return outcome;
+        co_return sent;
     }
+    sent.unreadable = unreadableSuccess(response, outcome);
     switch (response.statusCode) {
     case 401:
         warn(QStringLiteral("❌ Authentication required - Check if user is logged in"));
@@ -309,20 +329,28 @@ QCoro::Task<BackendAnswer::Outcome> sendRebuiltClose(RebuiltClose kind, QString 
         break;
     }
     warn(QStringLiteral("❌ Close %1 claim not confirmed: ").arg(label) + outcome.message);
-    co_return outcome;
+    co_return sent;
 }
 
-BackendAnswer::Outcome notPermitted()
+SentClose notPermitted()
 {
     warn(QStringLiteral("❌ User does not have permission to close claims"));
-    BackendAnswer::Outcome outcome;
-    outcome.message = QStringLiteral("You do not have permission to close claims");
-    return outcome;
+    SentClose sent;
+    sent.notAllowed = true;
+    sent.outcome.message = QStringLiteral("You do not have permission to close claims");
+    return sent;
+}
+
+SentClose failedClose(const std::exception &error)
+{
+    SentClose sent;
+    sent.outcome = BackendAnswer::failed(error);
+    return sent;
 }
 
 // Closing needs the right to close; the body is rebuilt only when it is held.
-QCoro::Task<BackendAnswer::Outcome> closeRebuilt(RebuiltClose kind, QString claimNumber, QString closeComments,
-                                                 QString caseResult, Json claimMap)
+QCoro::Task<SentClose> closeRebuilt(RebuiltClose kind, QString claimNumber, QString closeComments,
+                                    QString caseResult, Json claimMap)
 {
     try {
         if (!co_await RoleBasedAuth::canCloseClaims())
@@ -331,7 +359,68 @@ QCoro::Task<BackendAnswer::Outcome> closeRebuilt(RebuiltClose kind, QString clai
         co_return co_await sendRebuiltClose(kind, claimNumber, closeComments, caseResult, std::move(body));
     } catch (const std::exception &e) {
         warn(QString::fromUtf8(kind.exceptionLine) + errorText(e));
-        co_return BackendAnswer::failed(e);
+        co_return failedClose(e);
+    }
+}
+
+const RebuiltClose kODClose{"OD", "=== CLOSE OD CLAIM ===", "/api/close-claim-od", "🔥 Exception in closeODClaim: ",
+                            &ClaimService::buildODCloseBody};
+const RebuiltClose kMACTClose{"MACT", "=== CLOSE MACT CLAIM ===", "/api/close-claim-mact",
+                              "🔥 Exception in closeMACTClaim: ", &ClaimService::buildMACTCloseBody};
+
+// The health body is the handed-in map unchanged; the backend sets the close date.
+QCoro::Task<SentClose> closeHealth(QString claimNumber, QString closeComments, QString caseResult, Json claimMap)
+{
+    try {
+        if (!co_await RoleBasedAuth::canCloseClaims())
+            co_return notPermitted();
+        log(QStringLiteral("=== CLOSE HEALTH CLAIM ==="));
+        log(QStringLiteral("Claim Number: ") + claimNumber);
+        log(QStringLiteral("Case Result: ") + caseResult);
+        const QString url = closeUrl("/api/close-claim-health", claimNumber, caseResult, closeComments);
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        setHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        const QByteArray json = dumpJson(claimMap);
+
+        log(QStringLiteral("Close Health claim URL: ") + url);
+        log(QStringLiteral("🔍 Health Request details:"));
+        log(QStringLiteral("  - Claim Number: ") + claimNumber);
+        log(QStringLiteral("  - Form ID (using claim number): ") + claimNumber);
+        log(QStringLiteral("  - Case Result: ") + caseResult);
+        log(QStringLiteral("  - Case Close Comments: ") + closeComments);
+        log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
+        log(QStringLiteral("🔍 Content-Type in headers: ")
+            + headerValue(headers, QStringLiteral("Content-Type")).value_or(QString()));
+        log(QStringLiteral("🔍 Request Body JSON: ") + utf8Excerpt(json));
+        log(QStringLiteral("🔍 Claim Data Keys: ") + keyList(claimMap));
+        log(QStringLiteral("🔍 Claim Data Sample: ") + firstEntries(claimMap, 5));
+
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = url;
+        request.headers = headers;
+        request.body = json;
+        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
+        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
+        SentClose sent;
+        // The one reading of a write's answer the three lines share: a page
+        // from a proxy becomes a short text with its status, never the page.
+        sent.outcome = BackendAnswer::ofWrite(response);
+        if (sent.outcome.success) {
+            log(QStringLiteral("✅ Health claim closed successfully"));
+            co_return sent;
+        }
+        // A 200 that is not JSON may well have closed the claim: it is
+        // reported as the unexpected answer it is, not as "not closed".
+        sent.unreadable = unreadableSuccess(response, sent.outcome);
+        warn(QStringLiteral("❌ Failed to close Health claim: %1").arg(response.statusCode));
+        warn(QStringLiteral("❌ Error Response: ") + response.bodyExcerpt());
+        warn(QStringLiteral("❌ Reason: ") + sent.outcome.message);
+        co_return sent;
+    } catch (const std::exception &e) {
+        warnException("closeHealthClaim", e);
+        co_return failedClose(e);
     }
 }
 } // namespace
@@ -381,102 +470,40 @@ QCoro::Task<ClosedClaimReaders::Result<TPPClaim>> ClaimService::fetchClosedMACTC
 QCoro::Task<ClaimService::Outcome> ClaimService::closeHealthClaim(QString claimNumber, QString closeComments,
                                                                   QString caseResult, Json claimMap)
 {
-    try {
-        if (!co_await RoleBasedAuth::canCloseClaims())
-            co_return notPermitted();
-        log(QStringLiteral("=== CLOSE HEALTH CLAIM ==="));
-        log(QStringLiteral("Claim Number: ") + claimNumber);
-        log(QStringLiteral("Case Result: ") + caseResult);
-        const QString url = closeUrl("/api/close-claim-health", claimNumber, caseResult, closeComments);
-        HttpHeaders headers = co_await AuthService::getAuthHeaders();
-        setHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        const QByteArray json = dumpJson(claimMap);
-
-        log(QStringLiteral("Close Health claim URL: ") + url);
-        log(QStringLiteral("🔍 Health Request details:"));
-        log(QStringLiteral("  - Claim Number: ") + claimNumber);
-        log(QStringLiteral("  - Form ID (using claim number): ") + claimNumber);
-        log(QStringLiteral("  - Case Result: ") + caseResult);
-        log(QStringLiteral("  - Case Close Comments: ") + closeComments);
-        log(QStringLiteral("🔍 Headers: ") + redactedHeaders(headers));
-        log(QStringLiteral("🔍 Content-Type in headers: ")
-            + headerValue(headers, QStringLiteral("Content-Type")).value_or(QString()));
-        log(QStringLiteral("🔍 Request Body JSON: ") + utf8Excerpt(json));
-        log(QStringLiteral("🔍 Claim Data Keys: ") + keyList(claimMap));
-        log(QStringLiteral("🔍 Claim Data Sample: ") + firstEntries(claimMap, 5));
-
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = url;
-        request.headers = headers;
-        request.body = json;
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
-        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
-        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
-        const Outcome outcome = BackendAnswer::ofWrite(response);
-        if (outcome.success) {
-            log(QStringLiteral("✅ Health claim closed successfully"));
-            co_return outcome;
-        }
-        // A 200 that is not JSON may well have closed the claim: it is
-        // reported as the unexpected answer it is, not as "not closed".
-        warn(QStringLiteral("❌ Failed to close Health claim: %1").arg(response.statusCode));
-        warn(QStringLiteral("❌ Error Response: ") + response.bodyExcerpt());
-        warn(QStringLiteral("❌ Reason: ") + outcome.message);
-        co_return outcome;
-    } catch (const std::exception &e) {
-        warnException("closeHealthClaim", e);
-        co_return BackendAnswer::failed(e);
-    }
+    auto closing = closeHealth(std::move(claimNumber), std::move(closeComments), std::move(caseResult),
+                               std::move(claimMap));
+    co_return (co_await std::move(closing)).outcome;
 }
 
-QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeHealthClaimWithAnswer(QString claimNumber,
-                                                                                 QString closeComments,
-                                                                                 QString caseResult, Json claimMap)
+QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeWithAnswer(ClaimTypes line, QString claimNumber,
+                                                                      QString closeComments, QString caseResult,
+                                                                      Json claimMap)
 {
     using Kind = CloseAnswer::Kind;
-    try {
-        if (!co_await RoleBasedAuth::canCloseClaims()) {
-            warn(QStringLiteral("❌ User does not have permission to close claims"));
-            co_return CloseAnswer{Kind::notAllowed, QStringLiteral("You may not close claims")};
-        }
-        log(QStringLiteral("=== CLOSE HEALTH CLAIM ==="));
-        log(QStringLiteral("Claim Number: ") + claimNumber);
-        log(QStringLiteral("Case Result: ") + caseResult);
-        const QString url = closeUrl("/api/close-claim-health", claimNumber, caseResult, closeComments);
-        HttpHeaders headers = co_await AuthService::getAuthHeaders();
-        setHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = url;
-        request.headers = std::move(headers);
-        request.body = dumpJson(claimMap);
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
-        log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
-        log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
-        // The one reading of a write's answer the three lines share: a page
-        // from a proxy becomes a short text with its status, never the page.
-        const Outcome outcome = BackendAnswer::ofWrite(response);
-        if (outcome.success) {
-            log(QStringLiteral("✅ Health claim closed successfully"));
-            co_return CloseAnswer{Kind::closed, outcome.message};
-        }
-        warn(QStringLiteral("❌ Close Health claim not confirmed: ") + outcome.message);
-        // A 2xx that is not a JSON object may well have closed the claim.
-        const bool unexpected = response.isSuccess() && !outcome.body.is_object();
-        co_return CloseAnswer{unexpected ? Kind::unexpected : Kind::refused, outcome.message};
-    } catch (const std::exception &e) {
-        warnException("closeHealthClaim", e);
-        co_return CloseAnswer{Kind::refused, BackendAnswer::failureText(e)};
+    auto closing = line == ClaimTypes::health ? closeHealth(std::move(claimNumber), std::move(closeComments),
+                                                            std::move(caseResult), std::move(claimMap))
+                   : closeRebuilt(line == ClaimTypes::motor ? kODClose : kMACTClose, std::move(claimNumber),
+                                  std::move(closeComments), std::move(caseResult), std::move(claimMap));
+    const SentClose sent = co_await std::move(closing);
+    CloseAnswer answer;
+    answer.message = sent.outcome.message;
+    if (sent.outcome.success) {
+        answer.kind = Kind::closed;
+        answer.closeDate = sent.closeDate;
+    } else if (sent.notAllowed) {
+        answer.kind = Kind::notAllowed;
+    } else {
+        answer.kind = sent.unreadable ? Kind::unexpected : Kind::refused;
     }
+    co_return answer;
 }
 
 QCoro::Task<ClaimService::Outcome> ClaimService::closeODClaim(QString claimNumber, QString closeComments,
                                                           QString caseResult, Json claimMap)
 {
-    return closeRebuilt({"OD", "=== CLOSE OD CLAIM ===", "/api/close-claim-od", "🔥 Exception in closeODClaim: ",
-                         &ClaimService::buildODCloseBody},
-                        std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
+    auto closing = closeRebuilt(kODClose, std::move(claimNumber), std::move(closeComments), std::move(caseResult),
+                                std::move(claimMap));
+    co_return (co_await std::move(closing)).outcome;
 }
 
 QCoro::Task<ClaimService::Outcome> ClaimService::closeMotorClaim(QString claimNumber, QString closeComments,
@@ -488,9 +515,9 @@ QCoro::Task<ClaimService::Outcome> ClaimService::closeMotorClaim(QString claimNu
 QCoro::Task<ClaimService::Outcome> ClaimService::closeMACTClaim(QString claimNumber, QString closeComments,
                                                           QString caseResult, Json claimMap)
 {
-    return closeRebuilt({"MACT", "=== CLOSE MACT CLAIM ===", "/api/close-claim-mact",
-                         "🔥 Exception in closeMACTClaim: ", &ClaimService::buildMACTCloseBody},
-                        std::move(claimNumber), std::move(closeComments), std::move(caseResult), std::move(claimMap));
+    auto closing = closeRebuilt(kMACTClose, std::move(claimNumber), std::move(closeComments), std::move(caseResult),
+                                std::move(claimMap));
+    co_return (co_await std::move(closing)).outcome;
 }
 
 QCoro::Task<ClaimService::Outcome> ClaimService::closeTPPClaim(QString claimNumber, QString closeComments,

@@ -34,6 +34,9 @@ public:
         // wrong ("No internet connection", "The server answered with status
         // 502"), as the motor and TPP closings give them.
         QString message;
+        // For a closed claim, the close date the request itself wrote (the OD
+        // and MACT bodies carry one); empty where the backend sets its own.
+        QString closeDate;
     };
 
     // Replaces the caller's current route (the reopen dialog's) by a named route.
@@ -55,10 +58,11 @@ public:
     // else the message to show. Sends nothing when the signed-in user may not
     // close claims. Never throws.
     QCoro::Task<Outcome> closeHealthClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
-    // The health close answered in full for a dialog that tells a refusal
-    // from an answer that cannot say whether the claim was closed.
-    QCoro::Task<CloseAnswer> closeHealthClaimWithAnswer(QString claimNumber, QString closeComments, QString caseResult,
-                                                        Json claimMap);
+    // The close of a claim of `line` (the same requests as below) answered
+    // in full, for a dialog that tells a refusal from an answer that cannot
+    // say whether the claim was closed. Never throws.
+    QCoro::Task<CloseAnswer> closeWithAnswer(ClaimTypes line, QString claimNumber, QString closeComments,
+                                             QString caseResult, Json claimMap);
     QCoro::Task<Outcome> closeODClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
     QCoro::Task<Outcome> closeMotorClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);
     QCoro::Task<Outcome> closeMACTClaim(QString claimNumber, QString closeComments, QString caseResult, Json claimMap);

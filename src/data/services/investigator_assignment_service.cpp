@@ -86,6 +86,29 @@ QCoro::Task<HttpResponse> InvestigatorAssignmentService::reassign(QString formId
     co_return co_await sendPut(QStringLiteral("/api/reassign-investigator-tab"), std::move(query));
 }
 
+namespace {
+InvestigatorAssignmentService::TabAnswer judged(const HttpResponse &response)
+{
+    return {BackendAnswer::ofWrite(response).success, response.statusCode, response.bodyText()};
+}
+} // namespace
+
+QCoro::Task<InvestigatorAssignmentService::TabAnswer>
+InvestigatorAssignmentService::assignTab(QString formId, QString investigatorName, QString tabName, QString caseOf)
+{
+    auto sending = assign(std::move(formId), std::move(investigatorName), std::move(tabName), std::move(caseOf));
+    co_return judged(co_await std::move(sending));
+}
+
+QCoro::Task<InvestigatorAssignmentService::TabAnswer>
+InvestigatorAssignmentService::reassignTab(QString formId, QString oldInvestigator, QString newInvestigator,
+                                           QString tabName, QString caseOf)
+{
+    auto sending = reassign(std::move(formId), std::move(oldInvestigator), std::move(newInvestigator),
+                            std::move(tabName), std::move(caseOf));
+    co_return judged(co_await std::move(sending));
+}
+
 QString InvestigatorAssignmentService::rowKey(const QString &tab, const QString &name)
 {
     return tab + QChar(0x1f) + name;

@@ -30,6 +30,19 @@ struct InvestigatorAssignmentService {
     static QCoro::Task<HttpResponse> reassign(QString formId, QString oldInvestigator, QString newInvestigator,
                                               QString tabName, QString caseOf);
 
+    // How the backend took one tab's request, by the one rule of writes
+    // (BackendAnswer::ofWrite), with what a refusal is reported with.
+    struct TabAnswer {
+        bool accepted = false;
+        int status = 0;
+        QString body; // the answer's body as text
+    };
+    // The two requests above, judged. A connection failure throws.
+    static QCoro::Task<TabAnswer> assignTab(QString formId, QString investigatorName, QString tabName,
+                                            QString caseOf);
+    static QCoro::Task<TabAnswer> reassignTab(QString formId, QString oldInvestigator, QString newInvestigator,
+                                              QString tabName, QString caseOf);
+
     // What an assignment run did: the rows the backend accepted (by rowKey)
     // and a text per failure.
     struct Report {

@@ -401,6 +401,7 @@ MessageBarWidget *OverlayHost::showMessageBar(const QString &text, const QColor 
     if (m_messageBar)
         m_messageBar->dismiss();
     auto *bar = new MessageBarWidget(text, background, actionLabel, std::move(action), this, icon);
+    bar->m_duration = duration;
     m_messageBar = bar;
     addToLayer(bar, Layer::MessageBars);
     placeFloating();

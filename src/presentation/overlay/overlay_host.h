@@ -111,6 +111,8 @@ public:
     bool hasIcon() const { return m_hasIcon; }
     QString text() const { return m_text; }
     QColor background() const { return m_background; }
+    // How long the bar was asked to show (before any scaling of test time).
+    std::chrono::milliseconds duration() const { return m_duration; }
     void dismiss();
     // An icon button right after the text (the copy icon of a claim number);
     // `accessibleName` is also its tooltip. The bar stays after a click.
@@ -123,8 +125,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend class OverlayHost;
+
     QString m_text;
     QColor m_background;
+    std::chrono::milliseconds m_duration{0};
     bool m_dismissed = false;
     bool m_hasIcon = false;
 };

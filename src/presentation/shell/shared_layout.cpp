@@ -162,11 +162,9 @@ void SharedLayout::goBack()
     const QString name = currentRouteName();
     static const QStringList homeBound{RouteNames::settings, RouteNames::team, RouteNames::motorClosedCases,
                                        RouteNames::tppClosedCases, RouteNames::healthClosedCases};
-    // A route opened above a page that expects to be returned to (closed
-    // cases after a reopen) goes back to it instead of home.
-    const std::optional<RouteSettings> route = Navigator::routeOf(this);
-    const bool returns = route && argumentIsTrue(route->arguments, QString::fromLatin1(kReturnsBack));
-    if (homeBound.contains(name) && !returns)
+    // Home as the only route: nothing below (a claim page left closed
+    // after a reopen) is reached again through these screens.
+    if (homeBound.contains(name))
         navigator->pushNamedAndRemoveAll(homeRoute());
     else
         navigator->pop();

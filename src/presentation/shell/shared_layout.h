@@ -33,10 +33,6 @@ public:
         bool centerTitle = false;
     };
 
-    // A route argument: true makes the back arrow close the screen even on
-    // the routes whose arrow otherwise goes home.
-    static constexpr const char *kReturnsBack = "returnsBack";
-
     explicit SharedLayout(Config config, QWidget *parent = nullptr);
 
     // A screen's body that scrolls as a whole, without a frame of its own.

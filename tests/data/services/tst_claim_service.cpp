@@ -245,29 +245,38 @@ void TestClaimService::closeAnswers_data()
     QTest::addColumn<bool>("closed");
     // Part of the message the user is shown.
     QTest::addColumn<QString>("message");
+    // How a dialog reads the answer: "closed", "refused" or "unexpected" (a
+    // 2xx that cannot be read: the claim may well be closed).
+    QTest::addColumn<QString>("kind");
     const QString unexpected = QStringLiteral("answered unexpectedly");
-    QTest::newRow("health 200 json") << "health" << 200 << QByteArray(R"({"ok":1})") << true << "";
-    QTest::newRow("health 200 not json") << "health" << 200 << QByteArray("done") << false << unexpected;
+    QTest::newRow("health 200 json") << "health" << 200 << QByteArray(R"({"ok":1})") << true << "" << "closed";
+    QTest::newRow("health 200 not json") << "health" << 200 << QByteArray("done") << false << unexpected
+                                         << "unexpected";
     QTest::newRow("health 200 proxy page") << "health" << 200 << QByteArray("<html><body>Login</body></html>")
-                                           << false << "a web page";
-    QTest::newRow("health 201") << "health" << 201 << QByteArray(R"({"ok":1})") << true << "";
-    QTest::newRow("health 500") << "health" << 500 << QByteArray("{}") << false << "status 500";
-    QTest::newRow("od 200 not json") << "od" << 200 << QByteArray("done") << false << unexpected;
+                                           << false << "a web page" << "unexpected";
+    QTest::newRow("health 201") << "health" << 201 << QByteArray(R"({"ok":1})") << true << "" << "closed";
+    QTest::newRow("health 500") << "health" << 500 << QByteArray("{}") << false << "status 500" << "refused";
+    QTest::newRow("od 200 not json") << "od" << 200 << QByteArray("done") << false << unexpected << "unexpected";
+    QTest::newRow("od 200 proxy page") << "od" << 200 << QByteArray("<html><body>Login</body></html>") << false
+                                       << "a web page" << "unexpected";
     QTest::newRow("od 200 success false") << "od" << 200 << QByteArray(R"({"success":false,"message":"Locked"})")
-                                          << false << "Locked";
-    QTest::newRow("od 201") << "od" << 201 << QByteArray(R"({"ok":1})") << true << "";
-    QTest::newRow("od 401") << "od" << 401 << QByteArray("{}") << false << "status 401";
-    QTest::newRow("od 404") << "od" << 404 << QByteArray("{}") << false << "status 404";
-    QTest::newRow("od 422 detail") << "od" << 422 << QByteArray(R"({"detail":"bad","errors":[1]})") << false << "bad";
-    QTest::newRow("od 422 not json") << "od" << 422 << QByteArray("<html>") << false << "status 422";
-    QTest::newRow("od 500") << "od" << 500 << QByteArray("{}") << false << "status 500";
-    QTest::newRow("od 204") << "od" << 204 << QByteArray() << false << "empty answer";
-    QTest::newRow("mact 200") << "mact" << 200 << QByteArray(R"({"ok":1})") << true << "";
-    QTest::newRow("mact 201 not json") << "mact" << 201 << QByteArray("created") << false << unexpected;
-    QTest::newRow("mact 422") << "mact" << 422 << QByteArray("{}") << false << "status 422";
-    QTest::newRow("mact 302") << "mact" << 302 << QByteArray() << false << "status 302";
+                                          << false << "Locked" << "refused";
+    QTest::newRow("od 201") << "od" << 201 << QByteArray(R"({"ok":1})") << true << "" << "closed";
+    QTest::newRow("od 401") << "od" << 401 << QByteArray("{}") << false << "status 401" << "refused";
+    QTest::newRow("od 404") << "od" << 404 << QByteArray("{}") << false << "status 404" << "refused";
+    QTest::newRow("od 422 detail") << "od" << 422 << QByteArray(R"({"detail":"bad","errors":[1]})") << false << "bad"
+                                   << "refused";
+    QTest::newRow("od 422 not json") << "od" << 422 << QByteArray("<html>") << false << "status 422" << "refused";
+    QTest::newRow("od 500") << "od" << 500 << QByteArray("{}") << false << "status 500" << "refused";
+    QTest::newRow("od 204") << "od" << 204 << QByteArray() << false << "empty answer" << "unexpected";
+    QTest::newRow("mact 200") << "mact" << 200 << QByteArray(R"({"ok":1})") << true << "" << "closed";
+    QTest::newRow("mact 200 json list") << "mact" << 200 << QByteArray("[1]") << false << unexpected << "unexpected";
+    QTest::newRow("mact 201 not json") << "mact" << 201 << QByteArray("created") << false << unexpected
+                                       << "unexpected";
+    QTest::newRow("mact 422") << "mact" << 422 << QByteArray("{}") << false << "status 422" << "refused";
+    QTest::newRow("mact 302") << "mact" << 302 << QByteArray() << false << "status 302" << "refused";
     QTest::newRow("od 200 nested 129 deep") << "od" << 200 << QByteArray(129, '[') + QByteArray(129, ']') << false
-                                            << "nested deeper than 128 levels";
+                                            << "nested deeper than 128 levels" << "unexpected";
 }
 
 void TestClaimService::closeAnswers()
@@ -277,6 +286,7 @@ void TestClaimService::closeAnswers()
     QFETCH(QByteArray, body);
     QFETCH(bool, closed);
     QFETCH(QString, message);
+    QFETCH(QString, kind);
     FakeBackend::Response response = FakeBackend::Response::json(status, body);
     if (body.startsWith('<'))
         response.contentType = "text/html";
@@ -286,6 +296,29 @@ void TestClaimService::closeAnswers()
     QCOMPARE(outcome.success, closed);
     QVERIFY2(outcome.message.contains(message), qPrintable(outcome.message));
     QCOMPARE(m_backend->requestCount(), 1);
+
+    // The same answer read in full for a dialog (a 401 ended the session: sign in again).
+    AuthService::instance().setSessionForTesting(userWithRole(QStringLiteral("Manager OD")), kToken);
+    using Kind = ClaimService::CloseAnswer::Kind;
+    const ClaimTypes type = line == QLatin1String("health") ? ClaimTypes::health
+                            : line == QLatin1String("od")   ? ClaimTypes::motor
+                                                            : ClaimTypes::tpp;
+    const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeWithAnswer(
+        type, QStringLiteral("C-1"), QStringLiteral("N/A"), QStringLiteral("Payable"), Json::object()));
+    const Kind expected = kind == QLatin1String("closed")     ? Kind::closed
+                          : kind == QLatin1String("unexpected") ? Kind::unexpected
+                                                                : Kind::refused;
+    QCOMPARE(answer.kind, expected);
+    QCOMPARE(answer.message, outcome.message);
+    QCOMPARE(m_backend->requestCount(), 2);
+    // A closed claim's close date is the one the body carried; the health
+    // body carries none of its own (the backend sets it).
+    const Json sent = parseJson(m_backend->requests().last().body);
+    const QString sentDate =
+        line == QLatin1String("health") ? QString() : toQString(sent["case_close_date"].get<std::string>());
+    QCOMPARE(answer.closeDate, closed ? sentDate : QString());
+    if (closed && line != QLatin1String("health"))
+        QVERIFY(StoredTime::read(answer.closeDate).has_value());
 }
 
 void TestClaimService::closeNeedsTheCapability_data()
@@ -364,8 +397,9 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
         m_backend->on(QStringLiteral("PUT"), closePath(line), response);
         QString said;
         if (line == QLatin1String("health")) {
-            const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeHealthClaimWithAnswer(
-                QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
+            const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeWithAnswer(
+                ClaimTypes::health, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"),
+                Json::object()));
             QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::refused);
             said = answer.message;
         } else {

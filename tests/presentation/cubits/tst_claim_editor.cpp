@@ -135,7 +135,7 @@ MotorClaim motorClaim()
 {
     return MotorClaim(ODClaim::fromMap(Json::parse(R"({
         "claim_no": "OD 1&2", "claim_of": "OD", "company": "Acme", "insured_no": 98, "insured_tab": true,
-        "estimated_loss": 100, "case_open": true, "final_progress_at_close": 40,
+        "estimated_loss": 100, "case_open": true, "case_progress": 65, "final_progress_at_close": 40,
         "hospitals": [["City", "Road", "Town", "01/01/2026", "10:00", "Active", "", ""]],
         "triggers": [["Late intimation", "NA"]]
     })")));
@@ -145,6 +145,7 @@ TPPClaim tppClaim()
 {
     return TPPClaim(MACTClaim::fromMap(Json::parse(R"({
         "claim_no": "TP/9", "claim_of": "MACT", "company": "Acko", "court_tab": true, "case_open": true,
+        "case_progress": 65, "final_progress_at_close": 40,
         "hospitals": [["Lifeline", "Station Road", "Kolhapur", "13/11/2026", "11:05", "Pending", "", ""]],
         "triggers": [["Witness", "NA", "", "", "", ""]]
     })")));
@@ -154,6 +155,7 @@ HealthClaim healthClaim()
 {
     return HealthClaim::fromMap(Json::parse(R"({
         "_id": "H-7", "claim_no": "H-7", "claim_of": "HEALTH", "company": "Star", "case_open": true,
+        "case_progress": 65, "final_progress_at_close": 40,
         "pharmacy": [["Old Pharma", "Lane 1", "Pune"], ["Short"]],
         "other_consultation": [["Dr A", "Clinic", "Pune"]],
         "hospitals": [["City Hospital", "Main Road", "Pune", "01/01/2026", "10:00", "Active", "", ""]],
@@ -222,6 +224,148 @@ bool runOn(Line line, Op op, bool closedPage)
     return false;
 }
 
+QString closePathOf(Line line)
+{
+    switch (line) {
+    case Line::motor: return QStringLiteral("/api/close-claim-od");
+    case Line::tpp: return QStringLiteral("/api/close-claim-mact");
+    case Line::health: break;
+    }
+    return QStringLiteral("/api/close-claim-health");
+}
+
+QString updatePathOf(Line line)
+{
+    switch (line) {
+    case Line::motor: return QStringLiteral("/api/update-form-od");
+    case Line::tpp: return QStringLiteral("/api/update-form-mact");
+    case Line::health: break;
+    }
+    return QStringLiteral("/api/update-form-health");
+}
+
+// What the backend holds of a claim, and how often a page asked for it.
+template <typename Record>
+struct Served {
+    std::optional<Record> record;
+    int loads = 0;
+};
+
+template <typename Record>
+typename CurrentClaim<Record>::Loader servedBy(std::shared_ptr<Served<Record>> served)
+{
+    return [served]() -> QCoro::Task<std::optional<Record>> {
+        ++served->loads;
+        std::optional<Record> answer = served->record;
+        co_return answer;
+    };
+}
+
+// A close accepted, then a hospital added on the same page: the add's body
+// (the whole record) carries what the close wrote, as the backend holds it.
+// `server` is the closed claim the backend gives on a reload.
+template <typename Record>
+void closeThenAdd(const ClaimLineRules<Record> &rules, Record claim, Record server, Line line,
+                  FakeBackend &backend)
+{
+    auto served = std::make_shared<Served<Record>>();
+    served->record = server;
+    const ClaimEditor<Record> editor(CurrentClaim<Record>::create(std::move(claim), servedBy(served)), rules);
+    QVERIFY(run(editor, Op::close));
+    const Record &closed = editor.holder()->claim();
+    QVERIFY(!closed.case_open);
+    QCOMPARE(closed.case_result, QStringLiteral("Settled"));
+    QCOMPARE(closed.case_close__comments, QStringLiteral("done"));
+    QVERIFY(closed.final_progress_at_close == closed.case_progress);
+    const Json closeBody = parseJson(backend.requestsTo(QStringLiteral("PUT"), closePathOf(line)).last().body);
+    // The OD and MACT closes write their own date; the health backend sets its own.
+    const bool dated = line != Line::health;
+    QCOMPARE(editor.holder()->state().stale, !dated);
+    if (dated)
+        JCOMPARE(closeBody["case_close_date"], toUtf8(closed.case_close_date));
+
+    QVERIFY(run(editor, Op::hospitalAdd));
+    QCOMPARE(served->loads, dated ? 0 : 1);
+    const Json body = parseJson(backend.requestsTo(QStringLiteral("PUT"), updatePathOf(line)).last().body);
+    JCOMPARE(body["case_open"], false);
+    JCOMPARE(body["case_result"], "Settled");
+    JCOMPARE(body["case_close__comments"], "done");
+    if (dated) {
+        JCOMPARE(body["case_close_date"], closeBody["case_close_date"]);
+        JCOMPARE(body["final_progress_at_close"], 65);
+    } else {
+        JCOMPARE(body["case_close_date"], "05/03/2024");
+        JCOMPARE(body["final_progress_at_close"], 70);
+    }
+}
+
+template <typename Record>
+Record closedOnServer(Record claim)
+{
+    claim.case_open = false;
+    claim.case_result = QStringLiteral("Settled");
+    claim.case_close__comments = QStringLiteral("done");
+    claim.case_close_date = QStringLiteral("05/03/2024");
+    claim.final_progress_at_close = 70;
+    return claim;
+}
+
+// A close answered 2xx with a body nobody can read: closed or not is
+// unknown, so the copy stays as it was but stale, and the page reloads.
+template <typename Record>
+void unreadableClose(const ClaimLineRules<Record> &rules, Record claim)
+{
+    auto served = std::make_shared<Served<Record>>();
+    const Record before = claim;
+    const ClaimEditor<Record> editor(CurrentClaim<Record>::create(std::move(claim), servedBy(served)), rules);
+    const ClaimService::CloseAnswer answer = awaitTask(editor.close(QStringLiteral("done"), QStringLiteral("Settled")));
+    QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::unexpected);
+    QVERIFY(editor.holder()->claim() == before);
+    QVERIFY(editor.holder()->state().stale);
+    QTRY_COMPARE(served->loads, 1);
+}
+
+QString reopenPathOf(Line line)
+{
+    switch (line) {
+    case Line::motor: return QStringLiteral("/api/reopen-claim-od");
+    case Line::tpp: return QStringLiteral("/api/reopen-claim-mact");
+    case Line::health: break;
+    }
+    return QStringLiteral("/api/reopen-claim-health");
+}
+
+// The reopen of a closed page goes out after the write before it; once the
+// backend took it the copy is stale, and with the claim gone from the closed
+// list no later write from the page is sent.
+template <typename Record>
+void reopenAfterEdit(const ClaimLineRules<Record> &rules, Record claim, ClaimTypes type, Line line,
+                     FakeBackend &backend)
+{
+    auto served = std::make_shared<Served<Record>>(); // the closed list no longer holds it
+    claim.case_open = false;
+    const ClaimEditor<Record> editor(
+        CurrentClaim<Record>::createReloadingWhenStale(std::move(claim), servedBy(served)), rules);
+    FakeBackend::Response slow = FakeBackend::Response::json(200, kAccepted);
+    slow.delay = std::chrono::milliseconds(400);
+    backend.queue(QStringLiteral("PUT"), updatePathOf(line), slow);
+    auto editing = editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"));
+    auto reopening = ClaimEditor<Record>::reopen(editor.holder(), type, QStringLiteral("New bills"), {}, {});
+    QTRY_COMPARE(backend.requestsTo(QStringLiteral("PUT"), updatePathOf(line)).size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(backend.requestsTo(QStringLiteral("PUT"), reopenPathOf(line)).size(), 0);
+    QVERIFY(awaitTask(std::move(editing)).isAccepted());
+    QVERIFY(awaitTask(std::move(reopening)).success);
+    QCOMPARE(backend.requestsTo(QStringLiteral("PUT"), reopenPathOf(line)).size(), 1);
+    QVERIFY(editor.holder()->state().stale);
+
+    const ClaimEditOutcome later = awaitTask(editor.editField(QStringLiteral("csm_name"), QStringLiteral("Later")));
+    QCOMPARE(later.kind, ClaimEditOutcome::Kind::notSent);
+    QCOMPARE(served->loads, 1);
+    QCOMPARE(backend.requestsTo(QStringLiteral("PUT"), updatePathOf(line)).size(), 1);
+    QVERIFY(!editor.holder()->claim().case_open);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Line)
@@ -244,6 +388,14 @@ private Q_SLOTS:
     void typedTextIsConvertedByKey();
     void oneSuccessRule_data();
     void oneSuccessRule();
+    void closeLeavesWhatItWroteInTheCopy_data();
+    void closeLeavesWhatItWroteInTheCopy();
+    void unreadableCloseReloads_data();
+    void unreadableCloseReloads();
+    void reopenQueuesAndLeavesTheCopyStale_data();
+    void reopenQueuesAndLeavesTheCopyStale();
+    void hospitalEditValidationNeedsAReadableAnswer_data();
+    void hospitalEditValidationNeedsAReadableAnswer();
 
 private:
     QTemporaryDir m_dir;
@@ -259,7 +411,8 @@ void TestClaimEditor::init()
     Clock::setNowForTesting([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123)); });
     Clock::setIntervalScaleForTesting(0.02);
     for (const char *path : {"/api/update-form-od", "/api/update-form-mact", "/api/update-form-health",
-                             "/api/close-claim-od", "/api/close-claim-mact", "/api/close-claim-health"})
+                             "/api/close-claim-od", "/api/close-claim-mact", "/api/close-claim-health",
+                             "/api/reopen-claim-od", "/api/reopen-claim-mact", "/api/reopen-claim-health"})
         m_backend->onJson(QStringLiteral("PUT"), QString::fromLatin1(path), 200, kAccepted);
 }
 
@@ -468,6 +621,91 @@ void TestClaimEditor::oneSuccessRule()
     // The other lines take no empty 204 anywhere.
     QCOMPARE(HealthClaimEditor::isAccepted(ClaimLines::health(), ClaimWrite::fieldEdit, response), hospitalEdit);
     QCOMPARE(MotorClaimEditor::isAccepted(ClaimLines::motor(), ClaimWrite::fieldEdit, response), hospitalEdit);
+}
+
+static void addLines()
+{
+    QTest::addColumn<Line>("line");
+    QTest::newRow("motor") << Line::motor;
+    QTest::newRow("tpp") << Line::tpp;
+    QTest::newRow("health") << Line::health;
+}
+
+void TestClaimEditor::closeLeavesWhatItWroteInTheCopy_data() { addLines(); }
+
+void TestClaimEditor::closeLeavesWhatItWroteInTheCopy()
+{
+    QFETCH(Line, line);
+    switch (line) {
+    case Line::motor:
+        closeThenAdd(ClaimLines::motor(), motorClaim(), closedOnServer(motorClaim()), line, *m_backend);
+        break;
+    case Line::tpp: closeThenAdd(ClaimLines::tpp(), tppClaim(), closedOnServer(tppClaim()), line, *m_backend); break;
+    case Line::health:
+        closeThenAdd(ClaimLines::health(), healthClaim(), closedOnServer(healthClaim()), line, *m_backend);
+        break;
+    }
+}
+
+void TestClaimEditor::unreadableCloseReloads_data() { addLines(); }
+
+void TestClaimEditor::unreadableCloseReloads()
+{
+    QFETCH(Line, line);
+    FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Signed in</body></html>");
+    page.contentType = "text/html";
+    m_backend->on(QStringLiteral("PUT"), closePathOf(line), page);
+    switch (line) {
+    case Line::motor: unreadableClose(ClaimLines::motor(), motorClaim()); break;
+    case Line::tpp: unreadableClose(ClaimLines::tpp(), tppClaim()); break;
+    case Line::health: unreadableClose(ClaimLines::health(), healthClaim()); break;
+    }
+}
+
+void TestClaimEditor::reopenQueuesAndLeavesTheCopyStale_data() { addLines(); }
+
+void TestClaimEditor::reopenQueuesAndLeavesTheCopyStale()
+{
+    QFETCH(Line, line);
+    switch (line) {
+    case Line::motor: reopenAfterEdit(ClaimLines::motor(), motorClaim(), ClaimTypes::motor, line, *m_backend); break;
+    case Line::tpp: reopenAfterEdit(ClaimLines::tpp(), tppClaim(), ClaimTypes::tpp, line, *m_backend); break;
+    case Line::health:
+        reopenAfterEdit(ClaimLines::health(), healthClaim(), ClaimTypes::health, line, *m_backend);
+        break;
+    }
+}
+
+void TestClaimEditor::hospitalEditValidationNeedsAReadableAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("detail") << QByteArray(R"({"detail": "Name too long"})")
+                            << int(ClaimEditOutcome::Kind::validation) << "Name too long";
+    QTest::newRow("object without detail") << QByteArray(R"({"errors": []})")
+                                           << int(ClaimEditOutcome::Kind::validation) << "Invalid data format";
+    QTest::newRow("web page") << QByteArray("<html>Unprocessable</html>") << int(ClaimEditOutcome::Kind::refused)
+                              << "Exception: Failed to update hospital: 422 - <html>Unprocessable</html>";
+    QTest::newRow("JSON list") << QByteArray(R"(["Name too long"])") << int(ClaimEditOutcome::Kind::refused)
+                               << R"(Exception: Failed to update hospital: 422 - ["Name too long"])";
+}
+
+// A 422 to a hospital edit is read as a JSON object; any other body takes
+// the red failure path, not the orange validation one.
+void TestClaimEditor::hospitalEditValidationNeedsAReadableAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    m_backend->onJson(QStringLiteral("PUT"), QStringLiteral("/api/update-form-od"), 422, body);
+    const MotorClaimEditor editor(holderOf(motorClaim(), false), ClaimLines::motor());
+    const MotorClaim before = editor.holder()->claim();
+    const ClaimEditOutcome outcome = awaitTask(
+        editor.editHospital(0, before.hospitals.value(0), Json::array({"Renamed", "Road", "Pune"})));
+    QCOMPARE(int(outcome.kind), kind);
+    QCOMPARE(outcome.message, message);
+    QVERIFY(editor.holder()->claim() == before);
 }
 
 QTEST_MAIN(TestClaimEditor)

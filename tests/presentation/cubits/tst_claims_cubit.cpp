@@ -699,13 +699,30 @@ void TestClaimsCubit::mapToAppException_data()
                             << int(AppException::Kind::Network) << "No internet connection";
     QTest::newRow("timeout") << std::make_exception_ptr(TextException::timeout(QStringLiteral("30 s")))
                              << int(AppException::Kind::Network) << "The server did not answer in time";
-    QTest::newRow("connection") << std::make_exception_ptr(TextException(QStringLiteral("ConnectionException: reset")))
-                                << int(AppException::Kind::Network) << "No internet connection";
     QTest::newRow("format") << std::make_exception_ptr(TextException::format(QStringLiteral("bad body")))
                             << int(AppException::Kind::Data) << "Invalid data format received from server.";
-    QTest::newRow("JSON in text") << std::make_exception_ptr(TextException(QStringLiteral("Unexpected JSON token")))
+    // Our own failures are told by their kind, whatever their words.
+    QTest::newRow("unreadable answer without the words")
+        << std::make_exception_ptr(TextException::withMessage(
+               FailureKind::UnexpectedAnswer, QStringLiteral("The server answered unexpectedly (HTTP 200, a web page)")))
+        << int(AppException::Kind::Data) << "Invalid data format received from server.";
+    QTest::newRow("too deep") << std::make_exception_ptr(TextException::withMessage(FailureKind::TooDeep,
+                                                                                    QStringLiteral("nested")))
+                              << int(AppException::Kind::Data) << "Invalid data format received from server.";
+    QTest::newRow("server's words naming JSON")
+        << std::make_exception_ptr(
+               TextException::withMessage(FailureKind::ServerError, QStringLiteral("Invalid JSON in request"), 400))
+        << int(AppException::Kind::Unknown) << "An unexpected error occurred: Exception: Invalid JSON in request";
+    QTest::newRow("our own error naming a socket")
+        << std::make_exception_ptr(TextException::withMessage(QStringLiteral("SocketException text in a note")))
+        << int(AppException::Kind::Unknown)
+        << "An unexpected error occurred: Exception: SocketException text in a note";
+    // An error raised outside our code carries no kind: its words tell.
+    QTest::newRow("foreign connection") << std::make_exception_ptr(std::runtime_error("ConnectionException: reset"))
+                                        << int(AppException::Kind::Network) << "No internet connection";
+    QTest::newRow("foreign JSON") << std::make_exception_ptr(std::runtime_error("Unexpected JSON token"))
                                   << int(AppException::Kind::Data) << "Invalid data format received from server.";
-    QTest::newRow("lower-case json is not") << std::make_exception_ptr(TextException(QStringLiteral("json broke")))
+    QTest::newRow("lower-case json is not") << std::make_exception_ptr(std::runtime_error("json broke"))
                                             << int(AppException::Kind::Unknown)
                                             << "An unexpected error occurred: json broke";
     QTest::newRow("anything else") << std::make_exception_ptr(std::runtime_error("boom"))

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void reloadOvertakenByAWriteIsDropped_data();
     void reloadOvertakenByAWriteIsDropped();
     void waitingReloadsCollapse();
+    void editInTheSettleWaitGetsItsReload();
+    void writeCanLeaveTheCopyStale();
     void writeConfirmedBeforeLeavingIsSent();
     void staleCopyWaitsForAReload();
     void busyWhileWritesWait();
@@ -171,6 +173,64 @@ void TestCurrentClaim::waitingReloadsCollapse()
     QTest::qWait(60);
     QCOMPARE(backend->loads, 1);
     QCOMPARE(holder->claim(), backend->record);
+}
+
+// A page reloads after each accepted edit. A second edit taken while the
+// first one's reload still waits to ask would drop that reload's answer as
+// overtaken; its own reload then runs after it, with a wait of its own.
+void TestCurrentClaim::editInTheSettleWaitGetsItsReload()
+{
+    Clock::setIntervalScaleForTesting(0.2); // a 100 ms settle wait
+    auto backend = std::make_shared<Backend>();
+    backend->record = Rec{1, 1, QStringLiteral("first on server")};
+    auto holder = Holder::create(Rec{1, 1, {}}, loaderOf(backend));
+    const auto editAndReload = [&holder, &backend](std::function<void(Rec &)> change) {
+        QVERIFY(awaitTask(holder->write(delayedWrite(0, change, nullptr))).isAccepted());
+        change(backend->record);
+        holder->reload();
+    };
+    editAndReload([](Rec &r) { r.a = 2; });
+    QVERIFY(holder->state().reloading);
+    QTest::qWait(5); // inside the settle wait
+    editAndReload([](Rec &r) { r.b = 3; });
+    backend->record.note = QStringLiteral("settled on server");
+    QTRY_COMPARE(holder->claim(), (Rec{2, 3, QStringLiteral("settled on server")}));
+    QTRY_VERIFY(!holder->state().reloading);
+    QCOMPARE(backend->loads, 2);
+}
+
+// A write whose effect the copy cannot take in leaves it stale at once: the
+// write queued behind it already waits for a reload.
+void TestCurrentClaim::writeCanLeaveTheCopyStale()
+{
+    auto backend = std::make_shared<Backend>();
+    backend->record = Rec{5, 5, QStringLiteral("as the server wrote it")};
+    auto holder = Holder::create(Rec{}, loaderOf(backend));
+    Holder::Write unknown = [](Rec current) -> QCoro::Task<Outcome> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        Outcome outcome = Outcome::accepted(current);
+        outcome.leavesStale = true;
+        co_return outcome;
+    };
+    auto first = holder->write(std::move(unknown), ClaimWriteKind::otherEndpoint);
+    auto seen = std::make_shared<QList<Rec>>();
+    auto second = holder->write(delayedWrite(0, [](Rec &r) { r.a = 9; }, seen));
+    QVERIFY(awaitTask(std::move(first)).isAccepted());
+    QVERIFY(awaitTask(std::move(second)).isAccepted());
+    QCOMPARE(backend->loads, 1);
+    QCOMPARE(seen->value(0).note, QStringLiteral("as the server wrote it"));
+    QCOMPARE(holder->claim(), (Rec{9, 5, QStringLiteral("as the server wrote it")}));
+    QVERIFY(!holder->state().stale);
+
+    // A refused write may leave it stale too (an answer nobody could read).
+    Holder::Write unreadable = [](Rec) -> QCoro::Task<Outcome> {
+        Outcome outcome = Outcome::refused(QStringLiteral("unexpected answer"));
+        outcome.leavesStale = true;
+        co_return outcome;
+    };
+    QCOMPARE(awaitTask(holder->write(std::move(unreadable))).kind, Outcome::Kind::refused);
+    QVERIFY(holder->state().stale);
+    QCOMPARE(holder->claim().a, 9);
 }
 
 void TestCurrentClaim::writeConfirmedBeforeLeavingIsSent()

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <chrono>
+
 // The main window of a widget test: the overlay host with the widget under
 // test as its content, so message bars and in-window dialogs show as in the app.
 class TestWindow {
@@ -17,7 +19,7 @@ public:
     explicit TestWindow(QWidget *content)
     {
         QObject::connect(&m_host, &OverlayHost::messageBarShown, &m_host, [this](MessageBarWidget *bar) {
-            m_shown.append({bar->text(), bar->background(), bar->hasIcon()});
+            m_shown.append({bar->text(), bar->background(), bar->hasIcon(), bar->duration()});
         });
         m_host.resize(1100, 900);
         m_host.setContent(content);
@@ -59,6 +61,10 @@ public:
     QString lastMessage() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
     QColor lastMessageColor() const { return m_shown.isEmpty() ? QColor() : m_shown.last().background; }
     bool lastMessageHasIcon() const { return !m_shown.isEmpty() && m_shown.last().hasIcon; }
+    std::chrono::milliseconds lastMessageDuration() const
+    {
+        return m_shown.isEmpty() ? std::chrono::milliseconds(0) : m_shown.last().duration;
+    }
 
     // The dialog panel open now (the most recent), or null.
     template <typename Panel = ActionDialogPanel>
@@ -112,6 +118,7 @@ private:
         QString text;
         QColor background;
         bool hasIcon = false;
+        std::chrono::milliseconds duration{0};
     };
     QList<ShownMessage> m_shown;
 };

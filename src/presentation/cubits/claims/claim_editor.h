@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/enums/claim_types.h"
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/models/claim_rows.h"
@@ -271,6 +272,34 @@ public:
         };
     }
 
+    // The reopen of a closed claim's page as a write of its copy (the
+    // closed page's writes need no line rules): it goes out after the
+    // writes before it, and once the backend took it the copy is stale, so
+    // no later write from it sends the closed state again. The service
+    // navigates through `replaceRoute` while `stillShown` holds.
+    static QCoro::Task<ClaimService::Outcome> reopen(std::shared_ptr<Holder> holder, ClaimTypes line,
+                                                     QString comment, ClaimService::StillShown stillShown,
+                                                     ClaimService::RouteReplacer replaceRoute)
+    {
+        using HolderOutcome = typename Holder::Outcome;
+        auto answer = std::make_shared<ClaimService::Outcome>();
+        typename Holder::Write job = [answer, line, comment, stillShown,
+                                      replaceRoute](Record current) -> QCoro::Task<HolderOutcome> {
+            auto reopening = ClaimService::instance().reopenClaim(line, current.claim_no, comment, stillShown,
+                                                                  replaceRoute);
+            *answer = co_await std::move(reopening);
+            if (!answer->success)
+                co_return HolderOutcome::refused(answer->message);
+            HolderOutcome reopened;
+            reopened.kind = HolderOutcome::Kind::accepted;
+            // The copy shows the claim closed: no write may send that again.
+            reopened.leavesStale = true;
+            co_return reopened;
+        };
+        (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
+        co_return *answer;
+    }
+
     // The one success rule: a 2xx answer whose body is a JSON object and
     // whose "success" is not false; an empty 204 only where the writer takes it.
     static bool isAccepted(const Rules &rules, ClaimWrite writer, const HttpResponse &response)
@@ -300,24 +329,31 @@ private:
 
     static QCoro::Task<Outcome> answered(Outcome outcome) { co_return outcome; }
 
-    // The "detail" of a 422 answer, or "Invalid data format".
-    static QString validationDetail(const HttpResponse &response)
+    // The "detail" of a 422 answer whose body is a JSON object, or "Invalid
+    // data format" when it has none; nothing for any other body.
+    static std::optional<QString> validationDetail(const HttpResponse &response)
     {
+        Json body;
         try {
-            const Json body = parseJson(response.body);
-            if (const Json *detail = body.is_object() ? JsonRead::find(body, "detail") : nullptr;
-                detail && !detail->is_null())
-                return jsonValueText(*detail);
+            body = parseJson(response.body);
         } catch (const std::exception &) {
+            return std::nullopt;
         }
+        if (!body.is_object())
+            return std::nullopt;
+        if (const Json *detail = JsonRead::find(body, "detail"); detail && !detail->is_null())
+            return jsonValueText(*detail);
         return QStringLiteral("Invalid data format");
     }
 
     static Outcome refusalOf(const Rules &rules, ClaimWrite writer, const QString &prefix,
                              const HttpResponse &response)
     {
-        if (writer == ClaimWrite::hospitalEdit && response.statusCode == 422)
-            return Outcome{Outcome::Kind::validation, validationDetail(response)};
+        // A 422 that cannot be read takes the red failure path.
+        if (writer == ClaimWrite::hospitalEdit && response.statusCode == 422) {
+            if (std::optional<QString> detail = validationDetail(response))
+                return Outcome{Outcome::Kind::validation, *detail};
+        }
         QString text = rules.failureText ? rules.failureText(writer, response) : QString();
         if (text.isEmpty())
             text = ClaimUpdateService::failureText(prefix, response);
@@ -397,19 +433,46 @@ private:
         auto answer = std::make_shared<ClaimService::CloseAnswer>();
         typename Holder::Write job = [answer, comments, caseResult,
                                       rules](Record current) -> QCoro::Task<HolderOutcome> {
+            // The copy read again after an answer nobody could read may show
+            // the claim closed: it is never closed twice.
+            if (!current.case_open)
+                co_return HolderOutcome::notSent(QStringLiteral("The claim is closed already"));
             auto closing = rules->close(current.claim_no, comments, caseResult, current.toMap());
             *answer = co_await std::move(closing);
-            if (answer->kind != Kind::closed)
-                co_return HolderOutcome::refused(answer->message);
-            current.case_open = false;
-            current.case_result = caseResult;
-            current.case_close__comments = comments;
-            co_return HolderOutcome::accepted(std::move(current));
+            if (answer->kind != Kind::closed) {
+                HolderOutcome refused = HolderOutcome::refused(answer->message);
+                // Closed or not, nobody knows: nothing goes out from the copy
+                // before the page has read the claim again.
+                refused.leavesStale = answer->kind == Kind::unexpected;
+                co_return refused;
+            }
+            HolderOutcome closed = HolderOutcome::accepted(closedCopy(std::move(current), comments, caseResult,
+                                                                      answer->closeDate));
+            // A close date the backend chose itself is known only after a reload.
+            closed.leavesStale = answer->closeDate.isEmpty();
+            co_return closed;
         };
         const HolderOutcome outcome = co_await holder->write(std::move(job), ClaimWriteKind::wholeRecord);
         if (outcome.kind == HolderOutcome::Kind::notSent)
-            *answer = ClaimService::CloseAnswer{Kind::refused, outcome.message};
+            *answer = ClaimService::CloseAnswer{Kind::refused, outcome.message, {}};
+        // The page shows what the server holds.
+        if (answer->kind == Kind::unexpected && holder->canReload())
+            holder->reload();
         co_return *answer;
+    }
+
+    // The copy as an accepted close leaves it: closed with its result and
+    // comments, its close date, and the progress frozen at closing.
+    static Record closedCopy(Record claim, const QString &comments, const QString &caseResult,
+                             const QString &closeDate)
+    {
+        claim.case_open = false;
+        claim.case_result = caseResult;
+        claim.case_close__comments = comments;
+        if (!closeDate.isEmpty())
+            claim.case_close_date = closeDate;
+        claim.final_progress_at_close = claim.case_progress;
+        return claim;
     }
 
     std::shared_ptr<Holder> m_holder;

@@ -66,26 +66,20 @@ ClaimLineRules<Record> updateLine(const ClaimFieldSpecs &fields, UpdateWriters w
 
 QCoro::Task<ClaimService::CloseAnswer> closeMotor(QString number, QString comments, QString caseResult, Json map)
 {
-    using Kind = ClaimService::CloseAnswer::Kind;
-    auto closing = ClaimService::instance().closeMotorClaim(std::move(number), std::move(comments),
-                                                            std::move(caseResult), std::move(map));
-    const ClaimService::Outcome outcome = co_await std::move(closing);
-    co_return ClaimService::CloseAnswer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
+    return ClaimService::instance().closeWithAnswer(ClaimTypes::motor, std::move(number), std::move(comments),
+                                                    std::move(caseResult), std::move(map));
 }
 
 QCoro::Task<ClaimService::CloseAnswer> closeTpp(QString number, QString comments, QString caseResult, Json map)
 {
-    using Kind = ClaimService::CloseAnswer::Kind;
-    auto closing = ClaimService::instance().closeTPPClaim(std::move(number), std::move(comments),
-                                                          std::move(caseResult), std::move(map));
-    const ClaimService::Outcome outcome = co_await std::move(closing);
-    co_return ClaimService::CloseAnswer{outcome.success ? Kind::closed : Kind::refused, outcome.message};
+    return ClaimService::instance().closeWithAnswer(ClaimTypes::tpp, std::move(number), std::move(comments),
+                                                    std::move(caseResult), std::move(map));
 }
 
 QCoro::Task<ClaimService::CloseAnswer> closeHealth(QString number, QString comments, QString caseResult, Json map)
 {
-    return ClaimService::instance().closeHealthClaimWithAnswer(std::move(number), std::move(comments),
-                                                               std::move(caseResult), std::move(map));
+    return ClaimService::instance().closeWithAnswer(ClaimTypes::health, std::move(number), std::move(comments),
+                                                    std::move(caseResult), std::move(map));
 }
 
 // What a refused TPP field edit says, by status.

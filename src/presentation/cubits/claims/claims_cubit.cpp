@@ -39,16 +39,32 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
+// What went wrong: the kind our own failures carry; an error raised outside
+// our code carries none and is known by the words its library puts in its
+// text, a data error by "FormatException" or "JSON".
+FailureKind kindOf(const std::exception &error, const std::exception_ptr &caught)
+{
+    if (const auto *failure = dynamic_cast<const Failure *>(&error))
+        return failure->failureKind();
+    const FailureKind worded = failureKindOrWordsOf(caught);
+    if (worded != FailureKind::Other)
+        return worded;
+    const QString text = errorText(error);
+    if (text.contains(QLatin1String("FormatException")) || text.contains(QLatin1String("JSON")))
+        return FailureKind::UnexpectedAnswer;
+    return FailureKind::Other;
+}
+
 AppException classify(FailureKind kind, const QString &text)
 {
     // What the user needs to know, not how the socket failed.
-    if (kind == FailureKind::TimeOut)
-        return NetworkException(QStringLiteral("The server did not answer in time"), text);
-    if (kind == FailureKind::NoConnection)
-        return NetworkException(QStringLiteral("No internet connection"), text);
-    if (text.contains(QLatin1String("FormatException")) || text.contains(QLatin1String("JSON")))
-        return DataException(QStringLiteral("Invalid data format received from server."), text);
-    return UnknownException(QStringLiteral("An unexpected error occurred: ") + text, text);
+    switch (kind) {
+    case FailureKind::TimeOut: return NetworkException(QStringLiteral("The server did not answer in time"), text);
+    case FailureKind::NoConnection: return NetworkException(QStringLiteral("No internet connection"), text);
+    case FailureKind::UnexpectedAnswer:
+    case FailureKind::TooDeep: return DataException(QStringLiteral("Invalid data format received from server."), text);
+    default: return UnknownException(QStringLiteral("An unexpected error occurred: ") + text, text);
+    }
 }
 
 QList<MotorClaim> toMotorClaims(QList<ODClaim> claims)
@@ -149,7 +165,7 @@ AppException ClaimsCubit::mapToAppException(const std::exception_ptr &error)
     } catch (const AppException &e) {
         return e;
     } catch (const std::exception &e) {
-        return classify(failureKindOrWordsOf(std::current_exception()), errorText(e));
+        return classify(kindOf(e, std::current_exception()), errorText(e));
     } catch (...) {
         return classify(FailureKind::Other, QStringLiteral("unknown error"));
     }

@@ -61,11 +61,13 @@ public:
     std::optional<MotorClaim> getClosedMotorClaimById(const QString &claimNo) const;
     std::optional<TPPClaim> getClosedTPPClaimById(const QString &claimNo) const;
 
-    // Any caught error as an AppException: an AppException unchanged; texts
-    // naming a missed deadline a NetworkException "The server did not answer
-    // in time", a socket or connection failure one "No internet connection";
-    // "FormatException" or "JSON" a DataException; anything else an
-    // UnknownException. The foreign error's text is wrapped.
+    // Any caught error as an AppException: an AppException unchanged; by
+    // the failure's kind, a missed deadline a NetworkException "The server
+    // did not answer in time", a lost connection one "No internet
+    // connection", an answer that cannot be read a DataException; anything
+    // else an UnknownException. Only an error raised outside our code (it
+    // carries no kind) is known by its words ("TimeoutException",
+    // "SocketException", "FormatException", "JSON"). The error's text is wrapped.
     static AppException mapToAppException(const std::exception_ptr &error);
 
 private:

@@ -47,14 +47,23 @@ struct ClaimWriteOutcome {
     QString message;
     // Whatever else the write wants its caller to know (the server's answer).
     QString detail;
+    // The backend changed (or may have changed) the claim in a way the copy
+    // cannot take in: the next whole-record write waits for a reload.
+    bool leavesStale = false;
 
     bool isAccepted() const { return kind == Kind::accepted; }
     static ClaimWriteOutcome accepted(Record record, QString detail = {})
     {
-        return {Kind::accepted, std::move(record), {}, std::move(detail)};
+        return {Kind::accepted, std::move(record), {}, std::move(detail), false};
     }
-    static ClaimWriteOutcome refused(QString message) { return {Kind::refused, std::nullopt, std::move(message), {}}; }
-    static ClaimWriteOutcome notSent(QString message) { return {Kind::notSent, std::nullopt, std::move(message), {}}; }
+    static ClaimWriteOutcome refused(QString message)
+    {
+        return {Kind::refused, std::nullopt, std::move(message), {}, false};
+    }
+    static ClaimWriteOutcome notSent(QString message)
+    {
+        return {Kind::notSent, std::nullopt, std::move(message), {}, false};
+    }
 };
 
 // Whether a write sends the whole record (and so must not go out from a
@@ -157,6 +166,9 @@ public:
         Outcome outcome;
         if (kind == ClaimWriteKind::wholeRecord && self->state().stale) {
             const bool fresh = co_await self->reloadNow();
+            // A reload asked for meanwhile has no loop of its own to run it.
+            if (std::exchange(self->m_reloadAgain, false))
+                self->reload();
             if (!fresh)
                 outcome = Outcome::notSent(QStringLiteral("The claim could not be reloaded; please try again."));
         }
@@ -169,9 +181,15 @@ public:
                 outcome = Outcome::refused(errorText(std::current_exception()));
             }
             --self->m_writesRunning;
-            if (outcome.isAccepted() && outcome.record) {
+            const bool takes = outcome.isAccepted() && outcome.record;
+            if (takes || outcome.leavesStale) {
                 ++self->m_writeActivity;
-                self->publish([&outcome](State &s) { s.claim = *outcome.record; });
+                // Before the next write's turn: it must see the copy stale.
+                self->publish([&outcome, takes](State &s) {
+                    if (takes)
+                        s.claim = *outcome.record;
+                    s.stale = s.stale || outcome.leavesStale;
+                });
             }
         }
         self->publish([](State &s) { --s.pendingWrites; });
@@ -180,8 +198,9 @@ public:
     }
 
     // Reloads the claim from the backend without waiting for it. Calls made
-    // while one is waiting to start join it; calls while one loads run one
-    // more afterwards.
+    // while one is waiting to start join it, unless a write was taken since
+    // it began (its answer would be dropped as overtaken); those and calls
+    // while one loads run one more afterwards, with a settle wait of its own.
     void reload()
     {
         if (!m_loader || (m_onlyWhenStale && !this->state().stale))
@@ -190,8 +209,11 @@ public:
             m_reloadAgain = true;
             return;
         }
-        if (m_reloadPhase == ReloadPhase::waiting)
+        if (m_reloadPhase == ReloadPhase::waiting) {
+            if (m_writeActivity != m_activityAtReloadStart)
+                m_reloadAgain = true;
             return;
+        }
         // The loop keeps the holder alive; the application is the context
         // because the holder may be released when the loop ends.
         auto pump = reloadLoop(this->shared_from_this());
@@ -264,6 +286,7 @@ private:
         publish([](State &s) { s.reloading = true; });
         const bool writingAtStart = m_writesRunning > 0;
         const quint64 activityAtStart = m_writeActivity;
+        m_activityAtReloadStart = activityAtStart;
         std::optional<Record> found;
         QString failure;
         try {
@@ -296,6 +319,7 @@ private:
     std::shared_ptr<current_claim_detail::Gate> m_tail;
     int m_writesRunning = 0;
     quint64 m_writeActivity = 0;
+    quint64 m_activityAtReloadStart = 0;
     ReloadPhase m_reloadPhase = ReloadPhase::idle;
     bool m_reloadAgain = false;
     bool m_lastReloadApplied = false;

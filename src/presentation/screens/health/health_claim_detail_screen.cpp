@@ -53,7 +53,9 @@ HealthClaimDetailState::HealthClaimDetailState(QWidget *screen, const HealthClai
 
 HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(QWidget *screen, QString claimNumber)
 {
-    return claimStoreLoader<HealthClaim>(screen, std::move(claimNumber), &ClaimsCubit::getHealthClaimById,
+    return claimStoreLoader<HealthClaim>(screen, std::move(claimNumber),
+                                         {&ClaimsCubit::getHealthClaimById, &ClaimsCubit::loadClosedHealthClaims,
+                                          &ClaimsCubit::getClosedHealthClaimById},
                                          QStringLiteral("Health"));
 }
 

@@ -32,7 +32,9 @@ constexpr std::chrono::seconds kMessageDuration{4};
 MotorClaimDetailState::MotorClaimDetailState(QWidget *screen, const MotorClaim &claim)
     : BaseClaimFormState(screen)
     , m_claim(MotorCurrentClaim::create(
-          claim, claimStoreLoader<MotorClaim>(screen, claim.claim_no, &ClaimsCubit::getMotorClaimById,
+          claim, claimStoreLoader<MotorClaim>(screen, claim.claim_no,
+                                              {&ClaimsCubit::getMotorClaimById, &ClaimsCubit::loadClosedODClaims,
+                                               &ClaimsCubit::getClosedMotorClaimById},
                                               QStringLiteral("Motor"))))
 {
     QPointer<QWidget> page(screen);

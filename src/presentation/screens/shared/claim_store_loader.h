@@ -15,16 +15,26 @@
 #include <chrono>
 #include <optional>
 
+// Where the claim store holds one line's claims: the open list, which
+// loadAllClaims reloads with the others, and the closed list.
+template <typename Record>
+struct ClaimStoreLookup {
+    std::optional<Record> (ClaimsCubit::*findOpen)(const QString &) const;
+    QCoro::Task<> (ClaimsCubit::*loadClosed)();
+    std::optional<Record> (ClaimsCubit::*findClosed)(const QString &) const;
+};
+
 // The reload of a claim page: all claims reloaded through the claim store of
 // the page's scope, a short wait, then the claim picked again by its number
-// with `find`. A page that has gone reloads nothing.
+// in the open list; a claim that is no longer open (closed from its page,
+// or an answer to a close that could not be read) is looked up in the
+// line's closed list, loaded again. A page that has gone reloads nothing.
 template <typename Record>
-typename CurrentClaim<Record>::Loader
-claimStoreLoader(QWidget *screen, QString claimNumber, std::optional<Record> (ClaimsCubit::*find)(const QString &) const,
-                 QString line)
+typename CurrentClaim<Record>::Loader claimStoreLoader(QWidget *screen, QString claimNumber,
+                                                       ClaimStoreLookup<Record> lookup, QString line)
 {
     QPointer<QWidget> page(screen);
-    return [page, claimNumber, find, line]() -> QCoro::Task<std::optional<Record>> {
+    return [page, claimNumber, lookup, line]() -> QCoro::Task<std::optional<Record>> {
         qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for" << line << "claim:" << claimNumber;
         AppScope *scope = page ? AppScope::of(page) : nullptr;
         if (!scope)
@@ -35,7 +45,14 @@ claimStoreLoader(QWidget *screen, QString claimNumber, std::optional<Record> (Cl
         co_await QCoro::sleepFor(Clock::interval(std::chrono::milliseconds(300)));
         if (!store || !page)
             co_return std::nullopt;
-        std::optional<Record> found = ((*store).*find)(claimNumber);
+        std::optional<Record> found = ((*store).*lookup.findOpen)(claimNumber);
+        if (!found) {
+            auto loadingClosed = ((*store).*lookup.loadClosed)();
+            co_await std::move(loadingClosed);
+            if (!store || !page)
+                co_return std::nullopt;
+            found = ((*store).*lookup.findClosed)(claimNumber);
+        }
         qCInfo(lcClaims).noquote() << "🔄 Updated claim found:" << (found ? "true" : "false");
         if (!found)
             qCInfo(lcClaims).noquote() << "⚠️ No updated claim found, keeping current data";

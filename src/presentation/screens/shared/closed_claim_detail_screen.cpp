@@ -131,20 +131,20 @@ ClosedClaimDetailScreen::ClosedClaimDetailScreen(AppScope &scope, ClosedClaimRul
     , m_rules(std::move(rules))
     , m_claimNumber(std::move(claimNumber))
 {
-    m_reopen = new QPushButton(QStringLiteral("Reopen Claim"));
-    m_reopen->setObjectName(QStringLiteral("reopenClaim"));
-    m_reopen->setProperty("variant", QStringLiteral("success"));
+    m_reopenButton = new QPushButton(QStringLiteral("Reopen Claim"));
+    m_reopenButton->setObjectName(QStringLiteral("reopenClaim"));
+    m_reopenButton->setProperty("variant", QStringLiteral("success"));
     if (m_rules.reopenIcon)
-        m_reopen->setIcon(PaintedIcon::icon(Glyph::openInNew, Qt::white, 18));
-    m_reopen->setIconSize(QSize(18, 18));
-    m_reopen->setCursor(Qt::PointingHandCursor);
-    connect(m_reopen, &QPushButton::clicked, this, [this] {
+        m_reopenButton->setIcon(PaintedIcon::icon(Glyph::openInNew, Qt::white, 18));
+    m_reopenButton->setIconSize(QSize(18, 18));
+    m_reopenButton->setCursor(Qt::PointingHandCursor);
+    connect(m_reopenButton, &QPushButton::clicked, this, [this] {
         auto task = showReopenDialog();
         QCoro::connect(std::move(task), this, [](bool) {});
     });
     auto *reopenRow = new QHBoxLayout();
     reopenRow->addStretch(1);
-    reopenRow->addWidget(m_reopen);
+    reopenRow->addWidget(m_reopenButton);
 
     m_comment = text(QString(), TextRole::bodyMedium);
     m_comment->setObjectName(QStringLiteral("closeComment"));
@@ -250,7 +250,7 @@ QCoro::Task<bool> ClosedClaimDetailScreen::showReopenDialog()
         co_return false;
     QPointer<ClosedClaimDetailScreen> self(this);
     m_reopening = true;
-    auto dialog = ReopenClaimDialog::open(this, m_rules.line, m_claimNumber, m_reopenComment);
+    auto dialog = ReopenClaimDialog::open(this, m_claimNumber, m_reopenComment, m_reopen);
     const bool reopened = co_await std::move(dialog);
     if (self)
         m_reopening = false;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/enums/claim_types.h"
+#include "presentation/cubits/claims/claim_editor.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/navigation/app_scope.h"
 #include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/forms/form_controls.h"
 
 #include <QColor>
@@ -61,7 +63,9 @@ struct CloseDetails {
 // Claim", the close details, then the line's cards, documents and comments.
 // The cards edit one current copy of the claim that never reloads, except
 // that a copy made stale by a reassignment is taken again from the line's
-// closed list by its number.
+// closed list by its number. The reopen goes through the same copy and
+// leaves it stale: a reopened claim is no longer in the closed list, so no
+// later write from this page sends the closed state.
 class ClosedClaimDetailScreen : public QWidget {
     Q_OBJECT
 public:
@@ -98,7 +102,7 @@ public:
     const ClosedClaimRules &rules() const { return m_rules; }
     const QString &claimNumber() const { return m_claimNumber; }
     SharedLayout *frame() const { return m_frame; }
-    QPushButton *reopenButton() const { return m_reopen; }
+    QPushButton *reopenButton() const { return m_reopenButton; }
     QLabel *closeCommentText() const { return m_comment; }
     QLabel *caseResultText() const { return m_result; }
     QLabel *closeDateText() const { return m_date; }
@@ -134,6 +138,13 @@ protected:
             if (page)
                 page->reportReloadFailure(error);
         });
+        std::shared_ptr<CurrentClaim<Record>> holder = parts.claim;
+        // Strong: a reopen the user confirmed still goes out if the page goes.
+        m_reopen = [holder, line = m_rules.line](QString comment, ClaimService::StillShown stillShown,
+                                                  ClaimService::RouteReplacer replaceRoute) {
+            return ClaimEditor<Record>::reopen(holder, line, std::move(comment), std::move(stillShown),
+                                               std::move(replaceRoute));
+        };
         parts.sections = new Sections(parts.claim);
         parts.documents = new Documents(claim);
         parts.comments = new ClaimDetailsCommentSection(claim, std::nullopt, m_rules.line);
@@ -164,7 +175,9 @@ private:
     TextController m_reopenComment;
     SharedLayout *m_frame = nullptr;
     QVBoxLayout *m_column = nullptr;
-    QPushButton *m_reopen = nullptr;
+    QPushButton *m_reopenButton = nullptr;
+    // The reopen through the copy's write queue, once the line's parts are built.
+    ReopenClaimDialog::ReopenAction m_reopen;
     QLabel *m_comment = nullptr;
     QLabel *m_result = nullptr;
     QWidget *m_resultBox = nullptr;

@@ -35,7 +35,6 @@ QCoro::Task<CloseClaimDialog::Answer> holdButtonWhile(QPointer<QPushButton> butt
     co_return answer;
 }
 constexpr std::chrono::seconds kSuccessDuration{4};
-constexpr std::chrono::seconds kFailureDuration{5};
 constexpr std::chrono::seconds kNoticeDuration{4};
 } // namespace
 
@@ -63,8 +62,9 @@ CloseClaimRules CloseClaimRules::health()
     };
     rules.successText = QStringLiteral("Claim closed successfully");
     rules.failureText = QStringLiteral("Failed to close claim. Please check the console for details. Claim: ");
-    rules.unexpectedText = QStringLiteral("Unexpected answer from the server; reload the claim to see whether it was "
-                                          "closed. Claim: ");
+    rules.unexpectedText = QStringLiteral("Unexpected answer from the server; the claim is reloaded to show whether "
+                                          "it was closed. Claim: ");
+    rules.failureDuration = std::chrono::seconds(5);
     return rules;
 }
 
@@ -76,6 +76,7 @@ CloseClaimRules CloseClaimRules::motor()
     };
     rules.failureText = QStringLiteral("Failed to close claim. Please try again.");
     rules.failureNamesClaim = false;
+    rules.failureDuration = std::chrono::seconds(4);
     rules.staysOpenAfterFailure = true;
     rules.closeLook = ActionDialogPanel::Look::warning;
     return rules;
@@ -196,7 +197,7 @@ QCoro::Task<> CloseClaimDialog::submit()
         if (context)
             MessageBar::show(context, outcomeText(rules, claimNumber, answer),
                              closed ? MessageKind::success : MessageKind::failure,
-                             closed ? kSuccessDuration : kFailureDuration);
+                             closed ? std::chrono::milliseconds(kSuccessDuration) : rules.failureDuration);
     } catch (const std::exception &error) {
         if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)
             host->showTopNotice(QStringLiteral("Error closing claim: ") + errorText(error), AppColors::error(),
@@ -204,7 +205,8 @@ QCoro::Task<> CloseClaimDialog::submit()
     }
     if (!self)
         co_return;
-    if (!closed && rules.staysOpenAfterFailure) {
+    const bool refused = answer.kind == Answer::Kind::refused || answer.kind == Answer::Kind::notAllowed;
+    if (refused && rules.staysOpenAfterFailure) {
         setSending(false);
         co_return;
     }
@@ -221,7 +223,7 @@ QCoro::Task<std::optional<CloseClaimDialog::Answer>> CloseClaimDialog::open(QWid
     const QVariant result = co_await ActionDialogPanel::present(context, dialog, options);
     if (result.typeId() != QMetaType::Int)
         co_return std::nullopt;
-    co_return Answer{static_cast<Answer::Kind>(result.toInt()), {}};
+    co_return Answer{static_cast<Answer::Kind>(result.toInt()), {}, {}};
 }
 
 QCoro::Task<> CloseClaimDialog::openFrom(QWidget *page, QPushButton *closeButton, QString claimNumber,

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -31,16 +32,21 @@ struct CloseClaimRules {
     // "Cancel" stays usable while the close is on its way: the dialog goes,
     // the close still reaches its outcome.
     bool cancelWhileSending = false;
-    // Followed by the claim number: a 2xx answer that said nothing readable.
+    // Followed by the claim number: a 2xx answer that said nothing readable
+    // (the page reloads the claim to show whether it was closed).
     QString unexpectedText;
-    // After a refusal the dialog stays open (with what was entered).
+    // How long the red bar of a refusal or an unreadable answer shows.
+    std::chrono::milliseconds failureDuration{5000};
+    // After a refusal the dialog stays open (with what was entered); never
+    // after an unreadable answer, which may well have closed the claim.
     bool staysOpenAfterFailure = false;
     // The dialog's "Close Claim" button.
     ActionDialogPanel::Look closeLook = ActionDialogPanel::Look::danger;
 
     static CloseClaimRules health();
     // OD and TPP: the comment as typed ("N/A" when empty), the dialog kept
-    // open after a refusal; OD's "Close Claim" is orange with black text.
+    // open after a refusal, the red bar for 4 s; OD's "Close Claim" is
+    // orange with black text.
     static CloseClaimRules motor();
     // The motor rules with TPP's results and refusal text; "Cancel" stays
     // usable while the close is on its way.

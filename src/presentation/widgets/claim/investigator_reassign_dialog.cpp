@@ -170,21 +170,6 @@ void InvestigatorReassignDialog::submit()
 
 // ---- the health run ----
 
-bool HealthReassignInvestigatorDialog::isAccepted(const HttpResponse &response)
-{
-    if (!response.isSuccess())
-        return false;
-    try {
-        const Json body = Json::parse(response.body.toStdString());
-        if (!body.is_object())
-            return false;
-        const Json *success = JsonRead::find(body, "success");
-        return !(success && success->is_boolean() && !success->get<bool>());
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 QCoro::Task<HealthReassignInvestigatorDialog::Result>
 HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QStringList tabs, QString investigator,
                                       QString caseOf, Hooks hooks)
@@ -204,22 +189,21 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
         }
         const bool assigning = holder.isEmpty() || holder == kNotAvailable;
         try {
-            HttpResponse response;
+            InvestigatorAssignmentService::TabAnswer answer;
             if (assigning) {
-                auto sending = InvestigatorAssignmentService::assign(claimNumber, investigator, tab, caseOf);
-                response = co_await std::move(sending);
+                auto sending = InvestigatorAssignmentService::assignTab(claimNumber, investigator, tab, caseOf);
+                answer = co_await std::move(sending);
             } else {
-                auto sending = InvestigatorAssignmentService::reassign(claimNumber, holder, investigator, tab, caseOf);
-                response = co_await std::move(sending);
+                auto sending =
+                    InvestigatorAssignmentService::reassignTab(claimNumber, holder, investigator, tab, caseOf);
+                answer = co_await std::move(sending);
             }
-            qCDebug(lcClaims).noquote() << (assigning ? "Assign " : "Reassign ") + tab + QStringLiteral(": ")
-                                               + QString::number(response.statusCode) + QStringLiteral(" - ")
-                                               + response.bodyText();
-            if (!isAccepted(response)) {
+            const QString said = QString::number(answer.status) + QStringLiteral(" - ") + answer.body;
+            qCDebug(lcClaims).noquote() << (assigning ? "Assign " : "Reassign ") + tab + QStringLiteral(": ") + said;
+            if (!answer.accepted) {
                 const QString failure = (assigning ? QStringLiteral("Failed to assign investigator: ")
                                                    : QStringLiteral("Failed to reassign investigator: "))
-                                        + QString::number(response.statusCode) + QStringLiteral(" - ")
-                                        + response.bodyText();
+                                        + said;
                 throw TextException::withMessage(failure);
             }
             result.reassigned << tab;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/claim_rows.h"
-#include "platform/http_sender.h"
+#include "core/utils/json.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
 
@@ -107,7 +107,4 @@ public:
     // claim has been reloaded: a message never hides another one at once.
     static QCoro::Task<> tellOutcome(QPointer<QWidget> context, Result result,
                                      std::function<QCoro::Task<>()> reloadAndWait);
-    // An assignment write's success: a 2xx answer whose body is a JSON
-    // object and whose "success" is not false.
-    static bool isAccepted(const HttpResponse &response);
 };

@@ -2,7 +2,6 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
-#include "data/services/backend_answer.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
@@ -67,19 +66,19 @@ QCoro::Task<TabReassignmentReport> InvestigatorReassignment::run(QString claimNu
         const QString holder = holderOf(current, tab);
         const bool reassigning = isHeld(holder, rules);
         try {
-            HttpResponse response;
+            InvestigatorAssignmentService::TabAnswer answer;
             if (reassigning) {
                 auto sending =
-                    InvestigatorAssignmentService::reassign(claimNumber, holder, investigator, tab, rules.caseOf);
-                response = co_await std::move(sending);
+                    InvestigatorAssignmentService::reassignTab(claimNumber, holder, investigator, tab, rules.caseOf);
+                answer = co_await std::move(sending);
             } else {
-                auto sending = InvestigatorAssignmentService::assign(claimNumber, investigator, tab, rules.caseOf);
-                response = co_await std::move(sending);
+                auto sending = InvestigatorAssignmentService::assignTab(claimNumber, investigator, tab, rules.caseOf);
+                answer = co_await std::move(sending);
             }
-            if (!BackendAnswer::ofWrite(response).success) {
+            if (!answer.accepted) {
                 const QString failure = (reassigning ? QStringLiteral("Failed to reassign investigator: ")
                                                      : QStringLiteral("Failed to assign investigator: "))
-                                        + response.bodyText();
+                                        + answer.body;
                 throw TextException::withMessage(failure);
             }
             if (report.done.isEmpty())

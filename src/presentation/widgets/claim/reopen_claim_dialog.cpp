@@ -2,7 +2,6 @@
 
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/message_bar.h"
-#include "presentation/shell/shared_layout.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -14,11 +13,11 @@ namespace {
 constexpr std::chrono::seconds kFailureDuration{5};
 }
 
-ReopenClaimDialog::ReopenClaimDialog(ClaimTypes line, QString claimNumber, TextController &comment, QWidget *page,
+ReopenClaimDialog::ReopenClaimDialog(QString claimNumber, TextController &comment, ReopenAction action, QWidget *page,
                                      QWidget *parent)
     : ActionDialogPanel(QStringLiteral("Reopen Claim"), parent)
-    , m_line(line)
     , m_claimNumber(std::move(claimNumber))
+    , m_action(std::move(action))
     , m_comment(&comment)
     , m_page(page)
 {
@@ -59,7 +58,7 @@ ReopenClaimDialog::ReopenClaimDialog(ClaimTypes line, QString claimNumber, TextC
 
 QCoro::Task<> ReopenClaimDialog::submit()
 {
-    if (!m_formKey.validate() || !m_comment)
+    if (!m_formKey.validate() || !m_comment || !m_action)
         co_return;
     QPointer<ReopenClaimDialog> self(this);
     QPointer<QWidget> page(m_page);
@@ -69,14 +68,12 @@ QCoro::Task<> ReopenClaimDialog::submit()
     ClaimService::RouteReplacer openClosedCases = [self, page](const QString &route, const QVariantMap &arguments) {
         if (self)
             self->finish(true);
-        // Above the page, not in its place: Back returns to it.
-        QVariantMap above = arguments;
-        above.insert(QString::fromLatin1(SharedLayout::kReturnsBack), true);
+        // In the dialog's place above the page: the closed cases' back arrow
+        // goes to the line's home, and the page with its closed copy goes too.
         if (Navigator *navigator = page ? Navigator::of(page) : nullptr)
-            navigator->pushNamed(route, above);
+            navigator->pushNamed(route, arguments);
     };
-    auto reopening = ClaimService::instance().reopenClaim(m_line, m_claimNumber, m_comment->text(),
-                                                          std::move(stillShown), std::move(openClosedCases));
+    auto reopening = m_action(m_comment->text(), std::move(stillShown), std::move(openClosedCases));
     const ClaimService::Outcome outcome = co_await std::move(reopening);
     if (!self || outcome.success)
         co_return;
@@ -87,10 +84,10 @@ QCoro::Task<> ReopenClaimDialog::submit()
     MessageBar::show(this, text, MessageKind::failure, kFailureDuration);
 }
 
-QCoro::Task<bool> ReopenClaimDialog::open(QWidget *page, ClaimTypes line, QString claimNumber,
-                                          TextController &comment)
+QCoro::Task<bool> ReopenClaimDialog::open(QWidget *page, QString claimNumber, TextController &comment,
+                                          ReopenAction action)
 {
-    auto *dialog = new ReopenClaimDialog(line, std::move(claimNumber), comment, page);
+    auto *dialog = new ReopenClaimDialog(std::move(claimNumber), comment, std::move(action), page);
     DialogOptions options;
     options.barrierDismissible = false;
     const QVariant result = co_await ActionDialogPanel::present(page, dialog, options);

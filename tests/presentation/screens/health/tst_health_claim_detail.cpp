@@ -1,5 +1,8 @@
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
+#include "presentation/navigation/app_scope.h"
+#include "presentation/navigation/navigator.h"
+#include "presentation/cubits/state_holders.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
 #include "presentation/screens/health/health_claim_detail_screen.h"
@@ -102,6 +105,7 @@ private Q_SLOTS:
     void actionRowFollowsTheRole();
     void pageClosesTheClaimOnce();
     void closedClaimCannotBeClosed();
+    void closeThenFieldEditCarriesTheClose();
     void triggerChanges_data();
     void triggerChanges();
     void triggerDialogs();
@@ -546,7 +550,7 @@ void TestHealthClaimDetail::closeDialog_data()
         << failed + " - The server answered with status 502";
     QTest::newRow("200 that is not JSON")
         << "Payable" << "" << 200 << QByteArray("<html>ok</html>") << "Payable" << false
-        << "Unexpected answer from the server; reload the claim to see whether it was closed. Claim: HC/7";
+        << "Unexpected answer from the server; the claim is reloaded to show whether it was closed. Claim: HC/7";
 }
 
 void TestHealthClaimDetail::closeDialog()
@@ -587,6 +591,8 @@ void TestHealthClaimDetail::closeDialog()
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), result);
     QCOMPARE(window.lastMessage(), message);
     QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(closed ? MessageKind::success : MessageKind::failure));
+    // Green for 4 s, red for 5 s.
+    QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(closed ? 4000 : 5000));
     QCOMPARE(current->claim().case_open, !closed);
 }
 
@@ -597,7 +603,7 @@ void TestHealthClaimDetail::closeDialogValidates()
     int sends = 0;
     CloseClaimDialog::CloseAction action = [&sends](QString, QString) -> QCoro::Task<CloseClaimDialog::Answer> {
         ++sends;
-        co_return CloseClaimDialog::Answer{CloseClaimDialog::Answer::Kind::closed, {}};
+        co_return CloseClaimDialog::Answer{CloseClaimDialog::Answer::Kind::closed, {}, {}};
     };
     auto opening = CloseClaimDialog::open(host, QStringLiteral("HC/7"), CloseClaimRules::health(), std::move(action));
     auto *dialog = window.waitForPanel<CloseClaimDialog>();
@@ -682,6 +688,59 @@ void TestHealthClaimDetail::closedClaimCannotBeClosed()
     QVERIFY(!screen->closeClaimButton()->isEnabled());
     QVERIFY(screen->reminderLetterButton()->isEnabled());
     QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - HC/7"));
+}
+
+// The backend stamps a health claim's close date itself: the page reads the
+// closed claim again before its next whole-record write, so the write
+// carries the close as the backend holds it.
+void TestHealthClaimDetail::closeThenFieldEditCarriesTheClose()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
+    m_backend->onJson("PUT", "/api/close-claim-health", 200, R"({"success":true})");
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    for (const char *open : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"})
+        m_backend->onJson("GET", QString::fromLatin1(open), 200, "[]");
+    Json closed = sampleClaim().toMap();
+    closed["case_open"] = false;
+    closed["case_result"] = "Withdrawn";
+    closed["case_close__comments"] = "Withdrawn";
+    closed["case_close_date"] = "07/03/2026";
+    closed["final_progress_at_close"] = 55;
+    m_backend->onJson("GET", "/api/fetch-close-health", 200, dumpJson(Json::array({closed})));
+
+    auto *navigator = new Navigator();
+    StateHolders holders;
+    AppScope scope(*navigator, holders, [](auto) {});
+    AppScope::attach(navigator, &scope);
+    TestWindow window(navigator);
+    auto *screen = new HealthClaimDetailScreen(sampleClaim());
+    navigator->push(screen);
+    QPushButton *close = screen->closeClaimButton();
+    QTRY_VERIFY(close->isVisible());
+    TestWindow::click(close);
+    auto *dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    typeInto(dialog->verifyField(), QStringLiteral("HC/7"));
+    QComboBox *results = dialog->resultField()->comboBox();
+    const int chosen = results->findText(QStringLiteral("Withdrawn"));
+    results->setCurrentIndex(chosen);
+    Q_EMIT results->activated(chosen);
+    TestWindow::click(dialog->closeButton());
+    QVERIFY(window.waitForNoDialog(5000));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
+    QVERIFY(!screen->shownClaim().case_open);
+
+    QVERIFY(awaitTask(screen->sections()->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("Asha"))));
+    const Json body = sentBody(*m_backend);
+    JCOMPARE(body["csm_name"], "Asha");
+    JCOMPARE(body["case_open"], false);
+    JCOMPARE(body["case_result"], "Withdrawn");
+    JCOMPARE(body["case_close__comments"], "Withdrawn");
+    JCOMPARE(body["case_close_date"], "07/03/2026");
+    JCOMPARE(body["final_progress_at_close"], 55);
+    QCOMPARE(m_backend->requestsTo("GET", "/api/fetch-close-health").size(), 1);
+    // The page's reload after the edit ends before the page goes.
+    QTRY_VERIFY(!screen->currentClaim()->state().reloading);
 }
 
 void TestHealthClaimDetail::triggerChanges_data()

@@ -7,6 +7,7 @@
 #include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/screens/health/health_close_claim_detail_screen.h"
+#include "presentation/shell/shared_layout.h"
 #include "presentation/ui_harness.h"
 #include "presentation/screens/claim_page_test_support.h"
 #include "presentation/screens/closed_page_test_support.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -209,13 +211,17 @@ private Q_SLOTS:
         QCOMPARE(fieldText(dialog->numberField()), QString());
     }
 
-    void reopenOpensClosedCasesAboveThePage()
+    // The closed cases open in the dialog's place; their back arrow goes to
+    // the line's home as the only route, so the page that showed the claim
+    // closed is gone. Until then no write from it sends the closed claim.
+    void reopenThenBackGoesHome()
     {
         FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success": true, "message": "Reopened"})");
         slow.delay = std::chrono::milliseconds(200);
         m_backend->on("PUT", kReopen, slow);
         m_backend->onJson("GET", "/api/fetch-close-health", 200, "[]");
-        HealthCloseClaimDetailScreen *screen = open();
+        m_backend->onJson("PUT", kUpdate, 200, kAccepted);
+        QPointer<HealthCloseClaimDetailScreen> screen = open();
         const int depth = navigator().depth();
         ReopenClaimDialog *dialog = openDialog(screen);
         typeInto(dialog->numberField(), QStringLiteral("HC/9 A"));
@@ -232,13 +238,20 @@ private Q_SLOTS:
         QVERIFY(sent.first().body.isEmpty());
         QCOMPARE(sent.first().header("Authorization"), QStringLiteral("Bearer tok-closed"));
         QCOMPARE(navigator().depth(), depth + 1);
-        // The frame's back arrow returns to the page, not home.
-        QWidget *closedCases = navigator().currentScreen();
-        auto *back = closedCases->findChild<QToolButton *>();
-        QVERIFY(back && back->accessibleName() == QLatin1String("Back"));
+
+        // The page below still holds the claim as closed: an edit from it is not sent.
+        QVERIFY(screen);
+        QVERIFY(!awaitTask(screen->sections()->updateBasicField(QStringLiteral("csm_name"), QStringLiteral("Late"))));
+        QCOMPARE(m_backend->requestsTo("PUT", kUpdate).size(), 0);
+
+        auto *frame = navigator().currentScreen()->findChild<SharedLayout *>();
+        QVERIFY(frame);
+        QToolButton *back = frame->backButton();
         QTRY_VERIFY(back->isVisible());
         QTest::mouseClick(back, Qt::LeftButton);
-        QTRY_COMPARE(navigator().currentScreen(), screen);
+        QTRY_COMPARE(navigator().currentRoute().name, QStringLiteral("/health_home"));
+        QCOMPARE(navigator().depth(), 1);
+        QTRY_VERIFY(!screen);
     }
 
     void refusedReopenStaysOpenInRed()

@@ -55,7 +55,7 @@ MotorClaim sampleClaim()
         "intimation_time": "14:30", "time_of_loss": "00:05", "insured_no": 98, "vehicle_make": "Tata",
         "driver_name": "Not Confirmed", "driver_no": "0987", "estimated_loss": 12500,
         "triggers": [["Fraud", "NA"], ["Solo"], ["Blank", "  "], ["", "nameless"], ["Dup", "one"], ["Dup", "two"]],
-        "insured_tab": true, "case_open": true, "final_progress_at_close": 10
+        "insured_tab": true, "case_open": true, "case_progress": 60, "final_progress_at_close": 10
     })")));
 }
 
@@ -421,21 +421,30 @@ void TestMotorClaimDetail::closeDialog_data()
 {
     QTest::addColumn<QString>("comment");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("sentComment");
-    QTest::addColumn<bool>("closed");
-    QTest::newRow("empty comment is N/A") << "" << 200 << "N/A" << true;
-    QTest::newRow("comment as typed") << " late bills " << 200 << " late bills " << true;
-    QTest::newRow("refused keeps the dialog") << "x" << 404 << "x" << false;
+    // "closed", "refused" or "unknown" (a 2xx answer nobody can read).
+    QTest::addColumn<QString>("outcome");
+    const QByteArray accepted = R"({"success":true})";
+    QTest::newRow("empty comment is N/A") << "" << 200 << accepted << "N/A" << "closed";
+    QTest::newRow("comment as typed") << " late bills " << 200 << accepted << " late bills " << "closed";
+    QTest::newRow("refused keeps the dialog") << "x" << 404 << QByteArray(R"({"detail":"Claim not found"})") << "x"
+                                              << "refused";
+    QTest::newRow("200 with a web page") << "x" << 200 << QByteArray("<html><body>Welcome</body></html>") << "x"
+                                         << "unknown";
 }
 
 void TestMotorClaimDetail::closeDialog()
 {
     QFETCH(QString, comment);
     QFETCH(int, status);
+    QFETCH(QByteArray, answer);
     QFETCH(QString, sentComment);
-    QFETCH(bool, closed);
-    m_backend->onJson("PUT", "/api/close-claim-od", status,
-                      status == 200 ? R"({"success":true})" : R"({"detail":"Claim not found"})");
+    QFETCH(QString, outcome);
+    FakeBackend::Response response = FakeBackend::Response::json(status, answer);
+    if (answer.startsWith('<'))
+        response.contentType = "text/html";
+    m_backend->on("PUT", "/api/close-claim-od", response);
     auto current = holder();
     auto *host = new QWidget();
     TestWindow window(host);
@@ -457,15 +466,32 @@ void TestMotorClaimDetail::closeDialog()
     QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComment);
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), QStringLiteral("Sub-Standard"));
     QCOMPARE(request.queryValue(QStringLiteral("form_id")).value_or(QString()), QStringLiteral("OD 7&8"));
-    if (closed) {
-        const std::optional<CloseClaimDialog::Answer> outcome = awaitTask(std::move(opening));
-        QVERIFY(outcome);
+    QTRY_VERIFY(!window.shownMessages().isEmpty());
+    // Each bar for 4 s, green or red.
+    QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
+    if (outcome == QLatin1String("closed")) {
+        const std::optional<CloseClaimDialog::Answer> answered = awaitTask(std::move(opening));
+        QVERIFY(answered);
         QCOMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
+        QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::success));
         QVERIFY(!current->claim().case_open);
         return;
     }
-    QTRY_VERIFY(window.lastMessage().startsWith(QStringLiteral("Failed to close claim. Please try again.")));
     QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
+    if (outcome == QLatin1String("unknown")) {
+        // The claim may well be closed: nothing invites a second close, the
+        // dialog goes and the page reads the claim again.
+        const std::optional<CloseClaimDialog::Answer> answered = awaitTask(std::move(opening));
+        QVERIFY(answered && answered->kind == CloseClaimDialog::Answer::Kind::unexpected);
+        QCOMPARE(window.lastMessage(), QStringLiteral("Unexpected answer from the server; the claim is reloaded to "
+                                                      "show whether it was closed. Claim: OD 7&8"));
+        QVERIFY(!window.shownMessages().join(QLatin1Char('\n')).contains(QStringLiteral("try again")));
+        QCOMPARE(window.host().openDialogCount(), 0);
+        QTRY_COMPARE(m_loads->loads, 1);
+        QVERIFY(current->state().stale);
+        return;
+    }
+    QVERIFY(window.lastMessage().startsWith(QStringLiteral("Failed to close claim. Please try again.")));
     // The dialog stays open with its entries, ready for another try.
     QTRY_VERIFY(dialog->closeButton()->isEnabled());
     QCOMPARE(window.openPanel<CloseClaimDialog>(), dialog);
@@ -528,6 +554,21 @@ void TestMotorClaimDetail::screenActionsAndClose()
     QVERIFY(screen->isVisible());
     QVERIFY(!screen->shownClaim().case_open);
     QVERIFY(!close->isEnabled());
+
+    // A later edit on the page carries what the close wrote, never the open
+    // claim's empty close date.
+    const Json closeBody = parseJson(m_backend->requestsTo("PUT", "/api/close-claim-od").last().body);
+    m_backend->onJson("PUT", "/api/update-form-od", 200, kAccepted);
+    QVERIFY(awaitTask(screen->sections()->updateField(QStringLiteral("vehicle_make"), QStringLiteral("Maruti"))));
+    const Json edit = parseJson(m_backend->requestsTo("PUT", "/api/update-form-od").last().body);
+    JCOMPARE(edit["case_open"], false);
+    JCOMPARE(edit["case_result"], "Payable");
+    JCOMPARE(edit["case_close__comments"], "N/A");
+    JCOMPARE(edit["case_close_date"], closeBody["case_close_date"]);
+    JCOMPARE(edit["case_close_date"], "2026-03-07T14:05:09.000");
+    JCOMPARE(edit["vehicle_make"], "Maruti");
+    // The progress frozen at closing is the progress the claim had.
+    QCOMPARE(screen->shownClaim().final_progress_at_close, qint64(60));
 }
 
 void TestMotorClaimDetail::investigatorSeesNoActionRow()

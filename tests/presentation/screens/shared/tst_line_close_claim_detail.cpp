@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +186,22 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().rawQuery, QStringLiteral("form_id=OD%2F7+B&reopen_comments=New+bills"));
         QVERIFY(sent.first().body.isEmpty());
+
+        // The page below still shows the claim closed: no write from it goes out.
+        m_backend->onJson("PUT", rules.updatePath, 200, kAccepted);
+        QVERIFY(!awaitTask(editField(page, QStringLiteral("csm_name"), QStringLiteral("Late"))));
+        QCOMPARE(m_backend->requestsTo("PUT", rules.updatePath).size(), 0);
+
+        // Back from the closed cases: the line's home as the only route.
+        QPointer<ClosedClaimDetailScreen> left(page);
+        auto *frame = navigator().currentScreen()->findChild<SharedLayout *>();
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->backButton()->isVisible());
+        QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(navigator().currentRoute().name,
+                     rules.isMotor ? QStringLiteral("/motor_home") : QStringLiteral("/tpp_home"));
+        QCOMPARE(navigator().depth(), 1);
+        QTRY_VERIFY(!left);
     }
 
     void refusedReopenStaysOpenInRed_data() { addLines(); }

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void hospitalWriters();
     void reloadTakesTheServerRecord();
     void closeFromThePage();
+    void unreadableCloseAnswerReloadsThePage();
     void actionRowWrapsInANarrowWindow();
 
 private:
@@ -553,6 +554,8 @@ void TestTppClaimDetail::closeFromThePage()
     TestWindow::click(dialog->closeButton());
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Failed to close claim. Please check your permissions and try "
                                                       "again. - Your role may not close claims"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
+    QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
     QVERIFY(window.openPanel<CloseClaimDialog>() == dialog);
     QVERIFY(dialog->closeButton()->isEnabled());
     QVERIFY(screen->shownClaim().case_open);
@@ -587,6 +590,8 @@ void TestTppClaimDetail::closeFromThePage()
     QVERIFY(dialog->cancelButton()->isEnabled());
     QVERIFY(window.waitForNoDialog(5000));
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::success));
+    QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
     QTRY_COMPARE(navigator->depth(), 1);
     const QList<FakeBackend::Request> closes = m_backend->requestsTo("PUT", "/api/close-claim-mact");
     QCOMPARE(closes.size(), 3);
@@ -594,6 +599,53 @@ void TestTppClaimDetail::closeFromThePage()
              QStringLiteral("N/A"));
     QCOMPARE(closes.last().queryValue(QStringLiteral("case_result")).value_or(QString()),
              QStringLiteral("Remarried Case"));
+}
+
+// A 200 whose body is a web page may well have closed the claim: no "try
+// again", the dialog goes, the page stays and reads the claim again (from
+// the closed list, where the backend now holds it).
+void TestTppClaimDetail::unreadableCloseAnswerReloadsThePage()
+{
+    FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Signed in</body></html>");
+    page.contentType = "text/html";
+    m_backend->on("PUT", "/api/close-claim-mact", page);
+    for (const char *open : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"})
+        m_backend->onJson("GET", QString::fromLatin1(open), 200, "[]");
+    Json closed = sampleClaim().toMap();
+    closed["case_open"] = false;
+    closed["case_result"] = "Remarried Case";
+    m_backend->onJson("GET", "/api/fetch-close-mact", 200, dumpJson(Json::array({closed})));
+    auto *navigator = new Navigator();
+    StateHolders holders;
+    AppScope scope(*navigator, holders, [](auto) {});
+    AppScope::attach(navigator, &scope);
+    TestWindow window(navigator);
+    navigator->push(new QLabel(QStringLiteral("grid")));
+    auto *screen = new TPPClaimDetailScreen(scope, sampleClaim());
+    navigator->push(screen);
+    QPushButton *close = screen->actionButton(QStringLiteral("Close Claim"));
+    QTRY_VERIFY(close->isVisible());
+    TestWindow::click(close);
+    auto *dialog = window.waitForPanel<CloseClaimDialog>();
+    QVERIFY(dialog);
+    typeInto(dialog->verifyField(), QStringLiteral("TP/9 &1"));
+    QComboBox *results = dialog->resultField()->comboBox();
+    const int chosen = results->findText(QStringLiteral("Remarried Case"));
+    results->setCurrentIndex(chosen);
+    Q_EMIT results->activated(chosen);
+    TestWindow::click(dialog->closeButton());
+    QVERIFY(window.waitForNoDialog(5000));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Unexpected answer from the server; the claim is reloaded to "
+                                                      "show whether it was closed. Claim: TP/9 &1"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
+    QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
+    QVERIFY(!window.shownMessages().join(QLatin1Char('\n')).contains(QStringLiteral("try again")));
+    QCOMPARE(navigator->depth(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->shownClaim().case_open, 5000);
+    QCOMPARE(screen->shownClaim().case_result, QStringLiteral("Remarried Case"));
+    QVERIFY(!close->isEnabled());
+    QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-mact").size(), 1);
+    QTRY_VERIFY(!screen->currentClaim()->state().reloading);
 }
 
 void TestTppClaimDetail::actionRowWrapsInANarrowWindow()
