@@ -569,6 +569,8 @@ private Q_SLOTS:
         QTest::keyClicks(number->lineEdit(), QStringLiteral("2"));
         QTest::keyClicks(field(form, QStringLiteral("Relation with Insured"))->lineEdit(), QStringLiteral("Self"));
         type(form, QStringLiteral("Insured Name"), QStringLiteral(" "));
+        // The name's check arrives (later on a busy machine), and no other.
+        QTRY_COMPARE(checks().size(), asked + 1);
         settle();
         QCOMPARE(checks().size(), asked + 1); // the name only
         QCOMPARE(checks().last().path, kNameCheck);
