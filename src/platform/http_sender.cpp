@@ -7,6 +7,7 @@
 #include "platform/module_loader.h"
 #include "platform/network_transport.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -113,9 +114,23 @@ QByteArray dispositionValue(const QString &text)
 }
 
 // A body that goes to disk may be large; past this, a compression ratio
-// that no real download has marks it as a bomb.
-constexpr qint64 kSinkBombFloor = qint64(1) << 30;
+// that no real download has marks it as a bomb. What is downloaded to disk
+// (an archive, a case file) is compressed already and inflates little.
+constexpr qint64 kSinkBombFloor = qint64(64) << 20;
 constexpr qint64 kSinkBombRatio = 40;
+// How far the disk may fall behind the line before reading pauses: past
+// this the answer waits in the connection, not in memory.
+constexpr qint64 kSinkBacklog = qint64(4) << 20;
+
+TextException bombRefused()
+{
+    return TextException::withMessage(
+        FailureKind::TooLarge,
+        QStringLiteral("The server's answer was refused: it inflates more than %1-fold once past %2 MB, which no "
+                       "real file does.")
+            .arg(kSinkBombRatio)
+            .arg(kSinkBombFloor >> 20));
+}
 
 TextException tooLarge(qint64 ceiling)
 {
@@ -240,6 +255,8 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         bool tooLarge = false;
         bool damaged = false;
         bool started = false;
+        // Reading paused until the sink has written what it holds.
+        bool waitingForDisk = false;
         qint64 received = 0;
         QByteArray body;
         std::unique_ptr<GzipInflater> inflater;
@@ -275,7 +292,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     auto take = [ex, sink, ceiling](const QByteArray &piece) {
         if (ex->streamed) {
             // On disk a large body is fine; one that inflates more than
-            // forty-fold past a gigabyte is not a download.
+            // forty-fold past the floor is not a download.
             if (ex->inflater && ex->inflater->inflatedSize() > kSinkBombFloor
                 && ex->inflater->inflatedSize() > ex->received * kSinkBombRatio) {
                 ex->tooLarge = true;
@@ -296,7 +313,9 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         ex->body.append(piece);
         return true;
     };
-    auto drain = [sink, ex, take] {
+    // `whole`: the exchange has ended and what is left is taken, however far
+    // the disk is behind.
+    auto drain = [sink, ex, take](bool whole) {
         NetworkTransport::Exchange *line = ex->line.get();
         if (!line || ex->sinkFailed || ex->tooLarge || ex->damaged)
             return;
@@ -313,6 +332,10 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
                 return;
             }
         }
+        // The disk catches up first; its bytesWritten() resumes reading.
+        ex->waitingForDisk = ex->streamed && !whole && sink->bytesToWrite() > kSinkBacklog;
+        if (ex->waitingForDisk)
+            return;
         const QByteArray chunk = line->read(std::max<qint64>(line->bytesAvailable(), 0));
         if (chunk.isEmpty())
             return;
@@ -326,7 +349,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     };
 
     NetworkTransport::Events events;
-    events.readyRead = drain;
+    events.readyRead = [drain] { drain(false); };
     events.finished = [ex] { ex->finish.signal(); };
     events.uploadProgress = [restart, progress = request.onUploadProgress](qint64 sent, qint64 total) {
         if (progress)
@@ -345,6 +368,17 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     NetworkTransport::Exchange *line = ex->line.get();
     if (timed)
         timer->start(deadline);
+    QMetaObject::Connection caughtUp;
+    if (sink) {
+        // The disk's progress counts as activity, and lets a paused read go on.
+        caughtUp = QObject::connect(sink, &QIODevice::bytesWritten, clock, [ex, drain, restart] {
+            restart();
+            if (ex->waitingForDisk)
+                drain(false);
+        });
+    }
+    // Also when this request is dropped unfinished: nothing reaches its state after.
+    const auto unhook = qScopeGuard([&caughtUp] { QObject::disconnect(caughtUp); });
 
     if (!line->isFinished()) {
         FinishAwaiter finished{&ex->finish};
@@ -365,9 +399,12 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
                             QStringLiteral("TimeoutException after %1: Future not completed").arg(durationText(deadline)));
     }
     if (exchange->tooLarge) {
-        const qint64 limit = exchange->streamed ? kSinkBombFloor : ceiling;
-        qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << limit << "bytes";
-        throw tooLarge(limit);
+        if (exchange->streamed) {
+            qCWarning(lcHttp).noquote() << where << "answer refused: inflates like a bomb";
+            throw bombRefused();
+        }
+        qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << ceiling << "bytes";
+        throw tooLarge(ceiling);
     }
     if (exchange->damaged) {
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
@@ -391,11 +428,11 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
                                              + line->errorString() + QLatin1Char(')'),
                                          *status);
     }
-    drain();
+    drain(true);
     if (exchange->sinkFailed)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     if (exchange->tooLarge)
-        throw tooLarge(exchange->streamed ? kSinkBombFloor : ceiling);
+        throw exchange->streamed ? bombRefused() : tooLarge(ceiling);
     // A compressed body that stops before its end was cut short, whatever
     // its length header said.
     if (exchange->damaged || (exchange->inflater && exchange->received > 0 && !exchange->inflater->isComplete())) {
@@ -423,4 +460,7 @@ void HttpSender::setTransportFileForTesting(const QString &fileName)
     transportModule().setFileNameForTesting(fileName);
 }
 
-void HttpSender::setResponseObserver(ResponseObserver observer) { responseObserver() = std::move(observer); }
+HttpSender::ResponseObserver HttpSender::setResponseObserver(ResponseObserver observer)
+{
+    return std::exchange(responseObserver(), std::move(observer));
+}

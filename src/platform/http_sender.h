@@ -65,10 +65,13 @@ struct HttpRequest {
     bool noDeadline = false;
     // When set, the body of a 2xx answer is written here as it arrives
     // instead of being held in memory; other answers are kept in `body`.
+    // While the sink has more than a few MB it has not written yet
+    // (bytesToWrite()), reading waits for its bytesWritten().
     QIODevice *bodySink = nullptr;
     // The most bytes of (inflated) body kept in memory: past it the transfer
     // is stopped and the request fails as too large. Not applied to a body
-    // that goes to the sink.
+    // that goes to the sink: that one is refused as a bomb (too large) once
+    // it passes 64 MB inflated more than 40-fold.
     qint64 answerCeiling = AnswerCeiling::standard;
     std::function<void(qint64 received, qint64 total)> onDownloadProgress;
     std::function<void(qint64 sent, qint64 total)> onUploadProgress;
@@ -117,7 +120,8 @@ public:
 
     // Sees every answer (any status) with the request it answers, before
     // the caller does: one place that reacts to answers whatever service
-    // asked. It must not throw; an empty observer removes it.
+    // asked. It must not throw; an empty observer removes it. Answers the
+    // observer it replaces, so a caller can pass answers on and put it back.
     using ResponseObserver = std::function<void(const HttpRequest &, const HttpResponse &)>;
-    static void setResponseObserver(ResponseObserver observer);
+    static ResponseObserver setResponseObserver(ResponseObserver observer);
 };

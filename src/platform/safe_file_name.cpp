@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -12,8 +13,47 @@ bool isAsciiWord(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// Keeps a long name usable on every file system while keeping its extension.
-constexpr int kMaxBaseNameLength = 200;
+// An extension longer than this is taken as part of the name.
+constexpr qsizetype kMaxExtensionLength = 16;
+
+qsizetype utf8Size(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of `text` that ends between two characters as a reader
+// sees them (an accent stays with its letter, a surrogate pair whole) and
+// takes at most `budget` bytes in UTF-8.
+QString cutToBytes(const QString &text, qsizetype budget)
+{
+    if (utf8Size(text) <= budget)
+        return text;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype used = 0;
+    for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
+        used += utf8Size(QStringView(text).mid(kept, next - kept));
+        if (used > budget)
+            break;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+// Where the last suffix starts in a file name (its size when there is none;
+// a leading dot is part of the name).
+qsizetype suffixStart(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name.size() : dot;
+}
+
+void dropTrailingDotsAndBlanks(QString &name)
+{
+    // Trailing dots and blanks are dropped silently by some file systems.
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+}
 } // namespace
 
 QString SafeFileName::archiveSegment(const QString &text)
@@ -52,17 +92,31 @@ QString SafeFileName::baseName(const QString &name, const QString &fallback)
             out += c;
     }
     out = out.trimmed();
-    // Trailing dots and blanks are dropped silently by some file systems.
-    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
+    dropTrailingDotsAndBlanks(out);
     if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
         return fallback;
-    if (out.size() > kMaxBaseNameLength) {
-        const qsizetype dot = out.lastIndexOf(QLatin1Char('.'));
-        const QString extension = (dot > 0 && out.size() - dot <= 16) ? out.mid(dot) : QString();
-        out = out.left(kMaxBaseNameLength - extension.size()) + extension;
+    if (utf8Size(out) > kMaxNameBytes) {
+        const qsizetype dot = suffixStart(out);
+        const QString extension = out.size() - dot <= kMaxExtensionLength ? out.mid(dot) : QString();
+        QString stem = cutToBytes(out.left(out.size() - extension.size()), kMaxNameBytes - utf8Size(extension));
+        dropTrailingDotsAndBlanks(stem);
+        out = stem.isEmpty() ? fallback + extension : stem + extension;
     }
     return out;
+}
+
+QString SafeFileName::numbered(const QString &fileName, int n)
+{
+    if (n == 0)
+        return fileName;
+    qsizetype dot = suffixStart(fileName);
+    // What follows a late dot in a long name is no extension to keep whole.
+    if (fileName.size() - dot > kMaxExtensionLength)
+        dot = fileName.size();
+    const QString number = QStringLiteral(" (%1)").arg(n);
+    const QString suffix = fileName.mid(dot);
+    const QString stem = cutToBytes(fileName.left(dot), kMaxNameBytes - utf8Size(number) - utf8Size(suffix));
+    return stem + number + suffix;
 }
 
 std::optional<QString> SafeFileName::pathInside(const QString &folder, const QString &name)
@@ -81,17 +135,8 @@ QString SafeFileName::unusedPath(const QString &path)
     if (!QFileInfo::exists(path))
         return path;
     const QFileInfo info(path);
-    const QString folder = info.path();
-    const QString name = info.fileName();
-    // The number goes before the last suffix ("velmo-1.2.0 (1).exe"); a
-    // leading dot is part of the name.
-    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        dot = name.size();
-    const QString stem = name.left(dot);
-    const QString suffix = name.mid(dot);
     for (int n = 1;; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + suffix;
+        const QString candidate = info.path() + QLatin1Char('/') + numbered(info.fileName(), n);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

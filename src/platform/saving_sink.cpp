@@ -1,5 +1,7 @@
 #include "platform/saving_sink.h"
 
+#include "platform/safe_file_name.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,13 +26,7 @@ QString numbered(const QString &path, int n)
     if (n == 0)
         return path;
     const QFileInfo info(path);
-    const QString name = info.fileName();
-    // The number goes before the last suffix ("velmo-1.2.0 (1).exe"); a
-    // leading dot is part of the name.
-    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        dot = name.size();
-    return info.path() + QLatin1Char('/') + name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot);
+    return info.path() + QLatin1Char('/') + SafeFileName::numbered(info.fileName(), n);
 }
 
 // One atomic step that fails with EEXIST when the name is taken: a rename
@@ -190,20 +186,62 @@ qint64 SavingSink::writeData(const char *data, qint64 size)
         return -1;
     }
     QByteArray chunk(data, size);
+    m_queued += size;
     auto job = [this, chunk] {
-        if (m_failed)
-            return;
-        if (m_hashing)
-            m_hash.addData(chunk);
-        if (m_file.write(chunk) != chunk.size()) {
-            QMutexLocker lock(&m_errorLock);
-            m_writeError = m_file.errorString();
-            m_failed = true;
+        if (!m_failed) {
+            if (m_hashing)
+                m_hash.addData(chunk);
+            if (m_file.write(chunk) != chunk.size()) {
+                QMutexLocker lock(&m_errorLock);
+                m_writeError = m_file.errorString();
+                m_failed = true;
+            }
+        }
+        m_queued -= chunk.size();
+        // Told on the sink's own thread, where a reader waiting for room is;
+        // one notice at a time, for all that was written meanwhile.
+        m_unreported += chunk.size();
+        if (!m_reportPending.exchange(true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_reportPending = false;
+                    Q_EMIT bytesWritten(m_unreported.exchange(0));
+                },
+                Qt::QueuedConnection);
         }
     };
     (void)QtConcurrent::run(&m_writer, std::move(job));
     if (m_head.size() < kHeadSize)
         m_head.append(data, std::min<qint64>(size, kHeadSize - m_head.size()));
+    keepTail(data, size);
     m_written += size;
     return size;
+}
+
+void SavingSink::keepTail(const char *data, qint64 size)
+{
+    // A ring allocated once: a buffer that grew and shrank with every piece
+    // would be mapped and unmapped by some allocators each time, which a
+    // busy machine pays for dearly.
+    if (m_ring.isEmpty())
+        m_ring = QByteArray(kTailSize, '\0');
+    if (size > kTailSize) {
+        data += size - kTailSize;
+        size = kTailSize;
+    }
+    while (size > 0) {
+        const qint64 room = std::min<qint64>(size, kTailSize - m_ringEnd);
+        std::memcpy(m_ring.data() + m_ringEnd, data, room);
+        m_ringEnd = (m_ringEnd + room) % kTailSize;
+        data += room;
+        size -= room;
+    }
+}
+
+QByteArray SavingSink::tail() const
+{
+    if (m_written < kTailSize)
+        return m_ring.left(m_written);
+    return m_ring.mid(m_ringEnd) + m_ring.left(m_ringEnd);
 }

@@ -13,12 +13,14 @@
 #include <optional>
 
 // Where a download streams to: a temporary file in the target folder, moved
-// into place only by commit, with the first bytes kept for a signature check
-// and, when asked, a running SHA-256, so nothing is held in memory. The bytes
-// reach the disk on a worker thread of the sink's own, in order, so a slow
-// disk never stalls the window. The move never replaces a file: when the name
-// is taken by then (another download, a file made meanwhile), the next free
-// " (n)" is claimed.
+// into place only by commit, with the first bytes kept for a signature check,
+// the last ones for a format's end mark and, when asked, a running SHA-256,
+// so nothing is held in memory. The bytes reach the disk on a worker thread
+// of the sink's own, in order, so a slow disk never stalls the window; what
+// waits for it is bytesToWrite(), and bytesWritten() tells (on the sink's
+// thread) when the disk has caught up. The move never replaces a file: when
+// the name is taken by then (another download, a file made meanwhile), the
+// next free " (n)" is claimed.
 class SavingSink : public QIODevice {
 public:
     // Whether a SHA-256 of the bytes is kept (an update checks it; an
@@ -38,8 +40,16 @@ public:
     // Drops the temporary file; nothing is left behind.
     void discard();
 
+    // The last bytes kept: enough for any end mark we check (a ZIP's end
+    // record with the longest comment is 65,557 bytes).
+    static constexpr qsizetype kTailSize = 64 * 1024 + 1024;
+
     qint64 written() const { return m_written; }
     const QByteArray &head() const { return m_head; }
+    // The last kTailSize bytes written (all of them when fewer).
+    QByteArray tail() const;
+    // Bytes handed over that have not reached the disk yet.
+    qint64 bytesToWrite() const override { return m_queued; }
     // Waits for the pending writes. Empty unless asked for.
     QString sha256() const;
     QString fileErrorString() const { return m_file.errorString(); }
@@ -61,6 +71,7 @@ private:
     // On the worker: the file's rename, or false after a failed write.
     bool finishOnWorker();
     void takeWriteError();
+    void keepTail(const char *data, qint64 size);
 
     QString m_wanted;
     QTemporaryFile m_file;
@@ -69,7 +80,13 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     bool m_hashing = false;
     QByteArray m_head;
+    // The last bytes, written round a ring; m_ringEnd is where the next go.
+    QByteArray m_ring;
+    qsizetype m_ringEnd = 0;
     qint64 m_written = 0;
+    std::atomic<qint64> m_queued{0};
+    std::atomic<qint64> m_unreported{0};
+    std::atomic<bool> m_reportPending{false};
     std::atomic<bool> m_failed{false};
     QMutex m_errorLock;
     QString m_writeError;

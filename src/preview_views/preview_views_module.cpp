@@ -17,14 +17,17 @@ namespace {
 
 class PdfViewImpl final : public PreviewViews::PdfView {
 public:
-    PdfViewImpl(const QByteArray &bytes, const QString &accessibleName, QObject *parent)
+    PdfViewImpl(const PreviewViews::DocumentSource &source, const QString &accessibleName, QObject *parent)
         : PdfView(parent)
-        , m_buffer(new QBuffer(this))
+        , m_filePath(source.filePath)
         , m_document(new QPdfDocument(this))
         , m_view(new QPdfView)
     {
-        m_buffer->setData(bytes);
-        m_buffer->open(QIODevice::ReadOnly);
+        if (!source.isFile()) {
+            m_buffer = new QBuffer(this);
+            m_buffer->setData(source.bytes);
+            m_buffer->open(QIODevice::ReadOnly);
+        }
         m_view->setAccessibleName(accessibleName);
         m_view->setPageMode(QPdfView::PageMode::MultiPage);
         m_view->setZoomMode(QPdfView::ZoomMode::Custom);
@@ -69,13 +72,17 @@ public:
     void setChangedCallback(std::function<void()> changed) override { m_changed = std::move(changed); }
     void load() override
     {
-        if (!m_loaded)
+        // A file is read page by page as the viewer needs it, never whole.
+        if (!m_loaded && m_buffer)
             m_document->load(m_buffer);
+        else if (!m_loaded)
+            m_document->load(m_filePath);
         m_loaded = true;
     }
 
 private:
-    QBuffer *m_buffer;
+    QString m_filePath;
+    QBuffer *m_buffer = nullptr;
     QPdfDocument *m_document;
     QPointer<QPdfView> m_view;
     std::function<void()> m_changed;
@@ -147,10 +154,10 @@ private:
 
 class FactoryImpl final : public PreviewViews::Factory {
 public:
-    PreviewViews::PdfView *createPdfView(const QByteArray &bytes, const QString &accessibleName,
+    PreviewViews::PdfView *createPdfView(const PreviewViews::DocumentSource &source, const QString &accessibleName,
                                          QObject *parent) override
     {
-        return new PdfViewImpl(bytes, accessibleName, parent);
+        return new PdfViewImpl(source, accessibleName, parent);
     }
     PreviewViews::Player *createAudioPlayer(QObject *parent) override { return new PlayerImpl(false, parent); }
     PreviewViews::Player *createVideoPlayer(QObject *parent) override { return new PlayerImpl(true, parent); }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QBuffer>
 #include <QTest>
+#include <QTimer>
 
 class TestHttpSender : public QObject {
     Q_OBJECT
@@ -35,6 +36,9 @@ private Q_SLOTS:
     void answerPastCeilingFailsWhileArriving_data();
     void answerPastCeilingFailsWhileArriving();
     void missingNetworkComponentIsTold();
+    void bodyToDiskPastTheBombFloor_data();
+    void bodyToDiskPastTheBombFloor();
+    void slowDiskHoldsBackTheLineNotMemory();
 };
 
 namespace {
@@ -49,6 +53,45 @@ std::optional<TextException> failureOf(QCoro::Task<T> task)
     }
     return std::nullopt;
 }
+
+// A disk that writes at a steady pace: what it has not written yet is its
+// bytesToWrite(), and it tells each step with bytesWritten(), as SavingSink does.
+class SlowDisk : public QIODevice {
+public:
+    static constexpr qint64 kStep = 512 * 1024;
+
+    SlowDisk()
+    {
+        open(QIODevice::WriteOnly);
+        connect(&m_pace, &QTimer::timeout, this, [this] {
+            const qint64 step = std::min(m_waiting, kStep);
+            if (step == 0)
+                return;
+            m_waiting -= step;
+            m_written += step;
+            Q_EMIT bytesWritten(step);
+        });
+        m_pace.start(2);
+    }
+    qint64 bytesToWrite() const override { return m_waiting; }
+    qint64 mostWaiting() const { return m_mostWaiting; }
+    qint64 received() const { return m_written + m_waiting; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        m_waiting += size;
+        m_mostWaiting = std::max(m_mostWaiting, m_waiting);
+        return size;
+    }
+
+private:
+    QTimer m_pace;
+    qint64 m_waiting = 0;
+    qint64 m_written = 0;
+    qint64 m_mostWaiting = 0;
+};
 
 QByteArray sampleBody()
 {
@@ -410,6 +453,65 @@ void TestHttpSender::missingNetworkComponentIsTold()
                                                 " should restore it."));
     // Found again, the same request goes through.
     QCOMPARE(awaitTask(HttpSender::send(HttpRequest::get(url, {}))).statusCode, 200);
+}
+
+void TestHttpSender::bodyToDiskPastTheBombFloor_data()
+{
+    QTest::addColumn<qint64>("inflated");
+    QTest::addColumn<bool>("refused");
+    // What a download to disk is (an archive, a case file) comes compressed
+    // already: past 64 MB, inflating more than forty-fold is a bomb.
+    QTest::newRow("1 GiB of zeros from 1 MB") << (qint64(1) << 30) << true;
+    QTest::newRow("60 MB of zeros, below the floor") << (qint64(60) << 20) << false;
+}
+
+void TestHttpSender::bodyToDiskPastTheBombFloor()
+{
+    QFETCH(qint64, inflated);
+    QFETCH(bool, refused);
+    // Gzip members of 4 MB of zeros each, one after another as the line
+    // takes them: the bomb is never made whole, here or in the server.
+    const qint64 member = qint64(4) << 20;
+    const QByteArray packed = FaultServer::gzipZeros(member);
+    FaultServer server;
+    server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/zip", "Content-Encoding: gzip"}, {}),
+                      FaultServer::repeated(packed, packed.size() * (inflated / member)));
+    QTemporaryDir dir;
+    SavingSink sink(dir.filePath(QStringLiteral("case_files.zip")));
+    QVERIFY(sink.start());
+    HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/api/get-bulk-case-files"), {});
+    request.bodySink = &sink;
+    const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
+    if (!refused) {
+        QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");
+        QCOMPARE(sink.written(), inflated);
+        return;
+    }
+    QVERIFY2(failure, "a bomb was written to disk whole");
+    QCOMPARE(failure->failureKind(), FailureKind::TooLarge);
+    QCOMPARE(failure->message(), QStringLiteral("The server's answer was refused: it inflates more than 40-fold once "
+                                                "past 64 MB, which no real file does."));
+    QVERIFY2(sink.written() < (qint64(100) << 20), qPrintable(QString::number(sink.written())));
+    sink.discard();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A disk slower than the line: the answer waits in the connection, not in
+// memory. Without the pause a local line would pile up all 32 MB here.
+void TestHttpSender::slowDiskHoldsBackTheLineNotMemory()
+{
+    const qint64 size = qint64(32) << 20;
+    FaultServer server;
+    server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(size)}, {}),
+                      FaultServer::repeated(QByteArray(1 << 20, 'v'), size));
+    SlowDisk disk;
+    HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/api/get-case-files"), {});
+    request.bodySink = &disk;
+    const HttpResponse response = awaitTask(HttpSender::send(std::move(request)));
+    QCOMPARE(response.statusCode, 200);
+    QVERIFY(response.streamed);
+    QCOMPARE(disk.received(), size);
+    QVERIFY2(disk.mostWaiting() < (qint64(8) << 20), qPrintable(QString::number(disk.mostWaiting())));
 }
 
 QTEST_GUILESS_MAIN(TestHttpSender)

@@ -17,7 +17,13 @@ private Q_SLOTS:
     void pathInsideStaysInFolder();
     void pathInsideWithoutFolder();
     void unusedPathNeverReplacesAFile();
+    void longNamesFitTheFileSystem_data();
+    void longNamesFitTheFileSystem();
 };
+
+namespace {
+qsizetype bytesOf(const QString &name) { return name.toUtf8().size(); }
+} // namespace
 
 void TestSafeFileName::archiveName_data()
 {
@@ -92,7 +98,7 @@ void TestSafeFileName::pathInsideStaysInFolder()
     const auto longPath = SafeFileName::pathInside(dir.path(), QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"));
     QVERIFY(longPath.has_value());
     QVERIFY(longPath->endsWith(QStringLiteral(".pdf")));
-    QVERIFY(QFileInfo(*longPath).fileName().size() <= 200);
+    QCOMPARE(bytesOf(QFileInfo(*longPath).fileName()), SafeFileName::kMaxNameBytes);
 }
 
 void TestSafeFileName::pathInsideWithoutFolder()
@@ -114,6 +120,51 @@ void TestSafeFileName::unusedPathNeverReplacesAFile()
     QFile readme(bare);
     QVERIFY(readme.open(QIODevice::WriteOnly));
     QCOMPARE(SafeFileName::unusedPath(bare), dir.filePath(QStringLiteral("README (1)")));
+}
+
+void TestSafeFileName::longNamesFitTheFileSystem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    const QString e = QStringLiteral("é");
+    // Two bytes each: 200 of them are 400 bytes, far past the limit of 255.
+    QTest::newRow("200 é and an extension") << e.repeated(200) + QStringLiteral(".pdf") << ".pdf";
+    QTest::newRow("200 é, no extension") << e.repeated(200) << "";
+    // Four bytes each, two UTF-16 units: never split in half.
+    QTest::newRow("emoji") << QStringLiteral("😀").repeated(100) + QStringLiteral(".mp4") << ".mp4";
+    // A letter with a combining accent stays whole.
+    QTest::newRow("combining accents") << QStringLiteral("é").repeated(120) + QStringLiteral(".docx") << ".docx";
+    QTest::newRow("three-byte letters") << QStringLiteral("₹").repeated(90) + QStringLiteral(".zip") << ".zip";
+}
+
+// A name the server gives is cut to the file system's 255 bytes, not 255
+// characters, at a character boundary, and keeps its extension; the
+// numbered name that a collision takes fits as well.
+void TestSafeFileName::longNamesFitTheFileSystem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    const QString safe = SafeFileName::baseName(name);
+    QVERIFY2(bytesOf(safe) <= SafeFileName::kMaxNameBytes, qPrintable(QString::number(bytesOf(safe))));
+    // Nothing more was cut than the limit asks: one more character would not fit.
+    QVERIFY(bytesOf(safe) > SafeFileName::kMaxNameBytes - 8);
+    QVERIFY(safe.endsWith(extension));
+    QVERIFY(name.startsWith(safe.chopped(extension.size())));
+    // Whole characters only: the text survives a round trip through UTF-8,
+    // and a combining accent is never left without its letter.
+    QCOMPARE(QString::fromUtf8(safe.toUtf8()), safe);
+    QVERIFY(!safe.chopped(extension.size()).endsWith(QLatin1Char('e')));
+
+    // Each one saves: the name itself, then " (1)" and " (2)" beside it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(safe);
+    for (const QString &number : {QString(), QStringLiteral(" (1)"), QStringLiteral(" (2)")}) {
+        const QString taken = SafeFileName::unusedPath(path);
+        QVERIFY2(taken.endsWith(number + extension), qPrintable(taken));
+        QVERIFY2(bytesOf(QFileInfo(taken).fileName()) <= SafeFileName::kMaxNameBytes, qPrintable(taken));
+        QFile file(taken);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSafeFileName)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSet>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void concurrentPlacementsKeepEveryFile();
     void fileAppearingMidDownloadIsKept();
     void discardLeavesNothing();
+    void takenLongNameGetsANumberThatFits();
 
 private:
     static QByteArray contentOf(const QString &path)
@@ -94,6 +96,25 @@ void TestSavingSink::discardLeavesNothing()
         sink.write("partial");
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A name near the file system's 255 bytes that is taken: " (1)" would
+// push it past the limit, so the name gives way, never the file.
+void TestSavingSink::takenLongNameGetsANumberThatFits()
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("é").repeated(125) + QStringLiteral(".zip");
+    QCOMPARE(name.toUtf8().size(), 254);
+    QFile taken(dir.filePath(name));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    SavingSink sink(dir.filePath(name));
+    QVERIFY(sink.start());
+    sink.write("archive");
+    QVERIFY2(sink.commit(), qPrintable(sink.errorString()));
+    const QString placed = QFileInfo(sink.finalPath()).fileName();
+    QCOMPARE(placed, QStringLiteral("é").repeated(123) + QStringLiteral(" (1).zip"));
+    QCOMPARE(contentOf(sink.finalPath()), QByteArray("archive"));
 }
 
 QTEST_GUILESS_MAIN(TestSavingSink)

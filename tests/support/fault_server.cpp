@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 
 FaultServer::FaultServer()
@@ -37,8 +38,28 @@ FaultServer::FaultServer()
                     return;
                 received->answered = true;
                 ++m_requests;
+                m_lastTarget = received->bytes.left(received->bytes.indexOf("\r\n")).split(' ').value(1);
                 socket->write(m_answer);
-                socket->disconnectFromHost();
+                if (!m_body) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+                // The body follows as the line takes it: a megabyte or so
+                // waits in the socket at a time.
+                auto sent = std::make_shared<qint64>(0);
+                auto feed = [socket, sent, body = m_body] {
+                    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
+                        const QByteArray piece = body(*sent);
+                        if (piece.isEmpty()) {
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        *sent += piece.size();
+                        socket->write(piece);
+                    }
+                };
+                connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+                feed();
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
@@ -52,7 +73,24 @@ QString FaultServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort());
 }
 
-void FaultServer::answerWith(QByteArray answer) { m_answer = std::move(answer); }
+void FaultServer::answerWith(QByteArray answer)
+{
+    m_answer = std::move(answer);
+    m_body = nullptr;
+}
+
+void FaultServer::answerWith(QByteArray head, BodyPieces body)
+{
+    m_answer = std::move(head);
+    m_body = std::move(body);
+}
+
+FaultServer::BodyPieces FaultServer::repeated(QByteArray piece, qint64 total)
+{
+    return [piece = std::move(piece), total](qint64 sent) {
+        return piece.left(std::clamp<qint64>(total - sent, 0, piece.size()));
+    };
+}
 
 QByteArray FaultServer::rawAnswer(const QByteArray &statusLine, const QList<QByteArray> &headers, const QByteArray &body)
 {

@@ -4,6 +4,7 @@
 #include "platform/zip_package.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -460,10 +461,26 @@ DocxDocument DocxReader::read(const QByteArray &docxBytes)
         fail(QStringLiteral("The document is empty."));
     QByteArray copy = docxBytes;
     QBuffer buffer(&copy);
+    return readPackage(&buffer);
+}
+
+DocxDocument DocxReader::readFile(const QString &path)
+{
+    // Read from the disk as the package is walked, never whole.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("The document cannot be opened: ") + file.errorString());
+    if (file.size() == 0)
+        fail(QStringLiteral("The document is empty."));
+    return readPackage(&file);
+}
+
+DocxDocument DocxReader::readPackage(QIODevice *package)
+{
     ZipPackage::OpenFailure why = ZipPackage::OpenFailure::None;
     // Only the document part is ever looked at; names are compared exactly.
     const std::unique_ptr<ZipPackage::EntryReader> part =
-        ZipPackage::component().openEntry(&buffer, kDocumentPart, &why);
+        ZipPackage::component().openEntry(package, kDocumentPart, &why);
     switch (why) {
     case ZipPackage::OpenFailure::None:
         break;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+class QIODevice;
 class QTextDocument;
 
 // The readable content of a Word (DOCX) document: paragraphs of formatted
@@ -71,9 +72,14 @@ struct DocxReader {
     static constexpr int kMaxContainerNesting = 64;
 
     static DocxDocument read(const QByteArray &docxBytes);
+    // The same from a file on disk.
+    static DocxDocument readFile(const QString &path);
     static DocxDocument parseDocumentXml(const QByteArray &xml);
 
     // Fills `target` (cleared first). Body text is `baseFontSize` pixels, every
     // size scaled by `zoom`.
     static void render(const DocxDocument &document, QTextDocument *target, qreal baseFontSize, qreal zoom = 1.0);
+
+private:
+    static DocxDocument readPackage(QIODevice *package);
 };

@@ -10,10 +10,10 @@
 #include "platform/folders.h"
 #include "platform/safe_file_name.h"
 #include "platform/saving_sink.h"
+#include "platform/temporary_copy.h"
 #include "platform/top_notice.h"
 
 #include <QFileInfo>
-#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
@@ -49,6 +49,109 @@ void report(const DocumentService::Progress &onProgress, double value)
     if (onProgress)
         onProgress(value);
 }
+
+// Why a download failed, in the words the user needs, with its kind.
+TextException downloadFailure(const HttpResponse &response)
+{
+    const int status = response.statusCode;
+    if (status == 401)
+        return TextException::withMessage(FailureKind::SessionExpired,
+                                          QStringLiteral("Download failed: not signed in, or the session has expired (401)"),
+                                          status);
+    if (status >= 500)
+        return TextException::withMessage(FailureKind::ServerError,
+                                          QStringLiteral("Download failed: the server failed (%1): ").arg(status)
+                                              + BackendAnswer::failureMessage(response),
+                                          status);
+    return TextException::withMessage(FailureKind::Refused,
+                                      QStringLiteral("Download failed: the server refused it (%1): ").arg(status)
+                                          + BackendAnswer::failureMessage(response),
+                                      status);
+}
+
+// A download that got no whole answer, keeping the failure's kind.
+TextException connectionFailure(const std::exception &error)
+{
+    QString message = errorText(error);
+    if (const auto *failure = dynamic_cast<const TextException *>(&error))
+        message = failure->message();
+    else if (const auto *app = dynamic_cast<const AppException *>(&error))
+        message = app->message();
+    const auto *known = dynamic_cast<const Failure *>(&error);
+    const FailureKind kind = known ? known->failureKind() : FailureKind::Other;
+    switch (kind) {
+    case FailureKind::TimeOut:
+        return TextException::withMessage(kind, QStringLiteral("Download failed: the server stopped sending (time-out)"));
+    case FailureKind::NoConnection:
+        // The sender's detail, without the address it adds.
+        return TextException::withMessage(kind, QStringLiteral("Download failed: no connection to the server (")
+                                                    + message.section(QStringLiteral(", address"), 0, 0).mid(17)
+                                                    + QLatin1Char(')'));
+    default:
+        return TextException::withMessage(kind, message, known ? known->failureStatus() : 0);
+    }
+}
+
+// GET of a claim's file or archive with the bearer set, a 2xx body streamed
+// into `sink` (any other answer is kept for its message). A lost connection
+// raises the "No internet connection" notice; a failure before a whole
+// answer is passed on with its kind.
+QCoro::Task<HttpResponse> streamedGet(QString path, QueryItems query, QIODevice *sink,
+                                      DocumentService::Progress onProgress)
+{
+    try {
+        HttpHeaders headers = co_await AuthService::getAuthHeaders();
+        const QString url = AuthService::baseUrl() + path + QLatin1Char('?') + QueryEncoding::formQuery(query);
+        HttpRequest request = HttpRequest::get(url, std::move(headers));
+        request.bodySink = sink;
+        if (onProgress) {
+            request.onDownloadProgress = [onProgress](qint64 received, qint64 total) {
+                if (total > 0)
+                    report(onProgress, 0.1 + 0.8 * static_cast<double>(received) / static_cast<double>(total));
+            };
+        }
+        HttpResponse response = co_await HttpSender::send(std::move(request));
+        co_return response;
+    } catch (const std::exception &e) {
+        warn(QStringLiteral("🔥 Download failed: ") + errorText(e));
+        if (failureKindOf(e) == FailureKind::NoConnection)
+            TopNotice::showNoInternet();
+        throw connectionFailure(e);
+    }
+}
+
+// The claim an archive is downloaded for.
+struct ArchiveKey {
+    QString company;
+    QString caseType;
+    QString claimNumber;
+    bool operator==(const ArchiveKey &) const = default;
+};
+
+// One download of a claim's archive at a time, whatever screen asked:
+// opening the claim again while its archive streams does not start a second
+// one. Keyed by the claim, not the file name: two claims whose names reduce
+// to one file name download side by side, the second as " (1)".
+QList<ArchiveKey> &archivesInFlight()
+{
+    static QList<ArchiveKey> claims;
+    return claims;
+}
+
+class ArchiveClaim {
+public:
+    explicit ArchiveClaim(ArchiveKey key)
+        : m_key(std::move(key))
+    {
+        archivesInFlight().append(m_key);
+    }
+    ~ArchiveClaim() { archivesInFlight().removeOne(m_key); }
+    ArchiveClaim(const ArchiveClaim &) = delete;
+    ArchiveClaim &operator=(const ArchiveClaim &) = delete;
+
+private:
+    ArchiveKey m_key;
+};
 } // namespace
 
 DocumentService &DocumentService::instance()
@@ -118,31 +221,32 @@ QCoro::Task<QList<FileInfo>> DocumentService::fetchUploadedFilesList(QString cas
     co_return list;
 }
 
-QCoro::Task<QList<FileInfo>> DocumentService::getUploadedFilesList(QString caseType, QString claimNumber,
-                                                                   QString companyName)
-{
-    try {
-        auto fetching = fetchUploadedFilesList(std::move(caseType), std::move(claimNumber), std::move(companyName));
-        co_return co_await std::move(fetching);
-    } catch (const std::exception &e) {
-        warn(QStringLiteral("🔥 Exception in getUploadedFilesList: ") + errorText(e));
-    }
-    co_return QList<FileInfo>{};
-}
-
-QCoro::Task<std::optional<QByteArray>> DocumentService::getCaseFiles(QString caseType, QString claimNumber,
-                                                                     QString companyName, QString fileName)
+QCoro::Task<std::optional<TemporaryCopy>> DocumentService::getCaseFiles(QString caseType, QString claimNumber,
+                                                                       QString companyName, QString fileName)
 {
     try {
         logCase("=== GET CASE FILES ===", companyName, caseType, claimNumber);
         log(QStringLiteral("File Name: ") + fileName);
+        // Streamed into a private copy of its own, never held here: a video
+        // or a scanned PDF may be larger than memory allows.
+        QString problem;
+        const TemporaryCopy copy = TemporaryCopy::create(fileName, &problem);
+        if (copy.isNull())
+            throw TextException::withMessage(QStringLiteral("Failed to write file: ") + problem);
+        SavingSink sink(copy.path());
+        if (!sink.start())
+            throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
         QueryItems query = caseQuery(companyName, caseType, claimNumber);
         query.append({QStringLiteral("file_name"), fileName});
-        const HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/get-case-files"), query);
+        const HttpResponse response = co_await streamedGet(QStringLiteral("/api/get-case-files"), query, &sink, {});
         if (response.statusCode == 200) {
+            const bool saved = co_await sink.commitOffThread();
+            if (!saved)
+                throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
             log(QStringLiteral("✅ Successfully downloaded case file: ") + fileName);
-            co_return response.body;
+            co_return copy;
         }
+        sink.discard();
         warn(QStringLiteral("❌ Failed to fetch case file: ") + ApiService::getErrorMessage(ApiService::handleResponse(response)));
     } catch (const std::exception &e) {
         warn(QStringLiteral("🔥 Exception in getCaseFiles: ") + errorText(e));
@@ -222,66 +326,25 @@ DocumentService::SavedArchive DocumentService::saveArchive(const QByteArray &byt
     return {target, QFileInfo(target).fileName()};
 }
 
-namespace {
-// Why a download failed, in the words the user needs.
-QString downloadFailure(const HttpResponse &response)
-{
-    const int status = response.statusCode;
-    if (status == 401)
-        return QStringLiteral("Download failed: not signed in, or the session has expired (401)");
-    if (status >= 500)
-        return QStringLiteral("Download failed: the server failed (%1): ").arg(status)
-            + BackendAnswer::failureMessage(response);
-    return QStringLiteral("Download failed: the server refused it (%1): ").arg(status)
-        + BackendAnswer::failureMessage(response);
-}
-
-QString connectionFailure(const std::exception &error)
-{
-    const auto *failure = dynamic_cast<const TextException *>(&error);
-    const QString message = failure ? failure->message() : errorText(error);
-    switch (failureKindOf(error)) {
-    case FailureKind::TimeOut:
-        return QStringLiteral("Download failed: the server stopped sending (time-out)");
-    case FailureKind::NoConnection:
-        // The sender's detail, without the address it adds.
-        return QStringLiteral("Download failed: no connection to the server (")
-            + message.section(QStringLiteral(", address"), 0, 0).mid(17) + QLatin1Char(')');
-    default:
-        return message;
-    }
-}
-
-// One download of an archive at a time, whatever screen asked: opening the
-// claim again while its archive streams does not start a second one.
-QSet<QString> &archivesInFlight()
-{
-    static QSet<QString> targets;
-    return targets;
-}
-
-class ArchiveClaim {
-public:
-    explicit ArchiveClaim(QString target)
-        : m_target(std::move(target))
-    {
-        archivesInFlight().insert(m_target);
-    }
-    ~ArchiveClaim() { archivesInFlight().remove(m_target); }
-    ArchiveClaim(const ArchiveClaim &) = delete;
-    ArchiveClaim &operator=(const ArchiveClaim &) = delete;
-
-private:
-    QString m_target;
-};
-} // namespace
-
 bool DocumentService::isDownloadingArchive(const QString &caseType, const QString &claimNumber,
                                            const QString &companyName)
 {
-    const QString folder = Folders::instance().downloads();
-    const auto inside = SafeFileName::pathInside(folder, SafeFileName::archiveName(companyName, caseType, claimNumber));
-    return inside && archivesInFlight().contains(*inside);
+    return archivesInFlight().contains(ArchiveKey{companyName, caseType, claimNumber});
+}
+
+bool DocumentService::hasZipEnd(const QByteArray &tail)
+{
+    // The end record: "PK" 5 6, 16 bytes, a 2-byte comment length, the
+    // comment; it ends the archive exactly.
+    constexpr qsizetype kRecord = 22;
+    for (qsizetype at = tail.size() - kRecord; at >= 0 && tail.size() - at <= kRecord + 0xFFFF; --at) {
+        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6)
+            continue;
+        const int comment = static_cast<unsigned char>(tail[at + 20]) | static_cast<unsigned char>(tail[at + 21]) << 8;
+        if (at + kRecord + comment == tail.size())
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFilesToDownloads(QString caseType,
@@ -295,9 +358,10 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
     const auto inside = SafeFileName::pathInside(folder, name);
     if (!inside)
         throw TextException::withMessage(QStringLiteral("Failed to write file: no folder to write ") + name + QStringLiteral(" to"));
-    if (archivesInFlight().contains(*inside))
+    ArchiveKey key{companyName, caseType, claimNumber};
+    if (archivesInFlight().contains(key))
         throw TextException::withMessage(FailureKind::Refused, QStringLiteral("These documents are already downloading"));
-    const ArchiveClaim claim(*inside);
+    const ArchiveClaim claim(std::move(key));
 
     report(onProgress, 0.1);
     // Streamed to a temporary file beside the target: a large archive never
@@ -306,39 +370,36 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
     SavingSink sink(*inside);
     if (!sink.start())
         throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
-    HttpResponse response;
-    try {
-        HttpHeaders headers = co_await AuthService::getAuthHeaders();
-        const QString url = AuthService::baseUrl() + QStringLiteral("/api/get-bulk-case-files?")
-            + QueryEncoding::formQuery(caseQuery(companyName, caseType, claimNumber));
-        HttpRequest request = HttpRequest::get(url, std::move(headers));
-        request.bodySink = &sink;
-        request.onDownloadProgress = [onProgress](qint64 received, qint64 total) {
-            if (total > 0)
-                report(onProgress, 0.1 + 0.8 * static_cast<double>(received) / static_cast<double>(total));
-        };
-        response = co_await HttpSender::send(std::move(request));
-    } catch (const std::exception &e) {
-        sink.discard();
-        warn(QStringLiteral("🔥 Bulk download failed: ") + errorText(e));
-        if (failureKindOf(e) == FailureKind::NoConnection)
-            TopNotice::showNoInternet();
-        throw TextException::withMessage(connectionFailure(e));
-    }
+    // A failure leaves nothing: the sink drops its file when it goes.
+    const HttpResponse response = co_await streamedGet(QStringLiteral("/api/get-bulk-case-files"),
+                                                       caseQuery(companyName, caseType, claimNumber), &sink,
+                                                       onProgress);
     log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
     if (!response.isSuccess()) {
         sink.discard();
         warn(QStringLiteral("📄 Response body: ") + response.bodyExcerpt());
-        throw TextException::withMessage(downloadFailure(response));
+        throw downloadFailure(response);
     }
     report(onProgress, 0.9);
     // An error page answered with 200 is not an archive: it is never saved as one.
     if (sink.written() == 0 || !hasZipSignature(sink.head())) {
         warn(QStringLiteral("📄 File signature: ") + signatureText(sink.head()));
         sink.discard();
-        throw TextException::withMessage(sink.written() == 0
+        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
+                                         sink.written() == 0
                                              ? QStringLiteral("Download failed: the server sent an empty answer")
-                                             : QStringLiteral("Download failed: the server did not send a ZIP archive"));
+                                             : QStringLiteral("Download failed: the server did not send a ZIP archive"),
+                                         response.statusCode);
+    }
+    // Without a stated length the body ends where the connection did: only
+    // the archive's own end record tells whether that was its end.
+    if (!headerValue(response.headers, QStringLiteral("Content-Length")) && !hasZipEnd(sink.tail())) {
+        warn(QStringLiteral("⚠️ The archive has no end record: the connection ended after %1 bytes").arg(sink.written()));
+        sink.discard();
+        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
+                                         QStringLiteral("The download ended early: the archive arrived incomplete and "
+                                                        "was not saved. Please try again."),
+                                         response.statusCode);
     }
     // The last bytes and the rename wait on the sink's worker, not here.
     const bool saved = co_await sink.commitOffThread();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/file_info.h"
+#include "platform/temporary_copy.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +14,7 @@
 
 // The case files the backend stores for one claim, addressed by company,
 // case type and claim number: the list, one file, or all of them as a ZIP
-// archive. Every operation catches its own errors and answers an empty result.
+// archive.
 class DocumentService {
 public:
     using Progress = std::function<void(double)>;
@@ -31,27 +32,30 @@ public:
     // refusal, a 200 with "success": false, an answer that is not a file
     // list), so a screen can say so; BackendAnswer::failureText words it.
     QCoro::Task<QList<FileInfo>> fetchUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
-    // The same, an empty list for any failure.
-    QCoro::Task<QList<FileInfo>> getUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
-    // The file's bytes exactly as sent, or nothing.
-    QCoro::Task<std::optional<QByteArray>> getCaseFiles(QString caseType, QString claimNumber, QString companyName,
-                                                        QString fileName);
+    // The file exactly as sent (a 200 answer), streamed into a private
+    // temporary copy named after it: any size the disk holds, never held in
+    // memory; nothing on any failure (logged with its reason). The copy goes
+    // with its last handle.
+    QCoro::Task<std::optional<TemporaryCopy>> getCaseFiles(QString caseType, QString claimNumber, QString companyName,
+                                                           QString fileName);
     // Reports 0.1, then ten steps 100 ms apart (0.1 to 0.73), then sends the
     // request and reports 0.9 after a 200 answer; never reports 1.0. The
     // archive's bytes, or nothing when the answer is not a ZIP archive.
     QCoro::Task<std::optional<QByteArray>> downloadBulkCaseFilesWithProgress(QString caseType, QString claimNumber,
                                                                              QString companyName, Progress onProgress);
 
-    // The bulk download streamed into the Downloads folder (Folders) as
-    // "<company>_<caseType>_<claimNumber>_files.zip" (" (1)" added when that
-    // name is taken), through a temporary file renamed into place. Throws
-    // "Exception: Download failed: ..." naming the cause (no connection, a
-    // time-out, 401, a server error, an answer that is not a ZIP archive),
-    // and "Exception: Failed to write file: ..." when it cannot be written;
-    // a failure leaves no file.
     // True while the claim's archive is being downloaded (by any screen); a
     // second download of it is refused until the first ends.
     static bool isDownloadingArchive(const QString &caseType, const QString &claimNumber, const QString &companyName);
+    // The bulk download streamed into the Downloads folder (Folders) as
+    // "<company>_<caseType>_<claimNumber>_files.zip" (" (1)" added when that
+    // name is taken), through a temporary file renamed into place. Throws
+    // "Exception: Download failed: ..." naming the cause, with its failure
+    // kind (no connection, a time-out, 401, a server error, a refusal, an
+    // answer that is not a ZIP archive), "Exception: The download ended
+    // early: ..." for an archive cut short without a stated length, and
+    // "Exception: Failed to write file: ..." when it cannot be written; a
+    // failure leaves no file.
     QCoro::Task<SavedArchive> downloadBulkCaseFilesToDownloads(QString caseType, QString claimNumber,
                                                                QString companyName, Progress onProgress);
     // Writes `bytes` under the archive name into `folder` (" (1)" added when
@@ -63,6 +67,9 @@ public:
     // A local file header or an empty archive's end record: "PK" followed by
     // 3/5/7 and 4/6/8.
     static bool hasZipSignature(const QByteArray &bytes);
+    // `tail`, the last bytes of an archive, ends with the archive's end
+    // record (the end of its central directory) and the record's comment.
+    static bool hasZipEnd(const QByteArray &tail);
 
 private:
     DocumentService() = default;

@@ -17,10 +17,10 @@ namespace {
 using ReadResult = std::variant<DocxDocument, QString>;
 
 // Runs on a worker thread: no exception may leave it.
-ReadResult readDocument(const QByteArray &bytes)
+ReadResult readDocument(const PreviewViews::DocumentSource &source)
 {
     try {
-        return DocxReader::read(bytes);
+        return source.isFile() ? DocxReader::readFile(source.filePath) : DocxReader::read(source.bytes);
     } catch (const std::exception &e) {
         return errorText(e);
     } catch (...) {
@@ -38,6 +38,12 @@ QString readable(const QString &error)
 
 DocxViewer::DocxViewer(QByteArray bytes, qreal baseFontSize, std::function<void(const QString &)> onError,
                        QWidget *parent)
+    : DocxViewer(PreviewViews::DocumentSource{QString(), std::move(bytes)}, baseFontSize, std::move(onError), parent)
+{
+}
+
+DocxViewer::DocxViewer(PreviewViews::DocumentSource source, qreal baseFontSize,
+                       std::function<void(const QString &)> onError, QWidget *parent)
     : QWidget(parent)
     , m_baseFontSize(baseFontSize)
     , m_onError(std::move(onError))
@@ -60,13 +66,13 @@ DocxViewer::DocxViewer(QByteArray bytes, qreal baseFontSize, std::function<void(
     m_text->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(m_text);
 
-    QCoro::connect(load(std::move(bytes)), this, [] {});
+    QCoro::connect(load(std::move(source)), this, [] {});
 }
 
-QCoro::Task<> DocxViewer::load(QByteArray bytes)
+QCoro::Task<> DocxViewer::load(PreviewViews::DocumentSource source)
 {
     QPointer<DocxViewer> self(this);
-    auto future = QtConcurrent::run(&readDocument, bytes);
+    auto future = QtConcurrent::run(&readDocument, std::move(source));
     ReadResult result = co_await future;
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/documents/docx_reader.h"
+#include "presentation/preview/preview_views.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -14,13 +15,16 @@ class QLabel;
 class QStackedLayout;
 class QTextEdit;
 
-// Shows a DOCX document held in memory as formatted text. The package is
-// read off the window's thread; a document it cannot read shows a clear
-// message in place of the text and goes to the error callback.
+// Shows a DOCX document, held in memory or read from a file, as formatted
+// text. The package is read off the window's thread; a document it cannot
+// read shows a clear message in place of the text and goes to the error
+// callback.
 class DocxViewer : public QWidget {
     Q_OBJECT
 public:
     DocxViewer(QByteArray bytes, qreal baseFontSize, std::function<void(const QString &)> onError,
+               QWidget *parent = nullptr);
+    DocxViewer(PreviewViews::DocumentSource source, qreal baseFontSize, std::function<void(const QString &)> onError,
                QWidget *parent = nullptr);
 
     // Every size of the text is multiplied by `zoom`.
@@ -37,7 +41,7 @@ Q_SIGNALS:
     void failed(const QString &error);
 
 private:
-    QCoro::Task<> load(QByteArray bytes);
+    QCoro::Task<> load(PreviewViews::DocumentSource source);
     void renderContent();
 
     qreal m_baseFontSize;

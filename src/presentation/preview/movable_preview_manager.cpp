@@ -21,44 +21,62 @@ void dropVanished()
 {
     activeWindows().removeIf([](const auto &entry) { return entry.second.isNull(); });
 }
+
+QString keyPrefix(PreviewType type)
+{
+    switch (type) {
+    case PreviewType::pdf: return QStringLiteral("pdf_");
+    case PreviewType::docx: return QStringLiteral("docx_");
+    case PreviewType::audio: return QStringLiteral("audio_");
+    case PreviewType::video: return QStringLiteral("video_");
+    }
+    return {};
+}
 } // namespace
 
 void MovablePreviewManager::showPdfPreview(const QWidget *context, QString fileName, QByteArray bytes)
 {
-    QString key = QStringLiteral("pdf_") + fileName;
+    QString key = keyPrefix(PreviewType::pdf) + fileName;
     showPreviewWindow(context, std::move(fileName), std::move(key), PreviewType::pdf, std::nullopt, std::move(bytes));
 }
 
 void MovablePreviewManager::showDocxPreview(const QWidget *context, QString documentPath, QString fileName)
 {
-    QString key = QStringLiteral("docx_") + fileName;
+    QString key = keyPrefix(PreviewType::docx) + fileName;
     showPreviewWindow(context, std::move(fileName), std::move(key), PreviewType::docx, std::move(documentPath),
                       std::nullopt);
 }
 
 void MovablePreviewManager::showDocxPreview(const QWidget *context, QString fileName, QByteArray bytes)
 {
-    QString key = QStringLiteral("docx_") + fileName;
+    QString key = keyPrefix(PreviewType::docx) + fileName;
     showPreviewWindow(context, std::move(fileName), std::move(key), PreviewType::docx, std::nullopt, std::move(bytes));
 }
 
 void MovablePreviewManager::showAudioPreview(const QWidget *context, QByteArray bytes, QString fileName)
 {
-    QString key = QStringLiteral("audio_") + fileName;
+    QString key = keyPrefix(PreviewType::audio) + fileName;
     showPreviewWindow(context, std::move(fileName), std::move(key), PreviewType::audio, std::nullopt,
                       std::move(bytes));
 }
 
 void MovablePreviewManager::showVideoPreview(const QWidget *context, QString fileName, QByteArray bytes)
 {
-    QString key = QStringLiteral("video_") + fileName;
+    QString key = keyPrefix(PreviewType::video) + fileName;
     showPreviewWindow(context, std::move(fileName), std::move(key), PreviewType::video, std::nullopt,
                       std::move(bytes));
 }
 
+void MovablePreviewManager::showFetchedFile(const QWidget *context, PreviewType type, QString fileName,
+                                            TemporaryCopy file)
+{
+    QString key = keyPrefix(type) + fileName;
+    showPreviewWindow(context, std::move(fileName), std::move(key), type, std::nullopt, std::nullopt, std::move(file));
+}
+
 void MovablePreviewManager::showPreviewWindow(const QWidget *context, QString fileName, QString key,
                                               PreviewType type, std::optional<QString> documentPath,
-                                              std::optional<QByteArray> fileData)
+                                              std::optional<QByteArray> fileData, TemporaryCopy file)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host) {
@@ -68,8 +86,10 @@ void MovablePreviewManager::showPreviewWindow(const QWidget *context, QString fi
     // A reopened file always gets a fresh window at the start.
     closeWindow(key);
     auto onClose = [key] { MovablePreviewManager::closeWindow(key); };
-    auto *window = new MovablePreviewOverlay(type, std::move(documentPath), std::move(fileData), std::move(fileName),
-                                             std::move(onClose), key, host);
+    auto *window = file.isNull()
+        ? new MovablePreviewOverlay(type, std::move(documentPath), std::move(fileData), std::move(fileName),
+                                    std::move(onClose), key, host)
+        : new MovablePreviewOverlay(type, std::move(file), std::move(fileName), std::move(onClose), key, host);
     activeWindows().append({key, window});
     host->addToLayer(window, OverlayHost::Layer::Previews);
 }

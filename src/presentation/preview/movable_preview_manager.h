@@ -26,6 +26,10 @@ public:
     static void showDocxPreview(const QWidget *context, QString fileName, QByteArray bytes);
     static void showAudioPreview(const QWidget *context, QByteArray bytes, QString fileName);
     static void showVideoPreview(const QWidget *context, QString fileName, QByteArray bytes);
+    // A case file fetched into its temporary copy, shown from disk in a
+    // window of `type` (key: the type's prefix and the file name). The
+    // window keeps the copy; it is deleted when the window closes.
+    static void showFetchedFile(const QWidget *context, PreviewType type, QString fileName, TemporaryCopy file);
     // Closes the window of `key` if one is open.
     static void closeWindow(const QString &key);
     // Closes every open preview window, those opened elsewhere in the same
@@ -39,5 +43,6 @@ public:
 
 private:
     static void showPreviewWindow(const QWidget *context, QString fileName, QString key, PreviewType type,
-                                  std::optional<QString> documentPath, std::optional<QByteArray> fileData);
+                                  std::optional<QString> documentPath, std::optional<QByteArray> fileData,
+                                  TemporaryCopy file = {});
 };

@@ -3,9 +3,7 @@
 #include "core/exceptions/text_exception.h"
 #include "presentation/theme/app_theme.h"
 #include "core/utils/logging.h"
-#include "platform/folders.h"
 #include "platform/media_pipeline.h"
-#include "platform/safe_file_name.h"
 #include "presentation/preview/docx_viewer.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
@@ -24,7 +22,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -36,7 +33,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <variant>
 
 using namespace std::chrono_literals;
 
@@ -48,22 +44,6 @@ constexpr qreal kMaxZoom = 3.0;
 // Repeated additions of 0.2 drift; a level a hair above 0.5 is still 0.5.
 constexpr qreal kZoomTolerance = 1e-9;
 constexpr auto kNoBackEndDuration = 8000ms;
-
-using ReadResult = std::variant<QByteArray, QString>;
-
-// Worker thread: reads a whole file; the error is a text, never an exception.
-ReadResult readWholeFile(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return TextException::withMessage(QStringLiteral("File not found")).text();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return TextException::withMessage(QStringLiteral("Cannot read file: ") + file.errorString()).text();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return TextException::withMessage(QStringLiteral("Cannot read file: ") + file.errorString()).text();
-    return bytes;
-}
 
 // Worker thread: writes a whole file; an error text, or empty on success.
 QString writeWholeFile(const QString &path, const QByteArray &bytes)
@@ -112,6 +92,14 @@ MovablePreviewOverlay::MovablePreviewOverlay(PreviewType previewType, std::optio
     QTimer::singleShot(0, this, [this] { QCoro::connect(initializeFile(), this, [] {}); });
 }
 
+MovablePreviewOverlay::MovablePreviewOverlay(PreviewType previewType, TemporaryCopy file, QString fileName,
+                                             std::function<void()> onClose, QString windowKey, QWidget *parent)
+    : MovablePreviewOverlay(previewType, file.path(), std::nullopt, std::move(fileName), std::move(onClose),
+                            std::move(windowKey), parent)
+{
+    m_keptFile = std::move(file);
+}
+
 MovablePreviewOverlay::~MovablePreviewOverlay()
 {
     dispose();
@@ -139,17 +127,17 @@ QString MovablePreviewOverlay::temporaryName(const QString &fileName)
 QCoro::Task<> MovablePreviewOverlay::initializeFile()
 {
     QPointer<MovablePreviewOverlay> self(this);
+    if (m_disposed)
+        co_return;
     try {
         if (m_fileData) {
             m_fileBytes = *m_fileData;
         } else if (m_documentPath) {
-            auto future = QtConcurrent::run(&readWholeFile, *m_documentPath);
-            ReadResult result = co_await future;
-            if (!self || m_disposed)
-                co_return;
-            if (const auto *error = std::get_if<QString>(&result))
-                throw TextException(*error);
-            m_fileBytes = std::get<QByteArray>(std::move(result));
+            // Read by the view from the disk as it needs it: a case file may
+            // be larger than memory allows.
+            if (!QFileInfo(*m_documentPath).isFile())
+                throw TextException::withMessage(QStringLiteral("File not found"));
+            m_filePath = *m_documentPath;
         } else {
             throw TextException::withMessage(QStringLiteral("No file to show"));
         }
@@ -171,30 +159,38 @@ QCoro::Task<> MovablePreviewOverlay::initializeFile()
         co_await initializeVideoPlayer();
 }
 
-QCoro::Task<QString> MovablePreviewOverlay::writeTemporaryCopy()
+PreviewViews::DocumentSource MovablePreviewOverlay::documentSource() const
+{
+    if (m_filePath)
+        return {*m_filePath, {}};
+    return {{}, m_fileBytes.value_or(QByteArray())};
+}
+
+QCoro::Task<QString> MovablePreviewOverlay::playablePath()
 {
     QPointer<MovablePreviewOverlay> self(this);
+    if (m_filePath) {
+        QString path = *m_filePath;
+        co_return path;
+    }
     if (!m_fileBytes)
         throw TextException::withMessage(QStringLiteral("No file content to play"));
-    if (!m_temporaryFolder) {
-        // A private folder (owner only) per window, removed when the window goes.
-        m_temporaryFolder = std::make_unique<QTemporaryDir>(Folders::instance().temporary()
-                                                            + QStringLiteral("/velmo-preview-XXXXXX"));
-    }
-    if (!m_temporaryFolder->isValid())
-        throw TextException::withMessage(QStringLiteral("Cannot create a temporary folder: ")
-                                         + m_temporaryFolder->errorString());
-    const std::optional<QString> path = SafeFileName::pathInside(m_temporaryFolder->path(), temporaryName(m_fileName));
-    if (!path)
-        throw TextException::withMessage(QStringLiteral("The file name cannot be used for a temporary copy"));
-    auto future = QtConcurrent::run(&writeWholeFile, *path, *m_fileBytes);
+    // A private folder (owner only) of the window's own, removed when the window goes.
+    QString problem;
+    TemporaryCopy copy = TemporaryCopy::create(temporaryName(m_fileName), &problem);
+    if (copy.isNull())
+        throw TextException::withMessage(QStringLiteral("Cannot create a temporary copy: ") + problem);
+    auto future = QtConcurrent::run(&writeWholeFile, copy.path(), *m_fileBytes);
     const QString error = co_await future;
     if (!self || m_disposed)
         throw TextException::withMessage(QStringLiteral("The preview window was closed"));
     if (!error.isEmpty())
         throw TextException(error);
-    m_temporaryCopy = *path;
-    co_return *path;
+    m_keptFile = copy;
+    m_temporaryCopy = copy.path();
+    // A copy of its own: the value handed back is moved from.
+    QString path = copy.path();
+    co_return path;
 }
 
 void MovablePreviewOverlay::reportNoMediaBackEnd(const QString &kind)
@@ -259,7 +255,7 @@ QCoro::Task<> MovablePreviewOverlay::initializeAudioPlayer()
             redraw();
             co_return;
         }
-        const QString path = co_await writeTemporaryCopy();
+        const QString path = co_await playablePath();
         if (!self || m_disposed || !m_audioPlayer)
             co_return;
         m_audioPlayer->setSource(QUrl::fromLocalFile(path));
@@ -278,7 +274,7 @@ QCoro::Task<> MovablePreviewOverlay::initializeVideoPlayer()
     try {
         if (refuseWithoutPipeline(QStringLiteral("This video cannot be played: ")))
             co_return;
-        const QString path = co_await writeTemporaryCopy();
+        const QString path = co_await playablePath();
         if (!self || m_disposed)
             co_return;
         PreviewViews::Player *player = createPlayer(true, QStringLiteral("This video cannot be played: "));
@@ -338,7 +334,7 @@ void MovablePreviewOverlay::dispose()
     }
 
     // The copy goes with the window.
-    m_temporaryFolder.reset();
+    m_keptFile = {};
 }
 
 // ---- operations --------------------------------------------------------------
@@ -421,8 +417,8 @@ MovablePreviewOverlay::ContentMode MovablePreviewOverlay::wantedContent() const
     if (m_isLoading)
         return ContentMode::loading;
     switch (m_previewType) {
-    case PreviewType::pdf: return m_fileBytes ? ContentMode::pdf : ContentMode::pdfMissing;
-    case PreviewType::docx: return m_fileBytes ? ContentMode::docx : ContentMode::docxMissing;
+    case PreviewType::pdf: return m_fileBytes || m_filePath ? ContentMode::pdf : ContentMode::pdfMissing;
+    case PreviewType::docx: return m_fileBytes || m_filePath ? ContentMode::docx : ContentMode::docxMissing;
     case PreviewType::audio: return ContentMode::audio;
     case PreviewType::video:
         if (!m_playerProblem.isEmpty())
@@ -527,7 +523,7 @@ QWidget *MovablePreviewOverlay::buildPdfViewer()
 {
     if (!m_pdfView) {
         QString problem;
-        if (!m_pdfController->open(*m_fileBytes, m_fileName, &problem))
+        if (!m_pdfController->open(documentSource(), m_fileName, &problem))
             return centredText(problem);
         m_pdfView = m_pdfController->view();
         // Clicks on the document belong to the viewer, not to dragging the window.
@@ -557,7 +553,7 @@ QWidget *MovablePreviewOverlay::buildDocxViewer()
 {
     QVBoxLayout *layout = nullptr;
     QWidget *column = zoomableColumn(layout);
-    m_docxViewer = new DocxViewer(*m_fileBytes, kDocxBaseFontSize,
+    m_docxViewer = new DocxViewer(documentSource(), kDocxBaseFontSize,
                                   [](const QString &error) { qCWarning(lcUi).noquote() << "DocX Error: " + error; });
     m_docxViewer->setZoom(m_zoomLevel);
     m_docxViewer->textView()->viewport()->setAttribute(Qt::WA_NoMousePropagation);

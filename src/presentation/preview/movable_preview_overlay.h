@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/temporary_copy.h"
 #include "presentation/preview/docx_viewer.h"
 #include "presentation/preview/movable_preview_frame.h"
 #include "presentation/preview/pdf_page_scroll_head.h"
@@ -21,7 +22,6 @@
 class PdfViewerController;
 class QLabel;
 class QPushButton;
-class QTemporaryDir;
 class QToolButton;
 class QVBoxLayout;
 
@@ -38,8 +38,14 @@ class MovablePreviewOverlay : public MovablePreviewFrame {
 public:
     static constexpr qreal kDocxBaseFontSize = 18;
 
+    // The file from `fileData` in memory, or read from `documentPath` on disk
+    // as the view needs it (never whole into memory).
     MovablePreviewOverlay(PreviewType previewType, std::optional<QString> documentPath,
                           std::optional<QByteArray> fileData, QString fileName, std::function<void()> onClose,
+                          QString windowKey, QWidget *parent = nullptr);
+    // A fetched file shown from its temporary copy, which the window keeps
+    // until it closes.
+    MovablePreviewOverlay(PreviewType previewType, TemporaryCopy file, QString fileName, std::function<void()> onClose,
                           QString windowKey, QWidget *parent = nullptr);
     ~MovablePreviewOverlay() override;
 
@@ -50,6 +56,8 @@ public:
     // State as shown.
     bool isLoading() const { return m_isLoading; }
     const std::optional<QByteArray> &fileBytes() const { return m_fileBytes; }
+    // The file shown from disk, once found; none for a file given in memory.
+    const std::optional<QString> &filePath() const { return m_filePath; }
     qreal zoomLevel() const { return m_zoomLevel; }
     // The PDF viewer's zoom once it is ready, the window's own factor otherwise.
     qreal currentZoom() const;
@@ -94,7 +102,10 @@ private:
     QCoro::Task<> initializeFile();
     QCoro::Task<> initializeAudioPlayer();
     QCoro::Task<> initializeVideoPlayer();
-    QCoro::Task<QString> writeTemporaryCopy();
+    // The file as a local path a player can open: the file shown from disk,
+    // or the bytes written to a private temporary copy.
+    QCoro::Task<QString> playablePath();
+    PreviewViews::DocumentSource documentSource() const;
     void reportNoMediaBackEnd(const QString &kind);
     // True (and the problem shown) when the media framework cannot build a player.
     bool refuseWithoutPipeline(const QString &problemPrefix);
@@ -125,8 +136,13 @@ private:
     const QString m_fileName;
     const QString m_windowKey;
 
+    // The fetched file shown, or the copy written for a player; released
+    // when the window is disposed, and deleted with it.
+    TemporaryCopy m_keptFile;
+
     bool m_isLoading = true;
     std::optional<QByteArray> m_fileBytes;
+    std::optional<QString> m_filePath;
     qreal m_zoomLevel = 1.0;
     PdfViewerController *m_pdfController = nullptr;
     QPointer<PreviewViews::Player> m_audioPlayer;
@@ -135,7 +151,6 @@ private:
     bool m_isPlaying = false;
     bool m_disposed = false;
     QString m_playerProblem;
-    std::unique_ptr<QTemporaryDir> m_temporaryFolder;
     QString m_temporaryCopy;
 
     // The view.

@@ -18,9 +18,26 @@
 MovablePreviewOverlayThis::MovablePreviewOverlayThis(QByteArray pdfBytes, QString fileName,
                                                      std::function<void()> onClose, PagesSelected onPagesSelected,
                                                      QWidget *parent)
+    : MovablePreviewOverlayThis(std::move(pdfBytes), TemporaryCopy(), std::move(fileName), std::move(onClose),
+                                std::move(onPagesSelected), parent)
+{
+}
+
+MovablePreviewOverlayThis::MovablePreviewOverlayThis(TemporaryCopy pdfFile, QString fileName,
+                                                     std::function<void()> onClose, PagesSelected onPagesSelected,
+                                                     QWidget *parent)
+    : MovablePreviewOverlayThis(QByteArray(), std::move(pdfFile), std::move(fileName), std::move(onClose),
+                                std::move(onPagesSelected), parent)
+{
+}
+
+MovablePreviewOverlayThis::MovablePreviewOverlayThis(QByteArray pdfBytes, TemporaryCopy pdfFile, QString fileName,
+                                                     std::function<void()> onClose, PagesSelected onPagesSelected,
+                                                     QWidget *parent)
     : MovablePreviewFrame(fileName, std::move(onClose), parent)
     , m_fileName(std::move(fileName))
     , m_pdfBytes(std::move(pdfBytes))
+    , m_pdfFile(std::move(pdfFile))
     , m_onPagesSelected(std::move(onPagesSelected))
     , m_pdfController(new PdfViewerController(this))
 {
@@ -39,11 +56,14 @@ MovablePreviewOverlayThis::~MovablePreviewOverlayThis()
 
 void MovablePreviewOverlayThis::initializeFile()
 {
-    // The bytes are in memory already: the window is ready as soon as it is built.
+    // The bytes are in memory, or the file on disk, already: the window is
+    // ready as soon as it is built.
     if (!m_pdfBytes.isEmpty())
         m_documentBytes = m_pdfBytes;
+    else if (m_pdfFile.size() > 0)
+        m_documentPath = m_pdfFile.path();
     m_isLoading = false;
-    m_content = m_documentBytes ? buildPdfViewer() : nullptr;
+    m_content = m_documentBytes || m_documentPath ? buildPdfViewer() : nullptr;
     if (!m_content) {
         auto *label = new QLabel(QStringLiteral("PDF not loaded"));
         label->setAlignment(Qt::AlignCenter);
@@ -140,7 +160,10 @@ QWidget *MovablePreviewOverlayThis::buildPdfViewer()
     // Last: the document's status may change as soon as it is read.
     connect(m_pdfController, &PdfViewerController::changed, this, &MovablePreviewOverlayThis::documentStatusChanged);
     QString problem;
-    if (m_pdfController->open(*m_documentBytes, m_fileName, &problem)) {
+    const PreviewViews::DocumentSource source = m_documentPath
+        ? PreviewViews::DocumentSource{*m_documentPath, {}}
+        : PreviewViews::DocumentSource{{}, m_documentBytes.value_or(QByteArray())};
+    if (m_pdfController->open(source, m_fileName, &problem)) {
         m_pdfView = m_pdfController->view();
         // Clicks on the document belong to the viewer, not to dragging the window.
         m_pdfView->viewport()->setAttribute(Qt::WA_NoMousePropagation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/temporary_copy.h"
 #include "presentation/preview/movable_preview_frame.h"
 
 #include <QAbstractScrollArea>
@@ -40,6 +41,10 @@ public:
 
     MovablePreviewOverlayThis(QByteArray pdfBytes, QString fileName, std::function<void()> onClose,
                               PagesSelected onPagesSelected, QWidget *parent = nullptr);
+    // A case file fetched into its temporary copy, read from disk as the
+    // viewer needs it. The window keeps the copy while it is open.
+    MovablePreviewOverlayThis(TemporaryCopy pdfFile, QString fileName, std::function<void()> onClose,
+                              PagesSelected onPagesSelected, QWidget *parent = nullptr);
     ~MovablePreviewOverlayThis() override;
 
     // The in-window dialog the window was opened from; Confirm closes it
@@ -49,6 +54,8 @@ public:
     const QString &fileName() const { return m_fileName; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QByteArray> &documentBytes() const { return m_documentBytes; }
+    // The document read from disk; none for one given in memory.
+    const std::optional<QString> &documentPath() const { return m_documentPath; }
     qreal zoom() const { return m_zoom; }
     // In ticking order.
     const QList<int> &tickedPages() const { return m_tickedPages; }
@@ -86,6 +93,8 @@ Q_SIGNALS:
     void pagesListed(int pageCount);
 
 private:
+    MovablePreviewOverlayThis(QByteArray pdfBytes, TemporaryCopy pdfFile, QString fileName,
+                              std::function<void()> onClose, PagesSelected onPagesSelected, QWidget *parent);
     void initializeFile();
     QWidget *buildPdfViewer();
     QWidget *buildHeader();
@@ -96,11 +105,13 @@ private:
 
     const QString m_fileName;
     const QByteArray m_pdfBytes;
+    const TemporaryCopy m_pdfFile;
     const PagesSelected m_onPagesSelected;
     QPointer<QWidget> m_originDialog;
 
     bool m_isLoading = true;
     std::optional<QByteArray> m_documentBytes;
+    std::optional<QString> m_documentPath;
     qreal m_zoom = 1.0;
     PdfViewerController *m_pdfController = nullptr;
     QList<int> m_tickedPages;

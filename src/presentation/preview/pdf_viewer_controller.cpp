@@ -41,14 +41,15 @@ const QList<qreal> &PdfViewerController::zoomSteps()
     return steps;
 }
 
-bool PdfViewerController::open(const QByteArray &bytes, const QString &accessibleName, QString *error)
+bool PdfViewerController::open(const PreviewViews::DocumentSource &source, const QString &accessibleName,
+                               QString *error)
 {
     if (m_pdf)
         return true;
     PreviewViews::Factory *factory = PreviewViews::factory(error);
     if (!factory)
         return false;
-    m_pdf = factory->createPdfView(bytes, accessibleName, this);
+    m_pdf = factory->createPdfView(source, accessibleName, this);
     m_view = m_pdf->widget();
     const auto emitChanged = [this] { Q_EMIT changed(); };
     m_pdf->setChangedCallback(emitChanged);

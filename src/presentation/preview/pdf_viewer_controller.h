@@ -22,9 +22,9 @@ public:
     explicit PdfViewerController(QObject *parent = nullptr);
     ~PdfViewerController() override;
 
-    // Builds the viewer for `bytes` and starts reading them (once); false,
-    // with `error` set, when the PDF views cannot be loaded.
-    bool open(const QByteArray &bytes, const QString &accessibleName, QString *error);
+    // Builds the viewer for the document and starts reading it (once);
+    // false, with `error` set, when the PDF views cannot be loaded.
+    bool open(const PreviewViews::DocumentSource &source, const QString &accessibleName, QString *error);
     // The viewer widget; null before open() and after the viewer went.
     QAbstractScrollArea *view() const { return m_view; }
     // Sets the zoom at once, without animation or anchor.

@@ -18,11 +18,20 @@ namespace PreviewViews {
 
 // Raised whenever the interfaces below change shape; the module refuses an
 // application built against another version.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 // extern "C" Factory *velmo_preview_views_factory(int interfaceVersion);
 inline constexpr char kEntryPoint[] = "velmo_preview_views_factory";
 
-// One PDF viewer widget with its document, loaded from bytes.
+// Where a document is read from: a file on disk, read as the viewer needs
+// it (a case file of any size), or bytes already in memory.
+struct DocumentSource {
+    QString filePath;
+    QByteArray bytes;
+
+    bool isFile() const { return !filePath.isEmpty(); }
+};
+
+// One PDF viewer widget with its document.
 class PdfView : public QObject {
 public:
     using QObject::QObject;
@@ -73,7 +82,7 @@ public:
 class Factory {
 public:
     virtual ~Factory() = default;
-    virtual PdfView *createPdfView(const QByteArray &bytes, const QString &accessibleName, QObject *parent) = 0;
+    virtual PdfView *createPdfView(const DocumentSource &source, const QString &accessibleName, QObject *parent) = 0;
     virtual Player *createAudioPlayer(QObject *parent) = 0;
     virtual Player *createVideoPlayer(QObject *parent) = 0;
 };

@@ -5,12 +5,17 @@
 #include "platform/folders.h"
 #include "platform/preferences.h"
 #include "support/await.h"
+#include "core/exceptions/app_exception.h"
+#include "core/exceptions/text_exception.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +33,43 @@ QByteArray zipBytes(char third, char fourth)
     bytes.append(third).append(fourth).append(QByteArray(18, '\0'));
     return bytes;
 }
+
+// An archive's shape: a local file header, data, a central directory entry
+// and the end record with `comment`.
+QByteArray archive(const QByteArray &comment = {})
+{
+    QByteArray bytes("PK\x03\x04", 4);
+    for (int i = 0; i < 4000; ++i)
+        bytes += char(i * 31 % 251);
+    bytes += QByteArray("PK\x01\x02", 4) + QByteArray(42, '\1');
+    bytes += QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0');
+    bytes += char(comment.size() & 0xFF);
+    bytes += char(comment.size() >> 8);
+    return bytes + comment;
+}
+
+// The failure a task ended with; none when it succeeded.
+template <typename T>
+std::optional<TextException> failureOf(QCoro::Task<T> task)
+{
+    try {
+        (void)awaitTask(std::move(task));
+    } catch (const TextException &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+void pointAt(const FaultServer &server)
+{
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
+    AuthService::resetBaseUrl();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 } // namespace
 
 class TestDocumentService : public QObject {
@@ -42,13 +84,18 @@ private Q_SLOTS:
     void filesList();
     void singleFile_data();
     void singleFile();
+    void largeCaseFileGoesToDiskNotMemory();
+    void caseFileWithALongNameIsSaved();
     void bulkDownload_data();
     void bulkDownload();
     void bulkDownloadIntoDownloads();
-    void notAnArchiveWritesNothing_data();
-    void notAnArchiveWritesNothing();
+    void downloadFailuresCarryTheirKind_data();
+    void downloadFailuresCarryTheirKind();
+    void archiveWithoutALengthIsCheckedForItsEnd_data();
+    void archiveWithoutALengthIsCheckedForItsEnd();
     void saveArchiveFailures();
     void oneDownloadPerArchiveAtATime();
+    void claimsSharingAFileNameDownloadSideBySide();
 
 private:
     QTemporaryDir m_dir;
@@ -86,18 +133,23 @@ void TestDocumentService::filesList_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("expected");
+    // Empty unless the list cannot be had.
+    QTest::addColumn<QString>("failure");
     QTest::newRow("files") << 200
                            << QByteArray(R"({"files":[{"file_name":"a.pdf","file_path":"x/a.pdf"},)"
                                          R"({"fileName":"b.mp3","filePath":"x/b.mp3"},{}],"count":3})")
-                           << QStringList{"a.pdf -> x/a.pdf", "b.mp3 -> x/b.mp3", " -> "};
+                           << QStringList{"a.pdf -> x/a.pdf", "b.mp3 -> x/b.mp3", " -> "} << "";
     QTest::newRow("malformed entries skipped")
         << 200 << QByteArray(R"({"files":[7,{"file_name":1},{"file_name":"c.mp4","file_path":"y"}]})")
-        << QStringList{"c.mp4 -> y"};
-    QTest::newRow("empty list") << 200 << QByteArray(R"({"files":[]})") << QStringList{};
-    QTest::newRow("no files member") << 200 << QByteArray(R"({"ok":true})") << QStringList{};
-    QTest::newRow("files not a list") << 200 << QByteArray(R"({"files":{"a":1}})") << QStringList{};
-    QTest::newRow("array reply") << 200 << QByteArray(R"([{"file_name":"a"}])") << QStringList{};
-    QTest::newRow("not found") << 404 << QByteArray(R"({"detail":"x"})") << QStringList{};
+        << QStringList{"c.mp4 -> y"} << "";
+    QTest::newRow("empty list") << 200 << QByteArray(R"({"files":[]})") << QStringList{} << "";
+    QTest::newRow("no files member") << 200 << QByteArray(R"({"ok":true})") << QStringList{} << "";
+    QTest::newRow("files not a list") << 200 << QByteArray(R"({"files":{"a":1}})") << QStringList{}
+                                      << "The server answered unexpectedly (\"files\" is not a list)";
+    QTest::newRow("array reply") << 200 << QByteArray(R"([{"file_name":"a"}])") << QStringList{}
+                                 << "The server answered unexpectedly (HTTP 200, not a file list)";
+    QTest::newRow("refused") << 200 << QByteArray(R"({"success":false,"message":"No such claim"})") << QStringList{}
+                             << "No such claim";
 }
 
 void TestDocumentService::filesList()
@@ -105,12 +157,24 @@ void TestDocumentService::filesList()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QStringList, expected);
+    QFETCH(QString, failure);
     m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/get-uploaded-files-list"), status, body);
-    const auto files = awaitTask(DocumentService::instance().getUploadedFilesList(kCaseType, kClaim, kCompany));
-    QStringList got;
-    for (const auto &file : files)
-        got << file.fileName + QStringLiteral(" -> ") + file.filePath;
-    QCOMPARE(got, expected);
+    auto fetching = DocumentService::instance().fetchUploadedFilesList(kCaseType, kClaim, kCompany);
+    if (failure.isEmpty()) {
+        const auto files = awaitTask(std::move(fetching));
+        QStringList got;
+        for (const auto &file : files)
+            got << file.fileName + QStringLiteral(" -> ") + file.filePath;
+        QCOMPARE(got, expected);
+    } else {
+        // A list that cannot be had is a failure a screen can show, never an empty list.
+        try {
+            (void)awaitTask(std::move(fetching));
+            QFAIL("an unusable answer was taken for a list");
+        } catch (const AppException &e) {
+            QCOMPARE(e.message(), failure);
+        }
+    }
     const auto request = m_backend->lastRequest();
     QCOMPARE(request.rawQuery, kCaseQuery);
     QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
@@ -127,20 +191,103 @@ void TestDocumentService::singleFile_data()
     QTest::newRow("500") << 500 << QByteArray("oops") << false;
 }
 
+// The file arrives as a private copy on disk, exactly as sent, and goes
+// with its last handle; a failure leaves nothing behind.
 void TestDocumentService::singleFile()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, returned);
+    QTemporaryDir temporary;
+    Folders::setInstance(std::make_unique<FixedFolders>(QString(), QString(), temporary.path()));
     FakeBackend::Response response = FakeBackend::Response::json(status, body);
     response.contentType = "application/octet-stream";
     m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/get-case-files"), response);
-    const auto bytes = awaitTask(
-        DocumentService::instance().getCaseFiles(kCaseType, kClaim, kCompany, QStringLiteral("My report.pdf")));
-    QCOMPARE(bytes.has_value(), returned);
-    if (returned)
-        QCOMPARE(*bytes, body);
-    QCOMPARE(m_backend->lastRequest().rawQuery, kCaseQuery + QStringLiteral("&file_name=My+report.pdf"));
+    std::optional<TemporaryCopy> copy = awaitTask(
+        DocumentService::instance().getCaseFiles(kCaseType, kClaim, kCompany, QStringLiteral("../My report.pdf")));
+    QCOMPARE(copy.has_value(), returned);
+    QCOMPARE(m_backend->lastRequest().rawQuery, kCaseQuery + QStringLiteral("&file_name=..%2FMy+report.pdf"));
+    if (!returned) {
+        QVERIFY(m_log->contains(QStringLiteral("❌ Failed to fetch case file: ")));
+        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+    // Named after the file, inside a folder only this user can open.
+    const QFileInfo file(copy->path());
+    QCOMPARE(file.fileName(), QStringLiteral("My report.pdf"));
+    QCOMPARE(file.absolutePath().section(QLatin1Char('/'), 0, -2), QDir(temporary.path()).absolutePath());
+    QCOMPARE(QFile(file.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QFile read(copy->path());
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.readAll(), body);
+    read.close();
+    QCOMPARE(filesIn(file.absolutePath()), QStringList{QStringLiteral("My report.pdf")});
+    TemporaryCopy kept = *copy;
+    copy.reset();
+    QCOMPARE(kept.size(), body.size());
+    kept = {};
+    QVERIFY(!QFileInfo::exists(file.absolutePath()));
+}
+
+// A 50 MB case file is far past what an answer in memory may hold (8 MB):
+// it streams to its copy on disk, and no answer body ever holds it.
+void TestDocumentService::largeCaseFileGoesToDiskNotMemory()
+{
+    QTemporaryDir temporary;
+    Folders::setInstance(std::make_unique<FixedFolders>(QString(), QString(), temporary.path()));
+    const qint64 size = qint64(50) << 20;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = char(i * 131 % 253);
+    FaultServer server;
+    server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK",
+                                             {"Content-Type: video/mp4", "Content-Length: " + QByteArray::number(size)}, {}),
+                      FaultServer::repeated(block, size));
+    pointAt(server);
+    // Every answer the sender hands back, as the one place that sees them all.
+    QList<std::pair<bool, qsizetype>> answers;
+    HttpSender::ResponseObserver previous;
+    previous = HttpSender::setResponseObserver([&answers, &previous](const HttpRequest &request, const HttpResponse &response) {
+        answers.append({response.streamed, response.body.size()});
+        if (previous)
+            previous(request, response);
+    });
+    const auto restore = qScopeGuard([&previous] { HttpSender::setResponseObserver(previous); });
+
+    std::optional<TemporaryCopy> copy =
+        awaitTask(DocumentService::instance().getCaseFiles(kCaseType, kClaim, kCompany, QStringLiteral("interview.mp4")));
+    QVERIFY2(copy, qPrintable(m_log->lines().join(QLatin1Char('\n'))));
+    QCOMPARE(server.lastTarget(), QByteArray("/api/get-case-files?") + kCaseQuery.toLatin1() + "&file_name=interview.mp4");
+    QCOMPARE(answers, (QList<std::pair<bool, qsizetype>>{{true, 0}}));
+    QCOMPARE(copy->size(), size);
+    QFile file(copy->path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    for (qint64 at = 0; at < size; at += block.size())
+        QVERIFY2(file.read(block.size()) == block, qPrintable(QString::number(at)));
+    file.close();
+    const QString folder = QFileInfo(copy->path()).absolutePath();
+    copy.reset();
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+// A name of 200 "é" is 400 bytes, past what a file system takes: it is cut
+// to fit, whole characters and extension kept, and the file is saved.
+void TestDocumentService::caseFileWithALongNameIsSaved()
+{
+    QTemporaryDir temporary;
+    Folders::setInstance(std::make_unique<FixedFolders>(QString(), QString(), temporary.path()));
+    FakeBackend::Response response = FakeBackend::Response::json(200, "%PDF-1.4 long");
+    response.contentType = "application/pdf";
+    m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/get-case-files"), response);
+    const QString name = QStringLiteral("é").repeated(200) + QStringLiteral(".pdf");
+    const std::optional<TemporaryCopy> copy =
+        awaitTask(DocumentService::instance().getCaseFiles(kCaseType, kClaim, kCompany, name));
+    QVERIFY2(copy, qPrintable(m_log->lines().join(QLatin1Char('\n'))));
+    QCOMPARE(*m_backend->lastRequest().queryValue(QStringLiteral("file_name")), name);
+    const QString saved = QFileInfo(copy->path()).fileName();
+    QCOMPARE(saved, QStringLiteral("é").repeated(125) + QStringLiteral(".pdf"));
+    QCOMPARE(copy->size(), qint64(13));
 }
 
 void TestDocumentService::bulkDownload_data()
@@ -219,23 +366,36 @@ void TestDocumentService::bulkDownloadIntoDownloads()
     QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
 }
 
-void TestDocumentService::notAnArchiveWritesNothing_data()
+void TestDocumentService::downloadFailuresCarryTheirKind_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("error");
-    QTest::newRow("refused") << "refused" << "Exception: Download failed: no connection to the server (Connection refused)";
-    QTest::newRow("silent") << "silent" << "Exception: Download failed: the server stopped sending (time-out)";
-    QTest::newRow("401") << "401" << "Exception: Download failed: not signed in, or the session has expired (401)";
-    QTest::newRow("500") << "500" << "Exception: Download failed: the server failed (500): Archive store down";
-    QTest::newRow("html 200") << "html" << "Exception: Download failed: the server did not send a ZIP archive";
-    QTest::newRow("empty 200") << "empty" << "Exception: Download failed: the server sent an empty answer";
+    QTest::addColumn<FailureKind>("kind");
+    QTest::addColumn<int>("status");
+    QTest::newRow("refused") << "refused" << "Exception: Download failed: no connection to the server (Connection refused)"
+                             << FailureKind::NoConnection << 0;
+    QTest::newRow("silent") << "silent" << "Exception: Download failed: the server stopped sending (time-out)"
+                            << FailureKind::TimeOut << 0;
+    QTest::newRow("401") << "401" << "Exception: Download failed: not signed in, or the session has expired (401)"
+                         << FailureKind::SessionExpired << 401;
+    QTest::newRow("403") << "403" << "Exception: Download failed: the server refused it (403): Not your claim"
+                         << FailureKind::Refused << 403;
+    QTest::newRow("500") << "500" << "Exception: Download failed: the server failed (500): Archive store down"
+                         << FailureKind::ServerError << 500;
+    QTest::newRow("html 200") << "html" << "Exception: Download failed: the server did not send a ZIP archive"
+                              << FailureKind::UnexpectedAnswer << 200;
+    QTest::newRow("empty 200") << "empty" << "Exception: Download failed: the server sent an empty answer"
+                               << FailureKind::UnexpectedAnswer << 200;
 }
 
-// Each failure names its cause and writes nothing, not even a partial file.
-void TestDocumentService::notAnArchiveWritesNothing()
+// Each failure names its cause, carries its kind (code decides by it, never
+// by the words) and writes nothing, not even a partial file.
+void TestDocumentService::downloadFailuresCarryTheirKind()
 {
     QFETCH(QString, failure);
     QFETCH(QString, error);
+    QFETCH(FailureKind, kind);
+    QFETCH(int, status);
     QTemporaryDir downloads;
     Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
     const QString path = QStringLiteral("/api/get-bulk-case-files");
@@ -247,6 +407,8 @@ void TestDocumentService::notAnArchiveWritesNothing()
         m_backend->on(QStringLiteral("GET"), path, FakeBackend::Response::silence());
     } else if (failure == QLatin1String("401")) {
         m_backend->onJson(QStringLiteral("GET"), path, 401, R"({"detail":"Not authenticated"})");
+    } else if (failure == QLatin1String("403")) {
+        m_backend->onJson(QStringLiteral("GET"), path, 403, R"({"message":"Not your claim"})");
     } else if (failure == QLatin1String("500")) {
         m_backend->onJson(QStringLiteral("GET"), path, 500, R"({"error":"Archive store down"})");
     } else {
@@ -254,12 +416,63 @@ void TestDocumentService::notAnArchiveWritesNothing()
         page.contentType = "text/html";
         m_backend->on(QStringLiteral("GET"), path, page);
     }
-    QCOMPARE(VELMO_ERROR_TEXT(awaitTask(
-                 DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}))),
-             error);
-    QVERIFY(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    const std::optional<TextException> thrown =
+        failureOf(DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
+    QVERIFY(thrown);
+    QCOMPARE(thrown->text(), error);
+    QCOMPARE(thrown->failureKind(), kind);
+    QCOMPARE(thrown->failureStatus(), status);
+    QCOMPARE(filesIn(downloads.path()), QStringList());
     if (failure == QLatin1String("html"))
         QVERIFY(m_log->contains(QStringLiteral("📄 File signature: 0x3c 0x68 0x74 0x6d")));
+}
+
+void TestDocumentService::archiveWithoutALengthIsCheckedForItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("withLength");
+    QTest::addColumn<bool>("saved");
+    const QByteArray whole = archive();
+    const QByteArray commented = archive(QByteArray(300, 'c'));
+    QTest::newRow("whole") << whole << false << true;
+    QTest::newRow("whole, with a comment") << commented << false << true;
+    QTest::newRow("cut at half") << whole.left(whole.size() / 2) << false << false;
+    QTest::newRow("cut inside the end record") << whole.chopped(5) << false << false;
+    QTest::newRow("cut inside the comment") << commented.chopped(100) << false << false;
+    // With a length, the line itself tells a short body; a whole one is kept as sent.
+    QTest::newRow("no end record, length stated") << whole.left(whole.size() / 2) << true << true;
+}
+
+// With no length stated, a connection that simply ends looks like a whole
+// answer: only the archive's end record tells.
+void TestDocumentService::archiveWithoutALengthIsCheckedForItsEnd()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, withLength);
+    QFETCH(bool, saved);
+    QTemporaryDir downloads;
+    Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
+    QList<QByteArray> headers{"Content-Type: application/zip"};
+    if (withLength)
+        headers << "Content-Length: " + QByteArray::number(body.size());
+    FaultServer server;
+    server.answerWith(FaultServer::rawAnswer("HTTP/1.0 200 OK", headers, body));
+    pointAt(server);
+    auto downloading = DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {});
+    if (!saved) {
+        const std::optional<TextException> thrown = failureOf(std::move(downloading));
+        QVERIFY2(thrown, "a truncated archive was saved");
+        QCOMPARE(thrown->text(), QStringLiteral("Exception: The download ended early: the archive arrived incomplete "
+                                                "and was not saved. Please try again."));
+        QCOMPARE(thrown->failureKind(), FailureKind::UnexpectedAnswer);
+        QCOMPARE(filesIn(downloads.path()), QStringList());
+        return;
+    }
+    const auto archiveSaved = awaitTask(std::move(downloading));
+    QFile file(archiveSaved.filePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), body);
+    QCOMPARE(filesIn(downloads.path()), QStringList{archiveSaved.fileName});
 }
 
 void TestDocumentService::saveArchiveFailures()
@@ -305,6 +518,40 @@ void TestDocumentService::oneDownloadPerArchiveAtATime()
     const auto again = awaitTask(service.downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
     QCOMPARE(again.fileName, QStringLiteral("AB_General_Health-PA_HC1_files (1).zip"));
     QCOMPARE(m_backend->requestCount(), 3);
+}
+
+// The guard is the claim, not the file name: "C/1" and "C1" reduce to one
+// name, and each is saved, the second as " (1)".
+void TestDocumentService::claimsSharingAFileNameDownloadSideBySide()
+{
+    QTemporaryDir downloads;
+    Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
+    FakeBackend::Response slow = FakeBackend::Response::json(200, archive());
+    slow.contentType = "application/zip";
+    slow.delay = std::chrono::milliseconds(300);
+    m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"), slow);
+    auto &service = DocumentService::instance();
+
+    auto slashed = service.downloadBulkCaseFilesToDownloads(kCaseType, QStringLiteral("C/1"), kCompany, {});
+    QVERIFY(DocumentService::isDownloadingArchive(kCaseType, QStringLiteral("C/1"), kCompany));
+    QVERIFY(!DocumentService::isDownloadingArchive(kCaseType, QStringLiteral("C1"), kCompany));
+    auto plain = service.downloadBulkCaseFilesToDownloads(kCaseType, QStringLiteral("C1"), kCompany, {});
+    QVERIFY(DocumentService::isDownloadingArchive(kCaseType, QStringLiteral("C1"), kCompany));
+    QVERIFY(m_backend->waitForRequests(2));
+    const auto first = awaitTask(std::move(slashed));
+    const auto second = awaitTask(std::move(plain));
+    const QStringList names{QStringLiteral("AB_General_Health-PA_C1_files (1).zip"),
+                            QStringLiteral("AB_General_Health-PA_C1_files.zip")};
+    QStringList saved{first.fileName, second.fileName};
+    saved.sort();
+    QCOMPARE(saved, names);
+    QCOMPARE(filesIn(downloads.path()), names);
+    const auto queries = m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"));
+    QStringList claims;
+    for (const auto &request : queries)
+        claims << *request.queryValue(QStringLiteral("claim_number"));
+    claims.sort();
+    QCOMPARE(claims, (QStringList{QStringLiteral("C/1"), QStringLiteral("C1")}));
 }
 
 QTEST_MAIN(TestDocumentService)

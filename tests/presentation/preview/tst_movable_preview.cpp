@@ -5,6 +5,7 @@
 #include "presentation/preview/docx_viewer.h"
 #include "presentation/overlay/in_window_dialog.h"
 #include "platform/media_pipeline.h"
+#include "platform/temporary_copy.h"
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/preview/movable_preview_overlay.h"
 #include "presentation/overlay/overlay_host.h"
@@ -493,6 +494,46 @@ private Q_SLOTS:
         QCOMPARE(table->rows(), 2);
         QCOMPARE(table->columns(), 2);
         QCOMPARE(table->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("4500"));
+    }
+
+    void fetchedFilesShowFromDisk_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("pdf") << int(PreviewType::pdf);
+        QTest::newRow("docx") << int(PreviewType::docx);
+    }
+
+    // A fetched case file is read by its view from its private copy on disk
+    // (it may be larger than memory allows), and the copy goes with the window.
+    void fetchedFilesShowFromDisk()
+    {
+        QFETCH(int, kind);
+        const auto type = PreviewType(kind);
+        const QString name = type == PreviewType::pdf ? QStringLiteral("scan.pdf") : QStringLiteral("survey.docx");
+        TemporaryCopy copy = TemporaryCopy::create(name);
+        QVERIFY(!copy.isNull());
+        QFile out(copy.path());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(type == PreviewType::pdf ? pdf_fixture::makePdf(3) : sampleDocx());
+        out.close();
+        const QString path = copy.path();
+        MovablePreviewManager::showFetchedFile(m_host.get(), type, name, std::move(copy));
+        const QString key = (type == PreviewType::pdf ? QStringLiteral("pdf_") : QStringLiteral("docx_")) + name;
+        MovablePreviewOverlay *window = waitForWindow(key);
+        QVERIFY(window);
+        QVERIFY(!window->fileBytes());
+        QCOMPARE(window->filePath(), std::optional<QString>(path));
+        if (type == PreviewType::pdf) {
+            QTRY_VERIFY(window->pdfController()->isReady());
+            QCOMPARE(window->pdfController()->pageCount(), 3);
+        } else {
+            QTRY_VERIFY(window->docxViewer() && window->docxViewer()->isLoaded());
+            QVERIFY(window->docxViewer()->textView()->toPlainText().contains(QStringLiteral("Survey report")));
+        }
+        QVERIFY(QFileInfo::exists(path));
+        MovablePreviewManager::closeWindow(key);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath()));
     }
 
     void docxReaderRefusesWhatItCannotTrust_data()

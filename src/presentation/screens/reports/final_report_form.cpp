@@ -791,12 +791,14 @@ QCoro::Task<> FinalReportForm::viewFile(FileInfo file, QString key)
             options.barrierDismissible = false;
             QCoro::connect(host->showDialog(spinner, options), host, [](const QVariant &) {});
         }
-        const std::optional<QByteArray> bytes =
-            co_await DocumentService::instance().getCaseFiles(claim.caseType, claim.claimNo, claim.company,
-                                                              file.fileName);
+        // A private copy on disk, read by the viewer as it needs it and
+        // deleted when the window closes.
+        auto fetching = DocumentService::instance().getCaseFiles(claim.caseType, claim.claimNo, claim.company,
+                                                                 file.fileName);
+        const std::optional<TemporaryCopy> copy = co_await std::move(fetching);
         if (busy)
             OverlayHost::closeDialog(busy);
-        if (!bytes || bytes->isEmpty() || !self)
+        if (!copy || copy->size() == 0 || !self)
             throw TextException::withMessage(QStringLiteral("PDF file could not be loaded."));
         const QString windowKey = QStringLiteral("pdf_") + lower;
         const QPointer<FinalReportForm> form(this);
@@ -811,7 +813,7 @@ QCoro::Task<> FinalReportForm::viewFile(FileInfo file, QString key)
             else
                 qCInfo(lcUi) << "Pages picked for a closed report form were dropped";
         };
-        auto *window = new MovablePreviewOverlayThis(*bytes, file.fileName, std::move(onClose), std::move(onPages));
+        auto *window = new MovablePreviewOverlayThis(*copy, file.fileName, std::move(onClose), std::move(onPages));
         window->setOriginDialog(origin);
         if (windows)
             windows->show(this, windowKey, window);

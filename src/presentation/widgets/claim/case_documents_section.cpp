@@ -386,18 +386,15 @@ QCoro::Task<> CaseDocumentsSection::viewFile(FileInfo file)
             throw TextException::withMessage(QStringLiteral("Unsupported file type: ")
                                              + (rules.lowerCaseUnsupportedName ? file.fileName.toLower()
                                                                                : file.fileName));
-        // The name goes to the server as an encoded query value only.
+        // The name goes to the server as an encoded query value only. The
+        // file comes as a private copy on disk, which the window shows from
+        // there and deletes when it closes.
         auto fetching = DocumentService::instance().getCaseFiles(owner.caseType, owner.claimNumber, owner.company,
                                                                  file.fileName);
-        const std::optional<QByteArray> bytes = co_await std::move(fetching);
-        if (!self || !bytes || bytes->isEmpty())
+        const std::optional<TemporaryCopy> copy = co_await std::move(fetching);
+        if (!self || !copy || copy->size() == 0)
             throw TextException::withMessage(rule->errorText);
-        switch (rule->kind) {
-        case PreviewType::pdf: MovablePreviewManager::showPdfPreview(this, file.fileName, *bytes); break;
-        case PreviewType::docx: MovablePreviewManager::showDocxPreview(this, file.fileName, *bytes); break;
-        case PreviewType::audio: MovablePreviewManager::showAudioPreview(this, *bytes, file.fileName); break;
-        case PreviewType::video: MovablePreviewManager::showVideoPreview(this, file.fileName, *bytes); break;
-        }
+        MovablePreviewManager::showFetchedFile(this, rule->kind, file.fileName, *copy);
     } catch (const std::exception &e) {
         if (self)
             notify(QStringLiteral("Error: ") + errorText(e), false, rules.messageDuration);

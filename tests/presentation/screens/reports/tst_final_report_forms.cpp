@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -718,6 +719,12 @@ void TestFinalReportForms::pickedPagesReachTheField()
     QCOMPARE(sent.first().queryValue(QStringLiteral("file_name")), QStringLiteral("Survey.PDF"));
     QCOMPARE(sent.first().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
     QCOMPARE(window->title(), QStringLiteral("Survey.PDF"));
+    // Read from its private copy on disk, not from memory; the copy goes with the window.
+    QVERIFY(!window->documentBytes());
+    QVERIFY(window->documentPath());
+    const QString copy = *window->documentPath();
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("Survey.PDF"));
+    QCOMPARE(QFileInfo(copy).size(), download.body.size());
     QCOMPARE(window->pageCount(), 6);
     QStringList names;
     for (QCheckBox *box : window->pageBoxes())
@@ -735,6 +742,8 @@ void TestFinalReportForms::pickedPagesReachTheField()
     QPointer<MovablePreviewOverlayThis> gone(window);
     TestWindow::click(window->confirmButton());
     QVERIFY(QTest::qWaitFor([&gone] { return gone.isNull(); }, 3000));
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(!QFileInfo::exists(QFileInfo(copy).absolutePath()));
     // The window and "Select File" closed; the form is there with its entries.
     QVERIFY(QTest::qWaitFor([this] { return m_window->host().openDialogCount() == 1; }, 3000));
     QVERIFY(form->isVisible());

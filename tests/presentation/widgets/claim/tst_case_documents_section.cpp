@@ -86,11 +86,14 @@ QByteArray fileList(std::initializer_list<std::pair<const char *, const char *>>
     return dumpJson(Json{{"success", true}, {"files", list}});
 }
 
-// The smallest ZIP: an empty archive's end record, then filler.
+// An archive's shape: a local file header, filler, and the end record that
+// closes every archive.
 QByteArray zipBytes(qsizetype size)
 {
-    QByteArray bytes("PK\x05\x06", 4);
-    bytes.append(QByteArray(size - 4, 'z'));
+    QByteArray bytes("PK\x03\x04", 4);
+    bytes.append(QByteArray(size - 4 - 22, 'z'));
+    bytes.append("PK\x05\x06", 4);
+    bytes.append(QByteArray(18, '\0'));
     return bytes;
 }
 
@@ -418,10 +421,25 @@ private Q_SLOTS:
         show();
         QTRY_COMPARE(tileCount(), 1);
         QTest::mouseClick(tile(name), Qt::LeftButton, {}, QPoint(4, 4));
-        if (!window.isEmpty())
+        if (!window.isEmpty()) {
             QTRY_VERIFY(MovablePreviewManager::window(window));
-        else
+            // Shown from a private copy on disk, never from memory; the copy
+            // goes when the window closes.
+            MovablePreviewOverlay *shown = MovablePreviewManager::window(window);
+            QTRY_VERIFY(!shown->isLoading());
+            QVERIFY(!shown->fileBytes());
+            QVERIFY(shown->filePath());
+            const QString copy = *shown->filePath();
+            QCOMPARE(QFileInfo(copy).fileName(), name);
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes.body);
+            file.close();
+            MovablePreviewManager::closeWindow(window);
+            QVERIFY(!QFileInfo::exists(copy));
+        } else {
             QTRY_COMPARE(barText(), bar);
+        }
         const auto asked = m_backend->requestsTo("GET", kFile);
         QCOMPARE(asked.size(), fetched ? 1 : 0);
         if (fetched) {
