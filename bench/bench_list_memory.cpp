@@ -1,20 +1,41 @@
-// Resident memory of a line's open claims held as records, against the size
-// of the answer they were read from: 50,000 claims (or the count given) read
-// by the fast list reader. Run: bench_list_memory [health|od|mact] [count]
+// Resident memory of a line's open claims, 50,000 (or the count given):
+// 1. the records' own size, read by the fast list reader, against the answer
+//    they were read from;
+// 2. the whole process after a load the way the app loads a list: the answer
+//    served gzipped over HTTP on 127.0.0.1, fetched and read by the services,
+//    published by the claim store, which then gives the freed answer back to
+//    the system. Twice: the second load replaces the first list. The process
+//    after the load must be within 10 % of what it is after malloc_trim(0).
+// Measure a release build (AddressSanitizer has an allocator of its own).
+// Run: bench_list_memory [health|od|mact] [count]
 #include "claim_answers.h"
+#include "core/constants/app_constants.h"
 #include "data/models/claim_list_reader.h"
+#include "data/services/cache_service.h"
+#include "data/services/mongo_service.h"
+#include "platform/env_file.h"
+#include "presentation/cubits/claims/claims_cubit.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
+#include <httplib.h>
 #include <malloc.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
+
+constexpr double kAllowedAboveTrimmed = 0.10;
 
 // Resident set size in bytes, from /proc/self/statm.
 long long residentBytes()
@@ -26,8 +47,10 @@ long long residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
 }
 
+double megabytes(long long bytes) { return static_cast<double>(bytes) / 1e6; }
+
 template <typename Record>
-int measure(const char *line, int count)
+int measureRecords(const char *line, int count)
 {
     QByteArray body;
     {
@@ -47,16 +70,124 @@ int measure(const char *line, int count)
     return answer.records.size() == count ? 0 : 1;
 }
 
+// The answer gzipped at zlib's fastest level, as the local backend sends it.
+std::string gzipped(const std::string &data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
+// Serves the one answer on 127.0.0.1 from a thread of its own. The gzipped
+// bytes are made once and sent from place, so the server's memory stays
+// the same from one measurement to the next.
+class AnswerServer {
+public:
+    AnswerServer(const std::string &path, std::string answer)
+        : m_payload(std::make_shared<const std::string>(gzipped(answer)))
+    {
+        m_server.Get(path, [payload = m_payload](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content_provider(payload->size(), "application/json",
+                                     [payload](std::size_t offset, std::size_t size, httplib::DataSink &sink) {
+                                         return sink.write(payload->data() + offset, size);
+                                     });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~AnswerServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+    double gzippedMegabytes() const { return megabytes(static_cast<long long>(m_payload->size())); }
+
+private:
+    std::shared_ptr<const std::string> m_payload;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+struct Line {
+    const char *name;
+    const char *path;
+    QCoro::Task<> (ClaimsCubit::*load)();
+};
+
+// Waits, with the event loop running, until the load has published and the
+// work it left behind has ended: the releases on workers, and the trim the
+// store asks for a second after the load (MemoryTrim::trimSoon).
+void loadAndSettle(ClaimsCubit &store, const Line &line, long long &whenShown)
+{
+    bool done = false;
+    QCoro::connect((store.*line.load)(), &store, [&done] { done = true; });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    whenShown = residentBytes();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+template <typename Record>
+int measureLoad(const Line &line, int count)
+{
+    AnswerServer server(line.path, claimAnswerText<Record>(count));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(server.port())));
+    ClaimsCubit store(std::make_shared<CacheService>(), AppConstants::logger(), std::make_shared<MongoService>());
+    malloc_trim(0);
+    const long long before = residentBytes();
+    std::printf("%s: %d claims served as %.1f MB of gzip; process before the first load: %.1f MB resident\n",
+                line.name, count, server.gzippedMegabytes(), megabytes(before));
+    int failures = 0;
+    for (const char *round : {"first load", "second load (replaces the first list)"}) {
+        long long whenShown = 0;
+        loadAndSettle(store, line, whenShown);
+        const auto *loaded = std::get_if<ClaimsLoaded>(&store.state());
+        const long long afterLoad = residentBytes();
+        malloc_trim(0);
+        const long long trimmed = residentBytes();
+        const double above = static_cast<double>(afterLoad - trimmed) / static_cast<double>(trimmed);
+        const bool ok = loaded != nullptr && above <= kAllowedAboveTrimmed;
+        std::printf("  %s: %s; resident when published %.1f MB, after the load settles %.1f MB, "
+                    "after malloc_trim(0) %.1f MB: %+.1f %% (%s, at most %+.0f %%)\n",
+                    round, loaded ? "published" : "NOT published", megabytes(whenShown), megabytes(afterLoad),
+                    megabytes(trimmed), 100.0 * above, ok ? "ok" : "FAIL", 100.0 * kAllowedAboveTrimmed);
+        failures += ok ? 0 : 1;
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("velmo.*.debug=false"));
-    const char *line = argc > 1 ? argv[1] : "health";
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("velmo.*.debug=false\nvelmo.*.info=false"));
+    const char *name = argc > 1 ? argv[1] : "health";
     const int count = argc > 2 ? std::stoi(argv[2]) : 50000;
-    if (std::strcmp(line, "od") == 0)
-        return measure<ODClaim>(line, count);
-    if (std::strcmp(line, "mact") == 0)
-        return measure<MACTClaim>(line, count);
-    return measure<HealthClaim>("health", count);
+    if (std::strcmp(name, "od") == 0) {
+        const Line line{"od", "/api/fetch-open-od", &ClaimsCubit::loadMotorClaims};
+        return measureRecords<ODClaim>(name, count) + measureLoad<ODClaim>(line, count) > 0 ? 1 : 0;
+    }
+    if (std::strcmp(name, "mact") == 0) {
+        const Line line{"mact", "/api/fetch-open-mact", &ClaimsCubit::loadTPPClaims};
+        return measureRecords<MACTClaim>(name, count) + measureLoad<MACTClaim>(line, count) > 0 ? 1 : 0;
+    }
+    const Line line{"health", "/api/fetch-open-health", &ClaimsCubit::loadHealthClaims};
+    return measureRecords<HealthClaim>("health", count) + measureLoad<HealthClaim>(line, count) > 0 ? 1 : 0;
 }

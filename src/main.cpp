@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     Env::set(*loaded.env);
+    Startup::installLogRules(*loaded.env);
     // The token lives in memory only; one left on disk by an earlier build goes.
     AuthService::removeLegacyToken();
     // The claims cache has its own file; the copy earlier builds kept in the

@@ -5,6 +5,7 @@
 #endif
 
 #include "core/exceptions/text_exception.h"
+#include "core/utils/logging.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -53,6 +54,14 @@ Startup::EnvResult Startup::loadEnv(const QStringList &candidates)
         result.error = errorText(error);
     }
     return result;
+}
+
+void Startup::installLogRules(const EnvFile &env)
+{
+    const LogRules::Choice choice = LogRules::choose(LogRules::currentBuild(), env.value(LogRules::settingKey));
+    QLoggingCategory::setFilterRules(choice.rules);
+    if (!choice.problem.isEmpty())
+        qCWarning(lcApp).noquote() << choice.problem;
 }
 
 void Startup::connectSessionBusAhead()

@@ -24,6 +24,10 @@ struct Startup {
     // reports it).
     static EnvResult loadEnv(const QStringList &candidates);
 
+    // Turns the product's debug lines on or off as the build and the .env's
+    // LogRules::settingKey say; QT_LOGGING_RULES still overrides both.
+    static void installLogRules(const EnvFile &env);
+
     // Connects to the session bus on a worker. The accessibility bridge asks
     // for it while the first screen is built, and the desktop notifications
     // later; connecting (or learning there is no bus) can take several

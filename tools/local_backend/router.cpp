@@ -115,3 +115,10 @@ std::string requiredParam(const httplib::Request &req, const char *name)
         throw HttpError(400, std::string("Missing query parameter: ") + name);
     return value;
 }
+
+std::string presentParam(const httplib::Request &req, const char *name)
+{
+    if (!req.has_param(name))
+        throw HttpError(400, std::string("Missing query parameter: ") + name);
+    return text_util::trimmed(req.get_param_value(name));
+}

@@ -59,6 +59,8 @@ Json objectBody(const httplib::Request &req);
 std::string param(const httplib::Request &req, const char *name);
 // The decoded query value, trimmed; 400 when absent or blank.
 std::string requiredParam(const httplib::Request &req, const char *name);
+// The decoded query value, trimmed; 400 when absent, but it may be blank.
+std::string presentParam(const httplib::Request &req, const char *name);
 
 // Route groups, one file each.
 void addAuthRoutes(Router &router);

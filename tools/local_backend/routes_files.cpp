@@ -19,9 +19,11 @@ struct CaseKey {
     std::string claimNo;
 };
 
+// The client sends a claim without a company with `company_name` blank; such
+// a claim's files live in a folder of their own.
 CaseKey caseKey(const httplib::Request &req)
 {
-    return {requiredParam(req, "company_name"), requiredParam(req, "case_type"), requiredParam(req, "claim_number")};
+    return {presentParam(req, "company_name"), requiredParam(req, "case_type"), requiredParam(req, "claim_number")};
 }
 
 std::vector<fs::path> filesIn(const fs::path &folder)

@@ -65,7 +65,9 @@ cat >"$work/claims.json" <<'JSON'
               "documents_status": [["Claim form", "Insured Tab", "recieved", "02/12/2026", "11:30", "Admin", "", "", "Received"]]}],
   "od": [{"_id": "OD/1", "claim_no": "OD/1", "claim_of": "MOTOR", "company": "Zuno GIC", "case_type": "OD",
           "allocation_date": "03/12/2026", "insured_name": "Ravi Shah", "vehicle_make": "Tata", "iv_reg_no": "MH12AB1234",
-          "driver_name": "Sanjay Kadam", "case_open": true}],
+          "driver_name": "Sanjay Kadam", "case_open": true},
+         {"_id": "OD/2", "claim_no": "OD/2", "claim_of": "MOTOR", "company": "", "case_type": "OD",
+          "allocation_date": "03/12/2026", "insured_name": "Uma Joshi", "case_open": true}],
   "mact": [{"_id": "TP/1", "claim_no": "TP/1", "claim_of": "MACT", "company": "SBI GIC", "case_type": "Death", "mact_no": "M-1",
             "allocation_date": "04/12/2026", "applicant_name": "Lata Pawar", "fir_no": "FIR-77", "petition_no": "P-9",
             "case_open": false, "case_result": "Genuine", "case_close_date": "10/12/2026"}]
@@ -193,6 +195,32 @@ check 404 "ZIP of a claim without files" "${auth[@]}" "$base/api/get-bulk-case-f
 check 400 "file list without its query" "${auth[@]}" "$base/api/get-uploaded-files-list"
 check 200 "demo case files" "${auth[@]}" "$base/api/get-uploaded-files-list?company_name=SBI+GIC&case_type=Death&claim_number=TP%2F1"
 
+# A claim without a company: the client sends company_name blank. Its files
+# have a folder of their own, apart from a company that is named "_".
+nocompany="company_name=&case_type=OD&claim_number=OD%2F2"
+check 200 "file list of a claim without a company, before any upload" "${auth[@]}" "$base/api/get-uploaded-files-list?$nocompany"
+body_has '"files":[]' "file list of a claim without a company"
+check 404 "ZIP of a claim without a company, before any upload" "${auth[@]}" "$base/api/get-bulk-case-files?$nocompany"
+check 400 "file list without company_name" "${auth[@]}" "$base/api/get-uploaded-files-list?case_type=OD&claim_number=OD%2F2"
+body_has 'Missing query parameter: company_name' "file list without company_name"
+check 400 "file list with a blank claim number" "${auth[@]}" "$base/api/get-uploaded-files-list?company_name=&case_type=OD&claim_number=+"
+printf '%%PDF-1.4 no company\n' >"$work/nocompany.pdf"
+check 200 "upload to a claim without a company" -X POST "$base/api/upload-case-files?$nocompany" "${auth[@]}" \
+  -F filename=Attached_Files -F "files=@$work/nocompany.pdf;filename=Survey Notes.pdf"
+check 200 "upload to a company named _" -X POST "$base/api/upload-case-files?company_name=_&case_type=OD&claim_number=OD%2F2" \
+  "${auth[@]}" -F "files=@$work/report.pdf;filename=Other.pdf"
+for blank in "company_name=" "company_name=+" "company_name=%20%20"; do
+  check 200 "file list of a claim without a company ($blank)" "${auth[@]}" \
+    "$base/api/get-uploaded-files-list?$blank&case_type=OD&claim_number=OD%2F2"
+  body_has '"file_name":"Survey Notes.pdf"' "file list of a claim without a company ($blank)"
+  body_lacks 'Other.pdf' "file list of a claim without a company ($blank)"
+done
+check 200 "one file of a claim without a company" "${auth[@]}" "$base/api/get-case-files?$nocompany&file_name=Survey+Notes.pdf"
+[ "$(cat "$work/body")" = "$(cat "$work/nocompany.pdf")" ] || fail "one file of a claim without a company: not the uploaded bytes"
+check 200 "ZIP of a claim without a company" "${auth[@]}" "$base/api/get-bulk-case-files?$nocompany"
+[ "$(head -c 2 "$work/body")" = "PK" ] || fail "ZIP of a claim without a company: not a ZIP"
+check 200 "oral report of a claim without a company" -X POST "$base/api/generate-oral-report?$nocompany" "${json[@]}" "${auth[@]}" -d '{}'
+
 check 200 "oral report" -X POST "$base/api/generate-oral-report?$files" "${json[@]}" "${auth[@]}" -d '{"claim_number":"OD/1","date":"14/12/2026"}'
 body_has '"file_path"' "oral report"
 for path in generate-reminder-letter generate-form-134; do
@@ -255,6 +283,13 @@ if [ -f "$here/demo_claims.json" ]; then
   body_has '"claim_no"' "demo open OD claims, gzipped"
   check 200 "demo appointments" -H 'Authorization: Bearer smoke-token' "$base/api/get-appointments?form_id=OD%2F2026%2F30435&case_of=motor"
   body_has '"created_at"' "demo appointments"
+  check 200 "demo login for the case files" -X POST "$base/api/login" "${json[@]}" -d '{"username":"manager.od","password":"manager123"}'
+  demo=$(sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' "$work/body")
+  for claim in "case_type=OD-PA&claim_number=OD%2F2026%2F30481" "case_type=Injury&claim_number=TP%2F2025%2F51802"; do
+    check 200 "demo claim without a company: file list ($claim)" -H "Authorization: Bearer $demo" \
+      "$base/api/get-uploaded-files-list?company_name=&$claim"
+    body_has '"success":true' "demo claim without a company: file list ($claim)"
+  done
   stop_backend
 fi
 

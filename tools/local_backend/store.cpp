@@ -382,8 +382,12 @@ Json Store::logRows(Line line) const
 std::filesystem::path Store::caseFileDir(const std::string &company, const std::string &caseType,
                                          const std::string &claimNo) const
 {
-    return m_stateDir / "case_files" / text_util::safeSegment(company, "_") / text_util::safeSegment(caseType, "_") /
-           text_util::safeSegment(claimNo, "_");
+    // Claims without a company keep their files apart from every named company's
+    // (a company called "_" included), so no two claims share a folder that way.
+    const std::filesystem::path root = text_util::trimmed(company).empty()
+        ? m_stateDir / "case_files_without_company"
+        : m_stateDir / "case_files" / text_util::safeSegment(company, "_");
+    return root / text_util::safeSegment(caseType, "_") / text_util::safeSegment(claimNo, "_");
 }
 
 std::string Store::publicPath(const std::filesystem::path &file) const

@@ -75,7 +75,8 @@ public:
              const std::string &detail, const QDateTime &when = QDateTime::currentDateTime());
     Json logRows(Line line) const; // newest first
 
-    // <state>/case_files/<company>/<case type>/<claim number>, each a safe segment.
+    // <state>/case_files/<company>/<case type>/<claim number>, each a safe segment;
+    // a blank company: <state>/case_files_without_company/<case type>/<claim number>.
     std::filesystem::path caseFileDir(const std::string &company, const std::string &caseType,
                                       const std::string &claimNo) const;
     // The path the file list answers with, relative to the state folder.
