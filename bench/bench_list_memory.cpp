@@ -8,6 +8,7 @@
 //    after the load must be within 10 % of what it is after malloc_trim(0).
 // Measure a release build (AddressSanitizer has an allocator of its own).
 // Run: bench_list_memory [health|od|mact] [count]
+#include "body_encoding.h"
 #include "claim_answers.h"
 #include "core/constants/app_constants.h"
 #include "data/models/claim_list_reader.h"
@@ -25,7 +26,6 @@
 
 #include <httplib.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -70,30 +70,13 @@ int measureRecords(const char *line, int count)
     return answer.records.size() == count ? 0 : 1;
 }
 
-// The answer gzipped at zlib's fastest level, as the local backend sends it.
-std::string gzipped(const std::string &data)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : std::string();
-}
-
 // Serves the one answer on 127.0.0.1 from a thread of its own. The gzipped
 // bytes are made once and sent from place, so the server's memory stays
 // the same from one measurement to the next.
 class AnswerServer {
 public:
     AnswerServer(const std::string &path, std::string answer)
-        : m_payload(std::make_shared<const std::string>(gzipped(answer)))
+        : m_payload(std::make_shared<const std::string>(body_encoding::gzipFast(answer)))
     {
         m_server.Get(path, [payload = m_payload](const httplib::Request &, httplib::Response &res) {
             res.set_header("Content-Encoding", "gzip");

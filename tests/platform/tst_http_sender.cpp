@@ -42,18 +42,6 @@ private Q_SLOTS:
 };
 
 namespace {
-// The failure a task ended with; fails the test when it did not fail.
-template <typename T>
-std::optional<TextException> failureOf(QCoro::Task<T> task)
-{
-    try {
-        (void)awaitTask(std::move(task));
-    } catch (const TextException &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 // A disk that writes at a steady pace: what it has not written yet is its
 // bytesToWrite(), and it tells each step with bytesWritten(), as SavingSink does.
 class SlowDisk : public QIODevice {
@@ -172,7 +160,7 @@ void TestHttpSender::silentServerTimesOut()
     request.timeout = std::chrono::milliseconds(300);
     QElapsedTimer timer;
     timer.start();
-    const std::optional<TextException> failure = failureOf(HttpSender::send(request));
+    const std::optional<TextException> failure = taskFailure(HttpSender::send(request));
     QVERIFY(failure);
     QVERIFY2(failure->text().startsWith("TimeoutException"), qPrintable(failure->text()));
     QCOMPARE(failure->failureKind(), FailureKind::TimeOut);
@@ -183,7 +171,7 @@ void TestHttpSender::refusedConnection()
 {
     const int port = FakeBackend::unusedPort();
     const auto request = HttpRequest::get(QStringLiteral("http://127.0.0.1:%1/api/x").arg(port), {});
-    const std::optional<TextException> failure = failureOf(HttpSender::send(request));
+    const std::optional<TextException> failure = taskFailure(HttpSender::send(request));
     QVERIFY(failure);
     QVERIFY2(failure->text().startsWith("SocketException: "), qPrintable(failure->text()));
     QCOMPARE(failure->failureKind(), FailureKind::NoConnection);
@@ -192,7 +180,7 @@ void TestHttpSender::refusedConnection()
 void TestHttpSender::invalidAddress()
 {
     for (const QString &url : {QString("/api/login"), QString(""), QString("ftp://host/x")}) {
-        const std::optional<TextException> failure = failureOf(HttpSender::send(HttpRequest::get(url, {})));
+        const std::optional<TextException> failure = taskFailure(HttpSender::send(HttpRequest::get(url, {})));
         QVERIFY(failure);
         QVERIFY2(failure->text().startsWith("Exception: "), qPrintable(failure->text()));
         QCOMPARE(failure->failureKind(), FailureKind::BadAddress);
@@ -384,7 +372,7 @@ void TestHttpSender::brokenTransferFails()
     HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/file"), {});
     if (toSink)
         request.bodySink = &sink;
-    const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
+    const std::optional<TextException> failure = taskFailure(HttpSender::send(std::move(request)));
     QVERIFY2(failure, "a broken transfer was taken as an answer");
     QVERIFY2(failure->failureKind() == FailureKind::UnexpectedAnswer || failure->failureKind() == FailureKind::NoConnection,
              qPrintable(failure->text()));
@@ -430,7 +418,7 @@ void TestHttpSender::answerPastCeilingFailsWhileArriving()
     request.answerCeiling = qint64(1) << 20;
     QElapsedTimer clock;
     clock.start();
-    const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
+    const std::optional<TextException> failure = taskFailure(HttpSender::send(std::move(request)));
     QVERIFY2(failure, "an answer past its ceiling was read");
     QCOMPARE(failure->failureKind(), FailureKind::TooLarge);
     QCOMPARE(failure->message(), QStringLiteral("The server's answer is larger than 1 MB, more than this request accepts."));
@@ -444,7 +432,7 @@ void TestHttpSender::missingNetworkComponentIsTold()
     server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: 2"}, "{}"));
     const QString url = server.baseUrl() + QStringLiteral("/x");
     HttpSender::setTransportFileForTesting(QStringLiteral("libvelmo_no_such_component.so"));
-    const std::optional<TextException> failure = failureOf(HttpSender::send(HttpRequest::get(url, {})));
+    const std::optional<TextException> failure = taskFailure(HttpSender::send(HttpRequest::get(url, {})));
     HttpSender::setTransportFileForTesting({});
     QVERIFY(failure);
     QCOMPARE(failure->failureKind(), FailureKind::Unavailable);
@@ -481,7 +469,7 @@ void TestHttpSender::bodyToDiskPastTheBombFloor()
     QVERIFY(sink.start());
     HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/api/get-bulk-case-files"), {});
     request.bodySink = &sink;
-    const std::optional<TextException> failure = failureOf(HttpSender::send(std::move(request)));
+    const std::optional<TextException> failure = taskFailure(HttpSender::send(std::move(request)));
     if (!refused) {
         QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");
         QCOMPARE(sink.written(), inflated);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exceptions/text_exception.h"
+
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -77,3 +79,15 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
         }                                                                                          \
         return false;                                                                              \
     }())
+
+// The failure a task ended with; none when it succeeded.
+template <typename T>
+std::optional<TextException> taskFailure(QCoro::Task<T> task)
+{
+    try {
+        (void)awaitTask(std::move(task));
+    } catch (const TextException &e) {
+        return e;
+    }
+    return std::nullopt;
+}

@@ -48,18 +48,6 @@ QByteArray archive(const QByteArray &comment = {})
     return bytes + comment;
 }
 
-// The failure a task ended with; none when it succeeded.
-template <typename T>
-std::optional<TextException> failureOf(QCoro::Task<T> task)
-{
-    try {
-        (void)awaitTask(std::move(task));
-    } catch (const TextException &e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 void pointAt(const FaultServer &server)
 {
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
@@ -417,7 +405,7 @@ void TestDocumentService::downloadFailuresCarryTheirKind()
         m_backend->on(QStringLiteral("GET"), path, page);
     }
     const std::optional<TextException> thrown =
-        failureOf(DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
+        taskFailure(DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
     QVERIFY(thrown);
     QCOMPARE(thrown->text(), error);
     QCOMPARE(thrown->failureKind(), kind);
@@ -460,7 +448,7 @@ void TestDocumentService::archiveWithoutALengthIsCheckedForItsEnd()
     pointAt(server);
     auto downloading = DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {});
     if (!saved) {
-        const std::optional<TextException> thrown = failureOf(std::move(downloading));
+        const std::optional<TextException> thrown = taskFailure(std::move(downloading));
         QVERIFY2(thrown, "a truncated archive was saved");
         QCOMPARE(thrown->text(), QStringLiteral("Exception: The download ended early: the archive arrived incomplete "
                                                 "and was not saved. Please try again."));
