@@ -12,9 +12,13 @@
 namespace {
 using Answer = ClaimSubmissionService::Answer;
 
-// The failure of a refused step: "<prefix><status> - <why>".
-TextException refusal(const QString &prefix, const Answer &answer)
+// The failure of a refused step: the line's own text for the statuses it
+// names, else "<prefix><status> - <why>".
+TextException refusal(const QList<int> &ownStatuses, const QString &ownText, const QString &prefix,
+                      const Answer &answer)
 {
+    if (ownStatuses.contains(answer.status))
+        return TextException::withMessage(ownText);
     return TextException::withMessage(prefix + QString::number(answer.status) + QStringLiteral(" - ") + answer.detail);
 }
 } // namespace
@@ -215,9 +219,7 @@ QCoro::Task<> ClaimSubmission::uploadFormData()
         case Answer::Kind::refused:
             break;
         }
-        if (m_line.formRefusals.contains(answer.status))
-            throw TextException::withMessage(m_line.formRefusalText);
-        throw refusal(m_line.formFailedPrefix, answer);
+        throw refusal(m_line.formRefusals, m_line.formRefusalText, m_line.formFailedPrefix, answer);
     } catch (const std::exception &e) {
         qCWarning(lcClaims).noquote() << errorLine + errorText(e);
         throw TextException::withMessage(wrapper + errorText(e));
@@ -298,9 +300,7 @@ QCoro::Task<> ClaimSubmission::uploadFiles()
             qCInfo(lcFiles).noquote() << m_line.filesUploadedLine;
             co_return;
         }
-        if (m_line.filesRefusals.contains(answer.status))
-            throw TextException::withMessage(m_line.filesRefusalText);
-        throw refusal(m_line.filesFailedPrefix, answer);
+        throw refusal(m_line.filesRefusals, m_line.filesRefusalText, m_line.filesFailedPrefix, answer);
     } catch (const std::exception &e) {
         qCWarning(lcFiles).noquote() << errorLine + errorText(e);
         throw TextException::withMessage(wrapper + errorText(e));
