@@ -661,8 +661,12 @@ void TestMotorClaimDetail::reassignmentAndNewRowsOnThePage()
     QCOMPARE(body["investigators"].size(), 2u);
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
     QCOMPARE(panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
-    // The last round's reload ends before the page goes.
+    // The reassignment asks for the claim again in three rounds, 1.8 s in
+    // all; the last round's reload ends before the page goes (a reload still
+    // out at exit would keep its copy alive).
+    QTest::qWait(2500);
     QTRY_VERIFY(!current->state().reloading);
+    QTRY_VERIFY(!panel->isLoading());
 }
 
 QTEST_MAIN(TestMotorClaimDetail)
