@@ -55,6 +55,23 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     return (code >= 1 && code <= 199) && error != QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
+// A line that was up and then went: whatever was written on it may have
+// reached the server. Refused, unreachable and handshake failures never
+// carried the request.
+bool isBrokenLine(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QHttpMultiPart *buildMultipart(const QList<UploadPart> &parts, QString *error)
 {
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
@@ -150,6 +167,8 @@ public:
         const QNetworkReply::NetworkError error = m_reply->error();
         if (error == QNetworkReply::NoError)
             return Failure::none;
+        if (isBrokenLine(error))
+            return Failure::broken;
         if (isConnectionError(error))
             return Failure::connection;
         const std::optional<int> code = status();

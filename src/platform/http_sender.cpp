@@ -139,6 +139,15 @@ TextException tooLarge(qint64 ceiling)
                                           + QStringLiteral(" MB, more than this request accepts."));
 }
 
+// An answer whose status line came and whose body did not come whole.
+TextException incomplete(int status, const QString &detail)
+{
+    return TextException::withMessage(FailureKind::Incomplete,
+                                      QStringLiteral("The server's answer broke off before it was complete (") + detail
+                                          + QLatin1Char(')'),
+                                      status);
+}
+
 bool methodCarriesBody(const QByteArray &method)
 {
     return method == "POST" || method == "PUT" || method == "PATCH";
@@ -414,10 +423,24 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     }
     const std::optional<int> status = line->status();
     const NetworkTransport::Failure failure = line->failure();
-    if (!status || failure == NetworkTransport::Failure::connection) {
+    const bool lineFailed =
+        failure == NetworkTransport::Failure::connection || failure == NetworkTransport::Failure::broken;
+    // The answer began and the line went before it was whole: a body cut
+    // short of its length, an unfinished chunked body.
+    if (status && lineFailed) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off after HTTP" << *status << ":" << line->errorString();
+        throw incomplete(*status, line->errorString());
+    }
+    if (!status || lineFailed) {
         qCWarning(lcHttp).noquote() << where << "failed:" << line->errorString();
-        throw TextException::socket(line->errorString() + QStringLiteral(", address = ") + url.host()
-                                    + QStringLiteral(", port = ") + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
+        TextException lost = TextException::socket(
+            line->errorString() + QStringLiteral(", address = ") + url.host() + QStringLiteral(", port = ")
+            + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80)));
+        // Refused or unreachable never carried the request; a line that
+        // broke after connecting may have.
+        if (failure != NetworkTransport::Failure::connection)
+            lost.setFailure(FailureKind::LineBroken);
+        throw lost;
     }
     // After the status line: a broken encoding, a length that does not match,
     // any content error that is not the status itself. Nothing of it is kept.
@@ -433,13 +456,17 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     if (exchange->tooLarge)
         throw exchange->streamed ? bombRefused() : tooLarge(ceiling);
+    if (exchange->damaged) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
+        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
+                                         QStringLiteral("The server's answer arrived incomplete or damaged (the compressed data is corrupt)"),
+                                         *status);
+    }
     // A compressed body that stops before its end was cut short, whatever
     // its length header said.
-    if (exchange->damaged || (exchange->inflater && exchange->received > 0 && !exchange->inflater->isComplete())) {
-        qCWarning(lcHttp).noquote() << where << "answer broken off: damaged or incomplete compressed body";
-        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
-                                         QStringLiteral("The server's answer arrived incomplete or damaged (the compressed data ends early or is corrupt)"),
-                                         *status);
+    if (exchange->inflater && exchange->received > 0 && !exchange->inflater->isComplete()) {
+        qCWarning(lcHttp).noquote() << where << "answer broken off: the compressed body ends early";
+        throw incomplete(*status, QStringLiteral("the compressed data ends early"));
     }
 
     HttpResponse response;

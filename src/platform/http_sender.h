@@ -94,11 +94,14 @@ struct HttpResponse {
 };
 
 // The one place that talks HTTP. Any status is an answer (redirects are not
-// followed). A connection failure throws "SocketException: ...", a missed
-// deadline "TimeoutException ...", an unusable request "Exception: ...", each
-// with its failure kind. Every transfer error after the status line (a body
-// cut short, a broken encoding) fails the request; so does an answer past its
-// ceiling. Every request has a deadline unless it asks for none.
+// followed). A connection failure throws "SocketException: ..." (kind
+// NoConnection when it was refused or unreachable, LineBroken when it broke
+// after connecting), a missed deadline "TimeoutException ...", an unusable
+// request "Exception: ...", each with its failure kind. Every transfer error
+// after the status line fails the request: a body cut short (short of its
+// length, an unfinished chunked or compressed body) as Incomplete, a broken
+// encoding as UnexpectedAnswer, both with the status; so does an answer past
+// its ceiling. Every request has a deadline unless it asks for none.
 class HttpSender {
 public:
     static constexpr std::chrono::seconds kAnswerDeadline{30};

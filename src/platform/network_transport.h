@@ -17,7 +17,7 @@
 // HttpSender; the module only moves bytes.
 namespace NetworkTransport {
 
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 // extern "C" Transport *velmo_network_transport(int interfaceVersion);
 inline constexpr char kEntryPoint[] = "velmo_network_transport";
 
@@ -53,7 +53,8 @@ struct Events {
 // How an exchange ended, as far as the line is concerned.
 enum class Failure {
     none,
-    connection,   // refused, unreachable, reset, proxy: no usable answer
+    connection,   // refused, unreachable, proxy: the request never went out
+    broken,       // closed or reset after connecting: the request may have gone out
     statusAnswer, // an error status, which is an answer all the same
     content,      // the answer broke off or could not be read
 };

@@ -49,6 +49,7 @@ TextException withoutAddress(const std::exception &error, const QString &what)
 {
     switch (failureKindOf(error)) {
     case FailureKind::NoConnection:
+    case FailureKind::LineBroken:
         return TextException::socket(what + QStringLiteral(" cannot be reached"));
     case FailureKind::TimeOut:
         return TextException::timeout(what + QStringLiteral(" did not answer in time"));

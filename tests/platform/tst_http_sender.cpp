@@ -338,6 +338,8 @@ void TestHttpSender::brokenTransferFails_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("toSink");
+    QTest::addColumn<FailureKind>("kind");
+    QTest::addColumn<int>("status");
     const QByteArray body = sampleBody();
     const QByteArray packed = FaultServer::gzip(body);
     QByteArray corrupted = packed;
@@ -345,17 +347,30 @@ void TestHttpSender::brokenTransferFails_data()
         corrupted[i] = static_cast<char>(corrupted[i] ^ 0x5a);
     const QByteArray gzipLength = "Content-Length: " + QByteArray::number(packed.size());
     const QList<QByteArray> gzipHeaders{"Content-Type: application/zip", "Content-Encoding: gzip", gzipLength};
+    // A chunk announced and never finished, nor the closing zero chunk.
+    const QByteArray halfChunk = QByteArray::number(body.size(), 16) + "\r\n" + body.left(body.size() / 2);
 
     for (const bool toSink : {true, false}) {
         const char *where = toSink ? "to disk" : "in memory";
         QTest::addRow("gzip corrupted mid-stream, %s", where)
-            << FaultServer::rawAnswer("HTTP/1.1 200 OK", gzipHeaders, corrupted) << toSink;
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", gzipHeaders, corrupted) << toSink
+            << FailureKind::UnexpectedAnswer << 200;
         QTest::addRow("gzip cut short of its length, %s", where)
-            << FaultServer::rawAnswer("HTTP/1.1 200 OK", gzipHeaders, packed.left(packed.size() * 4 / 5)) << toSink;
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", gzipHeaders, packed.left(packed.size() * 4 / 5)) << toSink
+            << FailureKind::Incomplete << 200;
         QTest::addRow("plain body cut short of its length, %s", where)
             << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(body.size())},
                                       body.left(body.size() / 2))
-            << toSink;
+            << toSink << FailureKind::Incomplete << 200;
+        QTest::addRow("unfinished chunked body, %s", where)
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, halfChunk) << toSink
+            << FailureKind::Incomplete << 200;
+        QTest::addRow("gateway answer cut short, %s", where)
+            << FaultServer::rawAnswer("HTTP/1.1 504 Gateway Timeout", {"Content-Length: 400"}, "<html>") << toSink
+            << FailureKind::Incomplete << 504;
+        // The request arrived and the line went without a word: it may have
+        // been carried out, unlike a refused connection.
+        QTest::addRow("closed before any answer, %s", where) << QByteArray() << toSink << FailureKind::LineBroken << 0;
     }
 }
 
@@ -363,6 +378,8 @@ void TestHttpSender::brokenTransferFails()
 {
     QFETCH(QByteArray, answer);
     QFETCH(bool, toSink);
+    QFETCH(FailureKind, kind);
+    QFETCH(int, status);
     FaultServer server;
     server.answerWith(answer);
     QTemporaryDir dir;
@@ -374,8 +391,8 @@ void TestHttpSender::brokenTransferFails()
         request.bodySink = &sink;
     const std::optional<TextException> failure = taskFailure(HttpSender::send(std::move(request)));
     QVERIFY2(failure, "a broken transfer was taken as an answer");
-    QVERIFY2(failure->failureKind() == FailureKind::UnexpectedAnswer || failure->failureKind() == FailureKind::NoConnection,
-             qPrintable(failure->text()));
+    QCOMPARE(failure->failureKind(), kind);
+    QCOMPARE(failure->failureStatus(), status);
     // What a download does on a failure: nothing of it stays.
     sink.discard();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

@@ -6,7 +6,9 @@
 // branches on this, never on the words of the text a user reads.
 enum class FailureKind {
     Other,
-    NoConnection,     // refused, unreachable, or the connection broke off
+    NoConnection,     // refused or unreachable: the request never went out
+    LineBroken,       // the connection broke after the request went out, before any answer
+    Incomplete,       // the answer began (a status line) and broke off before it was whole
     TimeOut,          // a deadline passed
     SessionExpired,   // the server no longer accepts the token (401)
     ServerError,      // an answer with a failing status
@@ -52,8 +54,16 @@ FailureKind failureKindOf(const std::exception_ptr &error);
 // "ConnectionException").
 FailureKind failureKindOrWordsOf(const std::exception_ptr &error);
 
-// No connection or a missed deadline: what users are told as a lost line.
+// No connection, a line that broke before any answer, or a missed deadline:
+// what users are told as a lost line.
 inline bool isConnectionKind(FailureKind kind)
 {
-    return kind == FailureKind::NoConnection || kind == FailureKind::TimeOut;
+    return kind == FailureKind::NoConnection || kind == FailureKind::LineBroken || kind == FailureKind::TimeOut;
+}
+
+// The connection itself failed, with no answer at all: the "No internet
+// connection" notice is for these.
+inline bool isLostLine(FailureKind kind)
+{
+    return kind == FailureKind::NoConnection || kind == FailureKind::LineBroken;
 }

@@ -77,7 +77,7 @@ QCoro::Task<HttpResponse> ApiService::authenticatedGet(QString path, std::option
             qCWarning(lcHttp).noquote() << "Authentication failed (401)";
         co_return response;
     } catch (const std::exception &e) {
-        if (failureKindOf(e) == FailureKind::NoConnection) {
+        if (isLostLine(failureKindOf(e))) {
             TopNotice::showNoInternet();
             throw;
         }

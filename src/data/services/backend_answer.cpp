@@ -83,21 +83,24 @@ BackendAnswer::Outcome BackendAnswer::ofWrite(const HttpResponse &response)
     if (body && body->is_object())
         outcome.body = *body;
     const QString said = body ? messageOf(*body) : QString();
+    outcome.status = response.isSuccess() ? 0 : response.statusCode;
     if (!response.isSuccess()) {
         outcome.kind = response.statusCode == 401 ? FailureKind::SessionExpired : FailureKind::ServerError;
-        outcome.status = response.statusCode;
         outcome.message = said.isEmpty() ? failureMessage(response) : said;
+        outcome.unknown = unknownOutcome(outcome.kind, response.statusCode);
         return outcome;
     }
     if (!body) {
         outcome.kind = body.failure == FailureKind::TooDeep ? FailureKind::TooDeep : FailureKind::UnexpectedAnswer;
         outcome.message = unexpected(response, body.failure);
+        outcome.unknown = true;
         return outcome;
     }
     if (!body->is_object()) {
         outcome.kind = FailureKind::UnexpectedAnswer;
         outcome.message = QStringLiteral("The server answered unexpectedly (HTTP %1, not a JSON object)")
                               .arg(response.statusCode);
+        outcome.unknown = true;
         return outcome;
     }
     const Json *success = JsonRead::find(*body, "success");
@@ -141,13 +144,38 @@ QString BackendAnswer::failureText(const std::exception &error)
     case FailureKind::TimeOut:
         return QStringLiteral("The server did not answer in time");
     case FailureKind::NoConnection:
+    case FailureKind::LineBroken:
         return QStringLiteral("No internet connection");
+    case FailureKind::Incomplete:
+        return QStringLiteral("The server's answer broke off before it was complete");
     default:
         break;
     }
     if (const auto *text = dynamic_cast<const TextException *>(&error))
         return text->message();
     return errorText(error);
+}
+
+bool BackendAnswer::unknownOutcome(FailureKind kind, int status)
+{
+    switch (kind) {
+    case FailureKind::TimeOut:
+    case FailureKind::LineBroken:
+        return true;
+    case FailureKind::Incomplete:
+        // A refusal whose body broke off is a refusal all the same.
+        return status == 0 || (status >= 200 && status < 300) || status == 502 || status == 504;
+    case FailureKind::ServerError:
+        return status == 502 || status == 504;
+    case FailureKind::UnexpectedAnswer:
+    case FailureKind::TooDeep:
+    case FailureKind::TooLarge:
+        // An answer that came whole but cannot be read: only a 2xx may
+        // have been carried out.
+        return status >= 200 && status < 300;
+    default:
+        return false;
+    }
 }
 
 BackendAnswer::Outcome BackendAnswer::failed(const std::exception &error)
@@ -157,5 +185,6 @@ BackendAnswer::Outcome BackendAnswer::failed(const std::exception &error)
     if (const auto *failure = dynamic_cast<const Failure *>(&error))
         outcome.status = failure->failureStatus();
     outcome.message = failureText(error);
+    outcome.unknown = unknownOutcome(outcome.kind, outcome.status);
     return outcome;
 }

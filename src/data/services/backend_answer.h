@@ -19,6 +19,10 @@ inline constexpr qint64 kClaimListCeiling = qint64(200) << 20; // 50,000 x about
 struct BackendAnswer {
     struct Outcome {
         bool success = false;
+        // A failure whose outcome nobody knows: the request went out and its
+        // answer never came whole (see unknownOutcome). The write may have
+        // been done; nothing may be decided on a guess.
+        bool unknown = false;
         // What went wrong, for a failure.
         FailureKind kind = FailureKind::Other;
         // The status of a failing answer, 0 when there was none.
@@ -32,8 +36,17 @@ struct BackendAnswer {
 
     // A write succeeded when the answer is 2xx, its body is a JSON object and
     // its "success" is not false. An HTML page answered 200 by a proxy, an
-    // empty body and a 200 with "success": false are failures.
+    // empty body and a 200 with "success": false are failures; the first two
+    // and a gateway's 502 or 504 are failures of unknown outcome.
     static Outcome ofWrite(const HttpResponse &response);
+
+    // The one rule for whether a write that failed may still have been done
+    // on the backend. Unknown: the request went out and then no answer came
+    // within its deadline, the line broke before the answer was whole, a
+    // gateway answered 502 or 504, or a 2xx answer cannot be read or breaks
+    // off. A refused connection, any other 4xx/5xx and "success": false are
+    // refusals: nothing was done. `status` is the answer's, 0 when none came.
+    static bool unknownOutcome(FailureKind kind, int status);
 
     // The decoded body of a read. A 401 throws AuthenticationException, any
     // other status outside 2xx ServerException, both with the server's
@@ -58,6 +71,7 @@ struct BackendAnswer {
     // internet connection" for a lost connection, "The server did not answer
     // in time" for a missed deadline, an AppException's message, else the text.
     static QString failureText(const std::exception &error);
-    // A write that ended without an answer, as an outcome.
+    // A write that ended without a whole answer, as an outcome (unknown by
+    // unknownOutcome).
     static Outcome failed(const std::exception &error);
 };

@@ -50,17 +50,12 @@ ClaimSubmissionService::Answer ClaimSubmissionService::judge(const HttpResponse 
     Answer answer;
     answer.status = response.statusCode;
     answer.bodyExcerpt = response.bodyExcerpt();
-    if (outcome.success) {
+    if (outcome.success)
         answer.kind = Answer::Kind::accepted;
-    } else if (response.isSuccess()) {
-        // A 2xx that says no in its own words refused; one that cannot be
-        // read may well have been carried out.
-        answer.kind = outcome.kind == FailureKind::Refused ? Answer::Kind::refused : Answer::Kind::unknown;
-        answer.detail = outcome.message;
-    } else {
-        answer.kind = Answer::Kind::refused;
-        answer.detail = answer.bodyExcerpt;
-    }
+    else
+        answer.kind = outcome.unknown ? Answer::Kind::unknown : Answer::Kind::refused;
+    if (!outcome.success)
+        answer.detail = response.isSuccess() ? outcome.message : answer.bodyExcerpt;
     return answer;
 }
 

@@ -19,7 +19,7 @@ struct ClaimSubmissionService {
         enum class Kind {
             accepted,
             refused, // the backend said no: it holds nothing new
-            unknown, // a 2xx answer that cannot be read: it may hold it
+            unknown, // a 2xx that cannot be read, a gateway's 502/504: it may hold it
         };
         Kind kind = Kind::refused;
         int status = 0;

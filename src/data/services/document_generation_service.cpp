@@ -72,7 +72,8 @@ QString DocumentGenerationService::failureMessage(const std::exception &error)
     switch (failureKindOf(error)) {
     case FailureKind::TimeOut:
         return QStringLiteral("Request timed out");
-    case FailureKind::NoConnection: {
+    case FailureKind::NoConnection:
+    case FailureKind::LineBroken: {
         // The detail after the sender's "SocketException: ".
         static const qsizetype prefix = QStringLiteral("SocketException: ").size();
         return QStringLiteral("Network error: ") + text.mid(prefix);

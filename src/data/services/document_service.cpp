@@ -83,6 +83,7 @@ TextException connectionFailure(const std::exception &error)
     case FailureKind::TimeOut:
         return TextException::withMessage(kind, QStringLiteral("Download failed: the server stopped sending (time-out)"));
     case FailureKind::NoConnection:
+    case FailureKind::LineBroken:
         // The sender's detail, without the address it adds.
         return TextException::withMessage(kind, QStringLiteral("Download failed: no connection to the server (")
                                                     + message.section(QStringLiteral(", address"), 0, 0).mid(17)
@@ -114,7 +115,7 @@ QCoro::Task<HttpResponse> streamedGet(QString path, QueryItems query, QIODevice 
         co_return response;
     } catch (const std::exception &e) {
         warn(QStringLiteral("🔥 Download failed: ") + errorText(e));
-        if (failureKindOf(e) == FailureKind::NoConnection)
+        if (isLostLine(failureKindOf(e)))
             TopNotice::showNoInternet();
         throw connectionFailure(e);
     }

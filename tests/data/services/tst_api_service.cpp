@@ -2,7 +2,9 @@
 #include "data/services/api_config.h"
 #include "data/services/api_service.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
 #include "data/services/token_service.h"
+#include "core/exceptions/text_exception.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "platform/top_notice.h"
@@ -165,6 +167,50 @@ private Q_SLOTS:
         QCOMPARE(ApiService::getErrorMessage(result), message);
     }
 
+    // The one rule every write is judged by: done, refused (nothing was
+    // done), or unknown (it may have been done).
+    void writeOutcomes_data();
+    void writeOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        QFETCH(bool, unknown);
+        HttpResponse response;
+        response.statusCode = status;
+        response.body = body;
+        const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+        QCOMPARE(outcome.success, success);
+        QCOMPARE(outcome.unknown, unknown);
+    }
+
+    void failuresBeforeAWholeAnswer_data()
+    {
+        QTest::addColumn<FailureKind>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("refused connection") << FailureKind::NoConnection << 0 << false;
+        QTest::newRow("line broke before any answer") << FailureKind::LineBroken << 0 << true;
+        QTest::newRow("deadline passed") << FailureKind::TimeOut << 0 << true;
+        QTest::newRow("2xx broke off") << FailureKind::Incomplete << 200 << true;
+        QTest::newRow("504 broke off") << FailureKind::Incomplete << 504 << true;
+        QTest::newRow("422 broke off") << FailureKind::Incomplete << 422 << false;
+        QTest::newRow("2xx compressed body corrupt") << FailureKind::UnexpectedAnswer << 200 << true;
+        QTest::newRow("2xx past its ceiling") << FailureKind::TooLarge << 201 << true;
+        QTest::newRow("no token, nothing sent") << FailureKind::Other << 0 << false;
+    }
+    void failuresBeforeAWholeAnswer()
+    {
+        QFETCH(FailureKind, kind);
+        QFETCH(int, status);
+        QFETCH(bool, unknown);
+        const BackendAnswer::Outcome outcome =
+            BackendAnswer::failed(TextException::withMessage(kind, QStringLiteral("x"), status));
+        QVERIFY(!outcome.success);
+        QCOMPARE(outcome.unknown, unknown);
+        QCOMPARE(BackendAnswer::unknownOutcome(kind, status), unknown);
+    }
+
     void errorMapReadersOnOddValues()
     {
         QVERIFY(!ApiService::isErrorResponse(Json::array({Json{{"error", "x"}}})));
@@ -246,6 +292,25 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(QLatin1String("Exception: ")), qPrintable(error));
     }
 };
+
+void TestApiService::writeOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("200 object") << 200 << QByteArray(R"({"message":"ok"})") << true << false;
+    QTest::newRow("200 success false") << 200 << QByteArray(R"({"success":false})") << false << false;
+    QTest::newRow("200 web page") << 200 << QByteArray("<html>proxy</html>") << false << true;
+    QTest::newRow("204 empty") << 204 << QByteArray() << false << true;
+    QTest::newRow("200 list, not an object") << 200 << QByteArray("[1]") << false << true;
+    QTest::newRow("400") << 400 << QByteArray(R"({"detail":"bad"})") << false << false;
+    QTest::newRow("401") << 401 << QByteArray("{}") << false << false;
+    QTest::newRow("500") << 500 << QByteArray("{}") << false << false;
+    QTest::newRow("502 gateway") << 502 << QByteArray("<html>Bad Gateway</html>") << false << true;
+    QTest::newRow("503") << 503 << QByteArray("down") << false << false;
+    QTest::newRow("504 gateway") << 504 << QByteArray("<html>Gateway Timeout</html>") << false << true;
+}
 
 void TestApiService::handleResponseReadsStatuses_data()
 {

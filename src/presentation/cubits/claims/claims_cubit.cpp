@@ -61,7 +61,10 @@ AppException classify(FailureKind kind, const QString &text)
     // What the user needs to know, not how the socket failed.
     switch (kind) {
     case FailureKind::TimeOut: return NetworkException(QStringLiteral("The server did not answer in time"), text);
-    case FailureKind::NoConnection: return NetworkException(QStringLiteral("No internet connection"), text);
+    case FailureKind::NoConnection:
+    case FailureKind::LineBroken: return NetworkException(QStringLiteral("No internet connection"), text);
+    case FailureKind::Incomplete:
+        return NetworkException(QStringLiteral("The server's answer broke off before it was complete"), text);
     case FailureKind::UnexpectedAnswer:
     case FailureKind::TooDeep: return DataException(QStringLiteral("Invalid data format received from server."), text);
     default: return UnknownException(QStringLiteral("An unexpected error occurred: ") + text, text);
