@@ -75,7 +75,8 @@ public:
     // typed entries are lost. Kept by the panel; may be set before it is shown.
     static void setDialogLeave(QWidget *panel, std::function<void()> leave);
     int openDialogCount() const;
-    // Closes every open dialog with an empty result, as Esc would.
+    // Closes every open dialog at once with an empty result, asking nothing
+    // (a session ends).
     void closeAllDialogs();
     // Esc closes what is in front: the top preview window takes it first
     // (a widget of that layer that accepts the key press of Esc closes
