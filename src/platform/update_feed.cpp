@@ -162,10 +162,9 @@ QCoro::Task<QList<UpdateEntry>> UpdateFeed::fetch(QString url)
     } catch (const std::exception &e) {
         throw withoutAddress(e, QStringLiteral("The update feed"));
     }
-    if (response.statusCode != 200)
+    if (const int status = response.statusCode; status != 200)
         throw TextException::withMessage(FailureKind::ServerError,
-                                         QStringLiteral("The update feed answered with status %1").arg(response.statusCode),
-                                         response.statusCode);
+                                         QStringLiteral("The update feed answered with status %1").arg(status), status);
     co_return parse(response.body, local);
 }
 

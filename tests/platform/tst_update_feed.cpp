@@ -86,8 +86,9 @@ void TestUpdateFeed::failureTellsUnreachableFromAnswered()
         raw.answerWith(QByteArray());
         base = raw.baseUrl();
     } else if (feed == QLatin1String("cut")) {
+        // 400 bytes promised, a few sent.
         raw.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/json", "Content-Length: 400"},
-                                              R"({"versions": [{"version": "2.0.0", "url": "ht)"));
+                                              R"({"versions": [{"version": "2.0.0")"));
         base = raw.baseUrl();
     } else {
         FakeBackend::Response answer = FakeBackend::Response::json(200, "<html><body>Welcome</body></html>");
