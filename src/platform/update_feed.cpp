@@ -47,10 +47,13 @@ bool isAllowed(const QUrl &url, bool plainHttpAllowed)
 // setting that no log line or message shows.
 TextException withoutAddress(const std::exception &error, const QString &what)
 {
-    switch (failureKindOf(error)) {
+    switch (const FailureKind kind = failureKindOf(error)) {
     case FailureKind::NoConnection:
-    case FailureKind::LineBroken:
-        return TextException::socket(what + QStringLiteral(" cannot be reached"));
+    case FailureKind::LineBroken: {
+        TextException lost = TextException::socket(what + QStringLiteral(" cannot be reached"));
+        lost.setFailure(kind);
+        return lost;
+    }
     case FailureKind::TimeOut:
         return TextException::timeout(what + QStringLiteral(" did not answer in time"));
     case FailureKind::BadAddress:
@@ -159,10 +162,32 @@ QCoro::Task<QList<UpdateEntry>> UpdateFeed::fetch(QString url)
     } catch (const std::exception &e) {
         throw withoutAddress(e, QStringLiteral("The update feed"));
     }
-    if (response.statusCode != 200)
-        throw TextException::withMessage(
-            QStringLiteral("The update feed answered with status %1").arg(response.statusCode));
+    if (const int status = response.statusCode; status != 200)
+        throw TextException::withMessage(FailureKind::ServerError,
+                                         QStringLiteral("The update feed answered with status %1").arg(status), status);
     co_return parse(response.body, local);
+}
+
+QString UpdateFeed::failureText(const std::exception &error)
+{
+    const FailureKind kind = failureKindOf(error);
+    if (isConnectionKind(kind))
+        return QStringLiteral("The update server could not be reached.");
+    const auto *failure = dynamic_cast<const Failure *>(&error);
+    if (kind == FailureKind::ServerError && failure && failure->failureStatus() > 0)
+        return QStringLiteral("The update server answered, but gave no update information (HTTP %1).")
+            .arg(failure->failureStatus());
+    switch (kind) {
+    case FailureKind::UnexpectedAnswer:
+    case FailureKind::Incomplete:
+    case FailureKind::TooLarge:
+    case FailureKind::TooDeep: return QStringLiteral("The update server's answer could not be read.");
+    default: break;
+    }
+    // The feed's own setting is at fault (not an https address): its words say how.
+    if (const auto *text = dynamic_cast<const TextException *>(&error))
+        return text->message();
+    return errorText(error);
 }
 
 QCoro::Task<UpdateFeed::Download> UpdateFeed::download(UpdateEntry entry, QString folder,

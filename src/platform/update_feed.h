@@ -46,6 +46,11 @@ struct UpdateFeed {
     // Throws on a connection failure, a status other than 200 or a document
     // that is not a feed; no error names the feed's address.
     static QCoro::Task<QList<UpdateEntry>> fetch(QString url);
+    // What the user reads when fetch failed. A feed that could not be
+    // reached (no connection, a broken line, no answer in time) is told
+    // apart from one that answered with something that is not a feed (a
+    // status other than 200, a body that cannot be read).
+    static QString failureText(const std::exception &error);
 
     struct Download {
         bool verified = false;

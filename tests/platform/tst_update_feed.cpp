@@ -1,6 +1,8 @@
+#include "platform/clock.h"
 #include "platform/update_feed.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 
 #include <QTest>
 
@@ -9,6 +11,8 @@ class TestUpdateFeed : public QObject {
 private Q_SLOTS:
     void plainHttpOnlyFromALoopbackHost_data();
     void plainHttpOnlyFromALoopbackHost();
+    void failureTellsUnreachableFromAnswered_data();
+    void failureTellsUnreachableFromAnswered();
 };
 
 void TestUpdateFeed::plainHttpOnlyFromALoopbackHost_data()
@@ -46,6 +50,57 @@ void TestUpdateFeed::plainHttpOnlyFromALoopbackHost()
         QVERIFY2(error != refused, qPrintable(error));
     else
         QCOMPARE(error, refused);
+}
+
+void TestUpdateFeed::failureTellsUnreachableFromAnswered_data()
+{
+    const QString unreached = QStringLiteral("The update server could not be reached.");
+    const QString unreadable = QStringLiteral("The update server's answer could not be read.");
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("refused") << "refused" << unreached;
+    QTest::newRow("no answer in time") << "silent" << unreached;
+    QTest::newRow("line broken before the answer") << "hang up" << unreached;
+    QTest::newRow("not found") << "404"
+                               << "The update server answered, but gave no update information (HTTP 404).";
+    QTest::newRow("server error") << "503"
+                                  << "The update server answered, but gave no update information (HTTP 503).";
+    QTest::newRow("web page instead of a feed") << "html" << unreadable;
+    QTest::newRow("feed cut short") << "cut" << unreadable;
+}
+
+void TestUpdateFeed::failureTellsUnreachableFromAnswered()
+{
+    QFETCH(QString, feed);
+    QFETCH(QString, told);
+    const QString path = QStringLiteral("/updates/app-archive.json");
+    FakeBackend backend;
+    FaultServer raw;
+    QString base = backend.baseUrl();
+    if (feed == QLatin1String("refused")) {
+        base = QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort());
+    } else if (feed == QLatin1String("silent")) {
+        Clock::setIntervalScaleForTesting(0.01); // 20 s wait 200 ms
+        backend.on(QStringLiteral("GET"), path, FakeBackend::Response::silence());
+    } else if (feed == QLatin1String("hang up")) {
+        raw.answerWith(QByteArray());
+        base = raw.baseUrl();
+    } else if (feed == QLatin1String("cut")) {
+        // 400 bytes promised, a few sent.
+        raw.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/json", "Content-Length: 400"},
+                                              R"({"versions": [{"version": "2.0.0")"));
+        base = raw.baseUrl();
+    } else {
+        FakeBackend::Response answer = FakeBackend::Response::json(200, "<html><body>Welcome</body></html>");
+        answer.contentType = "text/html";
+        if (feed != QLatin1String("html"))
+            answer.status = feed.toInt();
+        backend.on(QStringLiteral("GET"), path, answer);
+    }
+    const std::optional<TextException> failure = taskFailure(UpdateFeed::fetch(base + path));
+    Clock::reset();
+    QVERIFY(failure);
+    QCOMPARE(UpdateFeed::failureText(*failure), told);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateFeed)

@@ -61,6 +61,27 @@ struct DialogAwaiter {
     void await_resume() const noexcept {}
 };
 
+// A panel's own way out of its dialog, kept as a child of the panel.
+class LeaveHook : public QObject {
+public:
+    LeaveHook(std::function<void()> leave, QObject *panel)
+        : QObject(panel)
+        , leave(std::move(leave))
+    {
+    }
+    static LeaveHook *of(const QObject *panel)
+    {
+        if (!panel)
+            return nullptr;
+        for (QObject *child : panel->children()) {
+            if (auto *hook = dynamic_cast<LeaveHook *>(child))
+                return hook;
+        }
+        return nullptr;
+    }
+    std::function<void()> leave;
+};
+
 // The scrim over the whole window with the dialog's card in its centre.
 class DialogLayer : public QWidget {
 public:
@@ -114,6 +135,18 @@ public:
 
     bool isClosing() const { return m_closing; }
     void setDismissible(bool on) { m_dismissible = on; }
+
+    // Esc and a click on the scrim: one rule, the dialog's own way out
+    // where it has one.
+    void leave()
+    {
+        if (!m_dismissible || m_closing)
+            return;
+        if (const LeaveHook *hook = LeaveHook::of(m_panel))
+            hook->leave();
+        else
+            close(QVariant(), false);
+    }
     const std::shared_ptr<DialogState> &state() const { return m_state; }
 
     void placeCard()
@@ -176,8 +209,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Escape) {
-            if (m_dismissible)
-                close(QVariant(), false);
+            auto *host = qobject_cast<OverlayHost *>(parentWidget());
+            if (!host || !host->passEscapeToPreviews())
+                leave();
             event->accept();
             return;
         }
@@ -186,7 +220,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         if (!m_card->geometry().contains(event->position().toPoint()) && m_barrierDismissible)
-            close(QVariant(), false);
+            leave();
         event->accept();
     }
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -276,8 +310,50 @@ void OverlayHost::addToLayer(QWidget *widget, Layer layer)
     m_layered.append({widget, layer});
     if (layer == Layer::Dialogs)
         widget->setGeometry(rect());
+    if (layer == Layer::Previews)
+        widget->installEventFilter(this);
     widget->show();
     restack();
+}
+
+bool OverlayHost::isInLayer(const QWidget *widget, Layer layer) const
+{
+    return std::any_of(m_layered.cbegin(), m_layered.cend(),
+                       [widget, layer](const auto &e) { return e.first == widget && e.second == layer; });
+}
+
+bool OverlayHost::passEscapeToPreviews()
+{
+    // The last child is the top of the stack.
+    const QObjectList stack = children();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        auto *widget = qobject_cast<QWidget *>(*it);
+        if (!widget || widget->isHidden() || !isInLayer(widget, Layer::Previews))
+            continue;
+        // Straight to the window, not up to the host behind it.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        static_cast<QObject *>(widget)->event(&escape);
+        return escape.isAccepted();
+    }
+    return false;
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
+{
+    // A preview window that goes while it holds the keyboard hands it to
+    // the dialog in front, not to the screen behind the scrim.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Hide && widget && widget->isAncestorOf(QApplication::focusWidget())) {
+        const QObjectList stack = children();
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+            auto *dialog = dynamic_cast<DialogLayer *>(*it);
+            if (dialog && !dialog->isClosing() && !dialog->isHidden()) {
+                dialog->focusPanel();
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<QWidget *> OverlayHost::widgetsInLayer(Layer layer) const
@@ -370,6 +446,16 @@ void OverlayHost::setDialogDismissible(const QWidget *widget, bool dismissible)
 {
     if (DialogLayer *layer = dialogLayerOf(widget))
         layer->setDismissible(dismissible);
+}
+
+void OverlayHost::setDialogLeave(QWidget *panel, std::function<void()> leave)
+{
+    if (!panel)
+        return;
+    if (LeaveHook *hook = LeaveHook::of(panel))
+        hook->leave = std::move(leave);
+    else
+        new LeaveHook(std::move(leave), panel);
 }
 
 int OverlayHost::openDialogCount() const

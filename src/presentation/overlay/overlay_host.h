@@ -23,7 +23,8 @@ class TopNoticeWidget;
 struct DialogOptions {
     // Esc closes the dialog (with an empty result).
     bool dismissible = true;
-    // A click on the scrim closes it too.
+    // A click on the scrim closes it too, by the same rule as Esc: never
+    // while the dialog is not dismissible.
     bool barrierDismissible = false;
     // Space between the panel's card and its content.
     int padding = 24;
@@ -67,10 +68,20 @@ public:
     QCoro::Task<QVariant> showDialog(QWidget *panel, DialogOptions options = {});
     // Closes the dialog that holds `widget` with `result`; false if none does.
     static bool closeDialog(const QWidget *widget, const QVariant &result = {});
+    // Whether Esc and a click on the scrim may close the dialog that holds `widget`.
     static void setDialogDismissible(const QWidget *widget, bool dismissible);
+    // What Esc and a click on the scrim do for the dialog of `panel` instead
+    // of closing it at once: the panel's own Cancel, which may ask before
+    // typed entries are lost. Kept by the panel; may be set before it is shown.
+    static void setDialogLeave(QWidget *panel, std::function<void()> leave);
     int openDialogCount() const;
-    // Closes every open dialog with an empty result, as Esc would.
+    // Closes every open dialog at once with an empty result, asking nothing
+    // (a session ends).
     void closeAllDialogs();
+    // Esc closes what is in front: the top preview window takes it first
+    // (a widget of that layer that accepts the key press of Esc closes
+    // itself). False when none took it; the dialogs below then may.
+    bool passEscapeToPreviews();
 
     // The bottom message bar (one at a time: a new one replaces the current).
     MessageBarWidget *showMessageBar(const QString &text, const QColor &background,
@@ -89,9 +100,11 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restack();
+    bool isInLayer(const QWidget *widget, Layer layer) const;
     void placeFloating();
     void forget(QWidget *widget);
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -232,6 +233,16 @@ void MovablePreviewFrame::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     m_dragging = false;
+}
+
+void MovablePreviewFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    closeWindow();
 }
 
 void MovablePreviewFrame::moveEvent(QMoveEvent *event)

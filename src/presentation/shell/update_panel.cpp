@@ -129,32 +129,32 @@ void UpdatePanel::setPhase(Phase phase)
     Q_EMIT phaseChanged(phase);
 }
 
-QCoro::Task<bool> UpdatePanel::check()
+QCoro::Task<std::optional<QString>> UpdatePanel::check()
 {
     QPointer<UpdatePanel> self(this);
     if (m_feedUrl.isEmpty())
-        co_return false;
+        co_return QStringLiteral("Update checks are not configured (UPDATE_FEED_URL).");
     if (m_phase == Phase::downloading)
-        co_return true;
+        co_return std::nullopt;
     try {
         const QList<UpdateEntry> entries = co_await UpdateFeed::fetch(m_feedUrl);
         if (!self)
-            co_return false;
+            co_return std::nullopt;
         std::optional<UpdateEntry> newest = UpdateFeed::newestAfter(entries, m_currentVersion);
         if (newest && newest->version == UpdateFeed::skippedVersion())
             newest.reset();
         m_offer = newest;
         m_file.clear();
         setPhase(newest ? Phase::offered : Phase::empty);
-        co_return true;
+        co_return std::nullopt;
     } catch (const std::exception &e) {
         qCWarning(lcApp).noquote() << "Update feed could not be read: " + errorText(e);
         if (self && m_phase != Phase::verified) {
             m_offer.reset();
             setPhase(Phase::empty);
         }
+        co_return UpdateFeed::failureText(e);
     }
-    co_return false;
 }
 
 QCoro::Task<> UpdatePanel::download()

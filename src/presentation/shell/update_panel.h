@@ -26,9 +26,10 @@ public:
 
     UpdatePanel(QString currentVersion, QString feedUrl, QWidget *parent = nullptr);
 
-    // Reads the feed again. True when the feed was read (whether or not it
-    // offers anything); false when it could not be read or is not configured.
-    QCoro::Task<bool> check();
+    // Reads the feed again. None when the feed was read (whether or not it
+    // offers anything); otherwise what the user is told: the feed is not
+    // configured, could not be reached, or answered with no feed.
+    QCoro::Task<std::optional<QString>> check();
     // Downloads the offered version into the Downloads folder.
     QCoro::Task<> download();
     void skip();

@@ -7,6 +7,7 @@
 #include "presentation/overlay/overlay_host.h"
 #include "support/await.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,6 +40,24 @@ QWidget *panelWithField()
     layout->addWidget(field);
     return panel;
 }
+
+// A floating window that closes on Esc, as the preview windows do.
+class EscapingPreview : public QWidget {
+public:
+    EscapingPreview() { resize(200, 120); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Escape) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        hide();
+        deleteLater();
+    }
+};
 
 int stackIndex(const QWidget *w) { return static_cast<int>(w->parentWidget()->children().indexOf(const_cast<QWidget *>(w))); }
 
@@ -168,22 +187,100 @@ private Q_SLOTS:
         QCOMPARE(host()->openDialogCount(), 0);
     }
 
-    void escapeClosesOnlyWhereAllowed()
+    // Esc and a click on the scrim follow one rule: only while the dialog is
+    // dismissible (a dialog whose request runs is not), and through the
+    // dialog's own way out where it has one.
+    void leavingFollowsOneRule_data()
     {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("barrier");
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<bool>("ownWayOut");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("Esc") << true << false << true << false << true;
+        QTest::newRow("Esc while running") << true << false << false << false << false;
+        QTest::newRow("Esc, own way out") << true << false << true << true << true;
+        QTest::newRow("click beside") << false << true << true << false << true;
+        QTest::newRow("click beside while running") << false << true << false << false << false;
+        QTest::newRow("click beside, own way out") << false << true << true << true << true;
+        QTest::newRow("click beside a dialog that keeps it") << false << false << true << false << false;
+    }
+    void leavingFollowsOneRule()
+    {
+        QFETCH(bool, escape);
+        QFETCH(bool, barrier);
+        QFETCH(bool, dismissible);
+        QFETCH(bool, ownWayOut);
+        QFETCH(bool, leaves);
         auto run = std::make_shared<DialogRun>();
         QWidget *panel = panelWithField();
-        DialogOptions locked;
-        locked.dismissible = false;
-        auto task = runDialog(host(), panel, locked, run);
+        int asked = 0;
+        DialogOptions options;
+        options.dismissible = dismissible;
+        options.barrierDismissible = barrier;
+        if (ownWayOut)
+            OverlayHost::setDialogLeave(panel, [&asked] { ++asked; });
+        auto task = runDialog(host(), panel, options, run);
         QLineEdit *field = panel->findChild<QLineEdit *>();
         QTRY_VERIFY(field->hasFocus());
-        QTest::keyClick(field, Qt::Key_Escape);
+        QWidget *layer = host()->widgetsInLayer(OverlayHost::Layer::Dialogs).value(0);
+        const auto leave = [&] {
+            if (escape)
+                QTest::keyClick(field, Qt::Key_Escape);
+            else
+                QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(3, 3));
+        };
+        leave();
         QTest::qWait(20);
-        QVERIFY(!run->done);
-        OverlayHost::setDialogDismissible(field, true);
-        QTest::keyClick(field, Qt::Key_Escape);
+        // The dialog's own way out decides; the layer does not close by itself.
+        QCOMPARE(asked, leaves && ownWayOut ? 1 : 0);
+        QCOMPARE(run->done, leaves && !ownWayOut);
+        if (!dismissible) {
+            // Once the request has ended the same gesture leaves.
+            OverlayHost::setDialogDismissible(field, true);
+            leave();
+            QTRY_VERIFY(run->done);
+        }
+        if (!run->done)
+            QVERIFY(OverlayHost::closeDialog(field));
         QTRY_VERIFY(run->done);
         QVERIFY(!run->result.isValid());
+    }
+
+    // Esc closes what is in front: a preview window above the dialog first,
+    // then the dialog; a preview that goes with the keyboard hands it back.
+    void escapeClosesThePreviewInFrontFirst()
+    {
+        auto *preview = new EscapingPreview;
+        host()->addToLayer(preview, OverlayHost::Layer::Previews);
+        QPointer<QWidget> previewGuard(preview);
+        auto run = std::make_shared<DialogRun>();
+        QWidget *panel = panelWithField();
+        auto task = runDialog(host(), panel, {}, run);
+        QLineEdit *field = panel->findChild<QLineEdit *>();
+        QTRY_VERIFY(field->hasFocus());
+
+        // From the dialog: the preview goes, the dialog stays.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(previewGuard.isNull() || previewGuard->isHidden());
+        QCOMPARE(host()->openDialogCount(), 1);
+
+        // From inside a preview: it goes and the keyboard is back in the dialog.
+        auto *second = new EscapingPreview;
+        auto *secondField = new QLineEdit(second);
+        host()->addToLayer(second, OverlayHost::Layer::Previews);
+        secondField->setFocus();
+        QTRY_VERIFY(secondField->hasFocus());
+        QTest::keyClick(secondField, Qt::Key_Escape);
+        QCOMPARE(host()->openDialogCount(), 1);
+        QTRY_VERIFY(field->hasFocus());
+
+        // A widget in front that does not take Esc leaves it to the dialog.
+        auto *still = new QLabel(QStringLiteral("still"));
+        host()->addToLayer(still, OverlayHost::Layer::Previews);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(run->done);
+        QVERIFY(still->isVisible());
     }
 
     // Tab goes round the dialog's own controls, never to the screen behind;

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/top_notice.h"
 #include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/discard_question.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/movable_preview_overlay_this.h"
 #include "presentation/preview/page_window_registry.h"
@@ -21,7 +22,6 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -105,9 +105,9 @@ void FinalReportForm::showDialog(const QWidget *context, FinalReportForm *form)
         return;
     }
     DialogOptions options;
-    // Typed entries are not thrown away by a stray click or Esc: the form asks.
-    options.dismissible = false;
+    // Typed entries are not thrown away by a stray click or Esc: Esc asks, as the form's close does.
     options.barrierDismissible = false;
+    OverlayHost::setDialogLeave(form, [form] { QCoro::connect(form->requestClose(), form, [] {}); });
     options.padding = 0;
     options.widthFraction = 0.8;
     options.heightFraction = 0.92;
@@ -556,31 +556,9 @@ bool FinalReportForm::submit()
 
 QCoro::Task<> FinalReportForm::requestClose()
 {
-    QPointer<FinalReportForm> self(this);
-    if (hasEntries()) {
-        auto *panel = new ActionDialogPanel(QStringLiteral("Discard report?"));
-        auto *text = plainLabel(QStringLiteral("The entries of this report will be lost."));
-        text->setWordWrap(true);
-        panel->contentLayout()->addWidget(text);
-        QPushButton *keep = panel->addAction(QStringLiteral("Keep editing"));
-        QPushButton *discard = panel->addAction(QStringLiteral("Discard"), ActionDialogPanel::Look::danger);
-        connect(keep, &QPushButton::clicked, panel, [panel] { panel->finish(); });
-        connect(discard, &QPushButton::clicked, panel, [panel] { panel->finish(true); });
-        const QVariant answer = co_await ActionDialogPanel::present(this, panel);
-        if (!self || !answer.toBool())
-            co_return;
-    }
-    OverlayHost::closeDialog(this);
-}
-
-void FinalReportForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        QCoro::connect(requestClose(), this, [] {});
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    return DiscardQuestion::closeAsking(this, hasEntries(), QStringLiteral("Discard report?"),
+                                        QStringLiteral("The entries of this report will be lost."),
+                                        [this] { OverlayHost::closeDialog(this); });
 }
 
 void FinalReportForm::loadEnded()

@@ -79,9 +79,6 @@ Q_SIGNALS:
     // The investigator and case-file loads have both ended.
     void loadsFinished();
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     struct Shown {
         const ReportField *field;

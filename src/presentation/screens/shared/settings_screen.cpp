@@ -260,16 +260,11 @@ QCoro::Task<> SettingsScreen::signOut()
 QCoro::Task<> SettingsScreen::checkForUpdates()
 {
     QPointer<SettingsScreen> self(this);
-    if (m_updates->feedUrl().isEmpty()) {
-        MessageBar::show(this, QStringLiteral("Update checks are not configured (UPDATE_FEED_URL)."),
-                         MessageKind::warning);
-        co_return;
-    }
-    const bool read = co_await m_updates->check();
+    const std::optional<QString> failure = co_await m_updates->check();
     if (!self)
         co_return;
-    if (!read)
-        MessageBar::show(this, QStringLiteral("The update server could not be reached."), MessageKind::warning);
+    if (failure)
+        MessageBar::show(this, *failure, MessageKind::warning);
     else if (!m_updates->offer())
         MessageBar::show(this, QStringLiteral("You are using the latest version."), MessageKind::info);
 }

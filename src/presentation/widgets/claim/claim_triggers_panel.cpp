@@ -4,6 +4,7 @@
 #include "core/utils/logging.h"
 #include "platform/clock.h"
 #include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/discard_question.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/claim/triggers_table.h"
@@ -11,13 +12,11 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
@@ -27,19 +26,6 @@ namespace {
 constexpr std::chrono::seconds kShortDuration{2};
 constexpr std::chrono::seconds kErrorDuration{3};
 constexpr std::chrono::seconds kWarningDuration{4};
-
-// Asks before typed text is thrown away; true when it may go.
-QCoro::Task<bool> mayDiscard(QWidget *context)
-{
-    auto *panel = new ActionDialogPanel(QStringLiteral("Discard changes?"));
-    panel->contentLayout()->addWidget(new QLabel(QStringLiteral("The text you typed will be lost.")));
-    QPushButton *keep = panel->addAction(QStringLiteral("Keep Editing"));
-    QPushButton *discard = panel->addAction(QStringLiteral("Discard"), ActionDialogPanel::Look::danger);
-    QObject::connect(keep, &QPushButton::clicked, panel, [panel] { panel->finish(false); });
-    QObject::connect(discard, &QPushButton::clicked, panel, [panel] { panel->finish(true); });
-    const QVariant answer = co_await ActionDialogPanel::present(context, panel);
-    co_return answer.toBool();
-}
 
 } // namespace
 
@@ -335,21 +321,13 @@ QCoro::Task<> ClaimTriggersPanel::openDialog(bool editing, QString name, QString
 
     // Typed text is not thrown away by a slip: Cancel and Esc ask first.
     const auto leave = [panel, nameText, commentText, name, comment] {
-        if (nameText->text() == name && commentText->text() == comment) {
-            panel->finish();
-            return;
-        }
-        QPointer<ActionDialogPanel> guard(panel);
-        auto asking = mayDiscard(panel);
-        QCoro::connect(std::move(asking), panel, [guard](bool discard) {
-            if (guard && discard)
-                guard->finish();
-        });
+        const bool typed = nameText->text() != name || commentText->text() != comment;
+        auto leaving = DiscardQuestion::closeAsking(panel, typed, QStringLiteral("Discard changes?"),
+                                                    QStringLiteral("The text you typed will be lost."),
+                                                    [panel] { panel->finish(); });
+        QCoro::connect(std::move(leaving), panel, [] {});
     };
     connect(cancel, &QPushButton::clicked, panel, leave);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, panel, leave);
 
     connect(save, &QPushButton::clicked, panel, [self, panel, nameText, commentText, editing, name, comment] {
         if (!self)
@@ -366,8 +344,8 @@ QCoro::Task<> ClaimTriggersPanel::openDialog(bool editing, QString name, QString
                             : self->updateTriggers(QStringLiteral("add"), newName, newComment);
         QCoro::connect(std::move(task), self.data(), [](bool) {});
     });
+    OverlayHost::setDialogLeave(panel, leave);
     DialogOptions options;
-    options.dismissible = false;
     options.barrierDismissible = false;
     (void)co_await ActionDialogPanel::present(this, panel, options);
 }

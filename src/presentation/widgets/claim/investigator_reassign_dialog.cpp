@@ -144,7 +144,10 @@ void InvestigatorReassignDialog::refreshActions()
     for (QCheckBox *box : std::as_const(m_boxes))
         box->setEnabled(!m_running);
     m_dropdown->setEnabled(!m_running);
-    m_cancel->setEnabled(!m_running || m_options.cancelWhileRunning);
+    // One rule for Cancel, Esc and a click beside the dialog.
+    const bool mayLeave = !m_running || m_options.cancelWhileRunning;
+    m_cancel->setEnabled(mayLeave);
+    OverlayHost::setDialogDismissible(this, mayLeave);
 }
 
 void InvestigatorReassignDialog::submit()
@@ -153,8 +156,6 @@ void InvestigatorReassignDialog::submit()
         return;
     m_running = true;
     refreshActions();
-    // Cancel still closes the dialog; a click beside it does not while the run goes on.
-    OverlayHost::setDialogDismissible(this, false);
     auto running = m_run(m_selectedTabs, *m_selected);
     QCoro::connect(std::move(running), this, [this](bool close) {
         m_running = false;
@@ -163,7 +164,6 @@ void InvestigatorReassignDialog::submit()
             return;
         }
         // Nothing was done: the selections stay for another try.
-        OverlayHost::setDialogDismissible(this, true);
         refreshActions();
     });
 }

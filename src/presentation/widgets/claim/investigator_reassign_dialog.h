@@ -22,8 +22,10 @@ class SearchableDropdown;
 
 // "Reassign Investigator": the tabs of the case to tick (kept in the order
 // they were ticked) and the investigator to give them. "Reassign" hands both
-// to the line's run and locks until that run has ended; "Cancel" always
-// closes the dialog, and the run goes on and reports on the page.
+// to the line's run and locks until that run has ended. Where "Cancel" stays
+// usable meanwhile, it (and Esc, and a click beside the dialog) closes the
+// dialog and the run goes on and reports on the page; where it does not,
+// nothing closes the dialog until the run has ended.
 class InvestigatorReassignDialog : public ActionDialogPanel {
     Q_OBJECT
 public:
@@ -33,7 +35,8 @@ public:
 
     struct Options {
         int width = 480;
-        // Whether "Cancel" stays usable while the requests go out.
+        // Whether "Cancel" (and so Esc and a click beside the dialog) stays
+        // usable while the requests go out.
         bool cancelWhileRunning = true;
     };
 

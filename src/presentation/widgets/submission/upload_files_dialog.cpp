@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "data/services/file_upload_service.h"
 #include "platform/file_picker.h"
+#include "presentation/overlay/discard_question.h"
 #include "presentation/overlay/in_window_dialog.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/preview/movable_preview_manager.h"
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr int kRowHeight = 44;
+const QString kDefaultBaseName = QStringLiteral("Attached_Files");
 
 // The small turning arc the upload button shows while an upload runs.
 class Spinner : public QWidget {
@@ -123,6 +125,7 @@ UploadFilesDialog::UploadFilesDialog(QString claimNumber, QString companyName, Q
     , m_claimNumber(std::move(claimNumber))
     , m_companyName(std::move(companyName))
     , m_caseType(std::move(caseType))
+    , m_baseFileName(kDefaultBaseName)
 {
     buildView();
     redraw();
@@ -138,8 +141,9 @@ QCoro::Task<bool> UploadFilesDialog::show(const QWidget *context, QString claimN
     }
     auto *dialog = new UploadFilesDialog(std::move(claimNumber), std::move(companyName), std::move(caseType));
     DialogOptions options;
-    options.dismissible = true;
+    // Picked files are not dropped by a stray click; Esc asks as Cancel does.
     options.barrierDismissible = false;
+    OverlayHost::setDialogLeave(dialog, [dialog] { QCoro::connect(dialog->requestClose(), dialog, [] {}); });
     options.width = 620;
     const QVariant result = co_await host->showDialog(dialog, options);
     co_return result.isValid() && result.toBool();
@@ -152,6 +156,19 @@ QString UploadFilesDialog::extensionOf(const QString &fileName)
 }
 
 // ---- operations ------------------------------------------------------------------
+
+bool UploadFilesDialog::hasEntries() const
+{
+    return !m_selectedFiles.isEmpty() || m_baseFileName != kDefaultBaseName;
+}
+
+QCoro::Task<> UploadFilesDialog::requestClose()
+{
+    // A running upload's result is then dropped.
+    return DiscardQuestion::closeAsking(this, hasEntries(), QStringLiteral("Discard files?"),
+                                        QStringLiteral("The picked files and the file name will be lost."),
+                                        [this] { InWindowDialog::close(this, {}); });
+}
 
 QCoro::Task<> UploadFilesDialog::pickFiles()
 {
@@ -278,9 +295,6 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
     m_isUploading = true;
     m_errorMessage.reset();
     m_statusMessage.reset();
-    // No stray Esc or click closes the dialog under a running upload; its
-    // Cancel does, and the upload's result is then dropped.
-    OverlayHost::setDialogDismissible(this, false);
     redraw();
 
     QStringList names;
@@ -312,7 +326,6 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
     if (!self)
         co_return;
     m_isUploading = false;
-    OverlayHost::setDialogDismissible(this, true);
     redraw();
     if (uploaded)
         InWindowDialog::close(this, true);
@@ -410,7 +423,7 @@ void UploadFilesDialog::buildView()
     actions->addStretch();
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"));
     m_cancelButton->setProperty("variant", "text");
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { InWindowDialog::close(this, {}); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { QCoro::connect(requestClose(), this, [] {}); });
     m_uploadButton = new QPushButton(QStringLiteral("Upload All Files"));
     m_uploadButton->setMinimumWidth(150);
     auto *inButton = new QHBoxLayout(m_uploadButton);
@@ -482,7 +495,7 @@ void UploadFilesDialog::redraw()
     m_statusLabel->setText(m_statusMessage.value_or(QString()));
     m_statusLabel->setVisible(m_statusMessage.has_value());
 
-    // Cancel always works: a running upload's result is then dropped.
+    // Cancel always works (asking first): a running upload's result is then dropped.
     m_cancelButton->setEnabled(true);
     // Nothing to send until a file is picked.
     m_uploadButton->setEnabled(!m_isUploading && any);

@@ -42,6 +42,12 @@ public:
     const std::optional<QString> &statusMessage() const { return m_statusMessage; }
     const QString &baseFileName() const { return m_baseFileName; }
 
+    // Picked files or a name other than the default: what Cancel and Esc
+    // ask about before they are thrown away.
+    bool hasEntries() const;
+    // Cancel and Esc: closes the dialog, asking first when it holds entries.
+    QCoro::Task<> requestClose();
+
     QCoro::Task<> pickFiles();
     void removeFile(int index);
     QCoro::Task<> previewFile(SelectedFile file);
@@ -71,7 +77,7 @@ private:
     bool m_isUploading = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_statusMessage;
-    QString m_baseFileName = QStringLiteral("Attached_Files");
+    QString m_baseFileName;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;

@@ -849,11 +849,14 @@ void TestFinalReportForms::closeAsksBeforeDiscardingEntries()
     ActionDialogPanel *ask = m_window->waitForPanel();
     QVERIFY(ask);
     QCOMPARE(ask->titleLabel()->text(), QStringLiteral("Discard report?"));
-    TestWindow::click(TestWindow::button(ask, QStringLiteral("Keep editing")));
+    TestWindow::click(TestWindow::button(ask, QStringLiteral("Keep Editing")));
     QTest::qWait(50);
     QVERIFY(form);
-    TestWindow::click(form->closeButton());
+    // Esc asks the same question.
+    QTest::keyClick(form, Qt::Key_Escape);
     ask = m_window->waitForPanel();
+    QVERIFY(ask);
+    QCOMPARE(ask->titleLabel()->text(), QStringLiteral("Discard report?"));
     TestWindow::click(TestWindow::button(ask, QStringLiteral("Discard")));
     QVERIFY(QTest::qWaitFor([&form] { return form.isNull(); }, 3000));
 }

@@ -362,23 +362,41 @@ private Q_SLOTS:
         QVERIFY2(!unreachable.contains(QLatin1String("127.0.0.1")), qPrintable(unreachable));
     }
 
-    void unreachableOrUnconfiguredFeedLeavesThePanelEmpty()
+    // A feed that could not be reached is told apart from one that answered
+    // with something that is not a feed; either leaves the panel empty.
+    void failedCheckSaysWhy_data()
     {
-        prepare();
-        ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nUPDATE_FEED_URL=http://127.0.0.1:%2/updates/app-archive.json")
-                                       .arg(m_backend->baseUrl())
-                                       .arg(FakeBackend::unusedPort()));
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("refused") << "refused" << "The update server could not be reached.";
+        QTest::newRow("not found")
+            << "404" << "The update server answered, but gave no update information (HTTP 404).";
+        QTest::newRow("web page instead of a feed") << "html" << "The update server's answer could not be read.";
+        QTest::newRow("not configured") << "none" << "Update checks are not configured (UPDATE_FEED_URL).";
+    }
+    void failedCheckSaysWhy()
+    {
+        QFETCH(QString, feed);
+        QFETCH(QString, told);
+        if (feed == QLatin1String("refused")) {
+            ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nUPDATE_FEED_URL=http://127.0.0.1:%2/updates/app-archive.json")
+                                           .arg(m_backend->baseUrl())
+                                           .arg(FakeBackend::unusedPort()));
+        } else if (feed == QLatin1String("none")) {
+            ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=") + m_backend->baseUrl());
+        } else {
+            FakeBackend::Response answer = FakeBackend::Response::json(200, "<html><body>Welcome</body></html>");
+            answer.contentType = "text/html";
+            if (feed == QLatin1String("404")) {
+                answer.status = 404;
+                answer.body = "<html><body>Not Found</body></html>";
+            }
+            m_backend->on("GET", "/updates/app-archive.json", answer);
+        }
         SettingsScreen *screen = openSettings();
         screen->checkUpdatesButton()->click();
-        QTRY_COMPARE(barText(), QStringLiteral("The update server could not be reached."));
+        QTRY_COMPARE(barText(), told);
         QVERIFY(!screen->updatePanel()->isVisible());
-
-        ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=") + m_backend->baseUrl());
-        SettingsScreen *unconfigured = openSettings();
-        unconfigured->checkUpdatesButton()->click();
-        QCOMPARE(barText(),
-                 QStringLiteral("Update checks are not configured (UPDATE_FEED_URL)."));
-        QVERIFY(!unconfigured->updatePanel()->isVisible());
     }
 };
 

@@ -333,7 +333,7 @@ void TestLineInvestigators::allTabsDone()
     QFETCH(QString, firstMessage);
     const QString rows = QStringLiteral(R"([["Bela","Driver Tab","d","t","active"],["  ","Garage Tab"]])");
     FakeBackend::Response slow = FakeBackend::Response::json(200, kAccepted);
-    slow.delay = std::chrono::milliseconds(150);
+    slow.delay = std::chrono::milliseconds(400);
     m_backend->on("PUT", kReassign, slow);
 
     std::shared_ptr<int> loads;
@@ -358,6 +358,11 @@ void TestLineInvestigators::allTabsDone()
     QVERIFY(m_backend->waitForRequests(2));
     QVERIFY(dialog->isRunning());
     QCOMPARE(dialog->cancelButton()->isEnabled(), false);
+    // Neither Esc nor a click beside it closes what Cancel may not.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::mouseClick(dialog->parentWidget()->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(dialog->isRunning());
+    QCOMPARE(window.host().openDialogCount(), 1);
     QVERIFY(window.waitForNoDialog());
     QCOMPARE(sentAssignments(*m_backend), sent);
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));

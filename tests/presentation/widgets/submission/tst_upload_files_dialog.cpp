@@ -5,6 +5,7 @@
 #include "platform/file_picker.h"
 #include "platform/preferences.h"
 #include "presentation/preview/movable_preview_manager.h"
+#include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/pdf_viewer_controller.h"
 #include "presentation/widgets/submission/upload_files_dialog.h"
@@ -99,6 +100,26 @@ private:
         return dialog->findChild<QTableWidget *>(QStringLiteral("selectedFiles"));
     }
 
+    // The question asked before picked files or a typed name go; null when none is open.
+    ActionDialogPanel *question() const
+    {
+        for (ActionDialogPanel *panel : m_host->findChildren<ActionDialogPanel *>()) {
+            if (panel->windowTitle() == QStringLiteral("Discard files?") && panel->isVisible())
+                return panel;
+        }
+        return nullptr;
+    }
+
+    void answer(const QString &choice) { QTest::mouseClick(button(question(), choice), Qt::LeftButton); }
+
+    // Cancel, with "Discard" where the dialog asks.
+    void cancel(UploadFilesDialog *dialog)
+    {
+        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        if (question())
+            answer(QStringLiteral("Discard"));
+    }
+
     static QString shownText(UploadFilesDialog *dialog, const char *name)
     {
         QLabel *label = dialog->findChild<QLabel *>(QLatin1String(name));
@@ -189,7 +210,13 @@ private Q_SLOTS:
         QTRY_COMPARE(dialog->selectedFiles().size(), 1);
         QCOMPARE(name->text(), QStringLiteral("Survey"));
 
+        // Cancel asks before the picked file and the typed name go.
         QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        QVERIFY(question());
+        answer(QStringLiteral("Keep Editing"));
+        QTRY_COMPARE(m_host->openDialogCount(), 1);
+        QCOMPARE(dialog->selectedFiles().size(), 1);
+        cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
         QCOMPARE(m_backend->requestCount(), 0);
     }
@@ -218,7 +245,41 @@ private Q_SLOTS:
         // And the dialog below is still there to be used.
         QCOMPARE(m_host->openDialogCount(), 1);
         QVERIFY(button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
-        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+
+        // Esc closes what is in front: the preview; the picked file stays.
+        QLineEdit *name = dialog->findChild<QLineEdit *>();
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTRY_VERIFY(!MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QCOMPARE(dialog->selectedFiles().size(), 1);
+        // A click beside the dialog drops nothing.
+        QTest::mouseClick(dialog->parentWidget()->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::qWait(20);
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QVERIFY(!question());
+        // The next Esc asks before the picked file goes.
+        QTest::keyClick(name, Qt::Key_Escape);
+        QVERIFY(question());
+        answer(QStringLiteral("Keep Editing"));
+        QTRY_COMPARE(m_host->openDialogCount(), 1);
+        QCOMPARE(dialog->selectedFiles().size(), 1);
+
+        // With the keyboard in the preview, Esc closes the preview too.
+        QTest::mouseClick(rowButton(table(dialog), 0, 1), Qt::LeftButton);
+        QTRY_VERIFY(MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
+        window = MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF"));
+        QTRY_VERIFY(window->pdfView());
+        window->pdfView()->setFocus();
+        QTRY_VERIFY(window->pdfView()->hasFocus());
+        QTest::keyClick(window->pdfView(), Qt::Key_Escape);
+        QTRY_VERIFY(!MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
+        QCOMPARE(m_host->openDialogCount(), 1);
+        QVERIFY(!question());
+
+        // A preview stays when the dialog is left.
+        QTest::mouseClick(rowButton(table(dialog), 0, 1), Qt::LeftButton);
+        QTRY_VERIFY(MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
+        cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
         QVERIFY(MovablePreviewManager::window(QStringLiteral("pdf_Report.PDF")));
     }
@@ -251,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(m_host->findChild<QLabel *>(QStringLiteral("fileSize"))->text(), QStringLiteral("File Size: 2.50 KB"));
         QTest::mouseClick(button(type->parentWidget()->parentWidget(), QStringLiteral("Close")), Qt::LeftButton);
         QTRY_COMPARE(m_host->openDialogCount(), 1);
-        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
     }
 
@@ -267,7 +328,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shownText(dialog, "errorMessage"), QStringLiteral("File name cannot be empty."));
         QTest::qWait(50);
         QCOMPARE(m_backend->requestCount(), 0);
-        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
     }
 
@@ -336,8 +397,12 @@ private Q_SLOTS:
         QVERIFY(button(dialog, QStringLiteral("Cancel"))->isEnabled());
         QVERIFY(!button(dialog, QStringLiteral("Choose Files"))->isEnabled());
         QVERIFY(!rowButton(table(dialog), 0, 2)->isEnabled());
+        // Esc asks, as Cancel does; kept, the upload goes on.
         QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(question());
+        answer(QStringLiteral("Keep Editing"));
         QCOMPARE(m_host->openDialogCount(), 1);
+        QVERIFY(dialog->isUploading());
         QTRY_COMPARE(shownText(dialog, "statusMessage"), QStringLiteral("📤 Uploading 1 file(s)..."));
 
         if (closes) {
@@ -350,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(button(dialog, QStringLiteral("Upload All Files"))->isEnabled());
         QCOMPARE(dialog->selectedFiles().size(), 1);
         QCOMPARE(m_host->openDialogCount(), 1);
-        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
     }
 
@@ -368,7 +433,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
         QVERIFY(m_backend->waitForRequests(1));
         QVERIFY(dialog->isUploading());
-        QTest::mouseClick(button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+        cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
         QTRY_VERIFY(!guard);
         QCOMPARE(m_host->openDialogCount(), 0);
