@@ -1,10 +1,11 @@
 #include "presentation/cubits/submission/claim_submission.h"
 
-#include "core/exceptions/failure_kind.h"
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
 #include "data/services/claim_submission_service.h"
+#include "data/services/document_service.h"
 #include "data/services/investigator_assignment_service.h"
 
 #include <QPointer>
@@ -32,7 +33,7 @@ ClaimSubmission::ClaimSubmission(ClaimSubmissionArguments arguments, SubmissionL
 
 void ClaimSubmission::start()
 {
-    if (state().running || state().isCompleted)
+    if (state().running || (state().isCompleted && remainingFiles().isEmpty()))
         return;
     // The run's first change of state, made before it first waits, marks it
     // running: a second start in the same turn finds it so.
@@ -42,9 +43,21 @@ void ClaimSubmission::start()
 
 void ClaimSubmission::setAttachments(QStringList files)
 {
-    if (state().running || state().filesUploaded)
-        return;
     m_args.attachments = std::move(files);
+    // Files picked after the run went through make it unfinished again, so
+    // that the next one sends them.
+    if (!state().running && state().isCompleted && !remainingFiles().isEmpty())
+        change([](SubmissionState &s) { s.isCompleted = false; });
+}
+
+QStringList ClaimSubmission::remainingFiles() const
+{
+    QStringList remaining;
+    for (const QString &file : m_args.attachments) {
+        if (!state().sentFiles.contains(file) && !remaining.contains(file))
+            remaining << file;
+    }
+    return remaining;
 }
 
 void ClaimSubmission::resetForRun(SubmissionState &s)
@@ -93,7 +106,13 @@ QCoro::Task<> ClaimSubmission::run()
                 co_return;
         }
         // The files go up even when an assignment failed: it is retried alone.
-        if (!m_args.attachments.isEmpty() && !state().filesUploaded) {
+        if (!state().unsureFiles.isEmpty()) {
+            co_await settleUpload();
+            if (!self)
+                co_return;
+        }
+        // Each upload sends what remains; files picked while it was out go next.
+        while (!remainingFiles().isEmpty()) {
             co_await uploadFiles();
             if (!self)
                 co_return;
@@ -120,6 +139,8 @@ QCoro::Task<> ClaimSubmission::run()
             QStringList lines{text};
             if (s.postOutcomeUnknown && !s.claimPosted)
                 lines << QString::fromLatin1(kUnknownPostNote);
+            if (!s.unsureFiles.isEmpty())
+                lines << QString::fromLatin1(kUnknownUploadNote);
             lines << s.failedAssignments;
             s.running = false;
             s.hasError = true;
@@ -187,15 +208,17 @@ QCoro::Task<> ClaimSubmission::uploadFormData()
         qCDebug(lcClaims).noquote() << "Form data length: " + QString::number(m_args.formData.size());
         qCDebug(lcClaims).noquote() << "Form data: " + dumpJsonText(m_args.formData);
 
+        // From here until a refusal is certain the backend may hold the claim.
+        change([](SubmissionState &s) { s.postOutcomeUnknown = true; });
         Answer answer;
         try {
             auto posting = ClaimSubmissionService::postClaim(path, m_args.formData, m_args.caseType,
                                                              m_line.logsRefusedPost);
             answer = co_await std::move(posting);
         } catch (const std::exception &e) {
-            // The body may have reached the server before the line broke.
-            if (self && isConnectionKind(failureKindOf(e)))
-                change([](SubmissionState &s) { s.postOutcomeUnknown = true; });
+            const bool unknown = BackendAnswer::failed(e).unknown;
+            if (self)
+                change([unknown](SubmissionState &s) { s.postOutcomeUnknown = unknown; });
             throw;
         }
         if (!self)
@@ -214,9 +237,12 @@ QCoro::Task<> ClaimSubmission::uploadFormData()
             qCInfo(lcClaims).noquote() << m_line.formUploadedLine;
             co_return;
         case Answer::Kind::unknown:
-            change([](SubmissionState &s) { s.postOutcomeUnknown = true; });
-            throw TextException::withMessage(answer.detail);
+            // A 2xx says what was wrong with it; a gateway's status reads as a refusal's.
+            if (answer.status >= 200 && answer.status < 300)
+                throw TextException::withMessage(answer.detail);
+            break;
         case Answer::Kind::refused:
+            change([](SubmissionState &s) { s.postOutcomeUnknown = false; });
             break;
         }
         throw refusal(m_line.formRefusals, m_line.formRefusalText, m_line.formFailedPrefix, answer);
@@ -250,17 +276,56 @@ QCoro::Task<> ClaimSubmission::assignInvestigators()
     });
 }
 
+QCoro::Task<> ClaimSubmission::settleUpload()
+{
+    QPointer<ClaimSubmission> self(this);
+    const QString wrapper = m_line.filesWrapper;
+    change([](SubmissionState &s) {
+        s.statusMessage = QString::fromLatin1(kCheckingFiles);
+        s.fileProgress = 0.0;
+    });
+    qCInfo(lcFiles).noquote() << "Asking which files claim " + m_args.claimNumber + " holds before sending them again";
+    QList<FileInfo> held;
+    try {
+        auto listing = DocumentService::instance().fetchUploadedFilesList(m_args.caseType, m_args.claimNumber,
+                                                                          m_args.companyName);
+        held = co_await std::move(listing);
+    } catch (const std::exception &e) {
+        const QString why = BackendAnswer::failureText(e);
+        qCWarning(lcFiles).noquote() << "Could not list the files of claim " + m_args.claimNumber + ": " + why;
+        throw TextException::withMessage(
+            wrapper + QStringLiteral("Could not check which files were already received, so none were sent again: ")
+            + why);
+    }
+    if (!self)
+        co_return;
+    // The upload names each file by its own name.
+    QSet<QString> names;
+    for (const FileInfo &file : std::as_const(held))
+        names.insert(file.fileName);
+    change([&names](SubmissionState &s) {
+        for (const QString &file : std::as_const(s.unsureFiles)) {
+            if (names.contains(ClaimSubmissionService::ownName(file)) && !s.sentFiles.contains(file))
+                s.sentFiles << file;
+        }
+        s.unsureFiles.clear();
+    });
+    qCInfo(lcFiles).noquote() << "Claim " + m_args.claimNumber + " lacks " + QString::number(remainingFiles().size())
+            + " of its picked files";
+}
+
 QCoro::Task<> ClaimSubmission::uploadFiles()
 {
     QPointer<ClaimSubmission> self(this);
     const QString errorLine = m_line.filesErrorLine;
     const QString wrapper = m_line.filesWrapper;
+    const QStringList batch = remainingFiles();
     change([](SubmissionState &s) {
         s.statusMessage = QStringLiteral("Uploading files...");
         s.fileProgress = 0.0;
     });
     qCInfo(lcFiles).noquote() << m_line.filesHeading;
-    qCDebug(lcFiles).noquote() << "Number of files: " + QString::number(m_args.attachments.size());
+    qCDebug(lcFiles).noquote() << "Number of files: " + QString::number(batch.size());
     try {
         if (m_line.filesNeedSignIn) {
             const bool signedIn = co_await AuthService::isAuthenticated();
@@ -270,36 +335,49 @@ QCoro::Task<> ClaimSubmission::uploadFiles()
                 throw TextException::withMessage(QStringLiteral("Authentication required. Please login again."));
         }
         // The file bar counts the files into the request, before it is sent.
-        const qsizetype count = m_args.attachments.size();
+        const qsizetype count = batch.size();
         for (qsizetype i = 0; i < count; ++i) {
             change([i, count](SubmissionState &s) {
                 s.fileProgress = static_cast<double>(i + 1) / static_cast<double>(count);
                 s.statusMessage = QStringLiteral("Uploading file %1 of %2...").arg(i + 1).arg(count);
             });
-            qCDebug(lcFiles).noquote() << m_line.fileAddedLine + ClaimSubmissionService::ownName(m_args.attachments.at(i));
+            qCDebug(lcFiles).noquote() << m_line.fileAddedLine + ClaimSubmissionService::ownName(batch.at(i));
         }
         ClaimSubmissionService::AttachmentUpload upload;
         upload.companyName = m_args.companyName;
         upload.caseType = m_args.caseType;
         upload.claimNumber = m_args.claimNumber;
-        upload.files = m_args.attachments;
+        upload.files = batch;
         upload.nameInQuery = m_line.uploadNameInQuery;
         upload.declaresJson = m_line.uploadDeclaresJson;
-        auto uploading = ClaimSubmissionService::uploadAttachments(std::move(upload), m_line.filesTimedOut);
-        const Answer answer = co_await std::move(uploading);
+        // Until its answer is whole the backend may hold any of these files.
+        change([&batch](SubmissionState &s) { s.unsureFiles = batch; });
+        Answer answer;
+        try {
+            auto uploading = ClaimSubmissionService::uploadAttachments(std::move(upload), m_line.filesTimedOut);
+            answer = co_await std::move(uploading);
+        } catch (const std::exception &e) {
+            const bool unknown = BackendAnswer::failed(e).unknown;
+            if (self && !unknown)
+                change([](SubmissionState &s) { s.unsureFiles.clear(); });
+            throw;
+        }
         if (!self)
             co_return;
         qCInfo(lcFiles).noquote() << "File upload response status: " + QString::number(answer.status);
         qCDebug(lcFiles).noquote() << "File upload response body: " + answer.bodyExcerpt;
         if (answer.kind == Answer::Kind::accepted) {
             change([this](SubmissionState &s) {
-                s.filesUploaded = true;
+                s.sentFiles << s.unsureFiles;
+                s.unsureFiles.clear();
                 s.fileProgress = 1.0;
                 s.statusMessage = m_line.filesUploaded;
             });
             qCInfo(lcFiles).noquote() << m_line.filesUploadedLine;
             co_return;
         }
+        if (answer.kind == Answer::Kind::refused)
+            change([](SubmissionState &s) { s.unsureFiles.clear(); });
         throw refusal(m_line.filesRefusals, m_line.filesRefusalText, m_line.filesFailedPrefix, answer);
     } catch (const std::exception &e) {
         qCWarning(lcFiles).noquote() << errorLine + errorText(e);

@@ -77,8 +77,8 @@ struct SubmissionState {
 
     // The backend holds the claim.
     bool claimPosted = false;
-    // The post went out and no usable answer came back (the connection broke
-    // off, a 2xx that cannot be read): the backend may hold the claim. It is
+    // The post is out, or went out and its outcome is unknown (see
+    // BackendAnswer::unknownOutcome): the backend may hold the claim. It is
     // asked before the claim is posted again.
     bool postOutcomeUnknown = false;
     // Every chosen investigator row was accepted.
@@ -87,7 +87,11 @@ struct SubmissionState {
     QSet<QString> assignedRows;
     // What went wrong with the rows it did not accept, in the last run.
     QStringList failedAssignments;
-    bool filesUploaded = false;
+    // The picked files the backend accepted (their paths).
+    QStringList sentFiles;
+    // The files of an upload that is out, or whose outcome is unknown: the
+    // claim's file list is asked before any of them is sent again.
+    QStringList unsureFiles;
 
     bool operator==(const SubmissionState &) const = default;
 };
@@ -98,8 +102,11 @@ struct SubmissionState {
 // leaves the step running, and its answer is still recorded. A run never
 // repeats what the backend accepted: a later run (Retry, or another Save)
 // goes on from what remains, asks the backend about a post whose outcome is
-// unknown before posting again, and sends only the assignments that failed.
-// The post and the assignments wait as long as the server takes.
+// unknown before posting again, sends only the assignments that failed, and
+// sends only the files the backend lacks (asking its file list after an
+// upload whose outcome is unknown). Files picked after the others went up are
+// sent by the next run. The post and the assignments wait as long as the
+// server takes.
 class ClaimSubmission : public Cubit<SubmissionState> {
 public:
     using WarningCallback = std::function<void(const QString &)>;
@@ -114,11 +121,15 @@ public:
     void start();
     bool isRunning() const { return state().running; }
     bool isCompleted() const { return state().isCompleted; }
-    // The backend holds the claim, or may hold it.
+    // The backend holds the claim, or may hold it (its post is out or its
+    // outcome is unknown): the posted values are the claim's.
     bool mayHoldClaim() const { return state().claimPosted || state().postOutcomeUnknown; }
+    // The picked files the backend has not accepted, in pick order.
+    QStringList remainingFiles() const;
 
-    // The files to upload, picked anew on the form; ignored once uploaded
-    // or while a run is out.
+    // The files to upload, picked anew on the form. Those the backend holds
+    // are not sent again; new ones go with this run (if it has not reached
+    // its upload) or the next.
     void setAttachments(QStringList files);
     // Told each assignment the backend did not accept, as it happens.
     void setWarningCallback(WarningCallback onWarning) { m_onWarning = std::move(onWarning); }
@@ -127,6 +138,9 @@ public:
     static constexpr const char *kUnknownPostNote =
         "The claim may have been saved. Retry asks the server before sending it again.";
     static constexpr const char *kAssignmentsFailed = "Some investigators were not assigned";
+    static constexpr const char *kCheckingFiles = "Checking which files were received...";
+    static constexpr const char *kUnknownUploadNote =
+        "The files may have been received. Retry asks the server which ones before sending them again.";
 
 private:
     QCoro::Task<> run();
@@ -135,6 +149,7 @@ private:
     QCoro::Task<> settlePost();
     QCoro::Task<> uploadFormData();
     QCoro::Task<> assignInvestigators();
+    QCoro::Task<> settleUpload();
     QCoro::Task<> uploadFiles();
 
     // One published state per change: a new run's reset goes out together

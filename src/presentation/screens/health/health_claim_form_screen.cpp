@@ -64,8 +64,9 @@ void HealthClaimFormState::validateInsuredName(const QString &text)
 
 std::optional<QString> HealthClaimFormState::claimNumberWarning() const
 {
-    // After a post the backend knows the number: it is this form's own claim.
-    if (m_submission->postedClaimNumber() == claimNumberController.text().trimmed())
+    // After a post the backend knows (or may know) the number: it is this
+    // form's own claim.
+    if (m_submission->lockedClaimNumber() == claimNumberController.text().trimmed())
         return std::nullopt;
     return m_checker->warning(QString::fromLatin1(kClaimNumberCheck));
 }

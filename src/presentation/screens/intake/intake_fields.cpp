@@ -282,24 +282,28 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
     auto locked = std::make_shared<QList<QPointer<QWidget>>>();
     QPointer<BaseClaimFormState> state(&form);
     QPointer<QLabel> shownNotice(notice);
-    QPointer<FormTextField> number(claimNumber);
+    QPointer<FormTextField> numberField(claimNumber);
     QList<QPointer<QWidget>> areas;
     for (QWidget *section : lockable)
         areas << section;
-    const auto follow = [state, save, shownNotice, number, areas, locked] {
+    const auto follow = [state, save, shownNotice, numberField, areas, locked] {
         if (!state || !save)
             return;
-        const std::optional<QString> posted = save->postedClaimNumber();
-        const bool lock = posted && *posted == state->claimNumberController.text().trimmed();
-        if (shownNotice)
+        const QString number = state->claimNumberController.text().trimmed();
+        const bool lock = save->lockedClaimNumber() == number;
+        if (shownNotice) {
+            const bool posted = save->postedClaimNumber() == number;
+            shownNotice->setText(QString::fromLatin1(posted ? kPostedNotice : kSentNotice));
+            shownNotice->setAccessibleName(shownNotice->text());
             shownNotice->setVisible(lock);
+        }
         if (lock && locked->isEmpty()) {
             for (const QPointer<QWidget> &area : areas) {
                 if (!area)
                     continue;
                 for (QWidget *widget : area->findChildren<QWidget *>()) {
                     // The number stays open: changing it starts a new claim.
-                    if (!isInput(widget) || !widget->isEnabled() || (number && number->isAncestorOf(widget)))
+                    if (!isInput(widget) || !widget->isEnabled() || (numberField && numberField->isAncestorOf(widget)))
                         continue;
                     widget->setEnabled(false);
                     locked->append(widget);
@@ -313,7 +317,7 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
             locked->clear();
         }
     };
-    QObject::connect(&saving, &IntakeSubmission::claimPosted, notice, follow);
+    QObject::connect(&saving, &IntakeSubmission::lockChanged, notice, follow);
     QObject::connect(&form.claimNumberController, &TextController::textChanged, notice, follow);
     return framedForm(sections, std::move(frame));
 }

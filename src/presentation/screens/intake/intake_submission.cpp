@@ -4,6 +4,8 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
+#include "presentation/cubits/submission/running_submissions.h"
+#include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/route_names.h"
 #include "presentation/overlay/message_bar.h"
@@ -72,16 +74,25 @@ IntakeSubmission::IntakeSubmission(IntakeLine line, BaseClaimFormState &form, In
 
 IntakeSubmission::~IntakeSubmission()
 {
-    if (!m_job || !m_job->isRunning())
+    if (!m_job || !m_submissions)
         return;
-    ClaimSubmission *job = m_job;
-    job->setParent(nullptr);
-    job->setWarningCallback({});
-    qCInfo(lcClaims).noquote() << "The form of claim " + job->arguments().claimNumber + " closed; its save runs on";
-    job->listen(job, [job](const SubmissionState &state) {
-        if (!state.running)
-            job->deleteLater();
+    // The screen shown when the run ends hears how it ended.
+    QPointer<QWidget> window = m_navigator;
+    m_submissions->release(m_job, [window](const ClaimSubmission &job, const SubmissionState &state) {
+        if (window)
+            tellOutcome(window, job.arguments().claimNumber, state);
     });
+}
+
+RunningSubmissions &IntakeSubmission::submissions()
+{
+    if (!m_submissions) {
+        AppScope *scope = m_form ? AppScope::of(m_form->screen()) : nullptr;
+        m_submissions = scope ? &scope->holder<RunningSubmissions>() : new RunningSubmissions(this);
+        if (scope)
+            m_navigator = &scope->navigator();
+    }
+    return *m_submissions;
 }
 
 std::optional<QString> IntakeSubmission::postedClaimNumber() const
@@ -91,15 +102,38 @@ std::optional<QString> IntakeSubmission::postedClaimNumber() const
     return std::nullopt;
 }
 
+std::optional<QString> IntakeSubmission::lockedClaimNumber() const
+{
+    if (m_job && m_job->mayHoldClaim())
+        return m_job->arguments().claimNumber;
+    return std::nullopt;
+}
+
 ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments &arguments)
 {
     QPointer<QWidget> screen(m_form->screen());
+    RunningSubmissions &all = submissions();
+    if (m_job && m_job->isRunning()) {
+        // Its step is still out: it is shown again, and nothing new is sent;
+        // files picked since go with it.
+        if (m_job->arguments().claimNumber == arguments.claimNumber)
+            m_job->setAttachments(arguments.attachments);
+        MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
+        return m_job;
+    }
+    if (ClaimSubmission *other = all.running(arguments.claimNumber); other && other != m_job) {
+        // The save of a form that was left still runs for this number: it
+        // is shown, and this form goes on with it once it is its own.
+        MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
+        qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " is still being saved; showing that run";
+        if (!all.take(other))
+            return other;
+        if (m_job)
+            all.release(m_job, {});
+        follow(other);
+        return other;
+    }
     if (m_job) {
-        if (m_job->isRunning()) {
-            // Its step is still out: it is shown again, and nothing new is sent.
-            MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
-            return m_job;
-        }
         if (m_job->arguments().claimNumber == arguments.claimNumber && m_job->mayHoldClaim()) {
             // The claim stands (or may stand) on the backend as posted: the
             // remaining steps use those values; only the picked files are
@@ -111,35 +145,49 @@ ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments 
             return m_job;
         }
         // Nothing of it on the backend under this number: a new claim.
-        m_job->deleteLater();
+        all.release(m_job, {});
     }
-    m_job = new ClaimSubmission(arguments, m_line.submission, this);
-    m_wasRunning = false;
-    m_wasPosted = false;
-    m_job->setWarningCallback([screen](const QString &text) {
+    follow(all.create(arguments, m_line.submission));
+    return m_job;
+}
+
+void IntakeSubmission::follow(ClaimSubmission *job)
+{
+    QPointer<QWidget> screen(m_form->screen());
+    if (m_job)
+        disconnect(m_following);
+    m_job = job;
+    m_wasRunning = job->isRunning();
+    job->setWarningCallback([screen](const QString &text) {
         MessageBar::show(screen, text, MessageKind::failure, kAssignmentBarDuration);
     });
-    m_job->listen(this, [this](const SubmissionState &state) { followSubmission(state); });
-    return m_job;
+    m_following = job->listen(this, [this](const SubmissionState &state) { followSubmission(state); });
+    followSubmission(job->state());
 }
 
 void IntakeSubmission::followSubmission(const SubmissionState &state)
 {
-    if (state.claimPosted && !m_wasPosted) {
-        m_wasPosted = true;
-        Q_EMIT claimPosted();
+    const bool locked = lockedClaimNumber().has_value();
+    if (locked != m_wasLocked || state.claimPosted != m_wasPosted) {
+        m_wasLocked = locked;
+        m_wasPosted = state.claimPosted;
+        Q_EMIT lockChanged();
     }
     const bool ended = m_wasRunning && !state.running;
     m_wasRunning = state.running;
     if (!ended || m_dialogShown || !m_form || !m_job)
         return;
     // The dialog was cancelled while this ran: its outcome is told here.
-    const QString number = m_job->arguments().claimNumber;
+    tellOutcome(m_form->screen(), m_job->arguments().claimNumber, state);
+}
+
+void IntakeSubmission::tellOutcome(const QWidget *context, const QString &claimNumber, const SubmissionState &state)
+{
     if (state.isCompleted)
-        MessageBar::show(m_form->screen(), QStringLiteral("Claim %1 was saved.").arg(number), MessageKind::success);
+        MessageBar::show(context, QStringLiteral("Claim %1 was saved.").arg(claimNumber), MessageKind::success);
     else if (state.hasError)
-        MessageBar::show(m_form->screen(),
-                         QStringLiteral("Saving claim %1 did not finish: %2").arg(number, state.errorMessage.value_or(QString())),
+        MessageBar::show(context,
+                         QStringLiteral("Saving claim %1 did not finish: %2").arg(claimNumber, state.errorMessage.value_or(QString())),
                          MessageKind::failure, kOutcomeBarDuration);
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 class BaseClaimFormState;
+class RunningSubmissions;
 
 // What differs between the saves of the three intake forms.
 struct IntakeLine {
@@ -52,13 +53,15 @@ public:
 
 // "Save Claim" of an intake form: the form's checks, the role, the required
 // values, the claim map and the files into the line's submission, shown in
-// its dialog, then the line's home. The submission belongs to the form, not
-// to the dialog: a Cancel leaves it running and its answers are recorded
-// here. Once the backend holds the claim (or may hold it), saving the same
-// number again goes on from what remains, under the values that were
-// posted, so a claim is never posted twice and its files never land under
-// another company or case type; a save while a step still runs shows that
-// step again; a changed number is a new claim.
+// its dialog, then the line's home. The submission is the form's, kept by
+// the root (RunningSubmissions), not by the dialog: a Cancel leaves it
+// running and its answers are recorded here. Once the backend holds the
+// claim (or may hold it), saving the same number again goes on from what
+// remains, under the values that were posted, with the files picked since,
+// so a claim is never posted twice and its files never land under another
+// company or case type; a save while a step still runs shows that step
+// again, also from a new form whose number's save is still running; a
+// changed number is a new claim.
 class IntakeSubmission : public QObject {
     Q_OBJECT
 public:
@@ -71,7 +74,8 @@ public:
 
     IntakeSubmission(IntakeLine line, BaseClaimFormState &form, IntakeEntries &entries);
     // A run still out when the form closes finishes on its own: the user
-    // confirmed it, and a claim half saved helps nobody.
+    // confirmed it, and a claim half saved helps nobody. Its outcome is told
+    // on the screen shown then.
     ~IntakeSubmission() override;
 
     QCoro::Task<> submitForm();
@@ -81,12 +85,21 @@ public:
     // The backend holds the claim as it was posted: its details are fixed,
     // and a later save sends only what remains, under the posted values.
     bool isClaimPosted() const { return postedClaimNumber().has_value(); }
+    // The claim number whose claim the backend holds or may hold (its post
+    // is out, or its outcome is unknown): the posted values are the claim's,
+    // so the form's posted fields stay locked while it holds this number.
+    std::optional<QString> lockedClaimNumber() const;
     // The form's current submission, if any.
     ClaimSubmission *currentSubmission() const { return m_job; }
 
+    // How a run ended that no dialog showed: "Claim <no> was saved." in
+    // green, or the failure in red, in the window of `context`.
+    static void tellOutcome(const QWidget *context, const QString &claimNumber, const SubmissionState &state);
+
 Q_SIGNALS:
-    // The claim went to the backend; the form's posted fields lock.
-    void claimPosted();
+    // The post went out, the claim was posted, or its post was refused: the
+    // lock of the posted fields follows lockedClaimNumber().
+    void lockChanged();
 
 public:
     static QString accessDeniedText(const QString &role, const QString &feature, const QString &claimsWord);
@@ -94,7 +107,11 @@ public:
 private:
     // The submission a save of `arguments` goes on with, or a new one.
     ClaimSubmission *submissionFor(const ClaimSubmissionArguments &arguments);
+    // The form's submission becomes `job`, followed here.
+    void follow(ClaimSubmission *job);
     void followSubmission(const SubmissionState &state);
+    // The root's submissions (this form's own when it is outside any root).
+    RunningSubmissions &submissions();
 
     IntakeLine m_line;
     QPointer<BaseClaimFormState> m_form;
@@ -104,6 +121,11 @@ private:
     // otherwise.
     bool m_dialogShown = false;
     QPointer<ClaimSubmission> m_job;
+    QPointer<RunningSubmissions> m_submissions;
+    // Where a run that outlives this form tells its outcome.
+    QPointer<QWidget> m_navigator;
+    QMetaObject::Connection m_following;
     bool m_wasRunning = false;
+    bool m_wasLocked = false;
     bool m_wasPosted = false;
 };

@@ -152,8 +152,9 @@ void MotorClaimFormState::validateRegNumber(const QString &text) { m_checker->fi
 
 std::optional<QString> MotorClaimFormState::claimNumberWarning() const
 {
-    // After a post the backend knows the number: it is this form's own claim.
-    if (m_submission->postedClaimNumber() == claimNumberController.text().trimmed())
+    // After a post the backend knows (or may know) the number: it is this
+    // form's own claim.
+    if (m_submission->lockedClaimNumber() == claimNumberController.text().trimmed())
         return std::nullopt;
     return m_checker->warning(text(kClaimNumberCheck));
 }

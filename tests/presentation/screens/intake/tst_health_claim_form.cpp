@@ -7,6 +7,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/screens/health/health_claim_form_screen.h"
+#include "presentation/screens/intake/intake_fields.h"
 #include "presentation/screens/intake/intake_submission.h"
 #include "presentation/screens/intake/investigator_tabs.h"
 #include "presentation/screens/intake/provider_rows.h"
@@ -654,6 +655,58 @@ private Q_SLOTS:
         QCOMPARE(s.pickedFiles().size(), 1);
         QCOMPARE(field(form, QStringLiteral("Insured Contact Number"))->lineEdit()->text(), QStringLiteral("9876543210"));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 0);
+        // Refused for certain: the entries can be corrected.
+        QVERIFY(field(form, QStringLiteral("Insured Name"))->lineEdit()->isEnabled());
+    }
+
+    // The posted fields lock as the post goes out. A refusal opens them
+    // again; after an unknown outcome they stay locked (an edit could not
+    // reach the claim), and the next Save asks the backend before posting.
+    void postedFieldsLockFromTheSend_data()
+    {
+        QTest::addColumn<int>("postStatus");
+        QTest::newRow("a gateway's 504: locked until asked") << 504;
+        QTest::newRow("a refusal: open again") << 500;
+    }
+    void postedFieldsLockFromTheSend()
+    {
+        QFETCH(int, postStatus);
+        const bool unknown = postStatus == 504;
+        FakeBackend::Response answer = FakeBackend::Response::json(postStatus, "<html>Gateway</html>");
+        answer.contentType = "text/html";
+        answer.delay = std::chrono::milliseconds(600);
+        m_backend->queue(QStringLiteral("POST"), kForm, answer);
+        HealthClaimFormScreen *form = saveWithInvestigatorAndFile();
+        QVERIFY(form);
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        QLineEdit *name = field(form, QStringLiteral("Insured Name"))->lineEdit();
+        auto *notice = form->findChild<QLabel *>(QStringLiteral("postedNotice"));
+        QTRY_VERIFY(!name->isEnabled());
+        QVERIFY(notice->isVisibleTo(form));
+        QCOMPARE(notice->text(), QString::fromLatin1(IntakeFields::kSentNotice));
+        QVERIFY(field(form, QStringLiteral("Claim Number"))->lineEdit()->isEnabled());
+
+        ClaimSubmissionDialog *dialog = waitForDialogToSettle();
+        QVERIFY(dialog && dialog->hasError());
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Close")));
+        QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+        QTRY_VERIFY(!form->state().saving().isSubmitting());
+        QCOMPARE(name->isEnabled(), !unknown);
+        QCOMPARE(notice->isVisibleTo(form), unknown);
+        if (!unknown)
+            return;
+
+        // The backend holds it: the check says so, and nothing is posted again.
+        answerChecks("true");
+        const int asked = static_cast<int>(m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size());
+        save(form);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 10000);
+        const auto checked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck);
+        QCOMPARE(checked.size(), asked + 1);
+        QCOMPARE(checked.last().queryValue(QStringLiteral("vehicle_number")), std::optional<QString>("HC-1"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
     }
 
     void savingAgainAfterAPostResumes_data()
@@ -734,21 +787,67 @@ private Q_SLOTS:
         QVERIFY(TestWindow::button(form, QStringLiteral("Save Claim"))->isEnabled());
 
         m_bars.clear();
+        const QString saved = bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."));
+        QString late;
         if (then == QLatin1String("leave")) {
-            // The save the user confirmed still finishes without its form.
+            // The save the user confirmed still finishes without its form,
+            // and the screen shown then tells its outcome.
             nav().pop();
             QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(saved), 10000);
+            QCOMPARE(nav().currentRoute().name, QStringLiteral("/health_home"));
         } else if (then == QLatin1String("save now")) {
             save(form);
             QTRY_VERIFY(m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
             QCOMPARE(m_bars.value(0), bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kStillSaving)));
         } else {
             // Answered with no dialog on screen: the form tells the outcome.
-            const QString saved = bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."));
             QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(saved), 10000);
             QVERIFY(form->state().saving().isClaimPosted());
+            // A file picked after the run went through goes with the next Save.
+            late = attachment(QStringLiteral("late.pdf"));
+            m_picker->answer = {late};
+            form->findChild<FileUploadBlock *>()->selectButton()->click();
+            QTRY_COMPARE(form->state().pickedFiles().size(), 2);
             save(form);
         }
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 15000);
+        QTest::qWait(50);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+        const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), late.isEmpty() ? 1 : 2);
+        if (!late.isEmpty()) {
+            QCOMPARE(uploads.last().parts.size(), 2);
+            QCOMPARE(uploads.last().parts.at(1).fileName, QStringLiteral("late.pdf"));
+        }
+    }
+
+    // A new form's Save of a number whose save still runs (its form was
+    // left) shows that run and posts nothing again.
+    void aNewFormShowsTheRunningSaveOfItsNumber()
+    {
+        FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
+        slow.delay = std::chrono::milliseconds(1500);
+        m_backend->on(QStringLiteral("POST"), kForm, slow);
+        HealthClaimFormScreen *first = saveWithInvestigatorAndFile();
+        QVERIFY(first);
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        QPointer<ClaimSubmissionDialog> dialog = m_window->overlayHost()->findChild<ClaimSubmissionDialog *>();
+        QVERIFY(dialog);
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Cancel")));
+        QTRY_VERIFY(!dialog);
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute().name, QStringLiteral("/health_home"));
+
+        auto *second = qobject_cast<HealthClaimFormScreen *>(nav().pushNamed(QStringLiteral("/health_claim_form")));
+        QVERIFY(second);
+        QVERIFY(QTest::qWaitFor([second] { return !second->state().isLoadingInvestigators(); }, 5000));
+        fillRequired(second);
+        m_bars.clear();
+        save(second);
+        QTRY_VERIFY(m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+        QCOMPARE(m_bars.value(0), bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kStillSaving)));
         QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 15000);
         QTest::qWait(50);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);

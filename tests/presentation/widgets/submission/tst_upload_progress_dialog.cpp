@@ -8,6 +8,7 @@
 #include "presentation/widgets/submission/upload_progress_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/log_capture.h"
 #include "support/overlay_teardown.h"
 #include "support/test_session.h"
@@ -25,6 +26,9 @@ namespace {
 const QString kToken = QStringLiteral("tok-submit-91ab");
 const QString kUpload = QStringLiteral("/api/upload-case-files");
 const QString kAssign = QStringLiteral("/api/assign-investigator-to-tab");
+const QString kFileList = QStringLiteral("/api/get-uploaded-files-list");
+const QString kClaimCheck = QStringLiteral("/api/check-claim-no-exists");
+const QString kUnknownUpload = QLatin1Char('\n') + QString::fromLatin1(ClaimSubmission::kUnknownUploadNote);
 
 Auth signedInUser() { return test_session::user(QStringLiteral("kavya"), QStringLiteral("admin")); }
 
@@ -331,7 +335,8 @@ private Q_SLOTS:
         QTest::newRow("health upload 403") << false << 201 << 403
                                            << "Exception: Failed to upload files: Exception: Authentication failed. Please login again.";
         QTest::newRow("health upload 502") << false << 201 << 502
-                                           << "Exception: Failed to upload files: Exception: File upload failed: 502 - {\"detail\":\"bad\"}";
+                                           << "Exception: Failed to upload files: Exception: File upload failed: 502 - {\"detail\":\"bad\"}"
+                + kUnknownUpload;
         QTest::newRow("tpp post 401") << true << 401 << 200
                                       << "Exception: Failed to submit TPP form: Exception: TPP Form upload failed: 401 - {\"detail\":\"bad\"}";
         QTest::newRow("tpp post 403") << true << 403 << 200
@@ -425,8 +430,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("tpp");
         QTest::addColumn<QString>("error");
-        QTest::newRow("health") << false << "Exception: Failed to upload files: Exception: File upload timed out";
-        QTest::newRow("tpp") << true << "Exception: Failed to upload TPP files: Exception: TPP File upload timed out";
+        QTest::newRow("health") << false << "Exception: Failed to upload files: Exception: File upload timed out" + kUnknownUpload;
+        QTest::newRow("tpp") << true << "Exception: Failed to upload TPP files: Exception: TPP File upload timed out" + kUnknownUpload;
     }
 
     void uploadDeadline()
@@ -461,6 +466,8 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 2);
+        // A refused upload holds nothing: its files go again unasked.
+        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), kFileList).isEmpty());
         QVERIFY(!seen.statuses.contains(QStringLiteral("Submitting claim form...")));
         QCOMPARE(seen.formPercents.first(), QStringLiteral("100%"));
         QCOMPARE(seen.statuses.last(), QStringLiteral("Upload completed successfully!"));
@@ -488,7 +495,7 @@ private Q_SLOTS:
         auto first = ClaimSubmissionDialog::show(m_host.get(), job);
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
         QTRY_VERIFY(dialog->hasError());
-        QVERIFY(job->state().claimPosted && job->state().assignmentDone && !job->state().filesUploaded);
+        QVERIFY(job->state().claimPosted && job->state().assignmentDone && !job->remainingFiles().isEmpty());
         QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
         QVERIFY(!awaitTask(std::move(first)));
 
@@ -499,7 +506,7 @@ private Q_SLOTS:
         QCOMPARE(posts, 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 2);
-        QVERIFY(job->state().filesUploaded && job->isCompleted());
+        QVERIFY(job->remainingFiles().isEmpty() && job->isCompleted());
         // Done is done: another dialog sends nothing and closes with true.
         QVERIFY(awaitTask(ClaimSubmissionDialog::show(m_host.get(), job)));
         QCOMPARE(m_backend->requestCount(), 4);
@@ -541,7 +548,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Upload Failed"));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 2);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
-        QVERIFY(job->state().filesUploaded);
+        QVERIFY(job->remainingFiles().isEmpty());
 
         QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
         QVERIFY(awaitTask(std::move(task)));
@@ -569,41 +576,47 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
     }
 
-    // A post that may have gone through (a 2xx that cannot be read, a line
-    // that broke off) is never posted again unasked: Retry asks the backend
-    // about the claim number first.
+    // A post that may have gone through (a 2xx that cannot be read, a
+    // gateway's 502 or 504) is never posted again unasked: Retry asks the
+    // backend about the claim number first.
     void unknownPostOutcomeIsSettledByAsking_data()
     {
+        QTest::addColumn<int>("postStatus");
         QTest::addColumn<QByteArray>("checkAnswer");
         QTest::addColumn<int>("checkStatus");
         QTest::addColumn<int>("posts");
         QTest::addColumn<bool>("completes");
-        QTest::newRow("the backend holds it") << QByteArray("true") << 200 << 1 << true;
-        QTest::newRow("the backend lacks it") << QByteArray("false") << 200 << 2 << true;
-        QTest::newRow("the check fails") << QByteArray("oops") << 500 << 1 << false;
+        QTest::newRow("a web page, the backend holds it") << 200 << QByteArray("true") << 200 << 1 << true;
+        QTest::newRow("a web page, the backend lacks it") << 200 << QByteArray("false") << 200 << 2 << true;
+        QTest::newRow("a web page, the check fails") << 200 << QByteArray("oops") << 500 << 1 << false;
+        QTest::newRow("a gateway's 504, the backend holds it") << 504 << QByteArray("true") << 200 << 1 << true;
+        QTest::newRow("a gateway's 502, the backend holds it") << 502 << QByteArray("true") << 200 << 1 << true;
+        QTest::newRow("a gateway's 504, the backend lacks it") << 504 << QByteArray("false") << 200 << 2 << true;
     }
     void unknownPostOutcomeIsSettledByAsking()
     {
+        QFETCH(int, postStatus);
         QFETCH(QByteArray, checkAnswer);
         QFETCH(int, checkStatus);
         QFETCH(int, posts);
         QFETCH(bool, completes);
         answerEverything();
-        FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Saved</body></html>");
+        FakeBackend::Response page = FakeBackend::Response::json(postStatus, "<html><body>Gateway</body></html>");
         page.contentType = "text/html";
         m_backend->queue(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), page);
-        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists"), checkStatus, checkAnswer);
+        m_backend->onJson(QStringLiteral("GET"), kClaimCheck, checkStatus, checkAnswer);
         auto task = UploadProgressDialog::show(m_host.get(), healthClaim({attachment(QStringLiteral("k.pdf"), "K")}));
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
         QTRY_VERIFY(dialog->hasError());
         QVERIFY(!dialog->errorMessage()->contains(QLatin1String("try again")));
-        QVERIFY(dialog->errorMessage()->endsWith(QString::fromLatin1(ClaimSubmission::kUnknownPostNote)));
+        QVERIFY2(dialog->errorMessage()->endsWith(QString::fromLatin1(ClaimSubmission::kUnknownPostNote)),
+                 qPrintable(*dialog->errorMessage()));
         QVERIFY(dialog->submission()->mayHoldClaim());
-        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists")).isEmpty());
+        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).isEmpty());
 
         QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
         QTRY_VERIFY(!dialog->submission()->isRunning());
-        const auto asked = m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists"));
+        const auto asked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].queryValue(QStringLiteral("vehicle_number")), std::optional<QString>("HC/2024 01"));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), posts);
@@ -620,26 +633,149 @@ private Q_SLOTS:
         }
     }
 
-    // A line that breaks off after the post went out leaves its outcome open
-    // too; a refused connection is asked about the same way.
-    void brokenLineLeavesThePostOpen()
+    // A line that breaks off after the post went out, or an answer cut short,
+    // leaves its outcome open; a refused connection sent nothing, so Retry
+    // posts again unasked.
+    void postOutcomeByTheLine_data()
     {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("the line broke after the request") << QByteArray() << true;
+        QTest::newRow("a 2xx cut short") << FaultServer::rawAnswer("HTTP/1.1 201 Created", {"Content-Length: 40"},
+                                                                    R"({"success":tr)")
+                                          << true;
+        QTest::newRow("a 504 cut short") << FaultServer::rawAnswer("HTTP/1.1 504 Gateway Timeout",
+                                                                    {"Content-Length: 400"}, "<html>")
+                                          << true;
+        QTest::newRow("a refused connection") << QByteArray("refused") << false;
+    }
+    void postOutcomeByTheLine()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, unknown);
+        FaultServer server;
+        server.answerWith(answer);
+        const QString faulty = answer == "refused"
+            ? QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort())
+            : server.baseUrl();
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + faulty));
         AuthService::resetBaseUrl();
         answerEverything();
-        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/check-claim-no-exists"), 200, "true");
+        m_backend->onJson(QStringLiteral("GET"), kClaimCheck, 200, "true");
         auto *job = new ClaimSubmission(healthClaim(), UploadProgressDialog::line(), m_host.get());
         auto task = ClaimSubmissionDialog::show(m_host.get(), job);
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
         QTRY_VERIFY(dialog->hasError());
-        QVERIFY(job->state().postOutcomeUnknown);
-        QVERIFY(dialog->errorMessage()->startsWith(QStringLiteral("Exception: Failed to submit form: SocketException: ")));
+        QCOMPARE(job->state().postOutcomeUnknown, unknown);
+        QCOMPARE(job->mayHoldClaim(), unknown);
+        QCOMPARE(dialog->errorMessage()->endsWith(QString::fromLatin1(ClaimSubmission::kUnknownPostNote)), unknown);
 
         Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_backend->baseUrl()));
         AuthService::resetBaseUrl();
         QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
         QVERIFY(awaitTask(std::move(task)));
-        QVERIFY(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).isEmpty());
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size(), unknown ? 1 : 0);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(),
+                 unknown ? 0 : 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+    }
+
+    // An upload that may have gone through is never sent again unasked: Retry
+    // asks the claim's file list and sends only the files it lacks.
+    void unknownUploadSendsOnlyWhatTheListLacks_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("200 with a web page") << 200 << false;
+        QTest::newRow("a gateway's 504") << 504 << false;
+        QTest::newRow("120 s of silence") << 0 << true;
+    }
+    void unknownUploadSendsOnlyWhatTheListLacks()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, silent);
+        if (silent)
+            Clock::setIntervalScaleForTesting(0.005); // 120 s -> 0.6 s
+        answerEverything();
+        FakeBackend::Response first = FakeBackend::Response::json(status, "<html><body>Proxy</body></html>");
+        first.contentType = "text/html";
+        if (silent)
+            first = FakeBackend::Response::silence();
+        m_backend->queue(QStringLiteral("POST"), kUpload, first);
+        // The backend kept the first file before its answer went astray.
+        m_backend->onJson(QStringLiteral("GET"), kFileList, 200,
+                          R"({"success":true,"files":[{"file_name":"older.pdf","file_path":"/f/older.pdf"},)"
+                          R"({"file_name":"a.pdf","file_path":"/f/a.pdf"}]})");
+        const QStringList files{attachment(QStringLiteral("a.pdf"), "A"), attachment(QStringLiteral("b.pdf"), "B")};
+        auto *job = new ClaimSubmission(healthClaim(files), UploadProgressDialog::line(), m_host.get());
+        auto task = ClaimSubmissionDialog::show(m_host.get(), job);
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->hasError(), 10000);
+        QVERIFY2(dialog->errorMessage()->endsWith(kUnknownUpload), qPrintable(*dialog->errorMessage()));
+        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), kFileList).isEmpty());
+
+        Clock::setIntervalScaleForTesting(0.05);
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
+        QVERIFY(awaitTask(std::move(task)));
+        const auto asked = m_backend->requestsTo(QStringLiteral("GET"), kFileList);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].queryValue(QStringLiteral("claim_number")), std::optional<QString>("HC/2024 01"));
+        QCOMPARE(asked[0].queryValue(QStringLiteral("company_name")), std::optional<QString>("New India GIC"));
+        QCOMPARE(asked[0].queryValue(QStringLiteral("case_type")), std::optional<QString>("Reimbursement"));
+        const auto uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads[1].parts.size(), 2);
+        QCOMPARE(uploads[1].parts[1].fileName, QStringLiteral("b.pdf"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
+        QVERIFY(job->remainingFiles().isEmpty());
+    }
+
+    // When the list cannot be had nothing is sent, and the dialog says so.
+    void unknownUploadWithoutTheListSendsNothing()
+    {
+        answerEverything();
+        FakeBackend::Response page = FakeBackend::Response::json(200, "<html></html>");
+        page.contentType = "text/html";
+        m_backend->queue(QStringLiteral("POST"), kUpload, page);
+        m_backend->onJson(QStringLiteral("GET"), kFileList, 500, R"({"detail":"index down"})");
+        auto task = UploadProgressDialog::show(m_host.get(), healthClaim({attachment(QStringLiteral("c.pdf"), "C")}));
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kFileList).size(), 1);
+        QTRY_VERIFY(dialog->hasError());
+        const QString text = *dialog->errorMessage();
+        QVERIFY2(text.startsWith(QStringLiteral("Exception: Failed to upload files: Could not check which "
+                                                "files were already received, so none were sent again: ")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("index down")));
+        QVERIFY(text.endsWith(kUnknownUpload));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+    }
+
+    // Files picked after the others went up (or after the run went through)
+    // are sent by the next run; the ones sent are not sent again.
+    void filesPickedLaterGoWithTheNextRun()
+    {
+        answerEverything();
+        const QString first = attachment(QStringLiteral("first.pdf"), "1");
+        auto *job = new ClaimSubmission(healthClaim({first}), UploadProgressDialog::line(), m_host.get());
+        QVERIFY(awaitTask(ClaimSubmissionDialog::show(m_host.get(), job)));
+        QVERIFY(job->isCompleted());
+
+        job->setAttachments({first, attachment(QStringLiteral("later.pdf"), "2")});
+        QVERIFY(!job->isCompleted());
+        auto task = ClaimSubmissionDialog::show(m_host.get(), job);
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QCOMPARE(labelText(dialog, "titleLabel"), QStringLiteral("Uploading Claim"));
+        QVERIFY(awaitTask(std::move(task)));
+        const auto uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads[1].parts.size(), 2);
+        QCOMPARE(uploads[1].parts[1].fileName, QStringLiteral("later.pdf"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
     }
 
