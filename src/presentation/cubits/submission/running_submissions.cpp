@@ -10,7 +10,7 @@ ClaimSubmission *RunningSubmissions::create(ClaimSubmissionArguments arguments, 
 ClaimSubmission *RunningSubmissions::running(const QString &claimNumber) const
 {
     for (ClaimSubmission *job : findChildren<ClaimSubmission *>(Qt::FindDirectChildrenOnly)) {
-        if (job->isRunning() && job->arguments().claimNumber == claimNumber)
+        if ((job->isRunning() || m_unsettled.contains(job)) && job->arguments().claimNumber == claimNumber)
             return job;
     }
     return nullptr;
@@ -18,6 +18,8 @@ ClaimSubmission *RunningSubmissions::running(const QString &claimNumber) const
 
 bool RunningSubmissions::take(ClaimSubmission *job)
 {
+    if (m_unsettled.remove(job))
+        return true;
     const auto left = m_left.find(job);
     if (left == m_left.end())
         return false;
@@ -32,7 +34,7 @@ void RunningSubmissions::release(ClaimSubmission *job, OutcomeTeller tell)
         return;
     job->setWarningCallback({});
     if (!job->isRunning()) {
-        job->deleteLater();
+        keepOrDelete(job);
         return;
     }
     qCInfo(lcClaims).noquote() << "The form of claim " + job->arguments().claimNumber + " closed; its save runs on";
@@ -42,6 +44,22 @@ void RunningSubmissions::release(ClaimSubmission *job, OutcomeTeller tell)
         disconnect(m_left.take(job));
         if (tell)
             tell(*job, state);
-        job->deleteLater();
+        keepOrDelete(job);
     }));
+}
+
+bool RunningSubmissions::unsettled(const ClaimSubmission &job)
+{
+    return !job.isRunning() && job.state().postOutcomeUnknown && !job.state().claimPosted;
+}
+
+void RunningSubmissions::keepOrDelete(ClaimSubmission *job)
+{
+    if (unsettled(*job)) {
+        qCInfo(lcClaims).noquote() << "Claim " + job->arguments().claimNumber
+                + " may have been saved; its save is kept for the claim-number check";
+        m_unsettled.insert(job);
+        return;
+    }
+    job->deleteLater();
 }

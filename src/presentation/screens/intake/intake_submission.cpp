@@ -122,10 +122,14 @@ ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments 
         return m_job;
     }
     if (ClaimSubmission *other = all.running(arguments.claimNumber); other && other != m_job) {
-        // The save of a form that was left still runs for this number: it
-        // is shown, and this form goes on with it once it is its own.
-        MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
-        qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " is still being saved; showing that run";
+        // The save of a form that was left still runs for this number, or
+        // ended not knowing whether its post was done: it is shown, and this
+        // form goes on with it once it is its own (an unsettled one asks the
+        // claim-number check before posting anything).
+        if (other->isRunning()) {
+            MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
+            qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " is still being saved; showing that run";
+        }
         if (!all.take(other))
             return other;
         if (m_job)

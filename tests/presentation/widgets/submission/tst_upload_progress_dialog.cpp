@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
+#include "presentation/cubits/submission/running_submissions.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/widgets/submission/tpp_upload_progress_dialog.h"
 #include "presentation/widgets/submission/upload_progress_dialog.h"
@@ -678,6 +679,45 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(),
                  unknown ? 0 : 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+    }
+
+    // A save whose form was left and whose post may have been done stays
+    // findable by its claim number, so a new form asks before posting it
+    // again; one refused for certain goes.
+    void leftSaveOfUnknownOutcomeIsKept_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a gateway's 504") << 504 << true;
+        QTest::newRow("a refusal") << 500 << false;
+    }
+    void leftSaveOfUnknownOutcomeIsKept()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        answerEverything();
+        FakeBackend::Response answer = FakeBackend::Response::json(status, "<html>Gateway</html>");
+        answer.contentType = "text/html";
+        m_backend->queue(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), answer);
+        RunningSubmissions all;
+        ClaimSubmission *job = all.create(healthClaim(), UploadProgressDialog::line());
+        const QString number = job->arguments().claimNumber;
+        QPointer<ClaimSubmission> watched(job);
+        auto task = ClaimSubmissionDialog::show(m_host.get(), job);
+        ClaimSubmissionDialog *dialog = openDialog(m_host.get());
+        QTRY_VERIFY(dialog->hasError());
+        QTest::mouseClick(button(dialog, QStringLiteral("Close")), Qt::LeftButton);
+        QVERIFY(!awaitTask(std::move(task)));
+
+        all.release(job, {});
+        QCOMPARE(all.running(number) == job, kept);
+        QTest::qWait(20); // a job that goes is deleted later
+        QCOMPARE(!watched.isNull(), kept);
+        if (!kept)
+            return;
+        QVERIFY(all.take(job));
+        QCOMPARE(all.running(number), nullptr);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
     }
 
     // An upload that may have gone through is never sent again unasked: Retry
