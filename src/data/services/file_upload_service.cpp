@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/document_service.h"
 #include "platform/http_sender.h"
 #include "platform/query_encoding.h"
 
@@ -17,7 +18,7 @@ void call(const FileUploadService::TextCallback &callback, const QString &text)
 
 } // namespace
 
-QCoro::Task<bool> FileUploadService::uploadFiles(QString caseType, QString claimNumber, QString companyName,
+QCoro::Task<FileUploadService::Result> FileUploadService::uploadFiles(QString caseType, QString claimNumber, QString companyName,
                                                  QStringList fileNames, QString sharedName, QStringList filePaths,
                                                  TextCallback onError, TextCallback onStatus)
 {
@@ -63,14 +64,35 @@ QCoro::Task<bool> FileUploadService::uploadFiles(QString caseType, QString claim
         const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
         if (outcome.success) {
             call(onStatus, QStringLiteral("✅ Upload successful: ") + outcome.message);
-            co_return true;
+            co_return Result::accepted;
         }
         if (!response.isSuccess())
             call(onError, QStringLiteral("❌ Upload failed: %1 - ").arg(response.statusCode) + outcome.message);
         else
             call(onError, QStringLiteral("⚠️ Upload failed: ") + outcome.message);
+        co_return outcome.unknown ? Result::unknown : Result::refused;
     } catch (const std::exception &e) {
         call(onError, QStringLiteral("🔥 Upload error: ") + errorText(e));
+        co_return BackendAnswer::failed(e).unknown ? Result::unknown : Result::refused;
     }
-    co_return false;
+}
+
+QCoro::Task<QSet<QString>> FileUploadService::heldFileNames(QString caseType, QString claimNumber, QString companyName)
+{
+    qCInfo(lcFiles).noquote() << "Asking which files claim " + claimNumber + " holds before sending them again";
+    QList<FileInfo> held;
+    try {
+        auto listing = DocumentService::instance().fetchUploadedFilesList(std::move(caseType), claimNumber,
+                                                                          std::move(companyName));
+        held = co_await std::move(listing);
+    } catch (const std::exception &e) {
+        const QString why = BackendAnswer::failureText(e);
+        qCWarning(lcFiles).noquote() << "Could not list the files of claim " + claimNumber + ": " + why;
+        throw TextException::withMessage(
+            QStringLiteral("Could not check which files were already received, so none were sent again: ") + why);
+    }
+    QSet<QString> names;
+    for (const FileInfo &file : std::as_const(held))
+        names.insert(file.fileName);
+    co_return names;
 }

@@ -36,6 +36,7 @@ private Q_SLOTS:
 private:
     struct Outcome {
         bool result = false;
+        FileUploadService::Result kind = FileUploadService::Result::refused;
         QStringList errors;
         QStringList statuses;
     };
@@ -83,10 +84,11 @@ TestFileUploadService::Outcome TestFileUploadService::upload(const QStringList &
     Outcome outcome;
     auto onError = [&outcome](const QString &text) { outcome.errors << text; };
     auto onStatus = [&outcome](const QString &text) { outcome.statuses << text; };
-    outcome.result = awaitTask(FileUploadService::uploadFiles(QStringLiteral("OD"), QStringLiteral("CL/9"),
-                                                              QStringLiteral("Acko GIC"), names,
-                                                              QStringLiteral("Spot photos & notes"), paths, onError,
-                                                              onStatus));
+    outcome.kind = awaitTask(FileUploadService::uploadFiles(QStringLiteral("OD"), QStringLiteral("CL/9"),
+                                                            QStringLiteral("Acko GIC"), names,
+                                                            QStringLiteral("Spot photos & notes"), paths, onError,
+                                                            onStatus));
+    outcome.result = outcome.kind == FileUploadService::Result::accepted;
     return outcome;
 }
 
@@ -126,27 +128,32 @@ void TestFileUploadService::replies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("lastText");
+    // Whether the files may be stored all the same: the answer never came
+    // whole or readable.
+    QTest::addColumn<bool>("unknown");
     // One rule for every write: a 2xx JSON object whose "success" is not false.
     const QString unexpected = QStringLiteral("⚠️ Upload failed: The server answered unexpectedly (HTTP %1, not JSON)");
     QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"message":"Uploaded"})") << true
-                                  << "✅ Upload successful: Uploaded";
+                                  << "✅ Upload successful: Uploaded" << false;
     QTest::newRow("success false, no message") << 200 << QByteArray(R"({"success":false})") << false
-                                               << "⚠️ Upload failed: The server refused the request";
+                                               << "⚠️ Upload failed: The server refused the request" << false;
     QTest::newRow("success false with message") << 200 << QByteArray(R"({"success":false,"message":"Disk full"})")
-                                                << false << "⚠️ Upload failed: Disk full";
+                                                << false << "⚠️ Upload failed: Disk full" << false;
     QTest::newRow("object without success") << 200 << QByteArray(R"({"message":"Files Saved"})") << true
-                                            << "✅ Upload successful: Files Saved";
+                                            << "✅ Upload successful: Files Saved" << false;
     QTest::newRow("object without message") << 200 << QByteArray(R"({"status":"ok"})") << true
-                                            << "✅ Upload successful: ";
-    QTest::newRow("plain text") << 200 << QByteArray("ALL FILES SAVED") << false << unexpected.arg(200);
+                                            << "✅ Upload successful: " << false;
+    QTest::newRow("plain text") << 200 << QByteArray("ALL FILES SAVED") << false << unexpected.arg(200) << true;
     QTest::newRow("proxy page") << 200 << QByteArray("<html><body>Proxy</body></html>") << false
-                                << "⚠️ Upload failed: The server answered unexpectedly (HTTP 200, a web page instead of data)";
+                                << "⚠️ Upload failed: The server answered unexpectedly (HTTP 200, a web page instead of data)" << true;
     QTest::newRow("json list") << 200 << QByteArray("[1,2]") << false
-                               << "⚠️ Upload failed: The server answered unexpectedly (HTTP 200, not a JSON object)";
+                               << "⚠️ Upload failed: The server answered unexpectedly (HTTP 200, not a JSON object)" << true;
     QTest::newRow("created and saved") << 201 << QByteArray(R"({"success":true,"message":"Files saved"})") << true
-                                       << "✅ Upload successful: Files saved";
-    QTest::newRow("created, body says nothing") << 201 << QByteArray("created") << false << unexpected.arg(201);
-    QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"x"})") << false << "❌ Upload failed: 500 - x";
+                                       << "✅ Upload successful: Files saved" << false;
+    QTest::newRow("created, body says nothing") << 201 << QByteArray("created") << false << unexpected.arg(201) << true;
+    QTest::newRow("gateway time-out") << 504 << QByteArray("<html>Gateway Timeout</html>") << false
+                                      << "❌ Upload failed: 504 - The server answered with status 504" << true;
+    QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"x"})") << false << "❌ Upload failed: 500 - x" << false;
 }
 
 void TestFileUploadService::replies()
@@ -155,6 +162,7 @@ void TestFileUploadService::replies()
     QFETCH(QByteArray, body);
     QFETCH(bool, accepted);
     QFETCH(QString, lastText);
+    QFETCH(bool, unknown);
     FakeBackend::Response response = FakeBackend::Response::json(status, body);
     response.contentType = body.startsWith('{') || body.startsWith('[') ? "application/json"
         : body.startsWith('<')                                          ? "text/html"
@@ -162,6 +170,7 @@ void TestFileUploadService::replies()
     m_backend->on(QStringLiteral("POST"), kPath, response);
     const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "pdf")});
     QCOMPARE(outcome.result, accepted);
+    QCOMPARE(outcome.kind == FileUploadService::Result::unknown, unknown);
     QCOMPARE(outcome.statuses.value(0), QStringLiteral("📤 Uploading 1 file(s)..."));
     if (accepted) {
         QCOMPARE(outcome.statuses.value(1), lastText);
@@ -194,7 +203,8 @@ void TestFileUploadService::unreachableBackend()
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
     AuthService::resetBaseUrl();
     const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "a")});
-    QVERIFY(!outcome.result);
+    // Refused: nothing went out, so nothing can be stored.
+    QCOMPARE(outcome.kind, FileUploadService::Result::refused);
     QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: SocketException: ")),
              qPrintable(outcome.errors.value(0)));
 }
@@ -206,7 +216,7 @@ void TestFileUploadService::silentBackendHitsTheDeadline()
     m_backend->on(QStringLiteral("POST"), kPath, FakeBackend::Response::silence());
     const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "a")});
     Clock::reset();
-    QVERIFY(!outcome.result);
+    QCOMPARE(outcome.kind, FileUploadService::Result::unknown);
     QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: TimeoutException")),
              qPrintable(outcome.errors.value(0)));
 }

@@ -5,7 +5,7 @@
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
 #include "data/services/claim_submission_service.h"
-#include "data/services/document_service.h"
+#include "data/services/file_upload_service.h"
 #include "data/services/investigator_assignment_service.h"
 
 #include <QPointer>
@@ -284,25 +284,16 @@ QCoro::Task<> ClaimSubmission::settleUpload()
         s.statusMessage = QString::fromLatin1(kCheckingFiles);
         s.fileProgress = 0.0;
     });
-    qCInfo(lcFiles).noquote() << "Asking which files claim " + m_args.claimNumber + " holds before sending them again";
-    QList<FileInfo> held;
+    QSet<QString> names;
     try {
-        auto listing = DocumentService::instance().fetchUploadedFilesList(m_args.caseType, m_args.claimNumber,
-                                                                          m_args.companyName);
-        held = co_await std::move(listing);
-    } catch (const std::exception &e) {
-        const QString why = BackendAnswer::failureText(e);
-        qCWarning(lcFiles).noquote() << "Could not list the files of claim " + m_args.claimNumber + ": " + why;
-        throw TextException::withMessage(
-            wrapper + QStringLiteral("Could not check which files were already received, so none were sent again: ")
-            + why);
+        auto held = FileUploadService::heldFileNames(m_args.caseType, m_args.claimNumber, m_args.companyName);
+        names = co_await std::move(held);
+    } catch (const TextException &e) {
+        throw TextException::withMessage(wrapper + e.message());
     }
     if (!self)
         co_return;
     // The upload names each file by its own name.
-    QSet<QString> names;
-    for (const FileInfo &file : std::as_const(held))
-        names.insert(file.fileName);
     change([&names](SubmissionState &s) {
         for (const QString &file : std::as_const(s.unsureFiles)) {
             if (names.contains(ClaimSubmissionService::ownName(file)) && !s.sentFiles.contains(file))

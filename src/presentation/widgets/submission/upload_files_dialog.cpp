@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "data/services/file_upload_service.h"
 #include "platform/file_picker.h"
+#include "presentation/cubits/submission/claim_submission.h"
 #include "presentation/overlay/discard_question.h"
 #include "presentation/overlay/in_window_dialog.h"
 #include "presentation/overlay/message_bar.h"
@@ -297,6 +298,40 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
     m_statusMessage.reset();
     redraw();
 
+    if (!m_unsureNames.isEmpty()) {
+        // The last upload may have been stored: only what the claim lacks
+        // goes again.
+        m_statusMessage = QString::fromLatin1(ClaimSubmission::kCheckingFiles);
+        redraw();
+        QSet<QString> held;
+        try {
+            auto asking = FileUploadService::heldFileNames(m_caseType, m_claimNumber, m_companyName);
+            held = co_await std::move(asking);
+        } catch (const TextException &e) {
+            if (!self)
+                co_return;
+            m_errorMessage = e.message();
+        }
+        if (!self)
+            co_return;
+        if (!m_errorMessage) {
+            const QStringList unsure = std::exchange(m_unsureNames, {});
+            m_selectedFiles.removeIf([&](const SelectedFile &file) {
+                const QString name = sharedName + extensionOf(file.displayName);
+                return unsure.contains(name) && held.contains(name);
+            });
+        }
+        m_statusMessage.reset();
+        if (m_errorMessage || m_selectedFiles.isEmpty()) {
+            m_isUploading = false;
+            OverlayHost::setDialogDismissible(this, true);
+            redraw();
+            if (!m_errorMessage)
+                InWindowDialog::close(this, true);
+            co_return;
+        }
+    }
+
     QStringList names;
     QStringList paths;
     for (const SelectedFile &file : std::as_const(m_selectedFiles)) {
@@ -315,16 +350,21 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
         self->m_statusMessage = text;
         self->redraw();
     };
-    bool uploaded = false;
+    FileUploadService::Result result = FileUploadService::Result::refused;
     try {
-        uploaded = co_await FileUploadService::uploadFiles(m_caseType, m_claimNumber, m_companyName, names, sharedName,
-                                                           paths, std::move(onError), std::move(onStatus));
+        result = co_await FileUploadService::uploadFiles(m_caseType, m_claimNumber, m_companyName, names, sharedName,
+                                                         paths, std::move(onError), std::move(onStatus));
     } catch (const std::exception &e) {
         if (self)
             m_errorMessage = errorText(e);
     }
     if (!self)
         co_return;
+    const bool uploaded = result == FileUploadService::Result::accepted;
+    if (result == FileUploadService::Result::unknown) {
+        m_unsureNames = names;
+        m_errorMessage = m_errorMessage.value_or(QString()) + QLatin1Char('\n') + QString::fromLatin1(kUnknownUploadNote);
+    }
     m_isUploading = false;
     redraw();
     if (uploaded)

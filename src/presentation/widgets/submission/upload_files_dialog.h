@@ -32,8 +32,13 @@ public:
 
     UploadFilesDialog(QString claimNumber, QString companyName, QString caseType, QWidget *parent = nullptr);
 
+    // Added to the failure of an upload of unknown outcome.
+    static constexpr const char *kUnknownUploadNote =
+        "The files may have been received. Upload asks the server which ones before sending them again.";
+
     // Shows the dialog over the window of `context` and waits: true after a
     // successful upload, false when it was closed without one.
+
     static QCoro::Task<bool> show(const QWidget *context, QString claimNumber, QString companyName, QString caseType);
 
     const QList<SelectedFile> &selectedFiles() const { return m_selectedFiles; }
@@ -75,6 +80,9 @@ private:
     QList<SelectedFile> m_selectedFiles;
     QList<SelectedFile> m_shownFiles;
     bool m_isUploading = false;
+    // The names an upload of unknown outcome sent: the claim may hold them,
+    // so the next upload asks its file list before sending them again.
+    QStringList m_unsureNames;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_statusMessage;
     QString m_baseFileName;

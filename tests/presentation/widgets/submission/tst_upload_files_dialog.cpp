@@ -366,8 +366,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("success true") << 200 << QByteArray(R"({"success":true,"message":"ok"})") << true << QString();
         QTest::newRow("object without success") << 200 << QByteArray(R"({"message":"queued"})") << true << QString();
+        const QString unknown = QLatin1Char('\n') + QString::fromLatin1(UploadFilesDialog::kUnknownUploadNote);
         QTest::newRow("plain text") << 200 << QByteArray("Files SAVED") << false
-                                    << QStringLiteral("⚠️ Upload failed: The server answered unexpectedly (HTTP 200, not JSON)");
+                                    << QStringLiteral("⚠️ Upload failed: The server answered unexpectedly (HTTP 200, not JSON)")
+                + unknown;
+        QTest::newRow("gateway time-out") << 504 << QByteArray("<html>Gateway Timeout</html>") << false
+                                          << QStringLiteral("❌ Upload failed: 504 - The server answered with status 504")
+                + unknown;
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false})") << false
                                        << QStringLiteral("⚠️ Upload failed: The server refused the request");
         QTest::newRow("server error") << 500 << QByteArray("disk full") << false
@@ -417,6 +422,67 @@ private Q_SLOTS:
         QCOMPARE(m_host->openDialogCount(), 1);
         cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
+    }
+
+    // An upload whose answer never came whole may have been stored: the
+    // next Upload asks the claim's file list and sends only what it lacks.
+    void unknownUploadSendsOnlyWhatTheListLacks_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("sentAgain");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("the claim holds one of two")
+            << QByteArray(R"({"success":true,"files":[{"file_name":"Attached_Files.pdf","file_path":"/f/1"}]})")
+            << QStringList{QStringLiteral("Attached_Files.png")} << true;
+        QTest::newRow("the claim holds both")
+            << QByteArray(R"({"success":true,"files":[{"file_name":"Attached_Files.pdf","file_path":"/f/1"},)"
+                          R"({"file_name":"Attached_Files.png","file_path":"/f/2"}]})")
+            << QStringList() << true;
+        QTest::newRow("the list cannot be had") << QByteArray("<html>down</html>") << QStringList() << false;
+    }
+    void unknownUploadSendsOnlyWhatTheListLacks()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, sentAgain);
+        QFETCH(bool, closes);
+        const QString listPath = QStringLiteral("/api/get-uploaded-files-list");
+        FakeBackend::Response proxy = FakeBackend::Response::json(200, "<html><body>Proxy</body></html>");
+        proxy.contentType = "text/html";
+        m_backend->queue(QStringLiteral("POST"), kUpload, proxy);
+        m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"success":true})");
+        FakeBackend::Response listed = FakeBackend::Response::json(list.startsWith('<') ? 502 : 200, list);
+        m_backend->on(QStringLiteral("GET"), listPath, listed);
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        pick(dialog, {file(QStringLiteral("scan.pdf"), "1"), file(QStringLiteral("photo.png"), "2")});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 2);
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isUploading());
+        QVERIFY(shownText(dialog, "errorMessage").endsWith(QString::fromLatin1(UploadFilesDialog::kUnknownUploadNote)));
+        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), listPath).isEmpty());
+
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        if (closes) {
+            QVERIFY(awaitTask(std::move(task)));
+        } else {
+            QTRY_VERIFY(!dialog->isUploading());
+            QVERIFY2(shownText(dialog, "errorMessage")
+                         .startsWith(QStringLiteral("Could not check which files were already received, so none were sent again: ")),
+                     qPrintable(shownText(dialog, "errorMessage")));
+            QCOMPARE(dialog->selectedFiles().size(), 2);
+        }
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), listPath).size(), 1);
+        const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), sentAgain.isEmpty() ? 1 : 2);
+        QStringList names;
+        for (const FakeBackend::Part &part : uploads.last().parts)
+            names << part.fileName;
+        if (!sentAgain.isEmpty())
+            QCOMPARE(names, sentAgain);
+        if (!closes) {
+            cancel(dialog);
+            QCOMPARE(awaitTask(std::move(task)), false);
+        }
     }
 
     // A server that never answers cannot hold the dialog: Cancel closes it at
