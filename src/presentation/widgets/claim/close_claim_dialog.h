@@ -32,13 +32,11 @@ struct CloseClaimRules {
     // "Cancel" stays usable while the close is on its way: the dialog goes,
     // the close still reaches its outcome.
     bool cancelWhileSending = false;
-    // Followed by the claim number: a 2xx answer that said nothing readable
-    // (the page reloads the claim to show whether it was closed).
-    QString unexpectedText;
-    // How long the red bar of a refusal or an unreadable answer shows.
+    // How long the red bar of a refusal (or the orange one of an unknown
+    // outcome) shows.
     std::chrono::milliseconds failureDuration{5000};
     // After a refusal the dialog stays open (with what was entered); never
-    // after an unreadable answer, which may well have closed the claim.
+    // after an unknown outcome, which may well have closed the claim.
     bool staysOpenAfterFailure = false;
     // The dialog's "Close Claim" button.
     ActionDialogPanel::Look closeLook = ActionDialogPanel::Look::danger;
