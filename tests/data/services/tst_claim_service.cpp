@@ -246,7 +246,7 @@ void TestClaimService::closeAnswers_data()
     // Part of the message the user is shown.
     QTest::addColumn<QString>("message");
     // How a dialog reads the answer: "closed", "refused" or "unknown" (a
-    // 2xx that cannot be read: the claim may well be closed).
+    // 2xx that cannot be read, a 502 or 504: the claim may well be closed).
     QTest::addColumn<QString>("kind");
     const QString unexpected = QStringLiteral("answered unexpectedly");
     QTest::newRow("health 200 json") << "health" << 200 << QByteArray(R"({"ok":1})") << true << "" << "closed";
@@ -368,11 +368,13 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused") << "refused" << "No internet connection";
-    QTest::newRow("silent") << "silent" << "The server did not answer in time";
-    QTest::newRow("html 502") << "html" << "The server answered with status 502";
-    QTest::newRow("500 with a message") << "500" << "Database down";
-    QTest::newRow("200 success false") << "refusal" << "Claim is locked";
+    // Whether the claim may have been closed all the same.
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("refused") << "refused" << "No internet connection" << false;
+    QTest::newRow("silent") << "silent" << "The server did not answer in time" << true;
+    QTest::newRow("html 502") << "html" << "The server answered with status 502" << true;
+    QTest::newRow("500 with a message") << "500" << "Database down" << false;
+    QTest::newRow("200 success false") << "refusal" << "Claim is locked" << false;
 }
 
 // The health close dialog reads its answer with the other lines' words: no
@@ -381,6 +383,7 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
 {
     QFETCH(QString, failure);
     QFETCH(QString, message);
+    QFETCH(bool, unknown);
     Clock::setIntervalScaleForTesting(0.01);
     for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")}) {
         FakeBackend::Response response = FakeBackend::Response::json(200, "{}");
@@ -403,12 +406,14 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
             const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeWithAnswer(
                 ClaimTypes::health, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"),
                 Json::object()));
-            QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::refused);
+            QCOMPARE(answer.kind,
+                     unknown ? ClaimService::CloseAnswer::Kind::unknown : ClaimService::CloseAnswer::Kind::refused);
             said = answer.message;
         } else {
             const ClaimService::Outcome outcome = awaitTask(
                 closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
             QVERIFY(!outcome.success);
+            QCOMPARE(outcome.unknown, unknown);
             said = outcome.message;
         }
         QCOMPARE(said, message);
