@@ -532,6 +532,7 @@ private Q_SLOTS:
     void unknownOutcomeIsReadAgainBeforeTheNextWrite();
     void reopenOfUnknownOutcomeNeverSendsTheClosedState_data();
     void reopenOfUnknownOutcomeNeverSendsTheClosedState();
+    void editQueuedBehindAnUnknownOutcomeWaitsForTheReread();
 
 private:
     QTemporaryDir m_dir;
@@ -897,8 +898,12 @@ void TestClaimEditor::unknownOutcomeIsReadAgainBeforeTheNextWrite()
     if (fault == Fault::lateAnswer)
         Clock::setIntervalScaleForTesting(0.005);
     switch (line) {
-    case Line::motor: unknownOutcomeThenEdit(ClaimLines::motor(), motorClaim(), line, op, fault, closedPage, *m_backend); break;
-    case Line::tpp: unknownOutcomeThenEdit(ClaimLines::tpp(), tppClaim(), line, op, fault, closedPage, *m_backend); break;
+    case Line::motor:
+        unknownOutcomeThenEdit(ClaimLines::motor(), motorClaim(), line, op, fault, closedPage, *m_backend);
+        break;
+    case Line::tpp:
+        unknownOutcomeThenEdit(ClaimLines::tpp(), tppClaim(), line, op, fault, closedPage, *m_backend);
+        break;
     case Line::health:
         unknownOutcomeThenEdit(ClaimLines::health(), healthClaim(), line, op, fault, closedPage, *m_backend);
         break;
@@ -923,12 +928,42 @@ void TestClaimEditor::reopenOfUnknownOutcomeNeverSendsTheClosedState()
     if (fault == Fault::lateAnswer)
         Clock::setIntervalScaleForTesting(0.005);
     switch (line) {
-    case Line::motor: reopenThenEdit(ClaimLines::motor(), motorClaim(), ClaimTypes::motor, line, fault, *m_backend); break;
+    case Line::motor:
+        reopenThenEdit(ClaimLines::motor(), motorClaim(), ClaimTypes::motor, line, fault, *m_backend);
+        break;
     case Line::tpp: reopenThenEdit(ClaimLines::tpp(), tppClaim(), ClaimTypes::tpp, line, fault, *m_backend); break;
     case Line::health:
         reopenThenEdit(ClaimLines::health(), healthClaim(), ClaimTypes::health, line, fault, *m_backend);
         break;
     }
+}
+
+// A second edit made while the first is out: the first is answered by a
+// gateway's 504, so the second goes out only after the one reading of the
+// claim, built from it, never from the value the first edit replaced.
+void TestClaimEditor::editQueuedBehindAnUnknownOutcomeWaitsForTheReread()
+{
+    FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+    gateway.contentType = "text/html";
+    gateway.delay = std::chrono::milliseconds(150);
+    m_backend->queue(QStringLiteral("PUT"), updatePathOf(Line::motor), gateway);
+    auto served = std::make_shared<Served<MotorClaim>>();
+    MotorClaim server = motorClaim();
+    server.csm_name = QStringLiteral("Asha"); // the first edit was done after all
+    served->record = server;
+    const MotorClaimEditor editor(CurrentClaim<MotorClaim>::create(motorClaim(), servedBy(served)),
+                                  ClaimLines::motor());
+    auto first = editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"));
+    auto second = editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"));
+    QCOMPARE(awaitTask(std::move(first)).kind, ClaimEditOutcome::Kind::unknown);
+    QVERIFY(awaitTask(std::move(second)).isAccepted());
+    const QList<FakeBackend::Request> puts = m_backend->requestsTo(QStringLiteral("PUT"), updatePathOf(Line::motor));
+    QCOMPARE(puts.size(), 2);
+    const Json body = parseJson(puts.last().body);
+    JCOMPARE(body["csm_name"], "Asha");
+    JCOMPARE(body["csm_email"], "a@b.c");
+    // One reading served both the page and the queued edit.
+    QCOMPARE(served->loads, 1);
 }
 
 QTEST_MAIN(TestClaimEditor)
