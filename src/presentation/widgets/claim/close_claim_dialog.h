@@ -63,7 +63,8 @@ struct ClaimDialogForm {
 // The "Close Claim" dialog of a claim page: the number typed again, the
 // case result and an optional comment. The close itself is the page's (it
 // waits its turn among the claim's writes); the dialog shows the outcome,
-// green or red, never a failure as success.
+// green, red, or orange when nobody knows whether the claim was closed (the
+// page has read it again), never a failure as success.
 class CloseClaimDialog : public ActionDialogPanel {
     Q_OBJECT
 public:
