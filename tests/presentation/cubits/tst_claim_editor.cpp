@@ -3,6 +3,7 @@
 #include "presentation/cubits/claims/claim_line_rules.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/test_session.h"
 
 #include <QTemporaryDir>
@@ -533,6 +534,8 @@ private Q_SLOTS:
     void reopenOfUnknownOutcomeNeverSendsTheClosedState_data();
     void reopenOfUnknownOutcomeNeverSendsTheClosedState();
     void editQueuedBehindAnUnknownOutcomeWaitsForTheReread();
+    void brokenAnswerIsOfUnknownOutcome_data();
+    void brokenAnswerIsOfUnknownOutcome();
 
 private:
     QTemporaryDir m_dir;
@@ -964,6 +967,48 @@ void TestClaimEditor::editQueuedBehindAnUnknownOutcomeWaitsForTheReread()
     JCOMPARE(body["csm_email"], "a@b.c");
     // One reading served both the page and the queued edit.
     QCOMPARE(served->loads, 1);
+}
+
+void TestClaimEditor::brokenAnswerIsOfUnknownOutcome_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("line broken before any answer") << QByteArray() << true;
+    QTest::newRow("200 cut short") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: 100"},
+                                                             R"({"success": tr)")
+                                   << true;
+    // A refusal whose body broke off is a refusal all the same.
+    QTest::newRow("409 cut short") << FaultServer::rawAnswer("HTTP/1.1 409 Conflict", {"Content-Length: 100"},
+                                                             R"({"message": "Lock)")
+                                   << false;
+}
+
+// A field edit whose line broke (before the answer, or within it): the next
+// edit is built from the claim read again, never from the value the first
+// replaced; after a refusal, from the copy as it was.
+void TestClaimEditor::brokenAnswerIsOfUnknownOutcome()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, unknown);
+    FaultServer fault;
+    fault.answerWith(answer);
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + fault.baseUrl()));
+    AuthService::resetBaseUrl();
+    auto served = std::make_shared<Served<HealthClaim>>();
+    HealthClaim server = healthClaim();
+    server.csm_name = QStringLiteral("Asha");
+    served->record = server;
+    const HealthClaimEditor editor(CurrentClaim<HealthClaim>::create(healthClaim(), servedBy(served)),
+                                   ClaimLines::health());
+    const Ran first = ran(editor, Op::fieldEdit);
+    QVERIFY(fault.requestCount() >= 1);
+    QCOMPARE(int(first.kind), int(unknown ? Ran::Kind::unknown : Ran::Kind::refused));
+    QCOMPARE(served->loads, unknown ? 1 : 0);
+
+    test_session::pointAt(*m_backend);
+    QVERIFY(awaitTask(editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"))).isAccepted());
+    const Json body = parseJson(m_backend->requestsTo(QStringLiteral("PUT"), updatePathOf(Line::health)).last().body);
+    JCOMPARE(body["csm_name"], toUtf8(unknown ? server.csm_name : healthClaim().csm_name));
 }
 
 QTEST_MAIN(TestClaimEditor)
