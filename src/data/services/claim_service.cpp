@@ -220,16 +220,9 @@ struct SentClose {
     BackendAnswer::Outcome outcome;
     // The signed-in user may not close claims; nothing was sent.
     bool notAllowed = false;
-    // A 2xx answer that is not a JSON object: the claim may well be closed.
-    bool unreadable = false;
     // The close date the body carried (OD and MACT); empty where the backend sets it.
     QString closeDate;
 };
-
-bool unreadableSuccess(const HttpResponse &response, const BackendAnswer::Outcome &outcome)
-{
-    return response.isSuccess() && !outcome.success && !outcome.body.is_object();
-}
 
 struct RebuiltClose {
     const char *label;       // "OD" / "MACT"
@@ -296,7 +289,6 @@ QCoro::Task<SentClose> sendRebuiltClose(RebuiltClose kind, QString claimNumber, 
         log(QStringLiteral("✅ Successfully closed %1 claim: ").arg(label) + claimNumber);
         co_return sent;
     }
-    sent.unreadable = unreadableSuccess(response, outcome);
     switch (response.statusCode) {
     case 401:
         warn(QStringLiteral("❌ Authentication required - Check if user is logged in"));
@@ -411,9 +403,6 @@ QCoro::Task<SentClose> closeHealth(QString claimNumber, QString closeComments, Q
             log(QStringLiteral("✅ Health claim closed successfully"));
             co_return sent;
         }
-        // A 200 that is not JSON may well have closed the claim: it is
-        // reported as the unexpected answer it is, not as "not closed".
-        sent.unreadable = unreadableSuccess(response, sent.outcome);
         warn(QStringLiteral("❌ Failed to close Health claim: %1").arg(response.statusCode));
         warn(QStringLiteral("❌ Error Response: ") + response.bodyExcerpt());
         warn(QStringLiteral("❌ Reason: ") + sent.outcome.message);
@@ -493,7 +482,8 @@ QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeWithAnswer(ClaimTypes 
     } else if (sent.notAllowed) {
         answer.kind = Kind::notAllowed;
     } else {
-        answer.kind = sent.unreadable ? Kind::unexpected : Kind::refused;
+        // A close that may well have been done is never reported as refused.
+        answer.kind = sent.outcome.unknown ? Kind::unknown : Kind::refused;
     }
     co_return answer;
 }

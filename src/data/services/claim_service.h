@@ -25,14 +25,16 @@ public:
     struct CloseAnswer {
         enum class Kind {
             closed,     // a 2xx JSON object whose "success" is not false
-            refused,    // any other status, "success" false, or a failure to send
-            unexpected, // a 2xx answer that is not a JSON object: closed or not is unknown
+            refused,    // a refusal (BackendAnswer): nothing was done
+            unknown,    // closed or not, nobody knows (BackendAnswer's `unknown`: no answer in
+                        // time, a broken line, a gateway's 502/504, a 2xx that cannot be read)
             notAllowed, // the signed-in user may not close claims; nothing was sent
         };
         Kind kind = Kind::refused;
         // The server's message, else BackendAnswer's words for what went
         // wrong ("No internet connection", "The server answered with status
-        // 502"), as the motor and TPP closings give them.
+        // 502"), as the motor and TPP closings give them. A claim page's
+        // editor words an unknown outcome in full once it has read the claim again.
         QString message;
         // For a closed claim, the close date the request itself wrote (the OD
         // and MACT bodies carry one); empty where the backend sets its own.

@@ -245,20 +245,20 @@ void TestClaimService::closeAnswers_data()
     QTest::addColumn<bool>("closed");
     // Part of the message the user is shown.
     QTest::addColumn<QString>("message");
-    // How a dialog reads the answer: "closed", "refused" or "unexpected" (a
-    // 2xx that cannot be read: the claim may well be closed).
+    // How a dialog reads the answer: "closed", "refused" or "unknown" (a
+    // 2xx that cannot be read, a 502 or 504: the claim may well be closed).
     QTest::addColumn<QString>("kind");
     const QString unexpected = QStringLiteral("answered unexpectedly");
     QTest::newRow("health 200 json") << "health" << 200 << QByteArray(R"({"ok":1})") << true << "" << "closed";
     QTest::newRow("health 200 not json") << "health" << 200 << QByteArray("done") << false << unexpected
-                                         << "unexpected";
+                                         << "unknown";
     QTest::newRow("health 200 proxy page") << "health" << 200 << QByteArray("<html><body>Login</body></html>")
-                                           << false << "a web page" << "unexpected";
+                                           << false << "a web page" << "unknown";
     QTest::newRow("health 201") << "health" << 201 << QByteArray(R"({"ok":1})") << true << "" << "closed";
     QTest::newRow("health 500") << "health" << 500 << QByteArray("{}") << false << "status 500" << "refused";
-    QTest::newRow("od 200 not json") << "od" << 200 << QByteArray("done") << false << unexpected << "unexpected";
+    QTest::newRow("od 200 not json") << "od" << 200 << QByteArray("done") << false << unexpected << "unknown";
     QTest::newRow("od 200 proxy page") << "od" << 200 << QByteArray("<html><body>Login</body></html>") << false
-                                       << "a web page" << "unexpected";
+                                       << "a web page" << "unknown";
     QTest::newRow("od 200 success false") << "od" << 200 << QByteArray(R"({"success":false,"message":"Locked"})")
                                           << false << "Locked" << "refused";
     QTest::newRow("od 201") << "od" << 201 << QByteArray(R"({"ok":1})") << true << "" << "closed";
@@ -268,15 +268,18 @@ void TestClaimService::closeAnswers_data()
                                    << "refused";
     QTest::newRow("od 422 not json") << "od" << 422 << QByteArray("<html>") << false << "status 422" << "refused";
     QTest::newRow("od 500") << "od" << 500 << QByteArray("{}") << false << "status 500" << "refused";
-    QTest::newRow("od 204") << "od" << 204 << QByteArray() << false << "empty answer" << "unexpected";
+    QTest::newRow("od 502") << "od" << 502 << QByteArray("<html>") << false << "status 502" << "unknown";
+    QTest::newRow("health 504") << "health" << 504 << QByteArray("<html>") << false << "status 504" << "unknown";
+    QTest::newRow("mact 503") << "mact" << 503 << QByteArray("<html>") << false << "status 503" << "refused";
+    QTest::newRow("od 204") << "od" << 204 << QByteArray() << false << "empty answer" << "unknown";
     QTest::newRow("mact 200") << "mact" << 200 << QByteArray(R"({"ok":1})") << true << "" << "closed";
-    QTest::newRow("mact 200 json list") << "mact" << 200 << QByteArray("[1]") << false << unexpected << "unexpected";
+    QTest::newRow("mact 200 json list") << "mact" << 200 << QByteArray("[1]") << false << unexpected << "unknown";
     QTest::newRow("mact 201 not json") << "mact" << 201 << QByteArray("created") << false << unexpected
-                                       << "unexpected";
+                                       << "unknown";
     QTest::newRow("mact 422") << "mact" << 422 << QByteArray("{}") << false << "status 422" << "refused";
     QTest::newRow("mact 302") << "mact" << 302 << QByteArray() << false << "status 302" << "refused";
     QTest::newRow("od 200 nested 129 deep") << "od" << 200 << QByteArray(129, '[') + QByteArray(129, ']') << false
-                                            << "nested deeper than 128 levels" << "unexpected";
+                                            << "nested deeper than 128 levels" << "unknown";
 }
 
 void TestClaimService::closeAnswers()
@@ -306,7 +309,7 @@ void TestClaimService::closeAnswers()
     const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeWithAnswer(
         type, QStringLiteral("C-1"), QStringLiteral("N/A"), QStringLiteral("Payable"), Json::object()));
     const Kind expected = kind == QLatin1String("closed")     ? Kind::closed
-                          : kind == QLatin1String("unexpected") ? Kind::unexpected
+                          : kind == QLatin1String("unknown")    ? Kind::unknown
                                                                 : Kind::refused;
     QCOMPARE(answer.kind, expected);
     QCOMPARE(answer.message, outcome.message);
@@ -365,11 +368,13 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused") << "refused" << "No internet connection";
-    QTest::newRow("silent") << "silent" << "The server did not answer in time";
-    QTest::newRow("html 502") << "html" << "The server answered with status 502";
-    QTest::newRow("500 with a message") << "500" << "Database down";
-    QTest::newRow("200 success false") << "refusal" << "Claim is locked";
+    // Whether the claim may have been closed all the same.
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("refused") << "refused" << "No internet connection" << false;
+    QTest::newRow("silent") << "silent" << "The server did not answer in time" << true;
+    QTest::newRow("html 502") << "html" << "The server answered with status 502" << true;
+    QTest::newRow("500 with a message") << "500" << "Database down" << false;
+    QTest::newRow("200 success false") << "refusal" << "Claim is locked" << false;
 }
 
 // The health close dialog reads its answer with the other lines' words: no
@@ -378,6 +383,7 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
 {
     QFETCH(QString, failure);
     QFETCH(QString, message);
+    QFETCH(bool, unknown);
     Clock::setIntervalScaleForTesting(0.01);
     for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")}) {
         FakeBackend::Response response = FakeBackend::Response::json(200, "{}");
@@ -400,12 +406,14 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
             const ClaimService::CloseAnswer answer = awaitTask(ClaimService::instance().closeWithAnswer(
                 ClaimTypes::health, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"),
                 Json::object()));
-            QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::refused);
+            QCOMPARE(answer.kind,
+                     unknown ? ClaimService::CloseAnswer::Kind::unknown : ClaimService::CloseAnswer::Kind::refused);
             said = answer.message;
         } else {
             const ClaimService::Outcome outcome = awaitTask(
                 closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
             QVERIFY(!outcome.success);
+            QCOMPARE(outcome.unknown, unknown);
             said = outcome.message;
         }
         QCOMPARE(said, message);

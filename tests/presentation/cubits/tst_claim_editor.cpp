@@ -3,6 +3,7 @@
 #include "presentation/cubits/claims/claim_line_rules.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/test_session.h"
 
 #include <QTemporaryDir>
@@ -174,44 +175,69 @@ std::shared_ptr<CurrentClaim<Record>> holderOf(Record claim, bool closedPage)
     return CurrentClaim<Record>::create(std::move(claim), std::move(loader));
 }
 
-// Runs one write of a line through its editor; true when it was accepted.
+// What one write came to: accepted, refused or of unknown outcome, and the text told.
+struct Ran {
+    enum class Kind { accepted, refused, unknown };
+    Kind kind = Kind::refused;
+    QString message;
+};
+
+Ran ranOf(const ClaimEditOutcome &outcome)
+{
+    const Ran::Kind kind = outcome.isAccepted()                              ? Ran::Kind::accepted
+                           : outcome.kind == ClaimEditOutcome::Kind::unknown ? Ran::Kind::unknown
+                                                                             : Ran::Kind::refused;
+    return {kind, outcome.message};
+}
+
+Ran ranOf(const ClaimService::CloseAnswer &answer)
+{
+    using Kind = ClaimService::CloseAnswer::Kind;
+    const Ran::Kind kind = answer.kind == Kind::closed    ? Ran::Kind::accepted
+                           : answer.kind == Kind::unknown ? Ran::Kind::unknown
+                                                          : Ran::Kind::refused;
+    return {kind, answer.message};
+}
+
+// Runs one write of a line through its editor.
 template <typename Record>
-bool run(ClaimEditor<Record> editor, Op op)
+Ran ran(ClaimEditor<Record> editor, Op op)
 {
     const Record &claim = editor.holder()->claim();
     const Json firstHospital = claim.hospitals.value(0);
     switch (op) {
-    case Op::fieldEdit: return awaitTask(editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"))).isAccepted();
+    case Op::fieldEdit: return ranOf(awaitTask(editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"))));
     case Op::triggerAdd: {
         typename ClaimEditor<Record>::RowsChange change = [](ClaimRows &rows) -> std::optional<QString> {
             rows.append(Json::array({"New trigger", "note"}));
             return std::nullopt;
         };
-        return awaitTask(editor.changeTriggers(QStringLiteral("add"), std::move(change))).isAccepted();
+        return ranOf(awaitTask(editor.changeTriggers(QStringLiteral("add"), std::move(change))));
     }
     case Op::hospitalAdd:
-        return awaitTask(editor.addHospital(Json::array({"Ruby", "Road", "Pune", "", "", "Active", "", ""})))
-            .isAccepted();
+        return ranOf(awaitTask(editor.addHospital(Json::array({"Ruby", "Road", "Pune", "", "", "Active", "", ""}))));
     case Op::hospitalEdit:
-        return awaitTask(editor.editHospital(0, firstHospital, Json::array({"Renamed", "Road", "Pune"}))).isAccepted();
-    case Op::hospitalDelete: return awaitTask(editor.deleteHospital(0, firstHospital)).isAccepted();
+        return ranOf(awaitTask(editor.editHospital(0, firstHospital, Json::array({"Renamed", "Road", "Pune"}))));
+    case Op::hospitalDelete: return ranOf(awaitTask(editor.deleteHospital(0, firstHospital)));
     case Op::providerEdit:
-        return awaitTask(editor.editRowCell(QStringLiteral("pharmacy"), 0, 0, QStringLiteral("New Pharma"),
-                                            Json::array({"Old Pharma", "Lane 1", "Pune"})))
-            .isAccepted();
+        return ranOf(awaitTask(editor.editRowCell(QStringLiteral("pharmacy"), 0, 0, QStringLiteral("New Pharma"),
+                                                  Json::array({"Old Pharma", "Lane 1", "Pune"}))));
     case Op::consultationAdd:
-        return awaitTask(editor.appendRow(ClaimWrite::consultationChange, QStringLiteral("other_consultation"),
-                                          Json::array({"Dr B", "NA", "NA"})))
-            .isAccepted();
+        return ranOf(awaitTask(editor.appendRow(ClaimWrite::consultationChange, QStringLiteral("other_consultation"),
+                                                Json::array({"Dr B", "NA", "NA"}))));
     case Op::consultationDelete:
-        return awaitTask(editor.removeRow(ClaimWrite::consultationChange, QStringLiteral("other_consultation"), 0,
-                                          Json::array({"Dr A", "Clinic", "Pune"})))
-            .isAccepted();
-    case Op::close:
-        return awaitTask(editor.close(QStringLiteral("done"), QStringLiteral("Settled"))).kind
-            == ClaimService::CloseAnswer::Kind::closed;
+        return ranOf(awaitTask(editor.removeRow(ClaimWrite::consultationChange, QStringLiteral("other_consultation"),
+                                                0, Json::array({"Dr A", "Clinic", "Pune"}))));
+    case Op::close: return ranOf(awaitTask(editor.close(QStringLiteral("done"), QStringLiteral("Settled"))));
     }
-    return false;
+    return {};
+}
+
+// True when the write was accepted.
+template <typename Record>
+bool run(ClaimEditor<Record> editor, Op op)
+{
+    return ran(std::move(editor), op).kind == Ran::Kind::accepted;
 }
 
 bool runOn(Line line, Op op, bool closedPage)
@@ -261,9 +287,10 @@ typename CurrentClaim<Record>::Loader servedBy(std::shared_ptr<Served<Record>> s
     };
 }
 
-// A close accepted, then a hospital added on the same page: the add's body
-// (the whole record) carries what the close wrote, as the backend holds it.
-// `server` is the closed claim the backend gives on a reload.
+// A close accepted, then a hospital added on the same page: the copy shows
+// what the close wrote at once, and the add waits for the claim read back,
+// so its body (the whole record) carries what the backend froze and set at
+// closing, never a guess. `server` is the closed claim the backend gives.
 template <typename Record>
 void closeThenAdd(const ClaimLineRules<Record> &rules, Record claim, Record server, Line line,
                   FakeBackend &backend)
@@ -276,27 +303,20 @@ void closeThenAdd(const ClaimLineRules<Record> &rules, Record claim, Record serv
     QVERIFY(!closed.case_open);
     QCOMPARE(closed.case_result, QStringLiteral("Settled"));
     QCOMPARE(closed.case_close__comments, QStringLiteral("done"));
-    QVERIFY(closed.final_progress_at_close == closed.case_progress);
     const Json closeBody = parseJson(backend.requestsTo(QStringLiteral("PUT"), closePathOf(line)).last().body);
     // The OD and MACT closes write their own date; the health backend sets its own.
-    const bool dated = line != Line::health;
-    QCOMPARE(editor.holder()->state().stale, !dated);
-    if (dated)
+    if (line != Line::health)
         JCOMPARE(closeBody["case_close_date"], toUtf8(closed.case_close_date));
+    QVERIFY(editor.holder()->state().stale);
 
     QVERIFY(run(editor, Op::hospitalAdd));
-    QCOMPARE(served->loads, dated ? 0 : 1);
+    QCOMPARE(served->loads, 1);
     const Json body = parseJson(backend.requestsTo(QStringLiteral("PUT"), updatePathOf(line)).last().body);
     JCOMPARE(body["case_open"], false);
     JCOMPARE(body["case_result"], "Settled");
     JCOMPARE(body["case_close__comments"], "done");
-    if (dated) {
-        JCOMPARE(body["case_close_date"], closeBody["case_close_date"]);
-        JCOMPARE(body["final_progress_at_close"], 65);
-    } else {
-        JCOMPARE(body["case_close_date"], "05/03/2024");
-        JCOMPARE(body["final_progress_at_close"], 70);
-    }
+    JCOMPARE(body["case_close_date"], "05/03/2024");
+    JCOMPARE(body["final_progress_at_close"], 70);
 }
 
 template <typename Record>
@@ -319,10 +339,15 @@ void unreadableClose(const ClaimLineRules<Record> &rules, Record claim)
     const Record before = claim;
     const ClaimEditor<Record> editor(CurrentClaim<Record>::create(std::move(claim), servedBy(served)), rules);
     const ClaimService::CloseAnswer answer = awaitTask(editor.close(QStringLiteral("done"), QStringLiteral("Settled")));
-    QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::unexpected);
+    QCOMPARE(answer.kind, ClaimService::CloseAnswer::Kind::unknown);
     QVERIFY(editor.holder()->claim() == before);
     QVERIFY(editor.holder()->state().stale);
-    QTRY_COMPARE(served->loads, 1);
+    // Read again before the outcome is told (the backend did not find it here).
+    QCOMPARE(served->loads, 1);
+    QVERIFY2(answer.message.startsWith(QStringLiteral("It is not known whether the claim was closed: The server "
+                                                      "answered unexpectedly (HTTP 200, a web page instead of data). "
+                                                      "The claim could not be read again")),
+             qPrintable(answer.message));
 }
 
 QString reopenPathOf(Line line)
@@ -366,10 +391,118 @@ void reopenAfterEdit(const ClaimLineRules<Record> &rules, Record claim, ClaimTyp
     QVERIFY(!editor.holder()->claim().case_open);
 }
 
+// How the backend answers the first write of a page.
+enum class Fault {
+    lateAnswer, // "success", after the deadline: the backend did it, the client gave up
+    gateway504,
+    badGateway502,
+    webPage200,
+    refused500, // a refusal: nothing was done
+};
+
+FakeBackend::Response answerOf(Fault fault)
+{
+    FakeBackend::Response response = FakeBackend::Response::json(200, kAccepted);
+    switch (fault) {
+    case Fault::lateAnswer: response.delay = std::chrono::milliseconds(800); break;
+    case Fault::gateway504: response = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>"); break;
+    case Fault::badGateway502: response = FakeBackend::Response::json(502, "<html>Bad Gateway</html>"); break;
+    case Fault::webPage200: response = FakeBackend::Response::json(200, "<html>Signed in</html>"); break;
+    case Fault::refused500: response = FakeBackend::Response::json(500, R"({"message": "Database down"})"); break;
+    }
+    if (response.body.startsWith('<'))
+        response.contentType = "text/html";
+    return response;
+}
+
+// The first write of a page meets `fault`; the backend may meanwhile hold
+// the claim as `server` shows it (the write done, and another change). The
+// next field edit is built from what the backend holds when the outcome was
+// not known, from the copy as it was after a refusal; either way it never
+// sends back what the first write may have replaced.
+template <typename Record>
+void unknownOutcomeThenEdit(const ClaimLineRules<Record> &rules, Record claim, Line line, Op op, Fault fault,
+                            bool closedPage, FakeBackend &backend)
+{
+    const bool refusal = fault == Fault::refused500;
+    Record server = op == Op::close ? closedOnServer(claim) : claim;
+    server.csm_name = QStringLiteral("Server copy");
+    auto served = std::make_shared<Served<Record>>();
+    served->record = server;
+    auto holder = closedPage ? CurrentClaim<Record>::createReloadingWhenStale(claim, servedBy(served))
+                             : CurrentClaim<Record>::create(claim, servedBy(served));
+    const ClaimEditor<Record> editor(holder, rules);
+    backend.queue(QStringLiteral("PUT"), op == Op::close ? closePathOf(line) : updatePathOf(line), answerOf(fault));
+
+    const Ran first = ran(editor, op);
+    QCOMPARE(int(first.kind), int(refusal ? Ran::Kind::refused : Ran::Kind::unknown));
+    QVERIFY2(!first.message.contains(QStringLiteral("try again"), Qt::CaseInsensitive), qPrintable(first.message));
+    if (refusal) {
+        QVERIFY2(first.message.contains(QStringLiteral("Database down")), qPrintable(first.message));
+        QCOMPARE(served->loads, 0);
+        QVERIFY(holder->claim() == claim);
+    } else {
+        const QString whether = op == Op::close ? QStringLiteral("the claim was closed")
+                                                : QStringLiteral("the change was saved");
+        QVERIFY2(first.message.startsWith(QStringLiteral("It is not known whether ") + whether),
+                 qPrintable(first.message));
+        QVERIFY2(first.message.endsWith(QStringLiteral("The claim was read again from the server. Claim: ")
+                                        + claim.claim_no),
+                 qPrintable(first.message));
+        // Read again before the outcome was told.
+        QCOMPARE(served->loads, 1);
+        QVERIFY(!holder->state().stale);
+        QVERIFY(holder->claim() == server);
+    }
+
+    QVERIFY(awaitTask(editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"))).isAccepted());
+    const Json body = parseJson(backend.requestsTo(QStringLiteral("PUT"), updatePathOf(line)).last().body);
+    JCOMPARE(body["csm_email"], "a@b.c");
+    JCOMPARE(body["csm_name"], toUtf8(refusal ? claim.csm_name : server.csm_name));
+    JCOMPARE(body["case_open"], refusal || op != Op::close);
+}
+
+// A closed page's reopen meets `fault`; the backend may have reopened the
+// claim. No later write sends the closed state before the page has read
+// the claim again (from the open list, where a reopened claim is).
+template <typename Record>
+void reopenThenEdit(const ClaimLineRules<Record> &rules, Record claim, ClaimTypes type, Line line, Fault fault,
+                    FakeBackend &backend)
+{
+    const bool refusal = fault == Fault::refused500;
+    claim.case_open = false;
+    Record reopened = claim;
+    reopened.case_open = true;
+    auto served = std::make_shared<Served<Record>>();
+    served->record = reopened;
+    const ClaimEditor<Record> editor(CurrentClaim<Record>::createReloadingWhenStale(claim, servedBy(served)), rules);
+    backend.queue(QStringLiteral("PUT"), reopenPathOf(line), answerOf(fault));
+
+    const ClaimService::Outcome answer =
+        awaitTask(ClaimEditor<Record>::reopen(editor.holder(), type, QStringLiteral("New bills"), {}, {}));
+    QVERIFY(!answer.success);
+    QCOMPARE(answer.unknown, !refusal);
+    QVERIFY2(!answer.message.contains(QStringLiteral("try again"), Qt::CaseInsensitive), qPrintable(answer.message));
+    if (!refusal) {
+        QVERIFY2(answer.message.startsWith(QStringLiteral("It is not known whether the claim was reopened")),
+                 qPrintable(answer.message));
+        QVERIFY2(answer.message.endsWith(QStringLiteral("The claim was read again from the server. Claim: ")
+                                         + claim.claim_no),
+                 qPrintable(answer.message));
+    }
+    QCOMPARE(served->loads, refusal ? 0 : 1);
+    QVERIFY(!editor.holder()->state().stale);
+
+    QVERIFY(awaitTask(editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"))).isAccepted());
+    const Json body = parseJson(backend.requestsTo(QStringLiteral("PUT"), updatePathOf(line)).last().body);
+    JCOMPARE(body["case_open"], !refusal);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Line)
 Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(Fault)
 
 class TestClaimEditor : public QObject {
     Q_OBJECT
@@ -396,6 +529,13 @@ private Q_SLOTS:
     void reopenQueuesAndLeavesTheCopyStale();
     void hospitalEditValidationNeedsAReadableAnswer_data();
     void hospitalEditValidationNeedsAReadableAnswer();
+    void unknownOutcomeIsReadAgainBeforeTheNextWrite_data();
+    void unknownOutcomeIsReadAgainBeforeTheNextWrite();
+    void reopenOfUnknownOutcomeNeverSendsTheClosedState_data();
+    void reopenOfUnknownOutcomeNeverSendsTheClosedState();
+    void editQueuedBehindAnUnknownOutcomeWaitsForTheReread();
+    void brokenAnswerIsOfUnknownOutcome_data();
+    void brokenAnswerIsOfUnknownOutcome();
 
 private:
     QTemporaryDir m_dir;
@@ -706,6 +846,169 @@ void TestClaimEditor::hospitalEditValidationNeedsAReadableAnswer()
     QCOMPARE(int(outcome.kind), kind);
     QCOMPARE(outcome.message, message);
     QVERIFY(editor.holder()->claim() == before);
+}
+
+void TestClaimEditor::unknownOutcomeIsReadAgainBeforeTheNextWrite_data()
+{
+    QTest::addColumn<Line>("line");
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("closedPage");
+    struct Row {
+        const char *name;
+        Line line;
+        Op op;
+        Fault fault;
+        bool closedPage;
+    };
+    const QList<Row> rows{
+        {"OD close answered late", Line::motor, Op::close, Fault::lateAnswer, false},
+        {"OD close 502", Line::motor, Op::close, Fault::badGateway502, false},
+        {"OD close refused", Line::motor, Op::close, Fault::refused500, false},
+        {"OD field edit answered late", Line::motor, Op::fieldEdit, Fault::lateAnswer, false},
+        {"OD field edit 504", Line::motor, Op::fieldEdit, Fault::gateway504, false},
+        {"OD field edit refused", Line::motor, Op::fieldEdit, Fault::refused500, false},
+        {"OD trigger add 504", Line::motor, Op::triggerAdd, Fault::gateway504, false},
+        {"OD hospital edit web page", Line::motor, Op::hospitalEdit, Fault::webPage200, false},
+        {"OD closed page hospital add 504", Line::motor, Op::hospitalAdd, Fault::gateway504, true},
+        {"MACT close answered late", Line::tpp, Op::close, Fault::lateAnswer, false},
+        {"MACT close 504", Line::tpp, Op::close, Fault::gateway504, false},
+        {"MACT field edit 502", Line::tpp, Op::fieldEdit, Fault::badGateway502, false},
+        {"MACT field edit web page", Line::tpp, Op::fieldEdit, Fault::webPage200, false},
+        {"MACT hospital add 504", Line::tpp, Op::hospitalAdd, Fault::gateway504, false},
+        {"MACT closed page trigger add answered late", Line::tpp, Op::triggerAdd, Fault::lateAnswer, true},
+        {"health close answered late", Line::health, Op::close, Fault::lateAnswer, false},
+        {"health close 504", Line::health, Op::close, Fault::gateway504, false},
+        {"health close refused", Line::health, Op::close, Fault::refused500, false},
+        {"health field edit 504", Line::health, Op::fieldEdit, Fault::gateway504, false},
+        {"health provider edit answered late", Line::health, Op::providerEdit, Fault::lateAnswer, false},
+        {"health consultation add 502", Line::health, Op::consultationAdd, Fault::badGateway502, false},
+        {"health hospital delete web page", Line::health, Op::hospitalDelete, Fault::webPage200, false},
+        {"health closed page field edit 504", Line::health, Op::fieldEdit, Fault::gateway504, true},
+        {"health closed page field edit refused", Line::health, Op::fieldEdit, Fault::refused500, true},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << row.line << row.op << row.fault << row.closedPage;
+}
+
+void TestClaimEditor::unknownOutcomeIsReadAgainBeforeTheNextWrite()
+{
+    QFETCH(Line, line);
+    QFETCH(Op, op);
+    QFETCH(Fault, fault);
+    QFETCH(bool, closedPage);
+    // Deadlines short enough for a late answer to miss them quickly.
+    if (fault == Fault::lateAnswer)
+        Clock::setIntervalScaleForTesting(0.005);
+    switch (line) {
+    case Line::motor:
+        unknownOutcomeThenEdit(ClaimLines::motor(), motorClaim(), line, op, fault, closedPage, *m_backend);
+        break;
+    case Line::tpp:
+        unknownOutcomeThenEdit(ClaimLines::tpp(), tppClaim(), line, op, fault, closedPage, *m_backend);
+        break;
+    case Line::health:
+        unknownOutcomeThenEdit(ClaimLines::health(), healthClaim(), line, op, fault, closedPage, *m_backend);
+        break;
+    }
+}
+
+void TestClaimEditor::reopenOfUnknownOutcomeNeverSendsTheClosedState_data()
+{
+    QTest::addColumn<Line>("line");
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("OD answered late") << Line::motor << Fault::lateAnswer;
+    QTest::newRow("OD refused") << Line::motor << Fault::refused500;
+    QTest::newRow("MACT 504") << Line::tpp << Fault::gateway504;
+    QTest::newRow("health answered late") << Line::health << Fault::lateAnswer;
+    QTest::newRow("health web page") << Line::health << Fault::webPage200;
+}
+
+void TestClaimEditor::reopenOfUnknownOutcomeNeverSendsTheClosedState()
+{
+    QFETCH(Line, line);
+    QFETCH(Fault, fault);
+    if (fault == Fault::lateAnswer)
+        Clock::setIntervalScaleForTesting(0.005);
+    switch (line) {
+    case Line::motor:
+        reopenThenEdit(ClaimLines::motor(), motorClaim(), ClaimTypes::motor, line, fault, *m_backend);
+        break;
+    case Line::tpp: reopenThenEdit(ClaimLines::tpp(), tppClaim(), ClaimTypes::tpp, line, fault, *m_backend); break;
+    case Line::health:
+        reopenThenEdit(ClaimLines::health(), healthClaim(), ClaimTypes::health, line, fault, *m_backend);
+        break;
+    }
+}
+
+// A second edit made while the first is out: the first is answered by a
+// gateway's 504, so the second goes out only after the one reading of the
+// claim, built from it, never from the value the first edit replaced.
+void TestClaimEditor::editQueuedBehindAnUnknownOutcomeWaitsForTheReread()
+{
+    FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+    gateway.contentType = "text/html";
+    gateway.delay = std::chrono::milliseconds(150);
+    m_backend->queue(QStringLiteral("PUT"), updatePathOf(Line::motor), gateway);
+    auto served = std::make_shared<Served<MotorClaim>>();
+    MotorClaim server = motorClaim();
+    server.csm_name = QStringLiteral("Asha"); // the first edit was done after all
+    served->record = server;
+    const MotorClaimEditor editor(CurrentClaim<MotorClaim>::create(motorClaim(), servedBy(served)),
+                                  ClaimLines::motor());
+    auto first = editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"));
+    auto second = editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"));
+    QCOMPARE(awaitTask(std::move(first)).kind, ClaimEditOutcome::Kind::unknown);
+    QVERIFY(awaitTask(std::move(second)).isAccepted());
+    const QList<FakeBackend::Request> puts = m_backend->requestsTo(QStringLiteral("PUT"), updatePathOf(Line::motor));
+    QCOMPARE(puts.size(), 2);
+    const Json body = parseJson(puts.last().body);
+    JCOMPARE(body["csm_name"], "Asha");
+    JCOMPARE(body["csm_email"], "a@b.c");
+    // One reading served both the page and the queued edit.
+    QCOMPARE(served->loads, 1);
+}
+
+void TestClaimEditor::brokenAnswerIsOfUnknownOutcome_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("line broken before any answer") << QByteArray() << true;
+    QTest::newRow("200 cut short") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: 100"},
+                                                             R"({"success": tr)")
+                                   << true;
+    // A refusal whose body broke off is a refusal all the same.
+    QTest::newRow("409 cut short") << FaultServer::rawAnswer("HTTP/1.1 409 Conflict", {"Content-Length: 100"},
+                                                             R"({"message": "Lock)")
+                                   << false;
+}
+
+// A field edit whose line broke (before the answer, or within it): the next
+// edit is built from the claim read again, never from the value the first
+// replaced; after a refusal, from the copy as it was.
+void TestClaimEditor::brokenAnswerIsOfUnknownOutcome()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, unknown);
+    FaultServer fault;
+    fault.answerWith(answer);
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + fault.baseUrl()));
+    AuthService::resetBaseUrl();
+    auto served = std::make_shared<Served<HealthClaim>>();
+    HealthClaim server = healthClaim();
+    server.csm_name = QStringLiteral("Asha");
+    served->record = server;
+    const HealthClaimEditor editor(CurrentClaim<HealthClaim>::create(healthClaim(), servedBy(served)),
+                                   ClaimLines::health());
+    const Ran first = ran(editor, Op::fieldEdit);
+    QVERIFY(fault.requestCount() >= 1);
+    QCOMPARE(int(first.kind), int(unknown ? Ran::Kind::unknown : Ran::Kind::refused));
+    QCOMPARE(served->loads, unknown ? 1 : 0);
+
+    test_session::pointAt(*m_backend);
+    QVERIFY(awaitTask(editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"))).isAccepted());
+    const Json body = parseJson(m_backend->requestsTo(QStringLiteral("PUT"), updatePathOf(Line::health)).last().body);
+    JCOMPARE(body["csm_name"], toUtf8(unknown ? server.csm_name : healthClaim().csm_name));
 }
 
 QTEST_MAIN(TestClaimEditor)

@@ -54,6 +54,8 @@ struct ClaimEditOutcome {
         badInput,    // typed text the key cannot hold: nothing was sent
         notSent,     // nothing was sent for another reason (`message` says why)
         noToken,     // nobody is signed in: nothing was sent
+        unknown,     // sent, and whether the backend took it is not known: the page read the
+                     // claim again before anything else goes out; `message` says so in full
     };
     Kind kind = Kind::refused;
     QString message;
@@ -62,6 +64,27 @@ struct ClaimEditOutcome {
     bool operator==(const ClaimEditOutcome &) const = default;
 
     static constexpr const char *kListChanged = "The list has changed; please try again.";
+
+    // What the user reads after a claim page's write of unknown outcome:
+    // "It is not known whether <whether>: <reason>. The claim was read again
+    // from the server. Claim: <no>" (or that it could not be read again).
+    static QString unknownText(const QString &whether, const QString &reason, bool readAgain,
+                               const QString &claimNumber)
+    {
+        QString text = QStringLiteral("It is not known whether ") + whether;
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        text += readAgain ? QStringLiteral(" The claim was read again from the server.")
+                          : QStringLiteral(" The claim could not be read again; it is read again before the next "
+                                           "change is sent.");
+        return text + QStringLiteral(" Claim: ") + claimNumber;
+    }
+    // The three kinds of write, each with its one wording.
+    static constexpr const char *kWhetherSaved = "the change was saved";
+    static constexpr const char *kWhetherClosed = "the claim was closed";
+    static constexpr const char *kWhetherReopened = "the claim was reopened";
 };
 
 // What a line does its own way when its claim is written; everything else
@@ -249,7 +272,10 @@ public:
     }
 
     // The close as a write of the claim: it waits its turn, sends the copy
-    // as it is then, and an accepted close leaves the copy closed.
+    // as it is then, and an accepted close leaves the copy closed and stale
+    // (read back before the next write). A close of unknown outcome is
+    // answered once the page has read the claim again, its message worded
+    // for the user (unknownText).
     QCoro::Task<ClaimService::CloseAnswer> close(QString comments, QString caseResult) const
     {
         return closeClaim(m_holder, m_rules, std::move(comments), std::move(caseResult));
@@ -276,7 +302,9 @@ public:
     // closed page's writes need no line rules): it goes out after the
     // writes before it, and once the backend took it the copy is stale, so
     // no later write from it sends the closed state again. The service
-    // navigates through `replaceRoute` while `stillShown` holds.
+    // navigates through `replaceRoute` while `stillShown` holds. A reopen of
+    // unknown outcome leaves the copy stale too and is answered once the page
+    // has read the claim again, its message worded for the user.
     static QCoro::Task<ClaimService::Outcome> reopen(std::shared_ptr<Holder> holder, ClaimTypes line,
                                                      QString comment, ClaimService::StillShown stillShown,
                                                      ClaimService::RouteReplacer replaceRoute)
@@ -288,6 +316,10 @@ public:
             auto reopening = ClaimService::instance().reopenClaim(line, current.claim_no, comment, stillShown,
                                                                   replaceRoute);
             *answer = co_await std::move(reopening);
+            // Reopened or not, nobody knows: no write may send the closed
+            // state before the page has read the claim again.
+            if (!answer->success && answer->unknown)
+                co_return HolderOutcome::unknown(answer->message);
             if (!answer->success)
                 co_return HolderOutcome::refused(answer->message);
             HolderOutcome reopened;
@@ -296,7 +328,12 @@ public:
             reopened.leavesStale = true;
             co_return reopened;
         };
-        (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
+        const HolderOutcome done = co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
+        if (done.kind == HolderOutcome::Kind::unknown) {
+            const bool readAgain = co_await holder->reloadAndWait();
+            answer->message = Outcome::unknownText(QString::fromLatin1(Outcome::kWhetherReopened), answer->message,
+                                                   readAgain, holder->claim().claim_no);
+        }
         co_return *answer;
     }
 
@@ -384,10 +421,25 @@ private:
             }
             if (*refusal)
                 co_return HolderOutcome::notSent((*refusal)->message);
-            const HttpResponse response = co_await rules->send(writer, next);
+            HttpResponse response;
+            std::optional<BackendAnswer::Outcome> lost;
+            try {
+                response = co_await rules->send(writer, next);
+            } catch (const std::exception &error) {
+                lost = BackendAnswer::failed(error);
+                // A refusal (nothing went out, or nothing was done) keeps its own words.
+                if (!lost->unknown)
+                    throw;
+            }
+            if (lost) {
+                qCInfo(lcClaims).noquote() << "Claim write of unknown outcome:" << lost->message;
+                co_return HolderOutcome::unknown(lost->message);
+            }
             if (!isAccepted(*rules, writer, response)) {
                 qCInfo(lcClaims).noquote() << "Claim write refused with" << response.statusCode << ":"
                                            << response.bodyExcerpt();
+                if (const BackendAnswer::Outcome judged = BackendAnswer::ofWrite(response); judged.unknown)
+                    co_return HolderOutcome::unknown(judged.message);
                 *refusal = refusalOf(*rules, writer, prefix, response);
                 co_return HolderOutcome::refused((*refusal)->message);
             }
@@ -398,6 +450,15 @@ private:
         const HolderOutcome done = co_await holder->write(std::move(job));
         if (*refusal)
             co_return **refusal;
+        if (done.kind == HolderOutcome::Kind::unknown) {
+            // The copy is stale; a page that has gone reads it before its next write.
+            bool readAgain = false;
+            if (!watchesPage || page)
+                readAgain = co_await holder->reloadAndWait();
+            co_return Outcome{Outcome::Kind::unknown,
+                              Outcome::unknownText(QString::fromLatin1(Outcome::kWhetherSaved), done.message,
+                                                   readAgain, holder->claim().claim_no)};
+        }
         if (!done.isAccepted()) {
             const auto kind = done.kind == HolderOutcome::Kind::notSent ? Outcome::Kind::notSent
                                                                          : Outcome::Kind::refused;
@@ -439,30 +500,33 @@ private:
                 co_return HolderOutcome::notSent(QStringLiteral("The claim is closed already"));
             auto closing = rules->close(current.claim_no, comments, caseResult, current.toMap());
             *answer = co_await std::move(closing);
-            if (answer->kind != Kind::closed) {
-                HolderOutcome refused = HolderOutcome::refused(answer->message);
-                // Closed or not, nobody knows: nothing goes out from the copy
-                // before the page has read the claim again.
-                refused.leavesStale = answer->kind == Kind::unexpected;
-                co_return refused;
-            }
+            // Closed or not, nobody knows: nothing goes out from the copy
+            // before the page has read the claim again.
+            if (answer->kind == Kind::unknown)
+                co_return HolderOutcome::unknown(answer->message);
+            if (answer->kind != Kind::closed)
+                co_return HolderOutcome::refused(answer->message);
             HolderOutcome closed = HolderOutcome::accepted(closedCopy(std::move(current), comments, caseResult,
                                                                       answer->closeDate));
-            // A close date the backend chose itself is known only after a reload.
-            closed.leavesStale = answer->closeDate.isEmpty();
+            // What the backend froze or set at closing (the progress, its own
+            // close date) is known only once the claim has been read back.
+            closed.leavesStale = true;
             co_return closed;
         };
         const HolderOutcome outcome = co_await holder->write(std::move(job), ClaimWriteKind::wholeRecord);
         if (outcome.kind == HolderOutcome::Kind::notSent)
             *answer = ClaimService::CloseAnswer{Kind::refused, outcome.message, {}};
-        // The page shows what the server holds.
-        if (answer->kind == Kind::unexpected && holder->canReload())
-            holder->reload();
+        // The page shows what the server holds before it tells the outcome.
+        if (answer->kind == Kind::unknown) {
+            const bool readAgain = co_await holder->reloadAndWait();
+            answer->message = Outcome::unknownText(QString::fromLatin1(Outcome::kWhetherClosed), answer->message,
+                                                   readAgain, holder->claim().claim_no);
+        }
         co_return *answer;
     }
 
-    // The copy as an accepted close leaves it: closed with its result and
-    // comments, its close date, and the progress frozen at closing.
+    // The copy as an accepted close leaves it until it is read back: closed
+    // with its result and comments and the close date the request wrote.
     static Record closedCopy(Record claim, const QString &comments, const QString &caseResult,
                              const QString &closeDate)
     {
@@ -471,7 +535,6 @@ private:
         claim.case_close__comments = comments;
         if (!closeDate.isEmpty())
             claim.case_close_date = closeDate;
-        claim.final_progress_at_close = claim.case_progress;
         return claim;
     }
 

@@ -28,7 +28,8 @@ struct CurrentClaimState {
     int pendingWrites = 0;
     bool reloading = false;
     // A change the copy could not take in itself (an assignment recorded by
-    // the backend its own way): the next whole-record write waits for a reload.
+    // the backend its own way, a close, a reopen, a write whose outcome is
+    // not known): the next whole-record write waits for a reload.
     bool stale = false;
     bool operator==(const CurrentClaimState &) const = default;
 };
@@ -40,6 +41,7 @@ struct ClaimWriteOutcome {
         accepted, // the backend took it; `record` is the new copy
         refused,  // sent, and refused or failed; the copy stays
         notSent,  // nothing was sent (the row moved, no token, a stale copy that could not be reloaded)
+        unknown,  // sent, and nobody knows whether the backend did it: the copy stays, stale
     };
     Kind kind = Kind::refused;
     std::optional<Record> record;
@@ -63,6 +65,12 @@ struct ClaimWriteOutcome {
     static ClaimWriteOutcome notSent(QString message)
     {
         return {Kind::notSent, std::nullopt, std::move(message), {}, false};
+    }
+    // The copy may no longer be what the backend holds: nothing goes out
+    // from it before the claim has been read again.
+    static ClaimWriteOutcome unknown(QString message)
+    {
+        return {Kind::unknown, std::nullopt, std::move(message), {}, true};
     }
 };
 
@@ -164,6 +172,10 @@ public:
         co_await current_claim_detail::waitFor(previous);
 
         Outcome outcome;
+        // A reload already under way (the page reading the claim again after
+        // a write of unknown outcome) serves this write too.
+        if (kind == ClaimWriteKind::wholeRecord && self->state().stale)
+            co_await self->reloadsEnded();
         if (kind == ClaimWriteKind::wholeRecord && self->state().stale) {
             const bool fresh = co_await self->reloadNow();
             // A reload asked for meanwhile has no loop of its own to run it.
@@ -230,8 +242,7 @@ public:
         if (!self->m_loader)
             co_return false;
         self->reload();
-        while (self->m_reloadPhase != ReloadPhase::idle || self->m_reloadAgain)
-            co_await qCoro(static_cast<CubitBase *>(self.get()), &CubitBase::stateChanged);
+        co_await self->reloadsEnded();
         co_return self->m_lastReloadApplied;
     }
 
@@ -266,6 +277,14 @@ private:
         State next = this->state();
         change(next);
         this->emitState(std::move(next));
+    }
+
+    // Completes when no reload is waiting or running any more.
+    QCoro::Task<> reloadsEnded()
+    {
+        auto self = this->shared_from_this();
+        while (self->m_reloadPhase != ReloadPhase::idle || self->m_reloadAgain)
+            co_await qCoro(static_cast<CubitBase *>(self.get()), &CubitBase::stateChanged);
     }
 
     static QCoro::Task<> reloadLoop(std::shared_ptr<CurrentClaim> self)

@@ -54,7 +54,8 @@ HealthClaimDetailState::HealthClaimDetailState(QWidget *screen, const HealthClai
 HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(QWidget *screen, QString claimNumber)
 {
     return claimStoreLoader<HealthClaim>(screen, std::move(claimNumber),
-                                         {&ClaimsCubit::getHealthClaimById, &ClaimsCubit::loadClosedHealthClaims,
+                                         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getHealthClaimById,
+                                          &ClaimsCubit::loadClosedHealthClaims,
                                           &ClaimsCubit::getClosedHealthClaimById},
                                          QStringLiteral("Health"));
 }

@@ -6,5 +6,6 @@ HealthCloseClaimDetailScreen::HealthCloseClaimDetailScreen(AppScope &scope, Heal
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::health(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<HealthClaimDetailSections, HealthDocumentsSection>(
-        claim, &ClaimsCubit::loadClosedHealthClaims, &ClaimsCubit::getClosedHealthClaimById);
+        claim, {&ClaimsCubit::loadHealthClaims, &ClaimsCubit::getHealthClaimById,
+                &ClaimsCubit::loadClosedHealthClaims, &ClaimsCubit::getClosedHealthClaimById});
 }

@@ -33,7 +33,8 @@ MotorClaimDetailState::MotorClaimDetailState(QWidget *screen, const MotorClaim &
     : BaseClaimFormState(screen)
     , m_claim(MotorCurrentClaim::create(
           claim, claimStoreLoader<MotorClaim>(screen, claim.claim_no,
-                                              {&ClaimsCubit::getMotorClaimById, &ClaimsCubit::loadClosedODClaims,
+                                              {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getMotorClaimById,
+                                               &ClaimsCubit::loadClosedODClaims,
                                                &ClaimsCubit::getClosedMotorClaimById},
                                               QStringLiteral("Motor"))))
 {

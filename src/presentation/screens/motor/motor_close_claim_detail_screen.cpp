@@ -4,5 +4,6 @@ MotorCloseClaimDetailScreen::MotorCloseClaimDetailScreen(AppScope &scope, MotorC
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::motor(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<MotorClaimDetailSections, MotorDocumentsSection>(
-        claim, &ClaimsCubit::loadClosedODClaims, &ClaimsCubit::getClosedMotorClaimById);
+        claim, {&ClaimsCubit::loadMotorClaims, &ClaimsCubit::getMotorClaimById, &ClaimsCubit::loadClosedODClaims,
+                &ClaimsCubit::getClosedMotorClaimById});
 }

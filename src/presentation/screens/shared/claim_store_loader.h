@@ -15,20 +15,22 @@
 #include <chrono>
 #include <optional>
 
-// Where the claim store holds one line's claims: the open list, which
-// loadAllClaims reloads with the others, and the closed list.
+// Where the claim store holds one line's claims: the open list (an open
+// page reloads it with the others through loadAllClaims, a closed page only
+// the line's own) and the closed list.
 template <typename Record>
 struct ClaimStoreLookup {
+    QCoro::Task<> (ClaimsCubit::*loadOpen)();
     std::optional<Record> (ClaimsCubit::*findOpen)(const QString &) const;
     QCoro::Task<> (ClaimsCubit::*loadClosed)();
     std::optional<Record> (ClaimsCubit::*findClosed)(const QString &) const;
 };
 
-// The reload of a claim page: all claims reloaded through the claim store of
-// the page's scope, a short wait, then the claim picked again by its number
-// in the open list; a claim that is no longer open (closed from its page,
-// or an answer to a close that could not be read) is looked up in the
-// line's closed list, loaded again. A page that has gone reloads nothing.
+// The reload of a claim page, open or closed: the open claims reloaded
+// through the claim store of the page's scope, a short wait, then the claim
+// picked again by its number in the open list; a claim that is not open
+// (closed, or a close or reopen whose outcome was not known) is looked up in
+// the line's closed list, loaded again. A page that has gone reloads nothing.
 template <typename Record>
 typename CurrentClaim<Record>::Loader claimStoreLoader(QWidget *screen, QString claimNumber,
                                                        ClaimStoreLookup<Record> lookup, QString line)
@@ -40,7 +42,7 @@ typename CurrentClaim<Record>::Loader claimStoreLoader(QWidget *screen, QString 
         if (!scope)
             co_return std::nullopt;
         QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
-        auto loading = store->loadAllClaims();
+        auto loading = ((*store).*lookup.loadOpen)();
         co_await std::move(loading);
         co_await QCoro::sleepFor(Clock::interval(std::chrono::milliseconds(300)));
         if (!store || !page)

@@ -5,6 +5,7 @@
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/navigation/app_scope.h"
+#include "presentation/screens/shared/claim_store_loader.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/forms/form_controls.h"
@@ -62,10 +63,11 @@ struct CloseDetails {
 // The page of one closed claim, the same for the three lines: "Reopen
 // Claim", the close details, then the line's cards, documents and comments.
 // The cards edit one current copy of the claim that never reloads, except
-// that a copy made stale by a reassignment is taken again from the line's
-// closed list by its number. The reopen goes through the same copy and
-// leaves it stale: a reopened claim is no longer in the closed list, so no
-// later write from this page sends the closed state.
+// that a stale copy (after a reassignment, a reopen, a write of unknown
+// outcome) is read again by its number from the line's open list, then its
+// closed list. The reopen goes through the same copy and leaves it stale,
+// so no later write from this page sends the closed state before the claim
+// has been read again.
 class ClosedClaimDetailScreen : public QWidget {
     Q_OBJECT
 public:
@@ -76,27 +78,6 @@ public:
     // The close comment to show: what follows the first "//" (untrimmed,
     // later "//" kept); a comment without one unchanged.
     static QString parseCaseCloseComments(const QString &text);
-
-    // The reload of a stale copy: the line's closed list loaded again
-    // through the claim store, the claim taken by its number.
-    template <typename Record>
-    static typename CurrentClaim<Record>::Loader closedListLoader(
-        QWidget *page, QString claimNumber, QCoro::Task<> (ClaimsCubit::*load)(),
-        std::optional<Record> (ClaimsCubit::*find)(const QString &) const)
-    {
-        QPointer<QWidget> guard(page);
-        return [guard, claimNumber, load, find]() -> QCoro::Task<std::optional<Record>> {
-            AppScope *scope = guard ? AppScope::of(guard) : nullptr;
-            if (!scope)
-                co_return std::nullopt;
-            QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
-            auto loading = (store.data()->*load)();
-            co_await std::move(loading);
-            if (!store)
-                co_return std::nullopt;
-            co_return (store.data()->*find)(claimNumber);
-        };
-    }
 
     AppScope &scope() const { return m_scope; }
     const ClosedClaimRules &rules() const { return m_rules; }
@@ -123,16 +104,14 @@ protected:
 
     // Builds and places the line's cards, documents and comments on a copy of
     // the opening record that never reloads, except that a stale copy is
-    // taken again from the closed list `load` fills, by number through `find`.
-    // Every new copy redraws the close details and the comments.
+    // read again where `lookup` says. Every new copy redraws the close
+    // details and the comments.
     template <typename Sections, typename Documents, typename Record>
-    LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, QCoro::Task<> (ClaimsCubit::*load)(),
-                                                          std::optional<Record> (ClaimsCubit::*find)(const QString &)
-                                                              const)
+    LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, ClaimStoreLookup<Record> lookup)
     {
         LineParts<Record, Sections, Documents> parts;
         parts.claim = CurrentClaim<Record>::createReloadingWhenStale(
-            claim, closedListLoader<Record>(this, m_claimNumber, load, find));
+            claim, claimStoreLoader<Record>(this, m_claimNumber, lookup, toString(m_rules.line)));
         QPointer<ClosedClaimDetailScreen> page(this);
         parts.claim->onReloadFailed([page](const QString &error) {
             if (page)

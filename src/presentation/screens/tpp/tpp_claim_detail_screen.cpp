@@ -53,7 +53,8 @@ TPPClaimDetailState::TPPClaimDetailState(QWidget *screen, const TPPClaim &claim)
     QPointer<QWidget> page(screen);
     auto load = claimStoreLoader<TPPClaim>(
         screen, claim.claim_no,
-        {&ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims, &ClaimsCubit::getClosedTPPClaimById},
+        {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims,
+         &ClaimsCubit::getClosedTPPClaimById},
         QStringLiteral("TPP"));
     // Nothing of the shown record survives a reload: the server's copy is taken whole.
     auto shown = std::make_shared<std::weak_ptr<TPPCurrentClaim>>();

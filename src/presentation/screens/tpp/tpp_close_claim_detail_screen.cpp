@@ -3,6 +3,7 @@
 TPPCloseClaimDetailScreen::TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::tpp(), claim.claim_no, parent)
 {
-    m_parts = buildLineParts<ClaimDetailSections, DocumentsSection>(claim, &ClaimsCubit::loadClosedMACTClaims,
-                                                                    &ClaimsCubit::getClosedTPPClaimById);
+    m_parts = buildLineParts<ClaimDetailSections, DocumentsSection>(
+        claim, {&ClaimsCubit::loadTPPClaims, &ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims,
+                &ClaimsCubit::getClosedTPPClaimById});
 }

@@ -15,6 +15,7 @@ inline HospitalWriteResult resultOf(const ClaimEditOutcome &outcome)
     case ClaimEditOutcome::Kind::noToken: return {Kind::noToken, outcome.message};
     case ClaimEditOutcome::Kind::listChanged: return {Kind::listChanged, outcome.message};
     case ClaimEditOutcome::Kind::validation: return {Kind::validation, outcome.message};
+    case ClaimEditOutcome::Kind::unknown: return {Kind::unknown, outcome.message};
     case ClaimEditOutcome::Kind::refused:
     case ClaimEditOutcome::Kind::badInput:
     case ClaimEditOutcome::Kind::notSent: break;

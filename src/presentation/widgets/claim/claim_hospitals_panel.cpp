@@ -260,6 +260,9 @@ QCoro::Task<> ClaimHospitalsPanel::showAddHospitalDialog()
     case HospitalWriteResult::Kind::listChanged:
         MessageBar::show(this, QString::fromLatin1(kListChanged), MessageKind::warning, kMessageDuration);
         break;
+    case HospitalWriteResult::Kind::unknown:
+        MessageBar::show(this, result.message, MessageKind::warning, kMessageDuration);
+        break;
     case HospitalWriteResult::Kind::validation:
     case HospitalWriteResult::Kind::refused:
         qCWarning(lcClaims).noquote() << "❌ Error adding hospital: " + result.message;
@@ -300,6 +303,9 @@ QCoro::Task<> ClaimHospitalsPanel::editHospital(int index, Json rowAsDrawn)
         break;
     case HospitalWriteResult::Kind::listChanged:
         MessageBar::show(this, QString::fromLatin1(kListChanged), MessageKind::warning, kMessageDuration);
+        break;
+    case HospitalWriteResult::Kind::unknown:
+        MessageBar::show(this, result.message, MessageKind::warning, kMessageDuration);
         break;
     case HospitalWriteResult::Kind::noToken:
     case HospitalWriteResult::Kind::refused:

@@ -24,6 +24,7 @@ struct HospitalWriteResult {
         validation,  // refused with 422; `message` is the server's "detail"
         listChanged, // the row had moved or gone by the write's turn: nothing was sent
         noToken,     // nobody signed in: nothing was sent
+        unknown,     // sent, outcome not known: the page read the claim again; `message` says so
     };
     Kind kind = Kind::refused;
     QString message;

@@ -247,6 +247,8 @@ QCoro::Task<bool> ClaimTriggersPanel::updateTriggers(QString action, QString nam
         MessageBar::show(this, QString::fromLatin1(kListChanged), MessageKind::warning, kWarningDuration);
         if (m_pageReload)
             m_pageReload();
+    } else if (result.unknown) {
+        MessageBar::show(this, result.message, MessageKind::warning, kErrorDuration);
     } else {
         qCWarning(lcClaims).noquote() << QStringLiteral("Error ") + action + QStringLiteral("ing trigger: ") + result.message;
         MessageBar::show(this, QStringLiteral("Error: ") + result.message, MessageKind::failure, kErrorDuration);

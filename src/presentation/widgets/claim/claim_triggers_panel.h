@@ -63,7 +63,8 @@ public:
     struct WriteResult {
         bool accepted = false;
         bool listChanged = false; // nothing sent: the row drawn has moved or gone
-        QString message;          // the failure's text
+        bool unknown = false;     // sent, outcome not known: the page read the claim again
+        QString message;          // the failure's text, or what an unknown outcome tells
     };
     using Writer = std::function<QCoro::Task<WriteResult>(QString action, Change change)>;
     using PageReload = std::function<void()>;
@@ -78,6 +79,7 @@ public:
         WriteResult result;
         result.accepted = outcome.isAccepted();
         result.listChanged = outcome.kind == ClaimEditOutcome::Kind::listChanged;
+        result.unknown = outcome.kind == ClaimEditOutcome::Kind::unknown;
         result.message = outcome.message;
         return result;
     }

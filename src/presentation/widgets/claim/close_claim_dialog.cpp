@@ -62,8 +62,6 @@ CloseClaimRules CloseClaimRules::health()
     };
     rules.successText = QStringLiteral("Claim closed successfully");
     rules.failureText = QStringLiteral("Failed to close claim. Please check the console for details. Claim: ");
-    rules.unexpectedText = QStringLiteral("Unexpected answer from the server; the claim is reloaded to show whether "
-                                          "it was closed. Claim: ");
     rules.failureDuration = std::chrono::seconds(5);
     return rules;
 }
@@ -155,7 +153,8 @@ QString CloseClaimDialog::outcomeText(const CloseClaimRules &rules, const QStrin
 {
     switch (answer.kind) {
     case Answer::Kind::closed: return rules.successText;
-    case Answer::Kind::unexpected: return rules.unexpectedText + claimNumber;
+    // Worded by the page once it has read the claim again.
+    case Answer::Kind::unknown: return answer.message;
     case Answer::Kind::refused:
     case Answer::Kind::notAllowed: break;
     }
@@ -193,10 +192,12 @@ QCoro::Task<> CloseClaimDialog::submit()
     const Answer answer = co_await std::move(sending);
     // The page that opened the dialog shows the outcome while it is shown.
     const bool closed = answer.kind == Answer::Kind::closed;
+    const MessageKind look = closed                                ? MessageKind::success
+                             : answer.kind == Answer::Kind::unknown ? MessageKind::warning
+                                                                    : MessageKind::failure;
     try {
         if (context)
-            MessageBar::show(context, outcomeText(rules, claimNumber, answer),
-                             closed ? MessageKind::success : MessageKind::failure,
+            MessageBar::show(context, outcomeText(rules, claimNumber, answer), look,
                              closed ? std::chrono::milliseconds(kSuccessDuration) : rules.failureDuration);
     } catch (const std::exception &error) {
         if (OverlayHost *host = context ? OverlayHost::of(context) : nullptr)

@@ -32,13 +32,11 @@ struct CloseClaimRules {
     // "Cancel" stays usable while the close is on its way: the dialog goes,
     // the close still reaches its outcome.
     bool cancelWhileSending = false;
-    // Followed by the claim number: a 2xx answer that said nothing readable
-    // (the page reloads the claim to show whether it was closed).
-    QString unexpectedText;
-    // How long the red bar of a refusal or an unreadable answer shows.
+    // How long the red bar of a refusal (or the orange one of an unknown
+    // outcome) shows.
     std::chrono::milliseconds failureDuration{5000};
     // After a refusal the dialog stays open (with what was entered); never
-    // after an unreadable answer, which may well have closed the claim.
+    // after an unknown outcome, which may well have closed the claim.
     bool staysOpenAfterFailure = false;
     // The dialog's "Close Claim" button.
     ActionDialogPanel::Look closeLook = ActionDialogPanel::Look::danger;
@@ -65,7 +63,8 @@ struct ClaimDialogForm {
 // The "Close Claim" dialog of a claim page: the number typed again, the
 // case result and an optional comment. The close itself is the page's (it
 // waits its turn among the claim's writes); the dialog shows the outcome,
-// green or red, never a failure as success.
+// green, red, or orange when nobody knows whether the claim was closed (the
+// page has read it again), never a failure as success.
 class CloseClaimDialog : public ActionDialogPanel {
     Q_OBJECT
 public:

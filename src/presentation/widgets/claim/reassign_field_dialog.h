@@ -81,8 +81,9 @@ struct ClaimFieldEditing {
 
 // One field written by key through the page's editor, its outcome shown on
 // the page while it is there: green "<label> updated successfully!", red
-// "Authentication required" without a token, else red "Failed to update
-// <label>: " and the error. True when the backend took it.
+// "Authentication required" without a token, orange the editor's words
+// for an outcome nobody knows, else red "Failed to update <label>: " and
+// the error. True when the backend took it.
 template <typename Record>
 QCoro::Task<bool> writeFieldAndReport(QPointer<QWidget> page, ClaimEditor<Record> editor, QString key, QString text)
 {
@@ -99,6 +100,8 @@ QCoro::Task<bool> writeFieldAndReport(QPointer<QWidget> page, ClaimEditor<Record
         MessageBar::show(page, label + QStringLiteral(" updated successfully!"), MessageKind::success, kDuration);
     else if (outcome.kind == ClaimEditOutcome::Kind::noToken)
         MessageBar::show(page, QStringLiteral("Authentication required"), MessageKind::failure, kDuration);
+    else if (outcome.kind == ClaimEditOutcome::Kind::unknown)
+        MessageBar::show(page, outcome.message, MessageKind::warning, kDuration);
     else
         MessageBar::show(page, QStringLiteral("Failed to update ") + label + QStringLiteral(": ") + outcome.message,
                          MessageKind::failure, kDuration);

@@ -77,6 +77,14 @@ QCoro::Task<> ReopenClaimDialog::submit()
     const ClaimService::Outcome outcome = co_await std::move(reopening);
     if (!self || outcome.success)
         co_return;
+    // Reopened or not, nobody knows: the page has read the claim again and
+    // shows what the server holds; nothing is tried again from here.
+    if (outcome.unknown) {
+        if (page)
+            MessageBar::show(page, outcome.message, MessageKind::warning, kFailureDuration);
+        finish(false);
+        co_return;
+    }
     m_reopen->setEnabled(true);
     QString text = QStringLiteral("Failed to reopen claim");
     if (!outcome.message.isEmpty())

@@ -19,8 +19,9 @@ class QPushButton;
 // each opening. The reopen itself is the page's (it waits its turn among
 // the claim's writes). A reopen the backend took closes the dialog and
 // opens the line's closed cases above the page, whose back arrow goes to
-// the line's home; a refusal is shown in red and the dialog stays.
-// "Reopen" waits while its request runs.
+// the line's home; a refusal is shown in red and the dialog stays; a reopen
+// of unknown outcome closes the dialog and its message shows on the page,
+// which has read the claim again. "Reopen" waits while its request runs.
 class ReopenClaimDialog : public ActionDialogPanel {
     Q_OBJECT
 public:

@@ -534,23 +534,35 @@ void TestHealthClaimDetail::closeDialog_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("sentComments");
-    QTest::addColumn<bool>("closed");
+    // "closed", "refused" or "unknown" (closed or not, nobody knows).
+    QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("message");
+    // The answer comes after the close's deadline (the backend closed the claim).
+    QTest::addColumn<bool>("late");
     const QString failed = QStringLiteral("Failed to close claim. Please check the console for details. Claim: HC/7");
+    const QString readAgain = QStringLiteral(" The claim was read again from the server. Claim: HC/7");
     QTest::newRow("withdrawn, no comment") << "Withdrawn" << "" << 200 << QByteArray(R"({"success":true})")
-                                           << "Withdrawn" << true << "Claim closed successfully";
+                                           << "Withdrawn" << "closed" << "Claim closed successfully" << false;
     QTest::newRow("comment kept as typed") << "Repudiation" << " late bills " << 200
                                            << QByteArray(R"({"success":true})") << "Repudiation //  late bills "
-                                           << true << "Claim closed successfully";
+                                           << "closed" << "Claim closed successfully" << false;
     QTest::newRow("refused with the server's words")
         << "Payable" << "" << 404 << QByteArray(R"({"detail":"Claim not found or already closed"})") << "Payable"
-        << false << failed + " - Claim not found or already closed";
+        << "refused" << failed + " - Claim not found or already closed" << false;
+    QTest::newRow("500 is a refusal") << "Payable" << "" << 500 << QByteArray(R"({"message":"Database down"})")
+                                      << "Payable" << "refused" << failed + " - Database down" << false;
     QTest::newRow("proxy page with 502 is not shown")
-        << "Payable" << "" << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << "Payable" << false
-        << failed + " - The server answered with status 502";
+        << "Payable" << "" << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << "Payable" << "unknown"
+        << "It is not known whether the claim was closed: The server answered with status 502." + readAgain << false;
     QTest::newRow("200 that is not JSON")
-        << "Payable" << "" << 200 << QByteArray("<html>ok</html>") << "Payable" << false
-        << "Unexpected answer from the server; the claim is reloaded to show whether it was closed. Claim: HC/7";
+        << "Payable" << "" << 200 << QByteArray("<html>ok</html>") << "Payable" << "unknown"
+        << "It is not known whether the claim was closed: The server answered unexpectedly (HTTP 200, a web page "
+           "instead of data)."
+               + readAgain
+        << false;
+    QTest::newRow("success after the deadline")
+        << "Payable" << "" << 200 << QByteArray(R"({"success":true})") << "Payable" << "unknown"
+        << "It is not known whether the claim was closed: The server did not answer in time." + readAgain << true;
 }
 
 void TestHealthClaimDetail::closeDialog()
@@ -560,12 +572,25 @@ void TestHealthClaimDetail::closeDialog()
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
     QFETCH(QString, sentComments);
-    QFETCH(bool, closed);
+    QFETCH(QString, outcome);
     QFETCH(QString, message);
+    QFETCH(bool, late);
+    const bool closed = outcome == QLatin1String("closed");
+    const bool unknown = outcome == QLatin1String("unknown");
     FakeBackend::Response response = FakeBackend::Response::json(status, answer);
     if (!answer.startsWith('{'))
         response.contentType = "text/html";
+    if (late) {
+        // The close's deadline down to 0.6 s.
+        Clock::setIntervalScaleForTesting(0.02);
+        response.delay = std::chrono::milliseconds(900);
+    }
     m_backend->on("PUT", "/api/close-claim-health", response);
+    // What the backend holds once it closed the claim.
+    HealthClaim closedOnServer = sampleClaim();
+    closedOnServer.case_open = false;
+    closedOnServer.case_result = result;
+    m_loads->answer = closedOnServer;
 
     auto current = holder();
     auto *host = new QWidget();
@@ -583,17 +608,32 @@ void TestHealthClaimDetail::closeDialog()
     Q_EMIT results->activated(chosen);
     dialog->commentField()->textEdit()->setPlainText(comment);
     TestWindow::click(dialog->closeButton());
-    const std::optional<CloseClaimDialog::Answer> outcome = awaitTask(std::move(opening));
-    QVERIFY(outcome);
-    QCOMPARE(outcome->kind == CloseClaimDialog::Answer::Kind::closed, closed);
+    const std::optional<CloseClaimDialog::Answer> answered = awaitTask(std::move(opening));
+    QVERIFY(answered);
+    QCOMPARE(answered->kind == CloseClaimDialog::Answer::Kind::closed, closed);
+    QCOMPARE(answered->kind == CloseClaimDialog::Answer::Kind::unknown, unknown);
     const FakeBackend::Request request = writesTo(*m_backend).last();
     QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComments);
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), result);
     QCOMPARE(window.lastMessage(), message);
-    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(closed ? MessageKind::success : MessageKind::failure));
-    // Green for 4 s, red for 5 s.
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(closed    ? MessageKind::success
+                                                            : unknown ? MessageKind::warning
+                                                                      : MessageKind::failure));
+    // Green for 4 s, red (or orange) for 5 s.
     QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(closed ? 4000 : 5000));
-    QCOMPARE(current->claim().case_open, !closed);
+    // A refusal leaves the copy open; otherwise the next edit is built from
+    // what the backend holds (read again before the outcome was told, or
+    // before the edit goes out after an accepted close).
+    QCOMPARE(current->claim().case_open, !closed && !unknown);
+    QCOMPARE(m_loads->loads, unknown ? 1 : 0);
+    m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+    QVERIFY(awaitTask(HealthClaimEditor(current, ClaimLines::health())
+                          .editField(QStringLiteral("csm_name"), QStringLiteral("Asha")))
+                .isAccepted());
+    const Json body = parseJson(m_backend->requestsTo("PUT", "/api/update-form-health").last().body);
+    QCOMPARE(body["case_open"].get<bool>(), !closed && !unknown);
+    QCOMPARE(body["csm_name"].get<std::string>(), std::string("Asha"));
+    QCOMPARE(m_loads->loads, closed || unknown ? 1 : 0);
 }
 
 void TestHealthClaimDetail::closeDialogValidates()

@@ -239,8 +239,19 @@ void TestMotorClaimDetail::fieldEdit_data()
     QTest::newRow("500") << 500 << QByteArray(R"({"detail":"down"})")
                          << R"(Failed to update Vehicle Make: Exception: Failed to update field: 500 - {"detail":"down"})"
                          << false;
+    // Done or not, nobody knows (an empty answer, a gateway's 504): the
+    // page reads the claim again (here the backend does not find it).
+    const QString readAgainFailed = QStringLiteral(
+        " The claim could not be read again; it is read again before the next change is sent. Claim: OD 7&8");
     QTest::newRow("204") << 204 << QByteArray()
-                         << "Failed to update Vehicle Make: Exception: Failed to update field: 204 - " << false;
+                         << "It is not known whether the change was saved: The server answered unexpectedly (HTTP "
+                            "204, an empty answer)."
+                                + readAgainFailed
+                         << false;
+    QTest::newRow("504") << 504 << QByteArray("<html>Gateway Time-out</html>")
+                         << "It is not known whether the change was saved: The server answered with status 504."
+                                + readAgainFailed
+                         << false;
 }
 
 void TestMotorClaimDetail::fieldEdit()
@@ -262,7 +273,10 @@ void TestMotorClaimDetail::fieldEdit()
     TestWindow::click(TestWindow::button(dialog, QStringLiteral("Update")));
     QVERIFY(window.waitForNoDialog());
     QTRY_COMPARE(window.lastMessage(), message);
-    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(accepted ? MessageKind::success : MessageKind::failure));
+    const bool unknown = message.startsWith(QStringLiteral("It is not known"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(accepted  ? MessageKind::success
+                                                            : unknown ? MessageKind::warning
+                                                                      : MessageKind::failure));
 
     const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-od");
     QCOMPARE(puts.size(), 1);
@@ -288,7 +302,8 @@ void TestMotorClaimDetail::fieldEdit()
     } else {
         QCOMPARE(sections->fieldTable(1)->shownText(shownIndex), QStringLiteral("Tata"));
         QTest::qWait(150);
-        QCOMPARE(m_loads->loads, 0);
+        QCOMPARE(m_loads->loads, unknown ? 1 : 0);
+        QCOMPARE(current->state().stale, unknown);
     }
 }
 
@@ -423,15 +438,21 @@ void TestMotorClaimDetail::closeDialog_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("sentComment");
-    // "closed", "refused" or "unknown" (a 2xx answer nobody can read).
+    // "closed", "refused" or "unknown" (a 2xx answer nobody can read, a
+    // gateway's 504, an answer after the deadline).
     QTest::addColumn<QString>("outcome");
+    // The answer comes after the close's deadline (the backend closed the claim).
+    QTest::addColumn<bool>("late");
     const QByteArray accepted = R"({"success":true})";
-    QTest::newRow("empty comment is N/A") << "" << 200 << accepted << "N/A" << "closed";
-    QTest::newRow("comment as typed") << " late bills " << 200 << accepted << " late bills " << "closed";
+    QTest::newRow("empty comment is N/A") << "" << 200 << accepted << "N/A" << "closed" << false;
+    QTest::newRow("comment as typed") << " late bills " << 200 << accepted << " late bills " << "closed" << false;
     QTest::newRow("refused keeps the dialog") << "x" << 404 << QByteArray(R"({"detail":"Claim not found"})") << "x"
-                                              << "refused";
+                                              << "refused" << false;
     QTest::newRow("200 with a web page") << "x" << 200 << QByteArray("<html><body>Welcome</body></html>") << "x"
-                                         << "unknown";
+                                         << "unknown" << false;
+    QTest::newRow("504 from the gateway") << "x" << 504 << QByteArray("<html>Gateway Time-out</html>") << "x"
+                                          << "unknown" << false;
+    QTest::newRow("success after the deadline") << "x" << 200 << accepted << "x" << "unknown" << true;
 }
 
 void TestMotorClaimDetail::closeDialog()
@@ -441,10 +462,21 @@ void TestMotorClaimDetail::closeDialog()
     QFETCH(QByteArray, answer);
     QFETCH(QString, sentComment);
     QFETCH(QString, outcome);
+    QFETCH(bool, late);
     FakeBackend::Response response = FakeBackend::Response::json(status, answer);
     if (answer.startsWith('<'))
         response.contentType = "text/html";
+    if (late) {
+        // The close's deadline down to 0.6 s.
+        Clock::setIntervalScaleForTesting(0.02);
+        response.delay = std::chrono::milliseconds(900);
+    }
     m_backend->on("PUT", "/api/close-claim-od", response);
+    // What the backend holds once it closed the claim.
+    MotorClaim closedOnServer = sampleClaim();
+    closedOnServer.case_open = false;
+    closedOnServer.case_result = QStringLiteral("Sub-Standard");
+    m_loads->answer = closedOnServer;
     auto current = holder();
     auto *host = new QWidget();
     TestWindow window(host);
@@ -477,20 +509,33 @@ void TestMotorClaimDetail::closeDialog()
         QVERIFY(!current->claim().case_open);
         return;
     }
-    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     if (outcome == QLatin1String("unknown")) {
         // The claim may well be closed: nothing invites a second close, the
-        // dialog goes and the page reads the claim again.
+        // dialog goes and the page has read the claim again.
         const std::optional<CloseClaimDialog::Answer> answered = awaitTask(std::move(opening));
-        QVERIFY(answered && answered->kind == CloseClaimDialog::Answer::Kind::unexpected);
-        QCOMPARE(window.lastMessage(), QStringLiteral("Unexpected answer from the server; the claim is reloaded to "
-                                                      "show whether it was closed. Claim: OD 7&8"));
+        QVERIFY(answered && answered->kind == CloseClaimDialog::Answer::Kind::unknown);
+        QVERIFY2(window.lastMessage().startsWith(QStringLiteral("It is not known whether the claim was closed: ")),
+                 qPrintable(window.lastMessage()));
+        QVERIFY2(window.lastMessage().endsWith(
+                     QStringLiteral("The claim was read again from the server. Claim: OD 7&8")),
+                 qPrintable(window.lastMessage()));
+        QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
         QVERIFY(!window.shownMessages().join(QLatin1Char('\n')).contains(QStringLiteral("try again")));
         QCOMPARE(window.host().openDialogCount(), 0);
-        QTRY_COMPARE(m_loads->loads, 1);
-        QVERIFY(current->state().stale);
+        QCOMPARE(m_loads->loads, 1);
+        QVERIFY(!current->state().stale);
+        // The next edit carries the closed state the backend holds.
+        m_backend->onJson("PUT", "/api/update-form-od", 200, kAccepted);
+        QVERIFY(awaitTask(MotorClaimEditor(current, ClaimLines::motor())
+                              .editField(QStringLiteral("vehicle_make"), QStringLiteral("Mahindra")))
+                    .isAccepted());
+        const Json body = parseJson(m_backend->requestsTo("PUT", "/api/update-form-od").last().body);
+        JCOMPARE(body["case_open"], false);
+        JCOMPARE(body["case_result"], "Sub-Standard");
+        JCOMPARE(body["vehicle_make"], "Mahindra");
         return;
     }
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
     QVERIFY(window.lastMessage().startsWith(QStringLiteral("Failed to close claim. Please try again.")));
     // The dialog stays open with its entries, ready for another try.
     QTRY_VERIFY(dialog->closeButton()->isEnabled());
@@ -510,6 +555,8 @@ void TestMotorClaimDetail::screenActionsAndClose()
     StateHolders holders;
     AppScope scope(navigator, holders, {});
     auto *screen = new MotorClaimDetailScreen(scope, sampleClaim());
+    // The page reads its claim again through the scope's claim store.
+    AppScope::attach(screen, &scope);
     TestWindow window(screen);
     QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - OD 7&8"));
     // The case files sit between the cards and the comments.
@@ -555,11 +602,20 @@ void TestMotorClaimDetail::screenActionsAndClose()
     QVERIFY(!screen->shownClaim().case_open);
     QVERIFY(!close->isEnabled());
 
-    // A later edit on the page carries what the close wrote, never the open
-    // claim's empty close date.
+    // A later edit on the page waits for the claim read back from the
+    // line's closed list, and carries what the backend holds after the close
+    // (what the close wrote, the progress it froze), never a guess.
     const Json closeBody = parseJson(m_backend->requestsTo("PUT", "/api/close-claim-od").last().body);
+    MotorClaim closedOnServer = sampleClaim();
+    closedOnServer.case_open = false;
+    closedOnServer.case_result = QStringLiteral("Payable");
+    closedOnServer.case_close__comments = QStringLiteral("N/A");
+    closedOnServer.case_close_date = toQString(closeBody["case_close_date"].get<std::string>());
+    closedOnServer.final_progress_at_close = 75;
+    m_backend->onJson("GET", "/api/fetch-close-od", 200, dumpJson(Json::array({closedOnServer.toMap()})));
     m_backend->onJson("PUT", "/api/update-form-od", 200, kAccepted);
     QVERIFY(awaitTask(screen->sections()->updateField(QStringLiteral("vehicle_make"), QStringLiteral("Maruti"))));
+    QCOMPARE(m_backend->requestsTo("GET", "/api/fetch-close-od").size(), 1);
     const Json edit = parseJson(m_backend->requestsTo("PUT", "/api/update-form-od").last().body);
     JCOMPARE(edit["case_open"], false);
     JCOMPARE(edit["case_result"], "Payable");
@@ -567,8 +623,8 @@ void TestMotorClaimDetail::screenActionsAndClose()
     JCOMPARE(edit["case_close_date"], closeBody["case_close_date"]);
     JCOMPARE(edit["case_close_date"], "2026-03-07T14:05:09.000");
     JCOMPARE(edit["vehicle_make"], "Maruti");
-    // The progress frozen at closing is the progress the claim had.
-    QCOMPARE(screen->shownClaim().final_progress_at_close, qint64(60));
+    // The progress frozen at closing is the backend's.
+    QCOMPARE(screen->shownClaim().final_progress_at_close, qint64(75));
 }
 
 void TestMotorClaimDetail::investigatorSeesNoActionRow()

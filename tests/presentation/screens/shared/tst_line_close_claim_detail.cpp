@@ -223,6 +223,63 @@ private Q_SLOTS:
         QCOMPARE(navigator().depth(), depth);
     }
 
+    void reopenOfUnknownOutcomeReadsTheClaimAgain_data()
+    {
+        QTest::addColumn<QString>("line");
+        // The answer comes after the reopen's deadline (the backend reopened the claim).
+        QTest::addColumn<bool>("late");
+        QTest::newRow("motor, success after the deadline") << "motor" << true;
+        QTest::newRow("motor, 504") << "motor" << false;
+        QTest::newRow("tpp, success after the deadline") << "tpp" << true;
+    }
+
+    // Reopened or not, nobody knows: the dialog goes, the page reads the
+    // claim again (in the line's open list, where a reopened claim is), says
+    // so without "try again", and no later write sends the closed state.
+    void reopenOfUnknownOutcomeReadsTheClaimAgain()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, late);
+        const Line rules = lineNamed(line);
+        FakeBackend::Response answer = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+        answer.contentType = "text/html";
+        if (late) {
+            // The reopen's deadline down to 0.6 s.
+            Clock::setIntervalScaleForTesting(0.02);
+            answer = FakeBackend::Response::json(200, R"({"success": true, "message": "Reopened"})");
+            answer.delay = std::chrono::milliseconds(900);
+        }
+        m_backend->on("PUT", rules.reopenPath, answer);
+        Json reopened = closedClaimMap(rules);
+        reopened["case_open"] = true;
+        reopened["csm_name"] = "Server";
+        const QString openList = rules.isMotor ? QStringLiteral("/api/fetch-open-od")
+                                               : QStringLiteral("/api/fetch-open-mact");
+        m_backend->onJson("GET", openList, 200, dumpJson(Json::array({reopened})));
+        m_backend->onJson("GET", rules.closedListPath, 200, "[]");
+        m_backend->onJson("PUT", rules.updatePath, 200, kAccepted);
+        ClosedClaimDetailScreen *page = open(rules, closedClaimMap(rules));
+        const int depth = navigator().depth();
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
+        typeInto(dialog->numberField(), QStringLiteral("OD/7 B"));
+        typeInto(dialog->commentField(), QStringLiteral("New bills"));
+        QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->overlayHost()->findChild<ReopenClaimDialog *>(), 5000);
+        const QString told = m_fixture.barText();
+        QVERIFY2(told.startsWith(QStringLiteral("It is not known whether the claim was reopened: ")), qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("The claim was read again from the server. Claim: OD/7 B")),
+                 qPrintable(told));
+        QCOMPARE(navigator().depth(), depth);
+        QCOMPARE(csmName(page), QStringLiteral("Server"));
+
+        QVERIFY(awaitTask(editField(page, QStringLiteral("csm_email"), QStringLiteral("a@b.in"))));
+        const Json sent = parseJson(m_backend->requestsTo("PUT", rules.updatePath).last().body);
+        QVERIFY(sent["case_open"].get<bool>());
+        QCOMPARE(QString::fromStdString(sent["csm_name"].get<std::string>()), QStringLiteral("Server"));
+        QCOMPARE(m_backend->requestsTo("PUT", rules.reopenPath).size(), 1);
+    }
+
     void editsStayAndBuildOnEachOther_data() { addLines(); }
 
     // A saved edit shows at once and the next write carries it; nothing reloads.

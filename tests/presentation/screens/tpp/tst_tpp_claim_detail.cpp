@@ -116,7 +116,8 @@ private Q_SLOTS:
     void hospitalWriters();
     void reloadTakesTheServerRecord();
     void closeFromThePage();
-    void unreadableCloseAnswerReloadsThePage();
+    void closeOfUnknownOutcomeReloadsThePage_data();
+    void closeOfUnknownOutcomeReloadsThePage();
     void actionRowWrapsInANarrowWindow();
 
 private:
@@ -388,10 +389,14 @@ void TestTppClaimDetail::triggerChanges_data()
     QTest::newRow("delete removes every row of the name")
         << "delete" << "Seat belt" << "Seat belt" << 200 << QStringLiteral("[%1]").arg(kept)
         << "Trigger delete successfully";
-    QTest::newRow("an empty 204 is a failure")
+    // Done or not, nobody knows: the page reads the claim again (here the
+    // backend does not find it) and never says "try again".
+    QTest::newRow("an empty 204 is of unknown outcome")
         << "add" << "X" << "" << 204
         << QStringLiteral(R"([["Seat belt",""],%1,["Seat belt","  "],["X","NA","14:05","Pending","Admin",""]])").arg(kept)
-        << "Error: Exception: Failed to add trigger: 204 - ";
+        << "It is not known whether the change was saved: The server answered unexpectedly (HTTP 204, an empty "
+           "answer). The claim could not be read again; it is read again before the next change is sent. Claim: "
+           "TP/9 &1";
     QTest::newRow("edit of a trigger that has gone sends nothing")
         << "edit" << "Y" << "Gone" << 200 << "" << "The list has changed; please try again.";
 }
@@ -601,13 +606,39 @@ void TestTppClaimDetail::closeFromThePage()
              QStringLiteral("Remarried Case"));
 }
 
-// A 200 whose body is a web page may well have closed the claim: no "try
-// again", the dialog goes, the page stays and reads the claim again (from
-// the closed list, where the backend now holds it).
-void TestTppClaimDetail::unreadableCloseAnswerReloadsThePage()
+void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage_data()
 {
-    FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Signed in</body></html>");
-    page.contentType = "text/html";
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    // The answer comes after the close's deadline (the backend closed the claim).
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("200 with a web page") << 200 << QByteArray("<html><body>Signed in</body></html>") << false
+                                         << "The server answered unexpectedly (HTTP 200, a web page instead of data)";
+    QTest::newRow("504 from the gateway") << 504 << QByteArray("<html>Gateway Time-out</html>") << false
+                                          << "The server answered with status 504";
+    QTest::newRow("success after the deadline") << 200 << QByteArray(R"({"success":true})") << true
+                                                << "The server did not answer in time";
+}
+
+// A close whose outcome is not known may well have closed the claim: no
+// "try again", the dialog goes, the page stays and has read the claim again
+// (from the closed list, where the backend now holds it) when it tells so;
+// the next edit carries the closed state.
+void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, late);
+    QFETCH(QString, reason);
+    FakeBackend::Response page = FakeBackend::Response::json(status, answer);
+    if (answer.startsWith('<'))
+        page.contentType = "text/html";
+    if (late) {
+        // The close's deadline down to 0.6 s.
+        Clock::setIntervalScaleForTesting(0.02);
+        page.delay = std::chrono::milliseconds(900);
+    }
     m_backend->on("PUT", "/api/close-claim-mact", page);
     for (const char *open : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"})
         m_backend->onJson("GET", QString::fromLatin1(open), 200, "[]");
@@ -635,17 +666,27 @@ void TestTppClaimDetail::unreadableCloseAnswerReloadsThePage()
     Q_EMIT results->activated(chosen);
     TestWindow::click(dialog->closeButton());
     QVERIFY(window.waitForNoDialog(5000));
-    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Unexpected answer from the server; the claim is reloaded to "
-                                                      "show whether it was closed. Claim: TP/9 &1"));
-    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::failure));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("It is not known whether the claim was closed: ") + reason
+                                           + QStringLiteral(". The claim was read again from the server. Claim: "
+                                                            "TP/9 &1"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
     QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
     QVERIFY(!window.shownMessages().join(QLatin1Char('\n')).contains(QStringLiteral("try again")));
     QCOMPARE(navigator->depth(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->shownClaim().case_open, 5000);
+    QVERIFY(!screen->shownClaim().case_open);
     QCOMPARE(screen->shownClaim().case_result, QStringLiteral("Remarried Case"));
     QVERIFY(!close->isEnabled());
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-mact").size(), 1);
     QTRY_VERIFY(!screen->currentClaim()->state().reloading);
+
+    m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+    QVERIFY(awaitTask(TPPClaimEditor(screen->currentClaim(), ClaimLines::tpp())
+                          .editField(QStringLiteral("csm_name"), QStringLiteral("Asha")))
+                .isAccepted());
+    const Json body = parseJson(m_backend->requestsTo("PUT", "/api/update-form-mact").last().body);
+    JCOMPARE(body["case_open"], false);
+    JCOMPARE(body["case_result"], "Remarried Case");
+    JCOMPARE(body["csm_name"], "Asha");
 }
 
 void TestTppClaimDetail::actionRowWrapsInANarrowWindow()

@@ -351,6 +351,7 @@ void HealthClaimDetailSections::reportOutcome(const ClaimEditOutcome &outcome, c
             notify(report.successText, report.successGreen);
         return;
     case ClaimEditOutcome::Kind::listChanged:
+    case ClaimEditOutcome::Kind::unknown:
         MessageBar::show(this, outcome.message, MessageKind::warning, kMessageDuration);
         return;
     case ClaimEditOutcome::Kind::noToken:
