@@ -111,7 +111,8 @@ void Startup::sweepLeftoversAhead()
 
 void Startup::endTransfersOnQuit()
 {
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &RunningTransfers::endAll);
+    QCoreApplication *app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &RunningTransfers::endAll);
 }
 
 FontConfigWarmup::FontConfigWarmup()

@@ -70,8 +70,10 @@ void RunningTransfers::endAll()
     QMutexLocker lock(&shared.lock);
     if (!shared.ends.empty())
         qCInfo(lcFiles).noquote() << QStringLiteral("Quitting: %1 running transfer(s) ended").arg(shared.ends.size());
-    for (auto &[id, end] : shared.ends)
-        end();
+    // The latest first: a download into a preview's folder drops its file
+    // before the folder goes.
+    for (auto entry = shared.ends.rbegin(); entry != shared.ends.rend(); ++entry)
+        entry->second();
     shared.ends.clear();
 }
 

@@ -114,8 +114,9 @@ bool SavingSink::start()
 
 QStringList SavingSink::sweepLeftovers(const QString &folder)
 {
-    static const QRegularExpression partial(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(kPartialTemplate).replace(QStringLiteral("XXXXXX"), QStringLiteral("[A-Za-z0-9]{6}"))));
+    // Today's names, and the plain ".download-XXXXXX.part" of earlier builds.
+    static const QRegularExpression partial(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.download-(velmo-)?[A-Za-z0-9]{6}\\.part")));
     return RunningTransfers::sweep(folder, partial, false);
 }
 
@@ -181,7 +182,7 @@ void SavingSink::discard()
     // Writes still queued are skipped.
     m_failed = true;
     m_writer.waitForDone();
-    if (finalPath().isEmpty()) {
+    if (finalPath().isEmpty() && !m_file.fileName().isEmpty()) {
         m_file.close();
         QFile::remove(m_file.fileName());
     }

@@ -44,8 +44,9 @@ public:
     void discard();
 
     // Removes from `folder` the temporary files that earlier runs left
-    // (".download-velmo-XXXXXX.part", no other name) and no running
-    // instance uses. The paths removed.
+    // (".download-velmo-XXXXXX.part", or ".download-XXXXXX.part" from
+    // earlier builds; no other name) and no running instance uses. The
+    // paths removed.
     static QStringList sweepLeftovers(const QString &folder);
 
     // The last bytes kept: enough for any end mark we check (a ZIP's end
