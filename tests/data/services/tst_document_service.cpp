@@ -62,12 +62,6 @@ private:
     QStringList m_shown;
 };
 
-void pointAt(const FaultServer &server)
-{
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
-    AuthService::resetBaseUrl();
-}
-
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -248,7 +242,7 @@ void TestDocumentService::largeCaseFileGoesToDiskNotMemory()
     server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK",
                                              {"Content-Type: video/mp4", "Content-Length: " + QByteArray::number(size)}, {}),
                       FaultServer::repeated(block, size));
-    pointAt(server);
+    test_session::pointAt(server);
     // Every answer the sender hands back, as the one place that sees them all.
     QList<std::pair<bool, qsizetype>> answers;
     HttpSender::ResponseObserver previous;
@@ -442,7 +436,6 @@ void TestDocumentService::cutDownloadsAreIncomplete_data()
     QTest::addColumn<QString>("error");
     const QByteArray whole = archive();
     const QByteArray half = whole.left(whole.size() / 2);
-    const QByteArray length = "Content-Length: " + QByteArray::number(whole.size());
     // A chunk announced and never finished, nor the closing zero chunk.
     const QByteArray halfChunk = QByteArray::number(whole.size(), 16) + "\r\n" + half;
     const QString archiveCut = QStringLiteral("Exception: The download ended early: the archive arrived incomplete and "
@@ -452,9 +445,8 @@ void TestDocumentService::cutDownloadsAreIncomplete_data()
     for (const bool caseFile : {false, true}) {
         const char *what = caseFile ? "case file" : "archive";
         const QString error = caseFile ? fileCut : archiveCut;
-        QTest::addRow("%s cut at half its length", what)
-            << caseFile << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/zip", length}, half)
-            << error;
+        QTest::addRow("%s cut at half its length", what) << caseFile << FaultServer::cutAtHalf("application/zip", whole)
+                                                         << error;
         QTest::addRow("%s in an unfinished chunked body", what)
             << caseFile
             << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/zip", "Transfer-Encoding: chunked"},
@@ -475,7 +467,7 @@ void TestDocumentService::cutDownloadsAreIncomplete()
     Folders::setInstance(std::make_unique<FixedFolders>(folder.path(), QString(), folder.path()));
     FaultServer server;
     server.answerWith(answer);
-    pointAt(server);
+    test_session::pointAt(server);
     const NoticeLog notices;
     std::optional<TextException> thrown;
     if (caseFile)
@@ -531,7 +523,7 @@ void TestDocumentService::archiveIsCheckedForItsEnd()
             headers << "Content-Length: " + QByteArray::number(body.size());
         FaultServer server;
         server.answerWith(FaultServer::rawAnswer("HTTP/1.0 200 OK", headers, body));
-        pointAt(server);
+        test_session::pointAt(server);
         auto downloading = DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {});
         if (!saved) {
             const std::optional<TextException> thrown = taskFailure(std::move(downloading));

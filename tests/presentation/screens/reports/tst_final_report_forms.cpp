@@ -718,12 +718,9 @@ void TestFinalReportForms::cutPreviewSaysItEndedEarly()
         5000));
     const QByteArray whole = pdf_fixture::makePdf(2);
     FaultServer server;
-    server.answerWith(FaultServer::rawAnswer(
-        "HTTP/1.1 200 OK", {"Content-Type: application/pdf", "Content-Length: " + QByteArray::number(whole.size())},
-        whole.left(whole.size() / 2)));
+    server.answerWith(FaultServer::cutAtHalf("application/pdf", whole));
     // The list came from the backend; the file comes over the faulty line.
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
-    AuthService::resetBaseUrl();
+    test_session::pointAt(server);
     TestWindow::click(form->selectFilePanel()->findChild<QPushButton *>(QStringLiteral("previewFile")));
     QVERIFY(QTest::qWaitFor([this] { return !m_notices->isEmpty(); }, 5000));
     QCOMPARE(*m_notices, QStringList{QStringLiteral("Error: Exception: The download ended early: the file arrived "

@@ -570,12 +570,9 @@ private Q_SLOTS:
         QTRY_COMPARE(tileCount(), 1);
         const QByteArray whole = ZipBytes::ofSize(8192);
         FaultServer server;
-        server.answerWith(FaultServer::rawAnswer(
-            "HTTP/1.1 200 OK", {"Content-Type: application/zip", "Content-Length: " + QByteArray::number(whole.size())},
-            whole.left(whole.size() / 2)));
+        server.answerWith(FaultServer::cutAtHalf("application/zip", whole));
         // The list came from the backend; the file comes over the faulty line.
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
-        AuthService::resetBaseUrl();
+        test_session::pointAt(server);
         QStringList notices;
         TopNotice::setPresenter([&notices](const QString &text, const QColor &, std::chrono::milliseconds) { notices << text; });
         const auto restore = qScopeGuard([] { TopNotice::setPresenter({}); });
