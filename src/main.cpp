@@ -70,6 +70,10 @@ int main(int argc, char *argv[])
     // The claims cache has its own file; the copy earlier builds kept in the
     // preferences store goes.
     CacheService::removeLegacyPreferences();
+    // A transfer running at the quit ends and leaves no partial file; what
+    // a run that ended otherwise (a crash) left goes now.
+    Startup::endTransfersOnQuit();
+    Startup::sweepLeftoversAhead();
 
     MainWindow window;
 #ifndef NDEBUG

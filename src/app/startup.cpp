@@ -6,7 +6,12 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "platform/folders.h"
+#include "platform/running_transfers.h"
+#include "platform/saving_sink.h"
+#include "platform/temporary_copy.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +72,47 @@ void Startup::installLogRules(const EnvFile &env)
 void Startup::connectSessionBusAhead()
 {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
+namespace {
+// Where downloads may have been written (Downloads, or its fallbacks), as
+// far as they exist; none is made here.
+QStringList downloadPlaces()
+{
+    const Folders &folders = Folders::instance();
+    QStringList places;
+    for (const QString &place : {folders.platformDownloads(), folders.documents(), folders.privateDownloads()}) {
+        if (!place.isEmpty() && QFileInfo(place).isDir())
+            places << QDir::cleanPath(place);
+    }
+    places.removeDuplicates();
+    return places;
+}
+
+QStringList sweep(const QStringList &places, const QString &temporary)
+{
+    QStringList removed;
+    for (const QString &place : places)
+        removed << SavingSink::sweepLeftovers(place);
+    removed << TemporaryCopy::sweepLeftovers(temporary);
+    return removed;
+}
+} // namespace
+
+QStringList Startup::sweepLeftovers() { return sweep(downloadPlaces(), Folders::instance().temporary()); }
+
+void Startup::sweepLeftoversAhead()
+{
+    // The folders are looked up here: the lookup is not shared with a worker.
+    const QStringList places = downloadPlaces();
+    const QString temporary = Folders::instance().temporary();
+    QThreadPool::globalInstance()->start([places, temporary] { (void)sweep(places, temporary); });
+}
+
+void Startup::endTransfersOnQuit()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &RunningTransfers::endAll);
 }
 
 FontConfigWarmup::FontConfigWarmup()

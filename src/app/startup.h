@@ -33,6 +33,18 @@ struct Startup {
     // later; connecting (or learning there is no bus) can take several
     // milliseconds that the window should not wait for.
     static void connectSessionBusAhead();
+
+    // Removes what earlier runs of the app left behind and no running
+    // instance uses: its partial files (SavingSink's own names) in the
+    // folders downloads go to, and its private preview folders under the
+    // temporary folder. Nothing of another name is touched. The paths removed.
+    static QStringList sweepLeftovers();
+    // The same on a worker: a crowded Downloads or temporary folder is no
+    // work for the first frame to wait for.
+    static void sweepLeftoversAhead();
+    // Quitting ends the transfers still running and removes their partial
+    // files: cut off by the quit, they would never resume to do it.
+    static void endTransfersOnQuit();
 };
 
 // Reads the system's font configuration on a thread of its own while the

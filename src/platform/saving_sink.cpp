@@ -1,5 +1,6 @@
 #include "platform/saving_sink.h"
 
+#include "platform/running_transfers.h"
 #include "platform/safe_file_name.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 
 namespace {
 constexpr qsizetype kHeadSize = 16;
+// Hidden, and named so that only this app's own are ever taken for its
+// leftovers; QTemporaryFile fills the six X with letters and digits.
+const QString kPartialTemplate = QStringLiteral(".download-velmo-XXXXXX.part");
 // Past this many taken names the folder is not a place to write in.
 constexpr int kMostNumbers = 10000;
 
@@ -68,7 +72,7 @@ std::optional<QString> SavingSink::placeAtFreeName(const QString &temporary, con
 
 SavingSink::SavingSink(const QString &path, Checksum checksum)
     : m_wanted(path)
-    , m_file(QFileInfo(path).path() + QStringLiteral("/.download-XXXXXX.part"))
+    , m_file(QFileInfo(path).path() + QLatin1Char('/') + kPartialTemplate)
     , m_hashing(checksum == Checksum::sha256)
 {
     m_file.setAutoRemove(false);
@@ -78,6 +82,7 @@ SavingSink::SavingSink(const QString &path, Checksum checksum)
 
 SavingSink::~SavingSink()
 {
+    RunningTransfers::remove(m_registration);
     m_failed = true;
     m_writer.waitForDone();
     // Not committed: the temporary file goes.
@@ -98,7 +103,21 @@ bool SavingSink::start()
     }
     m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                           | QFileDevice::ReadOther);
+    // Held until the file is closed: another instance's start-up sweep
+    // leaves it alone while it is written.
+    RunningTransfers::holdInUse(m_file.handle());
+    // Quitting mid-way leaves no partial file: the transfer never resumes
+    // to drop it itself.
+    m_registration = RunningTransfers::add([this] { discard(); });
     return open(QIODevice::WriteOnly);
+}
+
+QStringList SavingSink::sweepLeftovers(const QString &folder)
+{
+    // Today's names, and the plain ".download-XXXXXX.part" of earlier builds.
+    static const QRegularExpression partial(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.download-(velmo-)?[A-Za-z0-9]{6}\\.part")));
+    return RunningTransfers::sweep(folder, partial, false);
 }
 
 QString SavingSink::finalPath() const
@@ -163,7 +182,7 @@ void SavingSink::discard()
     // Writes still queued are skipped.
     m_failed = true;
     m_writer.waitForDone();
-    if (finalPath().isEmpty()) {
+    if (finalPath().isEmpty() && !m_file.fileName().isEmpty()) {
         m_file.close();
         QFile::remove(m_file.fileName());
     }

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QMutex>
 #include <QTemporaryFile>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
@@ -20,7 +21,9 @@
 // waits for it is bytesToWrite(), and bytesWritten() tells (on the sink's
 // thread) when the disk has caught up. The move never replaces a file: when
 // the name is taken by then (another download, a file made meanwhile), the
-// next free " (n)" is claimed.
+// next free " (n)" is claimed. While it runs, the temporary file is held in
+// use and registered with RunningTransfers, so quitting removes it and a
+// later start leaves it alone.
 class SavingSink : public QIODevice {
 public:
     // Whether a SHA-256 of the bytes is kept (an update checks it; an
@@ -39,6 +42,12 @@ public:
     QCoro::Task<bool> commitOffThread();
     // Drops the temporary file; nothing is left behind.
     void discard();
+
+    // Removes from `folder` the temporary files that earlier runs left
+    // (".download-velmo-XXXXXX.part", or ".download-XXXXXX.part" from
+    // earlier builds; no other name) and no running instance uses. The
+    // paths removed.
+    static QStringList sweepLeftovers(const QString &folder);
 
     // The last bytes kept: enough for any end mark we check (a ZIP's end
     // record with the longest comment is 65,557 bytes).
@@ -75,6 +84,7 @@ private:
 
     QString m_wanted;
     QTemporaryFile m_file;
+    quint64 m_registration = 0;
     mutable QMutex m_placeLock;
     QString m_final;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};

@@ -1,10 +1,24 @@
 #include "app/startup.h"
+#include "data/services/auth_service.h"
+#include "data/services/document_service.h"
+#include "platform/folders.h"
+#include "platform/saving_sink.h"
+#include "platform/temporary_copy.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+#include "support/test_session.h"
+#include "support/zip_bytes.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/time.h>
 
 namespace {
 void write(const QString &path, const QByteArray &content)
@@ -13,13 +27,42 @@ void write(const QString &path, const QByteArray &content)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
+
+// Every file under `folder`, hidden ones and those in sub-folders too.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    return files;
+}
+
+// Last changed two hours ago: what a run long gone left.
+void makeOld(const QString &path)
+{
+    timeval times[2]{};
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 2 * 3600;
+    times[1] = times[0];
+    QVERIFY2(::utimes(QFile::encodeName(path).constData(), times) == 0, qPrintable(path));
+}
 } // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        test_session::useTestPreferences(m_dir);
+        // As main() does.
+        Startup::endTransfersOnQuit();
+    }
+
+    void cleanup() { Folders::setInstance(nullptr); }
 
     void envIsLookedForInTheWorkingFolderThenBesideTheProgram()
     {
@@ -82,6 +125,129 @@ private Q_SLOTS:
         result = Startup::loadEnv(candidates);
         QCOMPARE(result.env->value(QStringLiteral("BASE_URL")), QStringLiteral("http://working.example"));
         QVERIFY(result.error.isEmpty());
+    }
+
+    void quitLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<bool>("caseFile");
+        QTest::newRow("the claim's archive into Downloads") << false;
+        QTest::newRow("a case file into its private preview folder") << true;
+    }
+
+    // Quitting while a download runs: the app's quit path (aboutToQuit, as
+    // the event loop of main() ends) ends it, and its partial file goes.
+    // Cut off there, the transfer itself never resumes to remove it.
+    void quitLeavesNoPartialFile()
+    {
+        QFETCH(bool, caseFile);
+        QTemporaryDir root;
+        const QString downloads = root.filePath(QStringLiteral("Downloads"));
+        const QString temporary = root.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(downloads) && QDir().mkpath(temporary));
+        Folders::setInstance(std::make_unique<FixedFolders>(downloads, QString(), temporary));
+        FakeBackend backend;
+        // A slow, steady line: five seconds for the whole body.
+        FakeBackend::Response slow = FakeBackend::Response::json(200, ZipBytes::ofSize(256 * 1024));
+        slow.contentType = "application/zip";
+        slow.chunks = 50;
+        slow.chunkDelay = std::chrono::milliseconds(100);
+        backend.on(QStringLiteral("GET"), caseFile ? QStringLiteral("/api/get-case-files") : QStringLiteral("/api/get-bulk-case-files"), slow);
+        test_session::pointAt(backend);
+        AuthService::instance().setSessionForTesting(Auth{}, QStringLiteral("quit-token"));
+        auto &service = DocumentService::instance();
+        const QString caseType = QStringLiteral("Health-PA");
+        const QString claim = QStringLiteral("HC/9");
+        const QString company = QStringLiteral("A.B. General");
+        std::optional<QCoro::Task<std::optional<TemporaryCopy>>> fetching;
+        std::optional<QCoro::Task<DocumentService::SavedArchive>> downloading;
+        if (caseFile)
+            fetching = service.getCaseFiles(caseType, claim, company, QStringLiteral("scan.pdf"));
+        else
+            downloading = service.downloadBulkCaseFilesToDownloads(caseType, claim, company, {});
+        // Under way: the request is out, its file or folder made.
+        QVERIFY(backend.waitForRequests(1));
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        // Nothing left by the time the process would end.
+        QCOMPARE(filesUnder(downloads), QStringList());
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        // Ended: it fails instead of saving a file after all.
+        if (caseFile)
+            QVERIFY(!awaitTask(std::move(*fetching)));
+        else
+            QVERIFY(taskFailure(std::move(*downloading)));
+        QCOMPARE(filesUnder(root.path()), QStringList());
+        AuthService::instance().setSessionForTesting(std::nullopt, std::nullopt);
+    }
+
+    // At start-up the app removes what its earlier runs left: partial files
+    // of its own names where downloads go, its own old preview folders.
+    // Nothing else: not a user's file, not another program's, not what a
+    // running instance is writing or showing.
+    void startUpSweepsOnlyItsOwnLeftovers()
+    {
+        QTemporaryDir root;
+        const QString downloads = root.filePath(QStringLiteral("Downloads"));
+        const QString documents = root.filePath(QStringLiteral("Documents"));
+        const QString temporary = root.filePath(QStringLiteral("tmp"));
+        const QString outside = root.filePath(QStringLiteral("outside"));
+        for (const QString &folder : {downloads, documents, temporary, outside})
+            QVERIFY(QDir().mkpath(folder));
+        Folders::setInstance(std::make_unique<FixedFolders>(downloads, documents, temporary));
+
+        const QStringList swept{downloads + QStringLiteral("/.download-velmo-x1Y2z3.part"),
+                                downloads + QStringLiteral("/.download-AbCdEf.part"),
+                                documents + QStringLiteral("/.download-velmo-Qw3rTy.part"),
+                                temporary + QStringLiteral("/velmo-preview-a1B2c3")};
+        const QStringList kept{downloads + QStringLiteral("/report.pdf"),
+                               downloads + QStringLiteral("/holiday.download-velmo-x1Y2z3.part"),
+                               downloads + QStringLiteral("/.download-velmo-x1Y2z3.part.zip"),
+                               downloads + QStringLiteral("/download-velmo-x1Y2z3.part"),
+                               temporary + QStringLiteral("/other-app-a1B2c3/cache.bin"),
+                               temporary + QStringLiteral("/velmo-preview-notes/mine.txt"),
+                               outside + QStringLiteral("/target.txt")};
+        for (const QString &file : kept)
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(QDir().mkpath(swept.last()));
+        for (const QString &file : swept.mid(0, 3) + kept)
+            write(file, "bytes");
+        write(swept.last() + QStringLiteral("/scan.pdf"), "%PDF");
+        // A link of our name is not followed, nor is what it points at removed.
+        const QString link = downloads + QStringLiteral("/.download-velmo-L1nkEd.part");
+        QVERIFY(QFile::link(outside + QStringLiteral("/target.txt"), link));
+        // Made just now: a transfer that may not have taken its lock yet.
+        const QString fresh = downloads + QStringLiteral("/.download-velmo-FrEsH1.part");
+        write(fresh, "just begun");
+        // In use by a running instance, however old they look.
+        SavingSink running(downloads + QStringLiteral("/claim.zip"));
+        QVERIFY(running.start());
+        const TemporaryCopy shown = TemporaryCopy::create(QStringLiteral("shown.pdf"));
+        QVERIFY(!shown.isNull());
+        write(shown.path(), "%PDF");
+        QStringList busy;
+        for (const QString &name : QDir(downloads).entryList({QStringLiteral(".download-velmo-*")}, QDir::Files | QDir::Hidden)) {
+            if (!swept.contains(downloads + QLatin1Char('/') + name) && name != QFileInfo(fresh).fileName()
+                && name != QFileInfo(link).fileName())
+                busy << downloads + QLatin1Char('/') + name;
+        }
+        QCOMPARE(busy.size(), 1);
+        busy << QFileInfo(shown.path()).path();
+        for (const QString &path : swept + kept + busy)
+            makeOld(path);
+        for (const QString &folder : {QFileInfo(kept.at(4)).path(), QFileInfo(kept.at(5)).path()})
+            makeOld(folder);
+
+        QStringList removed = Startup::sweepLeftovers();
+        removed.sort();
+        QStringList expected = swept;
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const QString &path : swept)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : kept + busy + QStringList{fresh, shown.path()})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(QFileInfo(link).isSymLink());
+        running.discard();
     }
 };
 

@@ -101,6 +101,13 @@ QByteArray FaultServer::rawAnswer(const QByteArray &statusLine, const QList<QByt
     return answer + body;
 }
 
+QByteArray FaultServer::cutAtHalf(const QByteArray &contentType, const QByteArray &whole)
+{
+    return rawAnswer("HTTP/1.1 200 OK",
+                     {"Content-Type: " + contentType, "Content-Length: " + QByteArray::number(whole.size())},
+                     whole.left(whole.size() / 2));
+}
+
 namespace {
 QByteArray deflatePieces(qint64 total, const QByteArray *data)
 {

@@ -33,6 +33,8 @@ public:
     // A status line and headers with the body after them (its length not
     // stated unless `headers` states it).
     static QByteArray rawAnswer(const QByteArray &statusLine, const QList<QByteArray> &headers, const QByteArray &body);
+    // A 200 that states the length of `whole` and sends half of it.
+    static QByteArray cutAtHalf(const QByteArray &contentType, const QByteArray &whole);
     static QByteArray gzip(const QByteArray &data);
     // A gzip stream of `inflatedSize` zero bytes, made piece by piece (a
     // gigabyte is about a megabyte compressed; nothing that large is held).

@@ -6,6 +6,7 @@
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,11 +26,13 @@ inline void useTestPreferences(const QTemporaryDir &dir)
 }
 
 // The backend base URL taken from a configuration that names `backend`.
-inline void pointAt(const FakeBackend &backend)
+inline void pointAt(const QString &baseUrl)
 {
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + backend.baseUrl()));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + baseUrl));
     AuthService::resetBaseUrl();
 }
+inline void pointAt(const FakeBackend &backend) { pointAt(backend.baseUrl()); }
+inline void pointAt(const FaultServer &server) { pointAt(server.baseUrl()); }
 
 // A signed-in user with a name and a role.
 inline Auth user(const QString &username, const QString &role)

@@ -44,6 +44,22 @@ QString signatureText(const QByteArray &bytes)
     return hex.join(QLatin1Char(' '));
 }
 
+// `bytes` holds "PK" `third` `fourth` at `at`.
+bool signatureAt(const QByteArray &bytes, qsizetype at, char third, char fourth)
+{
+    return at >= 0 && at + 4 <= bytes.size() && bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == third
+        && bytes[at + 3] == fourth;
+}
+
+// The `width`-byte little-endian number at `at`, as ZIP records hold them.
+quint64 littleEndian(const QByteArray &bytes, qsizetype at, int width)
+{
+    quint64 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
 void report(const DocumentService::Progress &onProgress, double value)
 {
     if (onProgress)
@@ -69,8 +85,20 @@ TextException downloadFailure(const HttpResponse &response)
                                       status);
 }
 
-// A download that got no whole answer, keeping the failure's kind.
-TextException connectionFailure(const std::exception &error)
+// A body that began and broke off (short of its length, an unfinished
+// chunked body, an archive without its end): nothing was saved, and the line
+// itself may be fine.
+TextException incompleteDownload(const QString &what, int status)
+{
+    return TextException::withMessage(FailureKind::Incomplete,
+                                      QStringLiteral("The download ended early: the ") + what
+                                          + QStringLiteral(" arrived incomplete and was not saved. Please try again."),
+                                      status);
+}
+
+// A download that got no whole answer, keeping the failure's kind; `what`
+// names what was being downloaded.
+TextException connectionFailure(const std::exception &error, const QString &what)
 {
     QString message = errorText(error);
     if (const auto *failure = dynamic_cast<const TextException *>(&error))
@@ -82,6 +110,8 @@ TextException connectionFailure(const std::exception &error)
     switch (kind) {
     case FailureKind::TimeOut:
         return TextException::withMessage(kind, QStringLiteral("Download failed: the server stopped sending (time-out)"));
+    case FailureKind::Incomplete:
+        return incompleteDownload(what, known->failureStatus());
     case FailureKind::NoConnection:
     case FailureKind::LineBroken:
         // The sender's detail, without the address it adds.
@@ -93,12 +123,12 @@ TextException connectionFailure(const std::exception &error)
     }
 }
 
-// GET of a claim's file or archive with the bearer set, a 2xx body streamed
-// into `sink` (any other answer is kept for its message). A lost connection
-// raises the "No internet connection" notice; a failure before a whole
-// answer is passed on with its kind.
+// GET of a claim's file or archive (`what`) with the bearer set, a 2xx body
+// streamed into `sink` (any other answer is kept for its message). A lost
+// connection raises the "No internet connection" notice; a failure before a
+// whole answer is passed on with its kind.
 QCoro::Task<HttpResponse> streamedGet(QString path, QueryItems query, QIODevice *sink,
-                                      DocumentService::Progress onProgress)
+                                      DocumentService::Progress onProgress, QString what)
 {
     try {
         HttpHeaders headers = co_await AuthService::getAuthHeaders();
@@ -117,7 +147,7 @@ QCoro::Task<HttpResponse> streamedGet(QString path, QueryItems query, QIODevice 
         warn(QStringLiteral("🔥 Download failed: ") + errorText(e));
         if (isLostLine(failureKindOf(e)))
             TopNotice::showNoInternet();
-        throw connectionFailure(e);
+        throw connectionFailure(e, what);
     }
 }
 
@@ -239,7 +269,8 @@ QCoro::Task<std::optional<TemporaryCopy>> DocumentService::getCaseFiles(QString 
             throw TextException::withMessage(QStringLiteral("Failed to write file: ") + sink.errorString());
         QueryItems query = caseQuery(companyName, caseType, claimNumber);
         query.append({QStringLiteral("file_name"), fileName});
-        const HttpResponse response = co_await streamedGet(QStringLiteral("/api/get-case-files"), query, &sink, {});
+        const HttpResponse response =
+            co_await streamedGet(QStringLiteral("/api/get-case-files"), query, &sink, {}, QStringLiteral("file"));
         if (response.statusCode == 200) {
             const bool saved = co_await sink.commitOffThread();
             if (!saved)
@@ -251,6 +282,9 @@ QCoro::Task<std::optional<TemporaryCopy>> DocumentService::getCaseFiles(QString 
         warn(QStringLiteral("❌ Failed to fetch case file: ") + ApiService::getErrorMessage(ApiService::handleResponse(response)));
     } catch (const std::exception &e) {
         warn(QStringLiteral("🔥 Exception in getCaseFiles: ") + errorText(e));
+        // A file cut short is told as such, not as a file that cannot load.
+        if (failureKindOf(e) == FailureKind::Incomplete)
+            throw;
     }
     co_return std::nullopt;
 }
@@ -333,16 +367,45 @@ bool DocumentService::isDownloadingArchive(const QString &caseType, const QStrin
     return archivesInFlight().contains(ArchiveKey{companyName, caseType, claimNumber});
 }
 
-bool DocumentService::hasZipEnd(const QByteArray &tail)
+bool DocumentService::hasZipEnd(const QByteArray &tail, qint64 size)
 {
-    // The end record: "PK" 5 6, 16 bytes, a 2-byte comment length, the
-    // comment; it ends the archive exactly.
+    // Where the tail starts in the archive.
+    const qint64 base = size - tail.size();
+    // The end record: "PK" 5 6, the entry counts (2 + 2 bytes at 8), the
+    // central directory's size and offset (4 + 4 at 12), a 2-byte comment
+    // length, the comment; it ends the archive exactly.
     constexpr qsizetype kRecord = 22;
+    // Zip64's locator (20 bytes) and end record (56 and more).
+    constexpr qsizetype kLocator = 20;
+    constexpr qsizetype kRecord64 = 56;
     for (qsizetype at = tail.size() - kRecord; at >= 0 && tail.size() - at <= kRecord + 0xFFFF; --at) {
-        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6)
+        if (!signatureAt(tail, at, 5, 6) || at + kRecord + qsizetype(littleEndian(tail, at + 20, 2)) != tail.size())
             continue;
-        const int comment = static_cast<unsigned char>(tail[at + 20]) | static_cast<unsigned char>(tail[at + 21]) << 8;
-        if (at + kRecord + comment == tail.size())
+        const quint64 size32 = littleEndian(tail, at + 12, 4);
+        const quint64 offset32 = littleEndian(tail, at + 16, 4);
+        const bool sizeMarked = size32 == 0xFFFFFFFF || offset32 == 0xFFFFFFFF;
+        const bool marked =
+            sizeMarked || littleEndian(tail, at + 8, 2) == 0xFFFF || littleEndian(tail, at + 10, 2) == 0xFFFF;
+        // The directory has to end exactly where the record after it begins:
+        // an archive cut just after a ZIP file stored in it ends with that
+        // file's end record, whose directory lies elsewhere.
+        if (!sizeMarked && offset32 + size32 == quint64(base + at))
+            return true;
+        // Zip64: the locator just before the end record points at the Zip64
+        // end record, which sits just before the locator and holds the
+        // directory's real size and offset.
+        const qsizetype locator = at - kLocator;
+        if (!marked || locator < kRecord64 || !signatureAt(tail, locator, 6, 7))
+            continue;
+        const quint64 stated = littleEndian(tail, locator + 8, 8);
+        if (stated < quint64(base) || stated - quint64(base) > quint64(locator - kRecord64))
+            continue;
+        const auto record = qsizetype(stated - quint64(base));
+        if (!signatureAt(tail, record, 6, 6) || littleEndian(tail, record + 4, 8) != quint64(locator - record - 12))
+            continue;
+        const quint64 size64 = littleEndian(tail, record + 40, 8);
+        const quint64 offset64 = littleEndian(tail, record + 48, 8);
+        if (size64 <= stated && offset64 == stated - size64)
             return true;
     }
     return false;
@@ -374,7 +437,7 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
     // A failure leaves nothing: the sink drops its file when it goes.
     const HttpResponse response = co_await streamedGet(QStringLiteral("/api/get-bulk-case-files"),
                                                        caseQuery(companyName, caseType, claimNumber), &sink,
-                                                       onProgress);
+                                                       onProgress, QStringLiteral("archive"));
     log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
     if (!response.isSuccess()) {
         sink.discard();
@@ -392,15 +455,14 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
                                              : QStringLiteral("Download failed: the server did not send a ZIP archive"),
                                          response.statusCode);
     }
-    // Without a stated length the body ends where the connection did: only
-    // the archive's own end record tells whether that was its end.
-    if (!headerValue(response.headers, QStringLiteral("Content-Length")) && !hasZipEnd(sink.tail())) {
-        warn(QStringLiteral("⚠️ The archive has no end record: the connection ended after %1 bytes").arg(sink.written()));
+    // Without a stated length the body ends where the connection did, and
+    // a stated one may be the length of a cut archive: only the archive's
+    // own end record, where its central directory says, tells it is whole.
+    if (!hasZipEnd(sink.tail(), sink.written())) {
+        warn(QStringLiteral("⚠️ The archive has no end record where its directory says: it ended after %1 bytes")
+                 .arg(sink.written()));
         sink.discard();
-        throw TextException::withMessage(FailureKind::UnexpectedAnswer,
-                                         QStringLiteral("The download ended early: the archive arrived incomplete and "
-                                                        "was not saved. Please try again."),
-                                         response.statusCode);
+        throw incompleteDownload(QStringLiteral("archive"), response.statusCode);
     }
     // The last bytes and the rename wait on the sink's worker, not here.
     const bool saved = co_await sink.commitOffThread();

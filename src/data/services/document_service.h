@@ -34,8 +34,10 @@ public:
     QCoro::Task<QList<FileInfo>> fetchUploadedFilesList(QString caseType, QString claimNumber, QString companyName);
     // The file exactly as sent (a 200 answer), streamed into a private
     // temporary copy named after it: any size the disk holds, never held in
-    // memory; nothing on any failure (logged with its reason). The copy goes
-    // with its last handle.
+    // memory. Throws "Exception: The download ended early: the file arrived
+    // incomplete ..." (kind Incomplete) for a body cut short; nothing on any
+    // other failure (logged with its reason). The copy goes with its last
+    // handle.
     QCoro::Task<std::optional<TemporaryCopy>> getCaseFiles(QString caseType, QString claimNumber, QString companyName,
                                                            QString fileName);
     // Reports 0.1, then ten steps 100 ms apart (0.1 to 0.73), then sends the
@@ -53,9 +55,9 @@ public:
     // "Exception: Download failed: ..." naming the cause, with its failure
     // kind (no connection, a time-out, 401, a server error, a refusal, an
     // answer that is not a ZIP archive), "Exception: The download ended
-    // early: ..." for an archive cut short without a stated length, and
-    // "Exception: Failed to write file: ..." when it cannot be written; a
-    // failure leaves no file.
+    // early: the archive arrived incomplete ..." (kind Incomplete) for a body
+    // cut short or an archive without its end record, and "Exception: Failed
+    // to write file: ..." when it cannot be written; a failure leaves no file.
     QCoro::Task<SavedArchive> downloadBulkCaseFilesToDownloads(QString caseType, QString claimNumber,
                                                                QString companyName, Progress onProgress);
     // Writes `bytes` under the archive name into `folder` (" (1)" added when
@@ -67,9 +69,11 @@ public:
     // A local file header or an empty archive's end record: "PK" followed by
     // 3/5/7 and 4/6/8.
     static bool hasZipSignature(const QByteArray &bytes);
-    // `tail`, the last bytes of an archive, ends with the archive's end
-    // record (the end of its central directory) and the record's comment.
-    static bool hasZipEnd(const QByteArray &tail);
+    // `tail`, the last bytes of an archive of `size` bytes, ends with the
+    // archive's end record and the record's comment, and the central
+    // directory the record names ends exactly where the record (or, for
+    // Zip64, its own end record) begins.
+    static bool hasZipEnd(const QByteArray &tail, qint64 size);
 
 private:
     DocumentService() = default;

@@ -11,6 +11,8 @@
 #include "support/fault_server.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
+#include "support/zip_bytes.h"
+#include "platform/top_notice.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,25 +36,31 @@ QByteArray zipBytes(char third, char fourth)
     return bytes;
 }
 
-// An archive's shape: a local file header, data, a central directory entry
-// and the end record with `comment`.
+// A whole archive: a stored file, its central directory and the end record
+// with `comment`.
 QByteArray archive(const QByteArray &comment = {})
 {
-    QByteArray bytes("PK\x03\x04", 4);
+    QByteArray data;
     for (int i = 0; i < 4000; ++i)
-        bytes += char(i * 31 % 251);
-    bytes += QByteArray("PK\x01\x02", 4) + QByteArray(42, '\1');
-    bytes += QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0');
-    bytes += char(comment.size() & 0xFF);
-    bytes += char(comment.size() >> 8);
-    return bytes + comment;
+        data += char(i * 31 % 251);
+    return ZipBytes::stored({{"report.pdf", data}}, comment).bytes;
 }
 
-void pointAt(const FaultServer &server)
-{
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + server.baseUrl()));
-    AuthService::resetBaseUrl();
-}
+// The "No internet connection" notices raised while it lives.
+class NoticeLog {
+public:
+    NoticeLog()
+    {
+        TopNotice::setPresenter([this](const QString &text, const QColor &, std::chrono::milliseconds) { m_shown << text; });
+    }
+    ~NoticeLog() { TopNotice::setPresenter({}); }
+    NoticeLog(const NoticeLog &) = delete;
+    NoticeLog &operator=(const NoticeLog &) = delete;
+    const QStringList &shown() const { return m_shown; }
+
+private:
+    QStringList m_shown;
+};
 
 QStringList filesIn(const QString &folder)
 {
@@ -79,8 +87,10 @@ private Q_SLOTS:
     void bulkDownloadIntoDownloads();
     void downloadFailuresCarryTheirKind_data();
     void downloadFailuresCarryTheirKind();
-    void archiveWithoutALengthIsCheckedForItsEnd_data();
-    void archiveWithoutALengthIsCheckedForItsEnd();
+    void cutDownloadsAreIncomplete_data();
+    void cutDownloadsAreIncomplete();
+    void archiveIsCheckedForItsEnd_data();
+    void archiveIsCheckedForItsEnd();
     void saveArchiveFailures();
     void oneDownloadPerArchiveAtATime();
     void claimsSharingAFileNameDownloadSideBySide();
@@ -232,7 +242,7 @@ void TestDocumentService::largeCaseFileGoesToDiskNotMemory()
     server.answerWith(FaultServer::rawAnswer("HTTP/1.1 200 OK",
                                              {"Content-Type: video/mp4", "Content-Length: " + QByteArray::number(size)}, {}),
                       FaultServer::repeated(block, size));
-    pointAt(server);
+    test_session::pointAt(server);
     // Every answer the sender hands back, as the one place that sees them all.
     QList<std::pair<bool, qsizetype>> answers;
     HttpSender::ResponseObserver previous;
@@ -332,7 +342,7 @@ void TestDocumentService::bulkDownloadIntoDownloads()
 {
     QTemporaryDir downloads;
     Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
-    const QByteArray archive = zipBytes(3, 4) + QByteArray("payload");
+    const QByteArray archive = ::archive();
     m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"), 200, archive);
     // A file of the same name is never overwritten: the new one gets " (1)".
     const QString earlierPath = downloads.path() + QStringLiteral("/AB_General_Health-PA_HC1_files.zip");
@@ -404,10 +414,14 @@ void TestDocumentService::downloadFailuresCarryTheirKind()
         page.contentType = "text/html";
         m_backend->on(QStringLiteral("GET"), path, page);
     }
+    const NoticeLog notices;
     const std::optional<TextException> thrown =
         taskFailure(DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
     QVERIFY(thrown);
     QCOMPARE(thrown->text(), error);
+    // Only a connection that never carried the request is a lost line.
+    QCOMPARE(notices.shown(),
+             failure == QLatin1String("refused") ? QStringList{QStringLiteral("No internet connection")} : QStringList());
     QCOMPARE(thrown->failureKind(), kind);
     QCOMPARE(thrown->failureStatus(), status);
     QCOMPARE(filesIn(downloads.path()), QStringList());
@@ -415,52 +429,117 @@ void TestDocumentService::downloadFailuresCarryTheirKind()
         QVERIFY(m_log->contains(QStringLiteral("📄 File signature: 0x3c 0x68 0x74 0x6d")));
 }
 
-void TestDocumentService::archiveWithoutALengthIsCheckedForItsEnd_data()
+void TestDocumentService::cutDownloadsAreIncomplete_data()
+{
+    QTest::addColumn<bool>("caseFile");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("error");
+    const QByteArray whole = archive();
+    const QByteArray half = whole.left(whole.size() / 2);
+    // A chunk announced and never finished, nor the closing zero chunk.
+    const QByteArray halfChunk = QByteArray::number(whole.size(), 16) + "\r\n" + half;
+    const QString archiveCut = QStringLiteral("Exception: The download ended early: the archive arrived incomplete and "
+                                              "was not saved. Please try again.");
+    const QString fileCut = QStringLiteral("Exception: The download ended early: the file arrived incomplete and was "
+                                           "not saved. Please try again.");
+    for (const bool caseFile : {false, true}) {
+        const char *what = caseFile ? "case file" : "archive";
+        const QString error = caseFile ? fileCut : archiveCut;
+        QTest::addRow("%s cut at half its length", what) << caseFile << FaultServer::cutAtHalf("application/zip", whole)
+                                                         << error;
+        QTest::addRow("%s in an unfinished chunked body", what)
+            << caseFile
+            << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/zip", "Transfer-Encoding: chunked"},
+                                      halfChunk)
+            << error;
+    }
+}
+
+// A body that began and broke off is an incomplete download with its own
+// kind and words, not a lost connection: no "No internet connection"
+// notice, and nothing of it stays.
+void TestDocumentService::cutDownloadsAreIncomplete()
+{
+    QFETCH(bool, caseFile);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    QTemporaryDir folder;
+    Folders::setInstance(std::make_unique<FixedFolders>(folder.path(), QString(), folder.path()));
+    FaultServer server;
+    server.answerWith(answer);
+    test_session::pointAt(server);
+    const NoticeLog notices;
+    std::optional<TextException> thrown;
+    if (caseFile)
+        thrown = taskFailure(DocumentService::instance().getCaseFiles(kCaseType, kClaim, kCompany, QStringLiteral("a.pdf")));
+    else
+        thrown = taskFailure(DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {}));
+    QVERIFY2(thrown, "a cut download was taken as whole");
+    QCOMPARE(thrown->text(), error);
+    QCOMPARE(thrown->failureKind(), FailureKind::Incomplete);
+    QCOMPARE(thrown->failureStatus(), 200);
+    QCOMPARE(notices.shown(), QStringList());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestDocumentService::archiveIsCheckedForItsEnd_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("withLength");
     QTest::addColumn<bool>("saved");
     const QByteArray whole = archive();
     const QByteArray commented = archive(QByteArray(300, 'c'));
-    QTest::newRow("whole") << whole << false << true;
-    QTest::newRow("whole, with a comment") << commented << false << true;
-    QTest::newRow("cut at half") << whole.left(whole.size() / 2) << false << false;
-    QTest::newRow("cut inside the end record") << whole.chopped(5) << false << false;
-    QTest::newRow("cut inside the comment") << commented.chopped(100) << false << false;
-    // With a length, the line itself tells a short body; a whole one is kept as sent.
-    QTest::newRow("no end record, length stated") << whole.left(whole.size() / 2) << true << true;
+    QTest::newRow("whole") << whole << true;
+    QTest::newRow("whole, with a comment") << commented << true;
+    QTest::newRow("empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << true;
+    QTest::newRow("zip64, whole") << ZipBytes::stored({{"a.txt", "alpha"}, {"b.txt", "beta"}}, {}, true).bytes << true;
+    QTest::newRow("cut at half") << whole.left(whole.size() / 2) << false;
+    QTest::newRow("cut inside the end record") << whole.chopped(5) << false;
+    QTest::newRow("cut inside the comment") << commented.chopped(100) << false;
+    QTest::newRow("zip64, cut before its end record")
+        << ZipBytes::stored({{"a.txt", "alpha"}, {"b.txt", "beta"}}, {}, true).bytes.chopped(22) << false;
+    // An archive that stores a ZIP file as its last entry, cut right after
+    // that file's data: the body then ends with the inner file's own end
+    // record, whose directory is not where the body's would be.
+    const QByteArray inner = ZipBytes::stored({{"inner.txt", "inside"}, {"more.txt", QByteArray(500, 'm')}}).bytes;
+    const ZipBytes outer = ZipBytes::stored({{"photo.jpg", QByteArray(2000, 'p')}, {"evidence.zip", inner}});
+    QTest::newRow("cut just after a stored ZIP file")
+        << outer.bytes.left(outer.dataStarts.last() + inner.size()) << false;
+    QTest::newRow("whole, ending with a stored ZIP file") << outer.bytes << true;
 }
 
-// With no length stated, a connection that simply ends looks like a whole
-// answer: only the archive's end record tells.
-void TestDocumentService::archiveWithoutALengthIsCheckedForItsEnd()
+// Whether or not the answer had a length, only the archive's own end
+// record, where its central directory says, tells that it is whole: with no
+// length the body ends where the connection did, and a length may be that
+// of an archive already cut.
+void TestDocumentService::archiveIsCheckedForItsEnd()
 {
     QFETCH(QByteArray, body);
-    QFETCH(bool, withLength);
     QFETCH(bool, saved);
-    QTemporaryDir downloads;
-    Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
-    QList<QByteArray> headers{"Content-Type: application/zip"};
-    if (withLength)
-        headers << "Content-Length: " + QByteArray::number(body.size());
-    FaultServer server;
-    server.answerWith(FaultServer::rawAnswer("HTTP/1.0 200 OK", headers, body));
-    pointAt(server);
-    auto downloading = DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {});
-    if (!saved) {
-        const std::optional<TextException> thrown = taskFailure(std::move(downloading));
-        QVERIFY2(thrown, "a truncated archive was saved");
-        QCOMPARE(thrown->text(), QStringLiteral("Exception: The download ended early: the archive arrived incomplete "
-                                                "and was not saved. Please try again."));
-        QCOMPARE(thrown->failureKind(), FailureKind::UnexpectedAnswer);
-        QCOMPARE(filesIn(downloads.path()), QStringList());
-        return;
+    for (const bool withLength : {false, true}) {
+        QTemporaryDir downloads;
+        Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
+        QList<QByteArray> headers{"Content-Type: application/zip"};
+        if (withLength)
+            headers << "Content-Length: " + QByteArray::number(body.size());
+        FaultServer server;
+        server.answerWith(FaultServer::rawAnswer("HTTP/1.0 200 OK", headers, body));
+        test_session::pointAt(server);
+        auto downloading = DocumentService::instance().downloadBulkCaseFilesToDownloads(kCaseType, kClaim, kCompany, {});
+        if (!saved) {
+            const std::optional<TextException> thrown = taskFailure(std::move(downloading));
+            QVERIFY2(thrown, withLength ? "a truncated archive with a length was saved" : "a truncated archive was saved");
+            QCOMPARE(thrown->text(), QStringLiteral("Exception: The download ended early: the archive arrived incomplete "
+                                                    "and was not saved. Please try again."));
+            QCOMPARE(thrown->failureKind(), FailureKind::Incomplete);
+            QCOMPARE(filesIn(downloads.path()), QStringList());
+            continue;
+        }
+        const auto archiveSaved = awaitTask(std::move(downloading));
+        QFile file(archiveSaved.filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), body);
+        QCOMPARE(filesIn(downloads.path()), QStringList{archiveSaved.fileName});
     }
-    const auto archiveSaved = awaitTask(std::move(downloading));
-    QFile file(archiveSaved.filePath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), body);
-    QCOMPARE(filesIn(downloads.path()), QStringList{archiveSaved.fileName});
 }
 
 void TestDocumentService::saveArchiveFailures()
@@ -487,7 +566,7 @@ void TestDocumentService::oneDownloadPerArchiveAtATime()
     // download of it is refused; another claim's is not held up.
     QTemporaryDir downloads;
     Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
-    FakeBackend::Response slow = FakeBackend::Response::json(200, zipBytes(3, 4) + QByteArray("payload"));
+    FakeBackend::Response slow = FakeBackend::Response::json(200, archive());
     slow.delay = std::chrono::milliseconds(400);
     m_backend->on(QStringLiteral("GET"), QStringLiteral("/api/get-bulk-case-files"), slow);
     auto &service = DocumentService::instance();

@@ -15,6 +15,7 @@
 #include "support/test_shard.h"
 #include "support/pdf_fixture.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void selectFileShowsAFailedListWithRetry();
     void previewFailuresShowNotices_data();
     void previewFailuresShowNotices();
+    void cutPreviewSaysItEndedEarly();
     void pickedPagesReachTheField();
     void secondPreviewReplacesTheWindow();
     void confirmAfterDialogOrFormClosedClosesOnlyTheWindow();
@@ -700,6 +702,30 @@ void TestFinalReportForms::previewFailuresShowNotices()
     // The busy dialog went; "Select File" and the form with its entries stay.
     QVERIFY(QTest::qWaitFor([this] { return m_window->host().openDialogCount() == 2; }, 3000));
     QCOMPARE(form->controller(QStringLiteral("panCardNo"))->text(), QStringLiteral("typed"));
+}
+
+// A PDF cut at half its stated length: the download ended early, said as
+// such, and not as a lost connection.
+void TestFinalReportForms::cutPreviewSaysItEndedEarly()
+{
+    FinalReportForm *form = openMotorWithFiles(R"({"files":[{"file_name":"Bill.pdf","file_path":"/a/Bill.pdf"}]})");
+    QVERIFY(form);
+    QCoro::connect(form->backendFilesPcker(QStringLiteral("insuredStatement")), form, [] {});
+    QVERIFY(QTest::qWaitFor(
+        [form] {
+            return form->selectFilePanel() && form->selectFilePanel()->findChild<QPushButton *>(QStringLiteral("previewFile"));
+        },
+        5000));
+    const QByteArray whole = pdf_fixture::makePdf(2);
+    FaultServer server;
+    server.answerWith(FaultServer::cutAtHalf("application/pdf", whole));
+    // The list came from the backend; the file comes over the faulty line.
+    test_session::pointAt(server);
+    TestWindow::click(form->selectFilePanel()->findChild<QPushButton *>(QStringLiteral("previewFile")));
+    QVERIFY(QTest::qWaitFor([this] { return !m_notices->isEmpty(); }, 5000));
+    QCOMPARE(*m_notices, QStringList{QStringLiteral("Error: Exception: The download ended early: the file arrived "
+                                                    "incomplete and was not saved. Please try again.")});
+    QCOMPARE(server.requestCount(), 1);
 }
 
 void TestFinalReportForms::pickedPagesReachTheField()

@@ -4,6 +4,7 @@
 #include "platform/file_manager.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
+#include "platform/top_notice.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/movable_preview_manager.h"
@@ -15,10 +16,12 @@
 #include "presentation/widgets/submission/upload_files_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/fault_server.h"
 #include "support/sample_pdf.h"
 #include "support/overlay_teardown.h"
 #include "support/scripted_file_picker.h"
 #include "support/test_session.h"
+#include "support/zip_bytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -84,17 +88,6 @@ QByteArray fileList(std::initializer_list<std::pair<const char *, const char *>>
     for (const auto &[name, path] : files)
         list.push_back(Json{{"file_name", name}, {"file_path", path}});
     return dumpJson(Json{{"success", true}, {"files", list}});
-}
-
-// An archive's shape: a local file header, filler, and the end record that
-// closes every archive.
-QByteArray zipBytes(qsizetype size)
-{
-    QByteArray bytes("PK\x03\x04", 4);
-    bytes.append(QByteArray(size - 4 - 22, 'z'));
-    bytes.append("PK\x05\x06", 4);
-    bytes.append(QByteArray(18, '\0'));
-    return bytes;
 }
 
 qint64 threadCpuNanoseconds()
@@ -487,7 +480,7 @@ private Q_SLOTS:
     void downloadWritesTheArchiveOnce()
     {
         FakeBackend::Response zip;
-        zip.body = zipBytes(4096);
+        zip.body = ZipBytes::ofSize(4096);
         zip.contentType = "application/zip";
         zip.delay = std::chrono::milliseconds(300);
         m_backend->on("GET", kBulk, zip);
@@ -550,6 +543,52 @@ private Q_SLOTS:
         QVERIFY(!m_section->progressBlock()->isVisibleTo(m_section));
     }
 
+    void cutDownloadsSayTheyEndedEarly_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("a case file's preview")
+            << false
+            << "Error: Exception: The download ended early: the file arrived incomplete and was not saved. Please try "
+               "again.";
+        QTest::newRow("all documents")
+            << true
+            << "Error downloading documents: Exception: The download ended early: the archive arrived incomplete and "
+               "was not saved. Please try again.";
+    }
+
+    // A body cut at half its stated length: the download ended early, not a
+    // lost connection, so no "No internet connection" notice; nothing stays.
+    void cutDownloadsSayTheyEndedEarly()
+    {
+        QFETCH(bool, archive);
+        QFETCH(QString, bar);
+        QTemporaryDir temporary;
+        Folders::setInstance(std::make_unique<FixedFolders>(downloads(), QString(), temporary.path()));
+        m_backend->onJson("GET", kList, 200, fileList({{"scan.pdf", "/case/scan.pdf"}}));
+        show();
+        QTRY_COMPARE(tileCount(), 1);
+        const QByteArray whole = ZipBytes::ofSize(8192);
+        FaultServer server;
+        server.answerWith(FaultServer::cutAtHalf("application/zip", whole));
+        // The list came from the backend; the file comes over the faulty line.
+        test_session::pointAt(server);
+        QStringList notices;
+        TopNotice::setPresenter([&notices](const QString &text, const QColor &, std::chrono::milliseconds) { notices << text; });
+        const auto restore = qScopeGuard([] { TopNotice::setPresenter({}); });
+        if (archive)
+            QTest::mouseClick(m_section->downloadButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(tile(QStringLiteral("scan.pdf")), Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_COMPARE(barText(), bar);
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(notices, QStringList());
+        QVERIFY(!MovablePreviewManager::window(QStringLiteral("pdf_scan.pdf")));
+        QTRY_VERIFY(m_section->downloadButton()->isEnabled());
+        QCOMPARE(QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void motorArchiveOffersOpenFolder_data()
     {
         QTest::addColumn<bool>("works");
@@ -564,7 +603,7 @@ private Q_SLOTS:
         log->works = works;
         FileManager::setInstance(std::make_unique<RecordingFileManager>(log));
         FakeBackend::Response zip;
-        zip.body = zipBytes(128);
+        zip.body = ZipBytes::ofSize(128);
         zip.contentType = "application/zip";
         m_backend->on("GET", kBulk, zip);
         show(CaseDocumentRules::motor());
@@ -622,7 +661,7 @@ private Q_SLOTS:
     void noStallWhileA50MbArchiveIsWritten()
     {
         FakeBackend::Response zip;
-        zip.body = zipBytes(50 * 1024 * 1024);
+        zip.body = ZipBytes::ofSize(50 * 1024 * 1024);
         zip.contentType = "application/zip";
         zip.chunks = 100;
         zip.chunkDelay = std::chrono::milliseconds(2);
