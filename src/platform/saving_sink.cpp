@@ -114,9 +114,11 @@ bool SavingSink::start()
 
 QStringList SavingSink::sweepLeftovers(const QString &folder)
 {
-    // Today's names, and the plain ".download-XXXXXX.part" of earlier builds.
+    // Every hidden ".download-*.part" name is this app's own partial file
+    // (today's and earlier builds'); the sweep still leaves any that is in
+    // use, recent, linked or someone else's.
     static const QRegularExpression partial(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\.download-(velmo-)?[A-Za-z0-9]{6}\\.part")));
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.download-[^/]+\\.part")));
     return RunningTransfers::sweep(folder, partial, false);
 }
 

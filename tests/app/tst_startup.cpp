@@ -197,6 +197,7 @@ private Q_SLOTS:
 
         const QStringList swept{downloads + QStringLiteral("/.download-velmo-x1Y2z3.part"),
                                 downloads + QStringLiteral("/.download-AbCdEf.part"),
+                                downloads + QStringLiteral("/.download-x.part"),
                                 documents + QStringLiteral("/.download-velmo-Qw3rTy.part"),
                                 temporary + QStringLiteral("/velmo-preview-a1B2c3")};
         const QStringList kept{downloads + QStringLiteral("/report.pdf"),
@@ -209,7 +210,7 @@ private Q_SLOTS:
         for (const QString &file : kept)
             QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(QDir().mkpath(swept.last()));
-        for (const QString &file : swept.mid(0, 3) + kept)
+        for (const QString &file : swept.mid(0, 4) + kept)
             write(file, "bytes");
         write(swept.last() + QStringLiteral("/scan.pdf"), "%PDF");
         // A link of our name is not followed, nor is what it points at removed.
