@@ -89,7 +89,8 @@ QCoro::Task<HttpResponse> InvestigatorAssignmentService::reassign(QString formId
 namespace {
 InvestigatorAssignmentService::TabAnswer judged(const HttpResponse &response)
 {
-    return {BackendAnswer::ofWrite(response).success, response.statusCode, response.bodyText()};
+    const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
+    return {outcome.success, outcome.unknown, response.statusCode, response.bodyText()};
 }
 } // namespace
 

@@ -34,10 +34,14 @@ struct InvestigatorAssignmentService {
     // (BackendAnswer::ofWrite), with what a refusal is reported with.
     struct TabAnswer {
         bool accepted = false;
+        // Refused, but the backend may have done it all the same (a 502/504,
+        // an unreadable 2xx: BackendAnswer::unknownOutcome).
+        bool unknown = false;
         int status = 0;
         QString body; // the answer's body as text
     };
-    // The two requests above, judged. A connection failure throws.
+    // The two requests above, judged. A connection failure throws (whether
+    // it may have been done: BackendAnswer::failed(error).unknown).
     static QCoro::Task<TabAnswer> assignTab(QString formId, QString investigatorName, QString tabName,
                                             QString caseOf);
     static QCoro::Task<TabAnswer> reassignTab(QString formId, QString oldInvestigator, QString newInvestigator,

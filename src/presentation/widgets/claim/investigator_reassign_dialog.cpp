@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "data/services/backend_answer.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/theme/app_theme.h"
@@ -201,6 +202,7 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
             const QString said = QString::number(answer.status) + QStringLiteral(" - ") + answer.body;
             qCDebug(lcClaims).noquote() << (assigning ? "Assign " : "Reassign ") + tab + QStringLiteral(": ") + said;
             if (!answer.accepted) {
+                result.unsure = result.unsure || answer.unknown;
                 const QString failure = (assigning ? QStringLiteral("Failed to assign investigator: ")
                                                    : QStringLiteral("Failed to reassign investigator: "))
                                         + said;
@@ -211,6 +213,7 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
                 hooks.onReassigned(tab);
         } catch (const std::exception &error) {
             qCWarning(lcClaims).noquote() << "Error reassigning investigator: " + errorText(error);
+            result.unsure = result.unsure || BackendAnswer::failed(error).unknown;
             message(QStringLiteral("Error reassigning investigator: ") + errorText(error), MessageKind::failure,
                     kErrorDuration);
         }

@@ -98,6 +98,8 @@ public:
     };
     struct Result {
         QStringList reassigned; // the tabs the backend took
+        // A failed tab whose request may have been done all the same.
+        bool unsure = false;
         bool stoppedOnSameName = false;
         QList<Notice> notices; // in the order they arose
     };

@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "data/services/backend_answer.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
@@ -76,6 +77,7 @@ QCoro::Task<TabReassignmentReport> InvestigatorReassignment::run(QString claimNu
                 answer = co_await std::move(sending);
             }
             if (!answer.accepted) {
+                report.unsure = report.unsure || answer.unknown;
                 const QString failure = (reassigning ? QStringLiteral("Failed to reassign investigator: ")
                                                      : QStringLiteral("Failed to assign investigator: "))
                                         + answer.body;
@@ -86,6 +88,7 @@ QCoro::Task<TabReassignmentReport> InvestigatorReassignment::run(QString claimNu
             report.done << tab;
         } catch (const std::exception &error) {
             qCWarning(lcClaims).noquote() << "❌ Error for tab " + tab + QStringLiteral(": ") + errorText(error);
+            report.unsure = report.unsure || BackendAnswer::failed(error).unknown;
             report.failures.append({tab, errorText(error)});
         }
     }
@@ -153,8 +156,9 @@ QCoro::Task<bool> InvestigatorsBinding::reassign(QStringList tabs, QString inves
                                               markStale = access.markStale]() -> QCoro::Task<bool> {
         auto running = InvestigatorReassignment::run(claimNumber, current, tabs, investigator, rules);
         *report = co_await std::move(running);
-        // No whole-record write may go out from the copy before a reload.
-        if (!report->done.isEmpty())
+        // No whole-record write may go out from the copy before a reload,
+        // also when a tab may have been done without our knowing.
+        if (!report->done.isEmpty() || report->unsure)
             markStale();
         co_return !report->done.isEmpty();
     };

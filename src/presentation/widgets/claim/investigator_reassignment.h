@@ -24,6 +24,8 @@ struct TabReassignmentReport {
     };
     QStringList done;
     QList<Failure> failures;
+    // A failed tab whose request may have been done all the same.
+    bool unsure = false;
     // Whether the first tab done went to the reassign request (else the assign one).
     bool firstDoneReassigned = false;
 

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void allTabsDone_data();
     void allTabsDone();
     void oneFailedTabOfTwo();
+    void noTabDoneKeepsTheDialog_data();
     void noTabDoneKeepsTheDialog();
     void failedInvestigatorListSaysSo_data();
     void failedInvestigatorListSaysSo();
@@ -388,9 +389,21 @@ void TestLineInvestigators::oneFailedTabOfTwo()
     QTRY_VERIFY(!page.holder->state().reloading);
 }
 
+void TestLineInvestigators::noTabDoneKeepsTheDialog_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("refused: the copy holds") << 404 << false;
+    // A gateway's 504 may hide a done assignment: no whole-record write goes
+    // out before the rows are read again.
+    QTest::newRow("unknown outcome: the copy is stale") << 504 << true;
+}
+
 void TestLineInvestigators::noTabDoneKeepsTheDialog()
 {
-    m_backend->onJson("PUT", kAssign, 404, "no such claim");
+    QFETCH(int, status);
+    QFETCH(bool, stale);
+    m_backend->onJson("PUT", kAssign, status, "no such claim");
     Page<TPPClaim> page(tppWith("[]"), InvestigatorPanelRules::tpp());
     TestWindow window(page.panel);
     auto *dialog = reassign(window, page.panel, {"Applicant Tab"}, QStringLiteral("Ravi "));
@@ -401,7 +414,7 @@ void TestLineInvestigators::noTabDoneKeepsTheDialog()
     QVERIFY(window.openPanel<InvestigatorReassignDialog>() == dialog);
     QCOMPARE(dialog->selectedTabs(), QStringList{"Applicant Tab"});
     QVERIFY(dialog->reassignButton()->isEnabled());
-    QVERIFY(!page.holder->state().stale);
+    QCOMPARE(page.holder->state().stale, stale);
     QCOMPARE(*page.loads, 0);
     TestWindow::click(dialog->cancelButton());
     QVERIFY(window.waitForNoDialog());

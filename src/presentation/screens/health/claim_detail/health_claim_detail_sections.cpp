@@ -707,6 +707,9 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
         *result = co_await std::move(running);
         Outcome outcome;
         outcome.kind = result->reassigned.isEmpty() ? Outcome::Kind::refused : Outcome::Kind::accepted;
+        // A tab that may have been done without our knowing: the rows are
+        // read again before any whole-record write.
+        outcome.leavesStale = result->unsure;
         co_return outcome;
     };
     (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
