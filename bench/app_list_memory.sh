@@ -4,10 +4,10 @@
 # claims per line (or the count given), runs the release app under Xvfb, signs
 # in as manager.health through the sign-in screen (typed with xdotool), waits
 # for the health list to load and the resident size to settle, then calls
-# malloc_trim(0) in the app from gdb. The settled figure must be within 10 %
-# of the trimmed one. Then the same once more after a click on Refresh.
-# Measure a release build; gdb, xdotool and Xvfb are needed (apt-get install
-# gdb xdotool xvfb):
+# malloc_trim(0) in the app from gdb (lldb where gdb cannot). The settled
+# figure must be within 10 % of the trimmed one. Then the same once more after
+# a click on Refresh. Measure a release build; gdb, xdotool and Xvfb are
+# needed (apt-get install gdb xdotool xvfb; lldb-14 on a machine with AMX):
 #   cmake --preset release
 #   cmake --build --preset release --target velmo velmo_local_backend
 #   bench/app_list_memory.sh [build/release] [count]
@@ -125,8 +125,29 @@ settle() {
     return 1
 }
 
+# gdb 13 cannot call a function in a process on a machine with AMX (it fails
+# to write the registers back, "Couldn't write extended state status", and
+# the process may not survive it): a throwaway process tells, and lldb calls
+# the function instead.
+caller=gdb
+sleep 60 2>/dev/null &
+probe=$!
+probed="$(gdb -p "$probe" -batch -ex 'call (int)malloc_trim(0)' 2>&1 || true)"
+if ! grep -q '^\$[0-9]* = ' <<<"$probed"; then
+    caller="$(command -v lldb-14 || command -v lldb || true)"
+    [[ -n "$caller" ]] || { echo "gdb cannot call functions here and there is no lldb: apt-get install lldb-14" >&2; exit 2; }
+    echo "gdb cannot call functions in a process here: $caller calls malloc_trim(0)"
+fi
+kill "$probe" 2>/dev/null || true
+
 trim_by_hand() {
-    gdb -p "$app_pid" -batch -ex 'call (int)malloc_trim(0)' >/dev/null 2>&1
+    if [[ "$caller" == gdb ]]; then
+        gdb -p "$app_pid" -batch -ex 'call (int)malloc_trim(0)'
+    else
+        "$caller" -p "$app_pid" --batch -o 'expr (int)malloc_trim(0)'
+    fi >"$work/trim.log" 2>&1 || true
+    grep -q '\$[0-9]* = [01]$' "$work/trim.log" ||
+        { echo "malloc_trim(0) could not be called in the app:" >&2; tail -n 5 "$work/trim.log" >&2; return 1; }
     sleep 1
     resident_mb
 }
