@@ -15,6 +15,7 @@
 #include "data/services/cache_service.h"
 #include "data/services/mongo_service.h"
 #include "platform/env_file.h"
+#include "platform/memory_trim.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 
 #include <QByteArray>
@@ -110,10 +111,11 @@ struct Line {
 };
 
 // Waits, with the event loop running, until the load has published and the
-// work it left behind has ended: the releases on workers, and the trim the
-// store asks for a second after the load (MemoryTrim::trimSoon).
+// work it left behind has ended: the releases on workers, and the trim that
+// follows them (MemoryTrim::trimSoon), within a bound.
 void loadAndSettle(ClaimsCubit &store, const Line &line, long long &whenShown)
 {
+    const unsigned trims = MemoryTrim::trimsRun();
     bool done = false;
     QCoro::connect((store.*line.load)(), &store, [&done] { done = true; });
     while (!done)
@@ -121,7 +123,7 @@ void loadAndSettle(ClaimsCubit &store, const Line &line, long long &whenShown)
     whenShown = residentBytes();
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 1500)
+    while (MemoryTrim::trimsRun() == trims && settle.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QThreadPool::globalInstance()->waitForDone();
 }

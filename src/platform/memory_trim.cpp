@@ -14,11 +14,13 @@
 #endif
 
 namespace {
-// Long enough for the releases of a 50,000-claim list to end, short enough
-// that the memory is back while the user still looks at the new list.
+// Long enough for the frees of one load's pieces to fold into one trim,
+// short enough that the memory is back while the user still looks at the
+// new list.
 constexpr std::chrono::milliseconds kSettleTime{1000};
 
 std::atomic<unsigned> lastRequest{0};
+std::atomic<unsigned> trimsDone{0};
 } // namespace
 
 void MemoryTrim::trimNow()
@@ -26,7 +28,10 @@ void MemoryTrim::trimNow()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    ++trimsDone;
 }
+
+unsigned MemoryTrim::trimsRun() { return trimsDone.load(); }
 
 void MemoryTrim::trimSoon()
 {
@@ -35,10 +40,15 @@ void MemoryTrim::trimSoon()
     if (!app)
         return;
     const unsigned request = ++lastRequest;
-    QTimer::singleShot(Clock::intervalMs(kSettleTime), app, [request] {
-        if (request != lastRequest.load())
-            return; // a later load asked again: its timer trims
-        (void)QtConcurrent::run(&MemoryTrim::trimNow);
-    });
+    // The pause is timed on the application's thread; a release on a worker
+    // asks from its own.
+    auto wait = [app, request] {
+        QTimer::singleShot(Clock::intervalMs(kSettleTime), app, [request] {
+            if (request != lastRequest.load())
+                return; // asked again meanwhile: that request trims
+            (void)QtConcurrent::run(&MemoryTrim::trimNow);
+        });
+    };
+    QMetaObject::invokeMethod(app, std::move(wait));
 #endif
 }

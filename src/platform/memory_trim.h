@@ -8,9 +8,12 @@ struct MemoryTrim {
     // Trims now, on the calling thread. It walks every arena and takes tens
     // of milliseconds after a big list: not for the GUI thread.
     static void trimNow();
-    // Trims on a worker thread once the work a list load leaves behind (the
-    // replaced lists and rows, freed on workers) has had time to end. Calls
-    // within that pause fold into one trim. Call it from a thread with an
-    // event loop.
+    // Trims on a worker thread after a short pause in which nothing asked
+    // again: requests within it (a list, the rows it replaced, the activity
+    // log of the same sign-in) fold into one trim. Ask once the frees it is
+    // for have ended, not when they are handed on: a trim before them gives
+    // back little. Any thread may ask.
     static void trimSoon();
+    // How many trims have ended so far: tests wait for the next one.
+    static unsigned trimsRun();
 };

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/desktop_notifier.h"
 #include "platform/env_file.h"
+#include "platform/memory_trim.h"
 #include "platform/preferences.h"
 #include "presentation/cubits/claim_logs/logs_bloc.h"
 #include "support/await.h"
@@ -159,6 +160,7 @@ void TestLogsBloc::fetchesTheLineLog()
     QList<LogsState> states;
     QObject context;
     bloc.listen(&context, [&](const LogsState &state) { states.append(state); });
+    const unsigned trims = MemoryTrim::trimsRun();
 
     awaitTask(bloc.fetchLogs(line));
 
@@ -173,6 +175,9 @@ void TestLogsBloc::fetchesTheLineLog()
     QCOMPARE(claimNumbersOf(states.at(1).logs), QStringList({"AB-1", "CD-2"}));
     QCOMPARE(claimNumbersOf(states.at(1).filteredLogs), QStringList({"AB-1", "CD-2"}));
     QVERIFY(m_log->contains(QStringLiteral(" : Total logs Length 2")));
+    // A big book's log is a tree of hundreds of thousands of rows: once it
+    // is gone, its memory is given back.
+    QVERIFY(QTest::qWaitFor([&] { return MemoryTrim::trimsRun() > trims; }, 10000));
     QVERIFY(m_log->contains(QStringLiteral("Skipped activity-log row 1")));
 }
 

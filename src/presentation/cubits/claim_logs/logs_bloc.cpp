@@ -10,6 +10,7 @@
 #include "data/services/auth_service.h"
 #include "data/services/notification_service.h"
 #include "platform/clock.h"
+#include "platform/memory_trim.h"
 #include "platform/preferences.h"
 
 #include <QPromise>
@@ -158,12 +159,24 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
     QPointer<LogsBloc> self(this);
     publish(state().copyWith({.loading = true, .hasError = false, .errorMessage = QString()}));
     try {
-        const Json answer = co_await fetchOf(line);
-        if (!self)
-            co_return;
-        const Json *success = JsonRead::find(answer, "success");
-        if (success && success->is_boolean() && success->get<bool>()) {
-            LogRows rows = readLogRows(answer);
+        bool good = false;
+        LogRows rows;
+        QString refusal;
+        {
+            // The answer of a big book is a tree of hundreds of thousands of
+            // rows: it goes as soon as its rows are read, not after the
+            // notifications below.
+            const Json answer = co_await fetchOf(line);
+            if (!self)
+                co_return;
+            const Json *success = JsonRead::find(answer, "success");
+            good = success && success->is_boolean() && success->get<bool>();
+            if (good)
+                rows = readLogRows(answer);
+            else
+                refusal = failureMessageOf(answer);
+        }
+        if (good) {
             qCInfo(lcNotify).noquote() << toString(line) + QStringLiteral(" : Total logs Length ")
                                               + QString::number(rows.size());
             co_await showDocumentCompletedNotifications(rows, line);
@@ -176,8 +189,10 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
                                       .errorMessage = QString(),
                                       .logs = std::move(rows),
                                       .filteredLogs = std::move(filtered)}));
+            // The answer and the rows just replaced have been freed here.
+            MemoryTrim::trimSoon();
         } else {
-            publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = failureMessageOf(answer)}));
+            publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = refusal}));
         }
     } catch (const std::exception &e) {
         if (!self)

@@ -7,7 +7,6 @@
 #include "data/services/claim_service.h"
 #include "data/services/mongo_service.h"
 #include "platform/clock.h"
-#include "platform/memory_trim.h"
 #include "data/models/closed_claim_readers.h"
 
 #include <QPointer>
@@ -139,10 +138,8 @@ bool ClaimsCubit::publishLoaded(ClaimsLoaded::Changes changes)
     ClaimsLoaded replaced = std::exchange(m_lists, next);
     emitState(std::move(next));
     // The views have taken the new lists: the replaced ones may be the last
-    // copies of thousands of claims.
+    // copies of thousands of claims. Their memory is given back once freed.
     releaseOffThread(std::move(replaced));
-    // The freed answer and the replaced lists would otherwise stay resident.
-    MemoryTrim::trimSoon();
     return wasLoaded;
 }
 
@@ -429,7 +426,6 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
         co_return;
     // Freeing thousands of replaced claims would stall the window.
     releaseOffThread(std::exchange(m_lists, next));
-    MemoryTrim::trimSoon();
     m_held = {.tpp = true, .motor = true, .closedTPP = true, .closedMotor = true};
     logger.info(QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
                     .arg(next.tppClaims.size())
