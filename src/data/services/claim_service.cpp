@@ -215,6 +215,18 @@ void setHeader(HttpHeaders &headers, const QString &name, const QString &value)
     headers.append({name, value});
 }
 
+// The close and reopen requests: a PUT with the query in `url` and, for a
+// close, the claim's body.
+QCoro::Task<HttpResponse> sendPut(QString url, HttpHeaders headers, std::optional<QByteArray> body)
+{
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    co_return co_await HttpSender::send(std::move(request));
+}
+
 // A close as it went: the outcome, and what a dialog needs besides it.
 struct SentClose {
     BackendAnswer::Outcome outcome;
@@ -260,12 +272,7 @@ QCoro::Task<SentClose> sendRebuiltClose(RebuiltClose kind, QString claimNumber, 
     log(QStringLiteral("Auth headers: ") + redactedHeaders(headers));
 
     const QByteArray json = dumpJson(body);
-    HttpRequest request;
-    request.method = "PUT";
-    request.url = url;
-    request.headers = headers;
-    request.body = json;
-    const HttpResponse response = co_await HttpSender::send(std::move(request));
+    const HttpResponse response = co_await sendPut(url, headers, json);
 
     log(QStringLiteral("🔍 %1 Request body size: %2 characters").arg(label).arg(QString::fromUtf8(json).size()));
     log(QStringLiteral("🔍 %1 Request body keys: ").arg(label) + keyList(body));
@@ -387,12 +394,7 @@ QCoro::Task<SentClose> closeHealth(QString claimNumber, QString closeComments, Q
         log(QStringLiteral("🔍 Claim Data Keys: ") + keyList(claimMap));
         log(QStringLiteral("🔍 Claim Data Sample: ") + firstEntries(claimMap, 5));
 
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = url;
-        request.headers = headers;
-        request.body = json;
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        const HttpResponse response = co_await sendPut(url, headers, json);
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
         log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
         SentClose sent;
@@ -613,11 +615,8 @@ QCoro::Task<ClaimService::Outcome> ClaimService::reopenClaim(ClaimTypes claimTyp
         log(QStringLiteral("🔍 Content-Type in headers: ")
             + headerValue(headers, QStringLiteral("Content-Type")).value_or(QString()));
 
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = url;
-        request.headers = std::move(headers);
-        const HttpResponse response = co_await HttpSender::send(std::move(request));
+        auto reopening = sendPut(url, std::move(headers), std::nullopt);
+        const HttpResponse response = co_await std::move(reopening);
         log(QStringLiteral("📶 Response Status: %1").arg(response.statusCode));
         log(QStringLiteral("📄 Response Body: ") + response.bodyExcerpt());
         const Outcome outcome = BackendAnswer::ofWrite(response);
