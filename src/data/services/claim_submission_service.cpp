@@ -7,6 +7,7 @@
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
 #include "data/services/duplicate_check_service.h"
+#include "data/services/file_upload_service.h"
 #include "platform/clock.h"
 #include "platform/query_encoding.h"
 
@@ -80,6 +81,20 @@ QCoro::Task<bool> ClaimSubmissionService::claimExists(QString claimNumber)
     co_return answer.kind == DuplicateCheckService::Answer::Kind::found;
 }
 
+bool ClaimSubmissionService::sameClaimNumber(const QString &a, const QString &b)
+{
+    const QString left = a.trimmed();
+    const QString right = b.trimmed();
+    if (left.size() != right.size())
+        return false;
+    const auto folded = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c; };
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (folded(left[i]) != folded(right[i]))
+            return false;
+    }
+    return true;
+}
+
 QString ClaimSubmissionService::ownName(const QString &path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -120,6 +135,7 @@ QCoro::Task<ClaimSubmissionService::Answer> ClaimSubmissionService::uploadAttach
     // On silence, not on the whole upload: large files on a slow line finish.
     request.silenceTimeout = Clock::interval(120s);
     try {
+        const FileUploadService::Sending sending(upload.caseType, upload.claimNumber, upload.companyName);
         const HttpResponse response = co_await HttpSender::send(std::move(request));
         co_return judge(response);
     } catch (const TextException &e) {

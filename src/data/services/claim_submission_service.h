@@ -41,6 +41,10 @@ struct ClaimSubmissionService {
     // Whether the backend holds a claim under `claimNumber` (the claim
     // number's duplicate check). Throws when the answer does not say.
     static QCoro::Task<bool> claimExists(QString claimNumber);
+    // Whether that check takes `a` and `b` for one number: as the backend
+    // compares them, blanks at either end and the case of a letter (A-Z) do
+    // not count.
+    static bool sameClaimNumber(const QString &a, const QString &b);
 
     // The attachments of a new claim, one multipart POST to
     // "/api/upload-case-files" with `company_name`, `case_type` and

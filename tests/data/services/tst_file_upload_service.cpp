@@ -1,4 +1,5 @@
 #include "data/services/auth_service.h"
+#include "core/utils/json.h"
 #include "data/services/file_upload_service.h"
 #include "platform/clock.h"
 #include "platform/env_file.h"
@@ -16,7 +17,29 @@
 namespace {
 const QString kToken = QStringLiteral("up-TOKEN-3");
 const QString kPath = QStringLiteral("/api/upload-case-files");
+const QString kList = QStringLiteral("/api/get-uploaded-files-list");
+
+using Arrival = FileUploadService::Arrival;
+
+FileUploadService::FileNames namesOf(const QStringList &list)
+{
+    FileUploadService::FileNames names;
+    for (const QString &name : list)
+        ++names[name];
+    return names;
+}
+
+// A file list answer naming `names`, in order.
+QByteArray listBody(const QStringList &names)
+{
+    Json files = Json::array();
+    for (const QString &name : names)
+        files.push_back({{"file_name", toUtf8(name)}, {"file_path", "/f/" + toUtf8(name)}});
+    return dumpJson(Json{{"success", true}, {"files", files}});
+}
 } // namespace
+
+Q_DECLARE_METATYPE(FileUploadService::Arrival)
 
 class TestFileUploadService : public QObject {
     Q_OBJECT
@@ -32,6 +55,12 @@ private Q_SLOTS:
     void failuresBeforeAnyRequest();
     void unreachableBackend();
     void silentBackendHitsTheDeadline();
+    void arrivalByTheLists_data();
+    void arrivalByTheLists();
+    void storedUnderATakenName_data();
+    void storedUnderATakenName();
+    void settlingComparesWithTheListBeforeTheUpload_data();
+    void settlingComparesWithTheListBeforeTheUpload();
 
 private:
     struct Outcome {
@@ -219,6 +248,156 @@ void TestFileUploadService::silentBackendHitsTheDeadline()
     QCOMPARE(outcome.kind, FileUploadService::Result::unknown);
     QVERIFY2(outcome.errors.value(0).startsWith(QStringLiteral("🔥 Upload error: TimeoutException")),
              qPrintable(outcome.errors.value(0)));
+}
+
+// A file counts as received only when the list gained it against the list
+// as it stood just before the upload; a name the claim already held proves
+// nothing, and where the lists cannot tell the batch goes again.
+void TestFileUploadService::arrivalByTheLists_data()
+{
+    QTest::addColumn<bool>("beforeHad");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<Arrival>("arrival");
+    const QString pdf = QStringLiteral("Attached_Files.pdf");
+    const QString pdf1 = QStringLiteral("Attached_Files (1).pdf");
+    const QString pdf2 = QStringLiteral("Attached_Files (2).pdf");
+    QTest::newRow("the name was held before: nothing arrived") << true << QStringList{pdf} << QStringList{pdf}
+                                                               << QStringList{pdf} << Arrival::none;
+    QTest::newRow("arrived under its own name") << true << QStringList{} << QStringList{pdf} << QStringList{pdf}
+                                                << Arrival::all;
+    QTest::newRow("arrived under the taken name's next") << true << QStringList{pdf} << QStringList{pdf, pdf1}
+                                                         << QStringList{pdf} << Arrival::all;
+    QTest::newRow("two of one name, both arrived") << true << QStringList{pdf} << QStringList{pdf, pdf1, pdf2}
+                                                   << QStringList{pdf, pdf} << Arrival::all;
+    QTest::newRow("two of one name, one new file") << true << QStringList{pdf} << QStringList{pdf, pdf1}
+                                                   << QStringList{pdf, pdf} << Arrival::unsure;
+    QTest::newRow("two of one name, both already held") << true << QStringList{pdf, pdf1} << QStringList{pdf, pdf1}
+                                                        << QStringList{pdf, pdf} << Arrival::none;
+    QTest::newRow("part of the batch") << true << QStringList{} << QStringList{"a.pdf"}
+                                       << QStringList{"a.pdf", "b.pdf"} << Arrival::unsure;
+    QTest::newRow("more than the batch") << true << QStringList{} << QStringList{"a.pdf", "other.pdf"}
+                                         << QStringList{"a.pdf"} << Arrival::unsure;
+    QTest::newRow("a file went meanwhile") << true << QStringList{"old.pdf", pdf} << QStringList{pdf, pdf1}
+                                           << QStringList{pdf} << Arrival::unsure;
+    // Either sent file may own "X (1).pdf"; only one pairing leaves the other a name.
+    QTest::newRow("pairs that need moving") << true << QStringList{"X.pdf"}
+                                            << QStringList{"X.pdf", "X (1).pdf", "X (1) (1).pdf"}
+                                            << QStringList{"X.pdf", "X (1).pdf"} << Arrival::all;
+    QTest::newRow("no list before, the name is held") << false << QStringList{} << QStringList{pdf}
+                                                      << QStringList{pdf} << Arrival::unsure;
+    QTest::newRow("no list before, nothing like it") << false << QStringList{} << QStringList{"Report.pdf"}
+                                                     << QStringList{pdf} << Arrival::none;
+}
+
+void TestFileUploadService::arrivalByTheLists()
+{
+    QFETCH(bool, beforeHad);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, sent);
+    QFETCH(Arrival, arrival);
+    const std::optional<FileUploadService::FileNames> listBefore =
+        beforeHad ? std::optional(namesOf(before)) : std::nullopt;
+    QCOMPARE(FileUploadService::compare(listBefore, namesOf(after), sent), arrival);
+}
+
+void TestFileUploadService::storedUnderATakenName_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("may");
+    QTest::newRow("its own name") << "Claim 12.pdf" << "Claim 12.pdf" << true;
+    QTest::newRow("the next free one") << "Claim 12.pdf" << "Claim 12 (1).pdf" << true;
+    QTest::newRow("a later one") << "Claim 12.pdf" << "Claim 12 (14).pdf" << true;
+    QTest::newRow("no extension") << "Attached_Files" << "Attached_Files (2)" << true;
+    QTest::newRow("two dots") << "scan.back.jpeg" << "scan.back (1).jpeg" << true;
+    QTest::newRow("not a number") << "Claim 12.pdf" << "Claim 12 (a).pdf" << false;
+    QTest::newRow("empty brackets") << "Claim 12.pdf" << "Claim 12 ().pdf" << false;
+    QTest::newRow("another extension") << "Claim 12.pdf" << "Claim 12 (1).png" << false;
+    QTest::newRow("another case") << "Claim 12.pdf" << "claim 12.pdf" << false;
+    QTest::newRow("a longer name") << "Claim.pdf" << "Claim 12.pdf" << false;
+}
+
+void TestFileUploadService::storedUnderATakenName()
+{
+    QFETCH(QString, sent);
+    QFETCH(QString, stored);
+    QFETCH(bool, may);
+    QCOMPARE(FileUploadService::storedAs(sent, stored), may);
+}
+
+// The service side: the list before is asked for the claim, an upload of
+// this program's own between it and the settling list spoils the proof, and
+// a list that cannot be had afterwards sends nothing.
+void TestFileUploadService::settlingComparesWithTheListBeforeTheUpload_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("anotherUpload");
+    // -1: the settling list cannot be had.
+    QTest::addColumn<int>("arrival");
+    const QByteArray held = listBody({"A.pdf"});
+    const QByteArray gained = listBody({"A.pdf", "A (1).pdf"});
+    QTest::newRow("it arrived") << held << gained << false << static_cast<int>(Arrival::all);
+    QTest::newRow("it did not arrive") << held << held << false << static_cast<int>(Arrival::none);
+    QTest::newRow("another upload in between") << held << gained << true << static_cast<int>(Arrival::unsure);
+    QTest::newRow("the list before not had") << QByteArray() << gained << false << static_cast<int>(Arrival::unsure);
+    QTest::newRow("the list after not had") << held << QByteArray() << false << -1;
+}
+
+void TestFileUploadService::settlingComparesWithTheListBeforeTheUpload()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, anotherUpload);
+    QFETCH(int, arrival);
+    const QString caseType = QStringLiteral("OD");
+    const QString claim = QStringLiteral("CL/9");
+    const QString company = QStringLiteral("Acko GIC");
+    const auto list = [](const QByteArray &body) {
+        return body.isEmpty() ? FakeBackend::Response::json(500, R"({"detail":"index down"})")
+                              : FakeBackend::Response::json(200, body);
+    };
+    m_backend->queue(QStringLiteral("GET"), kList, list(before));
+    m_backend->queue(QStringLiteral("GET"), kList, list(after));
+    FakeBackend::Response proxy = FakeBackend::Response::json(200, "<html><body>Proxy</body></html>");
+    proxy.contentType = "text/html";
+    m_backend->queue(QStringLiteral("POST"), kPath, proxy);
+    m_backend->onJson(QStringLiteral("POST"), kPath, 200, R"({"success":true})");
+    const QString path = writeFile(QStringLiteral("a.pdf"), "pdf");
+
+    const FileUploadService::ListBefore listed = awaitTask(FileUploadService::listBeforeUpload(caseType, claim, company));
+    QCOMPARE(listed.names.has_value(), !before.isEmpty());
+    const auto asked = m_backend->requestsTo(QStringLiteral("GET"), kList);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].queryValue(QStringLiteral("claim_number")), std::optional<QString>(claim));
+    QCOMPARE(asked[0].queryValue(QStringLiteral("company_name")), std::optional<QString>(company));
+    QCOMPARE(asked[0].queryValue(QStringLiteral("case_type")), std::optional<QString>(caseType));
+    QCOMPARE(upload({QStringLiteral("A.pdf")}, {path}).kind, FileUploadService::Result::unknown);
+    if (anotherUpload)
+        QVERIFY(upload({QStringLiteral("A.pdf")}, {path}).result);
+
+    if (arrival < 0) {
+        try {
+            (void)awaitTask(FileUploadService::settleUnknownUpload(caseType, claim, company, listed, {"A.pdf"}));
+            QFAIL("settled without a list");
+        } catch (const TextException &e) {
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Could not check which files were already received, so none were sent again: ")),
+                     qPrintable(e.message()));
+        }
+        return;
+    }
+    const FileUploadService::Settled settled =
+        awaitTask(FileUploadService::settleUnknownUpload(caseType, claim, company, listed, {"A.pdf"}));
+    QCOMPARE(static_cast<int>(settled.arrival), arrival);
+    QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kList).size(), 2);
+    // The list just asked is the list before the next upload.
+    QVERIFY(settled.now.names);
+    QCOMPARE(settled.now.names->value(QStringLiteral("A.pdf")), 1);
+    QCOMPARE(settled.now.names->contains(QStringLiteral("A (1).pdf")), after.contains("A (1).pdf"));
 }
 
 QTEST_MAIN(TestFileUploadService)

@@ -41,6 +41,20 @@ void ClaimSubmission::start()
     QCoro::connect(run(), this, [] {});
 }
 
+void ClaimSubmission::settlePostAs(bool held)
+{
+    if (state().running || !state().postOutcomeUnknown || state().claimPosted)
+        return;
+    change([this, held](SubmissionState &s) {
+        s.postOutcomeUnknown = false;
+        if (held) {
+            s.claimPosted = true;
+            s.formProgress = 1.0;
+            s.statusMessage = m_line.submitted;
+        }
+    });
+}
+
 void ClaimSubmission::setAttachments(QStringList files)
 {
     m_args.attachments = std::move(files);
@@ -87,6 +101,8 @@ QString ClaimSubmission::formKeysText() const
 QCoro::Task<> ClaimSubmission::run()
 {
     QPointer<ClaimSubmission> self(this);
+    // A list asked in an earlier run is no list "just before" this run's upload.
+    m_nextBefore.reset();
     try {
         if (!state().claimPosted) {
             if (state().postOutcomeUnknown) {
@@ -130,6 +146,8 @@ QCoro::Task<> ClaimSubmission::run()
             s.running = false;
             s.isCompleted = true;
             s.statusMessage = QStringLiteral("Upload completed successfully!");
+            if (s.mayHoldSecondCopy)
+                s.statusMessage += QLatin1Char('\n') + QString::fromLatin1(FileUploadService::kSecondCopyNote);
         });
     } catch (const std::exception &e) {
         if (!self)
@@ -141,6 +159,8 @@ QCoro::Task<> ClaimSubmission::run()
                 lines << QString::fromLatin1(kUnknownPostNote);
             if (!s.unsureFiles.isEmpty())
                 lines << QString::fromLatin1(kUnknownUploadNote);
+            if (s.mayHoldSecondCopy)
+                lines << QString::fromLatin1(FileUploadService::kSecondCopyNote);
             lines << s.failedAssignments;
             s.running = false;
             s.hasError = true;
@@ -284,21 +304,27 @@ QCoro::Task<> ClaimSubmission::settleUpload()
         s.statusMessage = QString::fromLatin1(kCheckingFiles);
         s.fileProgress = 0.0;
     });
-    QSet<QString> names;
+    // The upload names each file by its own name.
+    QStringList sentNames;
+    for (const QString &file : std::as_const(state().unsureFiles))
+        sentNames << ClaimSubmissionService::ownName(file);
+    FileUploadService::Settled settled;
     try {
-        auto held = FileUploadService::heldFileNames(m_args.caseType, m_args.claimNumber, m_args.companyName);
-        names = co_await std::move(held);
+        auto asking = FileUploadService::settleUnknownUpload(m_args.caseType, m_args.claimNumber, m_args.companyName,
+                                                             m_unsureBefore, sentNames);
+        settled = co_await std::move(asking);
     } catch (const TextException &e) {
         throw TextException::withMessage(wrapper + e.message());
     }
     if (!self)
         co_return;
-    // The upload names each file by its own name.
-    change([&names](SubmissionState &s) {
-        for (const QString &file : std::as_const(s.unsureFiles)) {
-            if (names.contains(ClaimSubmissionService::ownName(file)) && !s.sentFiles.contains(file))
-                s.sentFiles << file;
-        }
+    m_nextBefore = settled.now;
+    const FileUploadService::Arrival arrival = settled.arrival;
+    change([arrival](SubmissionState &s) {
+        if (arrival == FileUploadService::Arrival::all)
+            s.sentFiles << s.unsureFiles;
+        else if (arrival == FileUploadService::Arrival::unsure)
+            s.mayHoldSecondCopy = true;
         s.unsureFiles.clear();
     });
     qCInfo(lcFiles).noquote() << "Claim " + m_args.claimNumber + " lacks " + QString::number(remainingFiles().size())
@@ -325,6 +351,17 @@ QCoro::Task<> ClaimSubmission::uploadFiles()
             if (!signedIn)
                 throw TextException::withMessage(QStringLiteral("Authentication required. Please login again."));
         }
+        // The list as it stands just before the upload settles it, should
+        // its outcome be unknown.
+        FileUploadService::ListBefore before;
+        if (m_nextBefore) {
+            before = *std::exchange(m_nextBefore, std::nullopt);
+        } else {
+            auto asking = FileUploadService::listBeforeUpload(m_args.caseType, m_args.claimNumber, m_args.companyName);
+            before = co_await std::move(asking);
+            if (!self)
+                co_return;
+        }
         // The file bar counts the files into the request, before it is sent.
         const qsizetype count = batch.size();
         for (qsizetype i = 0; i < count; ++i) {
@@ -342,6 +379,7 @@ QCoro::Task<> ClaimSubmission::uploadFiles()
         upload.nameInQuery = m_line.uploadNameInQuery;
         upload.declaresJson = m_line.uploadDeclaresJson;
         // Until its answer is whole the backend may hold any of these files.
+        m_unsureBefore = before;
         change([&batch](SubmissionState &s) { s.unsureFiles = batch; });
         Answer answer;
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "data/services/file_upload_service.h"
 #include "presentation/cubits/cubit.h"
 
 #include <QList>
@@ -15,6 +16,9 @@
 
 // What an intake form submits.
 struct ClaimSubmissionArguments {
+    // The line of business whose form submits ("health_claims"): a save left
+    // by its form is matched by line and claim number.
+    QString claimLine;
     // The new claim's number, trimmed.
     QString claimNumber;
     QString companyName;
@@ -92,6 +96,9 @@ struct SubmissionState {
     // The files of an upload that is out, or whose outcome is unknown: the
     // claim's file list is asked before any of them is sent again.
     QStringList unsureFiles;
+    // Files were sent again where the file list could not tell whether they
+    // had arrived: the claim may hold a second copy of them.
+    bool mayHoldSecondCopy = false;
 
     bool operator==(const SubmissionState &) const = default;
 };
@@ -104,9 +111,9 @@ struct SubmissionState {
 // goes on from what remains, asks the backend about a post whose outcome is
 // unknown before posting again, sends only the assignments that failed, and
 // sends only the files the backend lacks (asking its file list after an
-// upload whose outcome is unknown). Files picked after the others went up are
-// sent by the next run. The post and the assignments wait as long as the
-// server takes.
+// upload whose outcome is unknown, against the list asked just before it).
+// Files picked after the others went up are sent by the next run. The post
+// and the assignments wait as long as the server takes.
 class ClaimSubmission : public Cubit<SubmissionState> {
 public:
     using WarningCallback = std::function<void(const QString &)>;
@@ -126,6 +133,12 @@ public:
     bool mayHoldClaim() const { return state().claimPosted || state().postOutcomeUnknown; }
     // The picked files the backend has not accepted, in pick order.
     QStringList remainingFiles() const;
+
+    // The outcome of a post that was unknown, learnt elsewhere (the claim-
+    // number check a new form of the same number asked): held, the claim
+    // stands and the next run goes on after the post; not held, nothing of it
+    // reached the backend. No step runs now.
+    void settlePostAs(bool held);
 
     // The files to upload, picked anew on the form. Those the backend holds
     // are not sent again; new ones go with this run (if it has not reached
@@ -172,4 +185,8 @@ private:
     SubmissionLine m_line;
     WarningCallback m_onWarning;
     bool m_resetPending = false;
+    // The claim's file list just before the upload whose outcome is unknown.
+    FileUploadService::ListBefore m_unsureBefore;
+    // The list asked to settle that upload: the list before the next one.
+    std::optional<FileUploadService::ListBefore> m_nextBefore;
 };

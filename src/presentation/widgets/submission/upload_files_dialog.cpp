@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int kRowHeight = 44;
+constexpr std::chrono::milliseconds kSecondCopyBarDuration{8000};
 const QString kDefaultBaseName = QStringLiteral("Attached_Files");
 
 // The small turning arc the upload button shows while an upload runs.
@@ -298,15 +299,20 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
     m_statusMessage.reset();
     redraw();
 
-    if (!m_unsureNames.isEmpty()) {
-        // The last upload may have been stored: only what the claim lacks
-        // goes again.
+    // The list as it stands just before this upload settles it, should its
+    // outcome be unknown.
+    std::optional<FileUploadService::ListBefore> before;
+    bool secondCopy = false;
+    if (m_unsure) {
+        // The last upload may have been stored: what the list proves arrived
+        // is not sent again.
         m_statusMessage = QString::fromLatin1(ClaimSubmission::kCheckingFiles);
         redraw();
-        QSet<QString> held;
+        std::optional<FileUploadService::Settled> settled;
         try {
-            auto asking = FileUploadService::heldFileNames(m_caseType, m_claimNumber, m_companyName);
-            held = co_await std::move(asking);
+            auto asking = FileUploadService::settleUnknownUpload(m_caseType, m_claimNumber, m_companyName,
+                                                                 m_unsure->before, m_unsure->names);
+            settled = co_await std::move(asking);
         } catch (const TextException &e) {
             if (!self)
                 co_return;
@@ -314,14 +320,16 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
         }
         if (!self)
             co_return;
-        if (!m_errorMessage) {
-            const QStringList unsure = std::exchange(m_unsureNames, {});
-            m_selectedFiles.removeIf([&](const SelectedFile &file) {
-                const QString name = sharedName + extensionOf(file.displayName);
-                return unsure.contains(name) && held.contains(name);
-            });
-        }
         m_statusMessage.reset();
+        if (settled) {
+            const UnsureUpload unsure = *std::exchange(m_unsure, std::nullopt);
+            if (settled->arrival == FileUploadService::Arrival::all) {
+                for (const SelectedFile &file : unsure.files)
+                    m_selectedFiles.removeOne(file);
+            }
+            secondCopy = settled->arrival == FileUploadService::Arrival::unsure;
+            before = settled->now;
+        }
         if (m_errorMessage || m_selectedFiles.isEmpty()) {
             m_isUploading = false;
             OverlayHost::setDialogDismissible(this, true);
@@ -331,10 +339,17 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
             co_return;
         }
     }
+    if (!before) {
+        auto asking = FileUploadService::listBeforeUpload(m_caseType, m_claimNumber, m_companyName);
+        before = co_await std::move(asking);
+        if (!self)
+            co_return;
+    }
 
+    const QList<SelectedFile> sent = m_selectedFiles;
     QStringList names;
     QStringList paths;
-    for (const SelectedFile &file : std::as_const(m_selectedFiles)) {
+    for (const SelectedFile &file : sent) {
         names << sharedName + extensionOf(file.displayName);
         paths << file.localFile;
     }
@@ -352,23 +367,38 @@ QCoro::Task<> UploadFilesDialog::uploadFiles()
     };
     FileUploadService::Result result = FileUploadService::Result::refused;
     try {
-        result = co_await FileUploadService::uploadFiles(m_caseType, m_claimNumber, m_companyName, names, sharedName,
-                                                         paths, std::move(onError), std::move(onStatus));
+        auto uploading = FileUploadService::uploadFiles(m_caseType, m_claimNumber, m_companyName, names, sharedName,
+                                                        paths, std::move(onError), std::move(onStatus));
+        result = co_await std::move(uploading);
     } catch (const std::exception &e) {
         if (self)
             m_errorMessage = errorText(e);
     }
     if (!self)
         co_return;
-    const bool uploaded = result == FileUploadService::Result::accepted;
-    if (result == FileUploadService::Result::unknown) {
-        m_unsureNames = names;
-        m_errorMessage = m_errorMessage.value_or(QString()) + QLatin1Char('\n') + QString::fromLatin1(kUnknownUploadNote);
+    const QString copyNote = QString::fromLatin1(FileUploadService::kSecondCopyNote);
+    if (result == FileUploadService::Result::accepted) {
+        m_isUploading = false;
+        redraw();
+        // Said where it stays: the dialog closes now.
+        if (secondCopy)
+            MessageBar::show(this, copyNote, MessageKind::warning, kSecondCopyBarDuration);
+        InWindowDialog::close(this, true);
+        co_return;
     }
+    QStringList lines;
+    if (m_errorMessage)
+        lines << *m_errorMessage;
+    if (result == FileUploadService::Result::unknown) {
+        m_unsure = UnsureUpload{sent, names, *before};
+        lines << QString::fromLatin1(kUnknownUploadNote);
+    }
+    if (secondCopy)
+        lines << copyNote;
+    if (!lines.isEmpty())
+        m_errorMessage = lines.join(QLatin1Char('\n'));
     m_isUploading = false;
     redraw();
-    if (uploaded)
-        InWindowDialog::close(this, true);
 }
 
 // ---- view ----------------------------------------------------------------------

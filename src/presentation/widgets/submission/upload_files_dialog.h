@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/services/file_upload_service.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -19,6 +21,10 @@ class QTableWidget;
 // claim: pick local files, preview or remove them, choose the one name all of
 // them are uploaded under, and upload them in one request. A PDF preview
 // opens in a movable preview window that stays usable above this dialog.
+// After an upload of unknown outcome the next Upload counts a file as
+// received only where the claim's file list proves it against the list as it
+// stood just before that upload; where the lists cannot tell, the files go
+// again and the dialog says a second copy may result.
 class UploadFilesDialog : public QWidget {
     Q_OBJECT
 public:
@@ -80,9 +86,16 @@ private:
     QList<SelectedFile> m_selectedFiles;
     QList<SelectedFile> m_shownFiles;
     bool m_isUploading = false;
-    // The names an upload of unknown outcome sent: the claim may hold them,
-    // so the next upload asks its file list before sending them again.
-    QStringList m_unsureNames;
+    // An upload of unknown outcome: the claim may hold its files, so the
+    // next upload asks the file list before sending them again.
+    struct UnsureUpload {
+        QList<SelectedFile> files;
+        // The names they went under, at the same positions.
+        QStringList names;
+        // The claim's file list just before it was sent.
+        FileUploadService::ListBefore before;
+    };
+    std::optional<UnsureUpload> m_unsure;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_statusMessage;
     QString m_baseFileName;

@@ -1,11 +1,13 @@
 #include "presentation/theme/app_theme.h"
 #include "data/services/auth_service.h"
+#include "data/services/file_upload_service.h"
 #include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/file_picker.h"
 #include "platform/preferences.h"
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/overlay/action_dialog_panel.h"
+#include "presentation/overlay/message_bar.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/pdf_viewer_controller.h"
 #include "presentation/widgets/submission/upload_files_dialog.h"
@@ -45,6 +47,16 @@ extern "C" const char *__lsan_default_suppressions()
 namespace {
 const QString kToken = QStringLiteral("tok-files-55d0");
 const QString kUpload = QStringLiteral("/api/upload-case-files");
+const QString kList = QStringLiteral("/api/get-uploaded-files-list");
+
+// A file list answer naming `names`, in order.
+QByteArray listOf(const QStringList &names)
+{
+    QByteArrayList files;
+    for (const QString &name : names)
+        files << R"({"file_name":")" + name.toUtf8() + R"(","file_path":"/f/1"})";
+    return R"({"success":true,"files":[)" + files.join(',') + "]}";
+}
 
 QPushButton *button(QWidget *root, const QString &text)
 {
@@ -424,65 +436,114 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(task)), false);
     }
 
-    // An upload whose answer never came whole may have been stored: the
-    // next Upload asks the claim's file list and sends only what it lacks.
-    void unknownUploadSendsOnlyWhatTheListLacks_data()
+    // An upload whose answer never came whole may have been stored. The next
+    // Upload counts a file as received only where the claim's list gained it
+    // against the list asked just before that upload: on a claim that
+    // already held "Attached_Files.pdf", that name proves nothing. Where the
+    // lists cannot tell, the files go again and the dialog says a second copy
+    // may result.
+    void unknownUploadCountsFilesByTheList_data()
     {
-        QTest::addColumn<QByteArray>("list");
-        QTest::addColumn<QStringList>("sentAgain");
-        QTest::addColumn<bool>("closes");
-        QTest::newRow("the claim holds one of two")
-            << QByteArray(R"({"success":true,"files":[{"file_name":"Attached_Files.pdf","file_path":"/f/1"}]})")
-            << QStringList{QStringLiteral("Attached_Files.png")} << true;
-        QTest::newRow("the claim holds both")
-            << QByteArray(R"({"success":true,"files":[{"file_name":"Attached_Files.pdf","file_path":"/f/1"},)"
-                          R"({"file_name":"Attached_Files.png","file_path":"/f/2"}]})")
-            << QStringList() << true;
-        QTest::newRow("the list cannot be had") << QByteArray("<html>down</html>") << QStringList() << false;
+        QTest::addColumn<QStringList>("picked");
+        // The lists asked before the first upload and before the second; an
+        // empty list here: the list could not be had.
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("sentAgain");
+        QTest::addColumn<bool>("secondCopy");
+        const QByteArray held = listOf({"Attached_Files.pdf"});
+        const QByteArray oneMore = listOf({"Attached_Files.pdf", "Attached_Files (1).pdf"});
+        const QStringList onePdf{QStringLiteral("scan.pdf")};
+        const QStringList twoPdfs{QStringLiteral("scan.pdf"), QStringLiteral("bill.pdf")};
+        QTest::newRow("the name was held before, nothing arrived") << onePdf << held << held << 1 << false;
+        QTest::newRow("it arrived under the next free name") << onePdf << held << oneMore << 0 << false;
+        QTest::newRow("the list before was not had") << onePdf << QByteArray() << held << 1 << true;
+        QTest::newRow("two of one name, one new file") << twoPdfs << held << oneMore << 2 << true;
+        QTest::newRow("two of one name, both arrived")
+            << twoPdfs << held << listOf({"Attached_Files.pdf", "Attached_Files (1).pdf", "Attached_Files (2).pdf"}) << 0
+            << false;
+        QTest::newRow("the list cannot be had afterwards") << onePdf << held << QByteArray() << 0 << false;
     }
-    void unknownUploadSendsOnlyWhatTheListLacks()
+    void unknownUploadCountsFilesByTheList()
     {
-        QFETCH(QByteArray, list);
-        QFETCH(QStringList, sentAgain);
-        QFETCH(bool, closes);
-        const QString listPath = QStringLiteral("/api/get-uploaded-files-list");
+        QFETCH(QStringList, picked);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, sentAgain);
+        QFETCH(bool, secondCopy);
+        const bool listAfter = !after.isEmpty();
+        const auto list = [](const QByteArray &body) {
+            return body.isEmpty() ? FakeBackend::Response::json(502, "<html>down</html>")
+                                  : FakeBackend::Response::json(200, body);
+        };
+        m_backend->queue(QStringLiteral("GET"), kList, list(before));
+        m_backend->on(QStringLiteral("GET"), kList, list(after));
+        // A proxy answers the first upload; the backend stored nothing of it
+        // unless the list says so.
         FakeBackend::Response proxy = FakeBackend::Response::json(200, "<html><body>Proxy</body></html>");
         proxy.contentType = "text/html";
         m_backend->queue(QStringLiteral("POST"), kUpload, proxy);
         m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"success":true})");
-        FakeBackend::Response listed = FakeBackend::Response::json(list.startsWith('<') ? 502 : 200, list);
-        m_backend->on(QStringLiteral("GET"), listPath, listed);
         UploadFilesDialog *dialog = nullptr;
         auto task = open(dialog);
-        pick(dialog, {file(QStringLiteral("scan.pdf"), "1"), file(QStringLiteral("photo.png"), "2")});
-        QTRY_COMPARE(dialog->selectedFiles().size(), 2);
+        QStringList paths;
+        for (const QString &name : picked)
+            paths << file(name, name.toUtf8());
+        pick(dialog, paths);
+        QTRY_COMPARE(dialog->selectedFiles().size(), picked.size());
         QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
         QTRY_VERIFY(!dialog->isUploading());
         QVERIFY(shownText(dialog, "errorMessage").endsWith(QString::fromLatin1(UploadFilesDialog::kUnknownUploadNote)));
-        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), listPath).isEmpty());
+        // Asked once, just before the upload.
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kList).size(), 1);
 
         QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
-        if (closes) {
+        const QString copyNote = QString::fromLatin1(FileUploadService::kSecondCopyNote);
+        if (listAfter) {
             QVERIFY(awaitTask(std::move(task)));
+            const MessageBarWidget *bar = m_host->currentMessageBar();
+            QCOMPARE(bar && bar->isVisible() && bar->text() == copyNote, secondCopy);
         } else {
             QTRY_VERIFY(!dialog->isUploading());
             QVERIFY2(shownText(dialog, "errorMessage")
                          .startsWith(QStringLiteral("Could not check which files were already received, so none were sent again: ")),
                      qPrintable(shownText(dialog, "errorMessage")));
-            QCOMPARE(dialog->selectedFiles().size(), 2);
+            QCOMPARE(dialog->selectedFiles().size(), picked.size());
         }
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), listPath).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kList).size(), 2);
         const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
-        QCOMPARE(uploads.size(), sentAgain.isEmpty() ? 1 : 2);
-        QStringList names;
-        for (const FakeBackend::Part &part : uploads.last().parts)
-            names << part.fileName;
-        if (!sentAgain.isEmpty())
-            QCOMPARE(names, sentAgain);
-        if (!closes) {
+        QCOMPARE(uploads.size(), sentAgain > 0 ? 2 : 1);
+        if (sentAgain > 0) {
+            QCOMPARE(uploads.last().parts.size(), sentAgain);
+            for (const FakeBackend::Part &part : uploads.last().parts)
+                QCOMPARE(part.fileName, QStringLiteral("Attached_Files.pdf"));
+            QCOMPARE(uploads.last().parts.first().content, picked.first().toUtf8());
+        }
+        if (!listAfter) {
             cancel(dialog);
             QCOMPARE(awaitTask(std::move(task)), false);
         }
+    }
+
+    // A refused upload held nothing: the next goes unasked but for the list
+    // before it.
+    void refusedUploadGoesAgainUnsettled()
+    {
+        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(500, "disk full"));
+        m_backend->onJson(QStringLiteral("POST"), kUpload, 200, R"({"success":true})");
+        m_backend->onJson(QStringLiteral("GET"), kList, 200, listOf({"Attached_Files.pdf"}));
+        UploadFilesDialog *dialog = nullptr;
+        auto task = open(dialog);
+        pick(dialog, {file(QStringLiteral("scan.pdf"), "1")});
+        QTRY_COMPARE(dialog->selectedFiles().size(), 1);
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isUploading());
+        QCOMPARE(shownText(dialog, "errorMessage"), QStringLiteral("❌ Upload failed: 500 - disk full"));
+        QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
+        QVERIFY(awaitTask(std::move(task)));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 2);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kList).size(), 2);
+        QCOMPARE(m_backend->requests().last().path, kUpload);
     }
 
     // A server that never answers cannot hold the dialog: Cancel closes it at
@@ -497,7 +558,7 @@ private Q_SLOTS:
         pick(dialog, {file(QStringLiteral("x.pdf"), "x")});
         QTRY_COMPARE(dialog->selectedFiles().size(), 1);
         QTest::mouseClick(button(dialog, QStringLiteral("Upload All Files")), Qt::LeftButton);
-        QVERIFY(m_backend->waitForRequests(1));
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
         QVERIFY(dialog->isUploading());
         cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
