@@ -1,31 +1,26 @@
 #include "presentation/cubits/submission/running_submissions.h"
 
 #include "core/utils/logging.h"
+#include "data/services/claim_submission_service.h"
 
 ClaimSubmission *RunningSubmissions::create(ClaimSubmissionArguments arguments, SubmissionLine line)
 {
     return new ClaimSubmission(std::move(arguments), std::move(line), this);
 }
 
-ClaimSubmission *RunningSubmissions::running(const QString &claimNumber) const
+ClaimSubmission *RunningSubmissions::left(const QString &claimLine, const QString &claimNumber) const
 {
-    for (ClaimSubmission *job : findChildren<ClaimSubmission *>(Qt::FindDirectChildrenOnly)) {
-        if ((job->isRunning() || m_unsettled.contains(job)) && job->arguments().claimNumber == claimNumber)
-            return job;
+    ClaimSubmission *found = nullptr;
+    for (auto it = m_left.cbegin(); it != m_left.cend(); ++it) {
+        ClaimSubmission *job = it.key();
+        if (job->arguments().claimLine != claimLine
+            || !ClaimSubmissionService::sameClaimNumber(job->arguments().claimNumber, claimNumber))
+            continue;
+        // A running one first: it settles what the backend holds.
+        if (!found || job->isRunning())
+            found = job;
     }
-    return nullptr;
-}
-
-bool RunningSubmissions::take(ClaimSubmission *job)
-{
-    if (m_unsettled.remove(job))
-        return true;
-    const auto left = m_left.find(job);
-    if (left == m_left.end())
-        return false;
-    disconnect(*left);
-    m_left.erase(left);
-    return true;
+    return found;
 }
 
 void RunningSubmissions::release(ClaimSubmission *job, OutcomeTeller tell)
@@ -33,33 +28,69 @@ void RunningSubmissions::release(ClaimSubmission *job, OutcomeTeller tell)
     if (!job || m_left.contains(job))
         return;
     job->setWarningCallback({});
+    m_left.insert(job, Left{std::move(tell), {}});
     if (!job->isRunning()) {
         keepOrDelete(job);
         return;
     }
     qCInfo(lcClaims).noquote() << "The form of claim " + job->arguments().claimNumber + " closed; its save runs on";
-    m_left.insert(job, job->listen(job, [this, job, tell = std::move(tell)](const SubmissionState &state) {
+    followToTheEnd(job);
+}
+
+void RunningSubmissions::resume(ClaimSubmission *job)
+{
+    if (!m_left.contains(job) || job->isRunning())
+        return;
+    qCInfo(lcClaims).noquote() << "Claim " + job->arguments().claimNumber
+            + " stands on the server; the left save runs its remaining steps";
+    job->start();
+    if (job->isRunning())
+        followToTheEnd(job);
+    else
+        keepOrDelete(job);
+}
+
+void RunningSubmissions::drop(ClaimSubmission *job)
+{
+    const auto found = m_left.find(job);
+    if (found == m_left.end() || job->isRunning())
+        return;
+    disconnect(found->ending);
+    m_left.erase(found);
+    job->deleteLater();
+}
+
+void RunningSubmissions::followToTheEnd(ClaimSubmission *job)
+{
+    Left &entry = m_left[job];
+    disconnect(entry.ending);
+    entry.ending = job->listen(job, [this, job](const SubmissionState &state) {
         if (state.running)
             return;
-        disconnect(m_left.take(job));
-        if (tell)
+        const auto found = m_left.find(job);
+        if (found == m_left.end())
+            return;
+        disconnect(found->ending);
+        if (const OutcomeTeller tell = found->tell)
             tell(*job, state);
         keepOrDelete(job);
-    }));
+    });
 }
 
 bool RunningSubmissions::unsettled(const ClaimSubmission &job)
 {
-    return !job.isRunning() && job.state().postOutcomeUnknown && !job.state().claimPosted;
+    const SubmissionState &state = job.state();
+    return !job.isRunning()
+        && ((state.postOutcomeUnknown && !state.claimPosted) || (state.claimPosted && !state.unsureFiles.isEmpty()));
 }
 
 void RunningSubmissions::keepOrDelete(ClaimSubmission *job)
 {
     if (unsettled(*job)) {
         qCInfo(lcClaims).noquote() << "Claim " + job->arguments().claimNumber
-                + " may have been saved; its save is kept for the claim-number check";
-        m_unsettled.insert(job);
+                + " may have been saved, or its files received; its save is kept until it is settled";
         return;
     }
+    m_left.remove(job);
     job->deleteLater();
 }

@@ -4,15 +4,16 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
 
 // The claim submissions of one application root. A submission lives here, not
-// in its form: a form that is left does not end the save the user confirmed,
-// and a new form's Save of the same claim number finds the run instead of
-// posting the claim again.
+// in its form: a form that is left does not end the save the user confirmed.
+// A left save stays findable by its line and claim number while it runs and,
+// once ended, while its post or its upload left an outcome unknown, so that a
+// new form's Save of that number lets it settle first instead of posting the
+// claim again or taking over its values.
 class RunningSubmissions : public QObject {
     Q_OBJECT
 public:
@@ -23,25 +24,33 @@ public:
 
     // A new submission, kept here for the form that asks.
     ClaimSubmission *create(ClaimSubmissionArguments arguments, SubmissionLine line);
-    // The run of `claimNumber` that is out, if any, else a left one whose
-    // post may have reached the backend: a new form goes on with either
-    // instead of posting the claim again.
-    ClaimSubmission *running(const QString &claimNumber) const;
-    // A form goes on with `job` whose own form was left; false while another
-    // form still uses it.
-    bool take(ClaimSubmission *job);
+    // A save of `claimLine` whose form was left, for a number the backend
+    // takes for `claimNumber` (ClaimSubmissionService::sameClaimNumber): one
+    // still running, else one that ended with its post's or its upload's
+    // outcome unknown.
+    ClaimSubmission *left(const QString &claimLine, const QString &claimNumber) const;
     // Its form no longer needs `job`: it goes now, or once its run has ended
-    // and `tell` has told how. One whose post may have been done is kept
-    // until a form takes it, so that only the claim-number check settles it.
+    // and `tell` has told how. One whose post or upload may have been done
+    // is kept (see left()) until it is settled.
     void release(ClaimSubmission *job, OutcomeTeller tell);
+    // A kept left save whose claim stands on the backend runs its remaining
+    // steps (its upload of unknown outcome settled by the file list first);
+    // its outcome is told as at its release. Nothing happens while it runs.
+    void resume(ClaimSubmission *job);
+    // A kept left save whose post is known not to have reached the backend goes.
+    void drop(ClaimSubmission *job);
 
 private:
-    // Left, ended, and not known to hold nothing on the backend.
+    struct Left {
+        OutcomeTeller tell;
+        // Follows its run to the end; none once it ended.
+        QMetaObject::Connection ending;
+    };
+    // Ended, and not known to hold nothing unsettled on the backend.
     static bool unsettled(const ClaimSubmission &job);
+    void followToTheEnd(ClaimSubmission *job);
     void keepOrDelete(ClaimSubmission *job);
 
-    // The runs whose form was left, each with what follows its end.
-    QHash<ClaimSubmission *, QMetaObject::Connection> m_left;
-    // Left runs that ended with their post's outcome unknown.
-    QSet<ClaimSubmission *> m_unsettled;
+    // The saves whose form was left.
+    QHash<ClaimSubmission *, Left> m_left;
 };

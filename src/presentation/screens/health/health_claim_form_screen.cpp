@@ -129,6 +129,8 @@ QStringList HealthClaimFormState::missingRequired() const
     return missing;
 }
 
+void HealthClaimFormState::claimNumberTaken() { m_checker->markFound(QString::fromLatin1(kClaimNumberCheck)); }
+
 ClaimSubmissionArguments HealthClaimFormState::submission() const
 {
     ClaimSubmissionArguments arguments;

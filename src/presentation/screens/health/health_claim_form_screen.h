@@ -67,6 +67,7 @@ public:
     bool validateFields() override;
     QStringList missingRequired() const override;
     ClaimSubmissionArguments submission() const override;
+    void claimNumberTaken() override;
 
 private:
     InvestigatorTabs *m_tabs;

@@ -64,6 +64,19 @@ std::optional<QString> DuplicateChecker::warning(const QString &id) const
 
 void DuplicateChecker::clearWarning(const QString &id) { setWarning(id, std::nullopt, QString()); }
 
+void DuplicateChecker::markFound(const QString &id)
+{
+    const auto found = m_entries.constFind(id);
+    if (found == m_entries.constEnd() || !found->fieldText)
+        return;
+    const QString value = found->fieldText().trimmed();
+    if (value.isEmpty())
+        return;
+    Answer answer;
+    answer.kind = Answer::Kind::found;
+    applyAnswer(id, value, answer);
+}
+
 void DuplicateChecker::setWarning(const QString &id, const std::optional<QString> &warning, const QString &about)
 {
     auto found = m_entries.find(id);

@@ -91,6 +91,9 @@ public:
     std::optional<QString> warning(const QString &id) const;
     // Forgets a field's warning.
     void clearWarning(const QString &id);
+    // The field's text (trimmed) is known to be taken, learnt otherwise than
+    // by its check: it reads as if the check had found it.
+    void markFound(const QString &id);
 
     // The bar of a found value: the text, the claim number and a copy icon
     // that puts the number on the clipboard.

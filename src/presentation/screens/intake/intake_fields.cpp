@@ -280,19 +280,21 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
 
     // The inputs this lock turned off, turned on again when it lifts.
     auto locked = std::make_shared<QList<QPointer<QWidget>>>();
+    // Whether it turned the number off too.
+    auto numberLocked = std::make_shared<bool>(false);
     QPointer<BaseClaimFormState> state(&form);
     QPointer<QLabel> shownNotice(notice);
     QPointer<FormTextField> numberField(claimNumber);
     QList<QPointer<QWidget>> areas;
     for (QWidget *section : lockable)
         areas << section;
-    const auto follow = [state, save, shownNotice, numberField, areas, locked] {
+    const auto follow = [state, save, shownNotice, numberField, areas, locked, numberLocked] {
         if (!state || !save)
             return;
         const QString number = state->claimNumberController.text().trimmed();
         const bool lock = save->lockedClaimNumber() == number;
+        const bool posted = save->postedClaimNumber() == number;
         if (shownNotice) {
-            const bool posted = save->postedClaimNumber() == number;
             shownNotice->setText(QString::fromLatin1(posted ? kPostedNotice : kSentNotice));
             shownNotice->setAccessibleName(shownNotice->text());
             shownNotice->setVisible(lock);
@@ -302,7 +304,7 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
                 if (!area)
                     continue;
                 for (QWidget *widget : area->findChildren<QWidget *>()) {
-                    // The number stays open: changing it starts a new claim.
+                    // The number is locked on its own (below).
                     if (!isInput(widget) || !widget->isEnabled() || (numberField && numberField->isAncestorOf(widget)))
                         continue;
                     widget->setEnabled(false);
@@ -315,6 +317,15 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
                     widget->setEnabled(true);
             }
             locked->clear();
+        }
+        // A posted claim's number stays open: changing it starts a new claim.
+        // While the post's outcome is unknown it is locked with the rest, so
+        // that no other number's save starts before it is settled.
+        QLineEdit *numberEdit = numberField ? numberField->lineEdit() : nullptr;
+        const bool lockNumber = lock && !posted;
+        if (numberEdit && lockNumber != *numberLocked) {
+            numberEdit->setEnabled(!lockNumber);
+            *numberLocked = lockNumber;
         }
     };
     QObject::connect(&saving, &IntakeSubmission::lockChanged, notice, follow);

@@ -141,15 +141,18 @@ struct IntakeFields {
         "This claim is saved on the server as posted, so its details are locked. \"Save Claim\" finishes the "
         "remaining steps (investigators and documents) under the posted values; a new claim number starts a new claim.";
     static constexpr const char *kSentNotice =
-        "This claim was sent to the server and whether it was saved is not known yet, so its details are locked. "
-        "\"Save Claim\" asks the server before sending it again; a new claim number starts a new claim.";
+        "This claim was sent to the server and whether it was saved is not known yet, so its details and its claim "
+        "number are locked. \"Save Claim\" asks the server before sending it again.";
     // A whole intake form: the line's detail sections, then triggers,
     // documents and "Cancel"/"Save Claim", framed. From the moment the claim
     // is sent until the server refuses it for certain (posted, or its outcome
     // unknown), and while the form holds that number, every input of the
     // details and triggers is locked and a notice above them says why: a
-    // change there could no longer reach the claim. The documents stay open
-    // (files go up after the post). "Cancel" drops pending checks and leaves.
+    // change there could no longer reach the claim. The claim number locks
+    // with them while the post's outcome is unknown; once the claim is posted
+    // it opens again (a new number starts a new claim). The documents stay
+    // open (files go up after the post). "Cancel" drops pending checks and
+    // leaves.
     static QWidget *intakeForm(BaseClaimFormState &form, IntakeSubmission &saving, DuplicateChecker &checker,
                                QList<QWidget *> details, FormTextField *claimNumber, SharedLayout::Config frame);
 };

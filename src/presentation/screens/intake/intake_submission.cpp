@@ -4,6 +4,9 @@
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
+#include "data/services/backend_answer.h"
+#include "data/services/claim_submission_service.h"
+#include "data/services/file_upload_service.h"
 #include "presentation/cubits/submission/running_submissions.h"
 #include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
@@ -12,6 +15,8 @@
 #include "presentation/widgets/forms/base_claim_form.h"
 #include "presentation/widgets/submission/tpp_upload_progress_dialog.h"
 #include "presentation/widgets/submission/upload_progress_dialog.h"
+
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -109,6 +114,11 @@ std::optional<QString> IntakeSubmission::lockedClaimNumber() const
     return std::nullopt;
 }
 
+bool IntakeSubmission::continuesOwn(const QString &claimNumber) const
+{
+    return m_job && (m_job->isRunning() || (m_job->arguments().claimNumber == claimNumber && m_job->mayHoldClaim()));
+}
+
 ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments &arguments)
 {
     QPointer<QWidget> screen(m_form->screen());
@@ -120,22 +130,6 @@ ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments 
             m_job->setAttachments(arguments.attachments);
         MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
         return m_job;
-    }
-    if (ClaimSubmission *other = all.running(arguments.claimNumber); other && other != m_job) {
-        // The save of a form that was left still runs for this number, or
-        // ended not knowing whether its post was done: it is shown, and this
-        // form goes on with it once it is its own (an unsettled one asks the
-        // claim-number check before posting anything).
-        if (other->isRunning()) {
-            MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
-            qCInfo(lcClaims).noquote() << "Claim " + arguments.claimNumber + " is still being saved; showing that run";
-        }
-        if (!all.take(other))
-            return other;
-        if (m_job)
-            all.release(m_job, {});
-        follow(other);
-        return other;
     }
     if (m_job) {
         if (m_job->arguments().claimNumber == arguments.claimNumber && m_job->mayHoldClaim()) {
@@ -153,6 +147,79 @@ ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments 
     }
     follow(all.create(arguments, m_line.submission));
     return m_job;
+}
+
+QCoro::Task<IntakeSubmission::LeftSave> IntakeSubmission::settleLeftSave(QString claimNumber)
+{
+    QPointer<IntakeSubmission> self(this);
+    QPointer<ClaimSubmission> left = submissions().left(m_line.feature, claimNumber);
+    if (!left)
+        co_return LeftSave::none;
+    if (left->isRunning()) {
+        saveOnceEnded(left);
+        co_return LeftSave::running;
+    }
+    // It ended with its post's outcome unknown, or posted with its upload's
+    // outcome unknown.
+    bool stands = left->state().claimPosted;
+    if (!stands) {
+        const QString asked = left->arguments().claimNumber;
+        qCInfo(lcClaims).noquote() << "Asking whether claim " + asked + ", whose form was left, was saved";
+        auto asking = ClaimSubmissionService::claimExists(asked);
+        stands = co_await std::move(asking);
+        if (!self || !left)
+            co_return LeftSave::none;
+        // Another form settled it meanwhile: this Save asks again.
+        if (left->isRunning() || !left->state().postOutcomeUnknown) {
+            auto again = settleLeftSave(std::move(claimNumber));
+            co_return co_await std::move(again);
+        }
+        left->settlePostAs(stands);
+        if (!stands) {
+            qCInfo(lcClaims).noquote() << "Claim " + asked + " was not saved; this form saves its own";
+            submissions().drop(left);
+            co_return LeftSave::none;
+        }
+    }
+    // Its save finishes under its own values; this form's cannot be that claim.
+    submissions().resume(left);
+    co_return LeftSave::stands;
+}
+
+void IntakeSubmission::saveOnceEnded(ClaimSubmission *left)
+{
+    disconnect(m_waiting);
+    QPointer<ClaimSubmission> job(left);
+    m_waiting = left->listen(this, [this, job](const SubmissionState &state) {
+        if (state.running)
+            return;
+        disconnect(m_waiting);
+        const bool posted = state.claimPosted;
+        const QString number = job ? job->arguments().claimNumber : QString();
+        // After the left save has told its own outcome, not inside its change.
+        QTimer::singleShot(0, this, [this, job, posted, number] {
+            if (!m_form)
+                return;
+            if (posted && ClaimSubmissionService::sameClaimNumber(m_form->claimNumberController.text(), number)) {
+                // Its claim stands. Whatever of it is unsettled runs on.
+                if (job)
+                    submissions().resume(job);
+                if (stoppedByTakenNumber(number))
+                    return;
+            }
+            QCoro::connect(submitForm(), this, [] {});
+        });
+    });
+}
+
+bool IntakeSubmission::stoppedByTakenNumber(const QString &claimNumber)
+{
+    m_entries.claimNumberTaken();
+    if (!m_entries.blockingWarning())
+        return false;
+    MessageBar::show(m_form ? m_form->screen() : nullptr, QString::fromLatin1(kTakenByLeftSave).arg(claimNumber),
+                     MessageKind::failure, kOutcomeBarDuration);
+    return true;
 }
 
 void IntakeSubmission::follow(ClaimSubmission *job)
@@ -187,7 +254,12 @@ void IntakeSubmission::followSubmission(const SubmissionState &state)
 
 void IntakeSubmission::tellOutcome(const QWidget *context, const QString &claimNumber, const SubmissionState &state)
 {
-    if (state.isCompleted)
+    if (state.isCompleted && state.mayHoldSecondCopy)
+        MessageBar::show(context,
+                         QStringLiteral("Claim %1 was saved. ").arg(claimNumber)
+                             + QString::fromLatin1(FileUploadService::kSecondCopyNote),
+                         MessageKind::warning, kOutcomeBarDuration);
+    else if (state.isCompleted)
         MessageBar::show(context, QStringLiteral("Claim %1 was saved.").arg(claimNumber), MessageKind::success);
     else if (state.hasError)
         MessageBar::show(context,
@@ -211,6 +283,36 @@ QCoro::Task<> IntakeSubmission::submitForm()
     const auto fail = [&screen](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
         MessageBar::show(screen, text, kind, duration);
     };
+
+    // A save of this number whose form was left settles first: this form
+    // never goes on with its values, and posts its own only once the backend
+    // is known not to hold that claim.
+    const QString number = m_form->claimNumberController.text().trimmed();
+    if (!number.isEmpty() && !continuesOwn(number)) {
+        m_submitting = true;
+        LeftSave left = LeftSave::none;
+        try {
+            auto settling = settleLeftSave(number);
+            left = co_await std::move(settling);
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            m_submitting = false;
+            qCWarning(lcClaims).noquote() << "Could not settle the left save of claim " + number + ": " + errorText(e);
+            fail(QString::fromLatin1(kLeftSaveUnknown).arg(number) + BackendAnswer::failureText(e), MessageKind::failure,
+                 kOutcomeBarDuration);
+            co_return;
+        }
+        if (!self)
+            co_return;
+        m_submitting = false;
+        if (left == LeftSave::running) {
+            fail(QString::fromLatin1(kWaitingForLeftSave), MessageKind::info, MessageBar::defaultDuration);
+            co_return;
+        }
+        if (left == LeftSave::stands && stoppedByTakenNumber(number))
+            co_return;
+    }
 
     if (const std::optional<QString> warning = m_entries.blockingWarning()) {
         fail(*warning, MessageKind::failure, MessageBar::defaultDuration);
@@ -246,7 +348,9 @@ QCoro::Task<> IntakeSubmission::submitForm()
             co_return;
         }
 
-        QPointer<ClaimSubmission> job = submissionFor(m_entries.submission());
+        ClaimSubmissionArguments arguments = m_entries.submission();
+        arguments.claimLine = m_line.feature;
+        QPointer<ClaimSubmission> job = submissionFor(arguments);
         m_dialogShown = true;
         auto showing = ClaimSubmissionDialog::show(screen, job);
         const bool saved = co_await std::move(showing);
@@ -256,8 +360,14 @@ QCoro::Task<> IntakeSubmission::submitForm()
         finish();
         if (!saved || !screen)
             co_return;
-        if (Navigator *navigator = Navigator::of(screen))
+        // The dialog that said so closes with the form: the home says it again.
+        const bool secondCopy = job && job->state().mayHoldSecondCopy;
+        if (Navigator *navigator = Navigator::of(screen)) {
             navigator->pushReplacementNamed(m_line.homeRoute);
+            if (secondCopy)
+                MessageBar::show(navigator, QString::fromLatin1(FileUploadService::kSecondCopyNote),
+                                 MessageKind::warning, kOutcomeBarDuration);
+        }
     } catch (const std::exception &e) {
         // Save never stays dead, nor the busy screen up.
         if (!self)

@@ -49,6 +49,9 @@ public:
     virtual QStringList missingRequired() const = 0;
     // The dialog's arguments; the claim map is built now.
     virtual ClaimSubmissionArguments submission() const = 0;
+    // The backend holds a claim under the number the form holds now: the
+    // line's duplicate-number rule applies as after the number's own check.
+    virtual void claimNumberTaken() = 0;
 };
 
 // "Save Claim" of an intake form: the form's checks, the role, the required
@@ -60,14 +63,25 @@ public:
 // remains, under the values that were posted, with the files picked since,
 // so a claim is never posted twice and its files never land under another
 // company or case type; a save while a step still runs shows that step
-// again, also from a new form whose number's save is still running; a
-// changed number is a new claim.
+// again; a changed number is a new claim. A form never goes on with the save
+// of another form that was left: a left save of its line and number settles
+// first (this Save waits for it to end, or asks the claim-number check);
+// where its claim then stands, the number is taken and the line's
+// duplicate-number rule applies (the left save finishes its own steps);
+// otherwise this form posts its own values and sends its own files.
 class IntakeSubmission : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kFillInAll = "Please fill in all required fields";
     static constexpr const char *kResumeMessage = "The claim is already saved; only the remaining steps run.";
     static constexpr const char *kStillSaving = "The claim is still being saved.";
+    static constexpr const char *kWaitingForLeftSave =
+        "An earlier save of this claim number is still running. This form is saved once it has ended.";
+    static constexpr const char *kTakenByLeftSave =
+        "Claim %1 was saved by an earlier form, so this form's values and files were not sent.";
+    static constexpr const char *kLeftSaveUnknown =
+        "Could not check whether claim %1 was saved by an earlier form, so this form's values and files were not "
+        "sent: ";
     // A refused assignment's bar; the outcome of a run whose dialog was cancelled.
     static constexpr std::chrono::milliseconds kAssignmentBarDuration{5000};
     static constexpr std::chrono::milliseconds kOutcomeBarDuration{8000};
@@ -105,6 +119,21 @@ public:
     static QString accessDeniedText(const QString &role, const QString &feature, const QString &claimsWord);
 
 private:
+    // What became of a left save of the form's line and number.
+    enum class LeftSave {
+        none,    // there is none, or its claim is known not to stand
+        running, // it still runs: this form saves once it has ended
+        stands,  // its claim stands on the backend: the number is taken
+    };
+    // Whether a save of `claimNumber` goes on with the form's own submission.
+    bool continuesOwn(const QString &claimNumber) const;
+    // Lets a left save of `claimNumber` settle; throws when the
+    // claim-number check cannot say.
+    QCoro::Task<LeftSave> settleLeftSave(QString claimNumber);
+    // Saves again once `left` has ended.
+    void saveOnceEnded(ClaimSubmission *left);
+    // The number is taken; true (and told) when the line's rule stops the save.
+    bool stoppedByTakenNumber(const QString &claimNumber);
     // The submission a save of `arguments` goes on with, or a new one.
     ClaimSubmission *submissionFor(const ClaimSubmissionArguments &arguments);
     // The form's submission becomes `job`, followed here.
@@ -125,6 +154,8 @@ private:
     // Where a run that outlives this form tells its outcome.
     QPointer<QWidget> m_navigator;
     QMetaObject::Connection m_following;
+    // A left save of the form's number that a Save waits for.
+    QMetaObject::Connection m_waiting;
     bool m_wasRunning = false;
     bool m_wasLocked = false;
     bool m_wasPosted = false;

@@ -227,6 +227,8 @@ QStringList MotorClaimFormState::missingRequired() const
     return missing;
 }
 
+void MotorClaimFormState::claimNumberTaken() { m_checker->markFound(QString::fromLatin1(kClaimNumberCheck)); }
+
 ClaimSubmissionArguments MotorClaimFormState::submission() const
 {
     ClaimSubmissionArguments arguments;

@@ -89,6 +89,7 @@ public:
     bool validateFields() override;
     QStringList missingRequired() const override;
     ClaimSubmissionArguments submission() const override;
+    void claimNumberTaken() override;
 
     // Whether a registration number has the shape of a plate ("MH12AB1234").
     static bool isRegistrationShape(const QString &text);

@@ -228,6 +228,8 @@ QStringList TPPClaimFormState::missingRequired() const
     return missing;
 }
 
+void TPPClaimFormState::claimNumberTaken() { m_checker->markFound(QString::fromLatin1(kClaimNumberCheck)); }
+
 ClaimSubmissionArguments TPPClaimFormState::submission() const
 {
     ClaimSubmissionArguments arguments;

@@ -98,6 +98,7 @@ public:
     bool validateFields() override;
     QStringList missingRequired() const override;
     ClaimSubmissionArguments submission() const override;
+    void claimNumberTaken() override;
 
     // FIR date minus accident date in calendar days.
     static int delayDays(QDate accident, QDate fir) { return static_cast<int>(accident.daysTo(fir)); }

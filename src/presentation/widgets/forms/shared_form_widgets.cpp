@@ -372,7 +372,9 @@ bool FormTextField::eventFilter(QObject *watched, QEvent *event)
         AppTheme::setStyleProperty(m_fillBox, "focused", event->type() == QEvent::FocusIn);
     if (onEditor && m_textEdit && m_options.growsWithText && event->type() == QEvent::Show)
         fitHeight();
-    if (onEditor && m_options.onTap) {
+    // A turned-off field opens nothing: a disabled editor's mouse events
+    // still pass its filters, and a value picked there would be dropped.
+    if (onEditor && m_options.onTap && m_editor->isEnabled()) {
         if (event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             m_options.onTap();

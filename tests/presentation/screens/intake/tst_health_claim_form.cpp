@@ -684,7 +684,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!name->isEnabled());
         QVERIFY(notice->isVisibleTo(form));
         QCOMPARE(notice->text(), QString::fromLatin1(IntakeFields::kSentNotice));
-        QVERIFY(field(form, QStringLiteral("Claim Number"))->lineEdit()->isEnabled());
+        // While the post's outcome is not known the number locks too: no
+        // other number's save may start before it is settled.
+        QLineEdit *number = field(form, QStringLiteral("Claim Number"))->lineEdit();
+        QVERIFY(!number->isEnabled());
 
         ClaimSubmissionDialog *dialog = waitForDialogToSettle();
         QVERIFY(dialog && dialog->hasError());
@@ -692,9 +695,21 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
         QTRY_VERIFY(!form->state().saving().isSubmitting());
         QCOMPARE(name->isEnabled(), !unknown);
+        QCOMPARE(number->isEnabled(), !unknown);
         QCOMPARE(notice->isVisibleTo(form), unknown);
         if (!unknown)
             return;
+
+        // A click on a locked date or time field opens no picker (whose pick
+        // could not reach the claim).
+        QCOMPARE(m_window->overlayHost()->openDialogCount(), 0);
+        for (const QString &label : {QStringLiteral("Allocation Date"), QStringLiteral("Date of Admission"),
+                                     QStringLiteral("Time of Admission")}) {
+            FormTextField *moment = field(form, label);
+            QVERIFY2(moment && !moment->lineEdit()->isEnabled(), qPrintable(label));
+            QTest::mouseClick(moment->lineEdit(), Qt::LeftButton);
+            QCOMPARE(m_window->overlayHost()->openDialogCount(), 0);
+        }
 
         // The backend holds it: the check says so, and nothing is posted again.
         answerChecks("true");
@@ -824,17 +839,27 @@ private Q_SLOTS:
     }
 
     // A new form's Save of a number whose save still runs (its form was
-    // left) shows that run and posts nothing again.
-    void aNewFormShowsTheRunningSaveOfItsNumber()
+    // left) waits for that save to end and never goes on with its values or
+    // files. Here the left save's claim then stands: on this line a taken
+    // number stops the save, and the form says its values and files were
+    // not sent.
+    void aNewFormWaitsForTheLeftSaveOfItsNumber()
     {
+        // The left save's assignment (which waits as long as the server
+        // takes) is slow too, so that the new form's Save comes while it runs
+        // however loaded the machine is.
         FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
         slow.delay = std::chrono::milliseconds(1500);
         m_backend->on(QStringLiteral("POST"), kForm, slow);
+        FakeBackend::Response slowAssign = FakeBackend::Response::json(200, R"({"success":true})");
+        slowAssign.delay = std::chrono::milliseconds(5000);
+        m_backend->on(QStringLiteral("PUT"), kAssign, slowAssign);
         HealthClaimFormScreen *first = saveWithInvestigatorAndFile();
         QVERIFY(first);
         QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
         QPointer<ClaimSubmissionDialog> dialog = m_window->overlayHost()->findChild<ClaimSubmissionDialog *>();
         QVERIFY(dialog);
+        QPointer<ClaimSubmission> left = dialog->submission();
         TestWindow::click(TestWindow::button(dialog, QStringLiteral("Cancel")));
         QTRY_VERIFY(!dialog);
         nav().pop();
@@ -844,15 +869,107 @@ private Q_SLOTS:
         QVERIFY(second);
         QVERIFY(QTest::qWaitFor([second] { return !second->state().isLoadingInvestigators(); }, 5000));
         fillRequired(second);
+        second->state().insuredNameController.setText(QStringLiteral("Kiran Das"));
+        m_picker->answer = {attachment(QStringLiteral("own.pdf"))};
+        second->findChild<FileUploadBlock *>()->selectButton()->click();
+        QTRY_COMPARE(second->state().pickedFiles().size(), 1);
+        QVERIFY(left && left->isRunning());
         m_bars.clear();
         save(second);
-        QTRY_VERIFY(m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
-        QCOMPARE(m_bars.value(0), bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kStillSaving)));
-        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 15000);
+        QTRY_VERIFY(m_bars.contains(bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kWaitingForLeftSave))));
+        QVERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+
+        const QString notSent = bar(AppColors::error(), QString::fromLatin1(IntakeSubmission::kTakenByLeftSave).arg("HC-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(notSent), 15000);
+        // The left save told its own outcome first.
+        const qsizetype told = m_bars.indexOf(bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved.")));
+        QVERIFY2(told >= 0 && told < m_bars.indexOf(notSent), qPrintable(m_bars.join(QLatin1Char('\n'))));
+        QCOMPARE(nav().currentScreen(), second);
+        QCOMPARE(field(second, QStringLiteral("Claim Number"))->shownError(),
+                 std::optional<QString>(QString::fromLatin1(HealthClaimFormState::kClaimNumberFound)));
         QTest::qWait(50);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+        const QList<FakeBackend::Request> posts = m_backend->requestsTo(QStringLiteral("POST"), kForm);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(parseJson(posts[0].body)["insured_name"], Json("Meera Iyer"));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads[0].parts.last().fileName, QStringLiteral("bill.pdf"));
+    }
+
+    // A left save whose post's outcome is unknown is settled by the
+    // claim-number check (asked for the number as the backend compares it)
+    // before a new form of that number sends anything. Not held: the new
+    // form posts its own values and sends its own file. Held: the number is
+    // taken, the left save finishes its own steps, and the new form says its
+    // values and files were not sent.
+    void aNewFormSettlesALeftSaveOfUnknownOutcome_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the backend lacks it") << "HC-1" << false;
+        QTest::newRow("the backend holds it") << "hc-1" << true;
+    }
+    void aNewFormSettlesALeftSaveOfUnknownOutcome()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, held);
+        FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway</html>");
+        gateway.contentType = "text/html";
+        m_backend->queue(QStringLiteral("POST"), kForm, gateway);
+        HealthClaimFormScreen *first = saveWithInvestigatorAndFile();
+        QVERIFY(first);
+        ClaimSubmissionDialog *dialog = waitForDialogToSettle();
+        QVERIFY(dialog && dialog->hasError());
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Close")));
+        QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute().name, QStringLiteral("/health_home"));
+
+        answerChecks(held ? "true" : "false");
+        auto *second = qobject_cast<HealthClaimFormScreen *>(nav().pushNamed(QStringLiteral("/health_claim_form")));
+        QVERIFY(second);
+        QVERIFY(QTest::qWaitFor([second] { return !second->state().isLoadingInvestigators(); }, 5000));
+        fillRequired(second, number);
+        second->state().insuredNameController.setText(QStringLiteral("Kiran Das"));
+        m_picker->answer = {attachment(QStringLiteral("own.pdf"))};
+        second->findChild<FileUploadBlock *>()->selectButton()->click();
+        QTRY_COMPARE(second->state().pickedFiles().size(), 1);
+        const qsizetype asked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size();
+        m_bars.clear();
+        save(second);
+
+        if (held) {
+            const QString notSent =
+                bar(AppColors::error(), QString::fromLatin1(IntakeSubmission::kTakenByLeftSave).arg(number));
+            QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(notSent), 10000);
+            // The left save's own steps finish: its assignment and its file.
+            QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."))),
+                                     10000);
+            QCOMPARE(nav().currentScreen(), second);
+            QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 1);
+            QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
+            const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+            QCOMPARE(uploads.size(), 1);
+            QCOMPARE(uploads[0].parts.last().fileName, QStringLiteral("bill.pdf"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 10000);
+            QTest::qWait(50);
+            const QList<FakeBackend::Request> posts = m_backend->requestsTo(QStringLiteral("POST"), kForm);
+            QCOMPARE(posts.size(), 2);
+            const Json posted = parseJson(posts[1].body);
+            QCOMPARE(posted["insured_name"], Json("Kiran Das"));
+            QCOMPARE(posted["claim_no"], Json(toUtf8(number)));
+            // This form chose no investigator; the left one's was never assigned.
+            QVERIFY(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).isEmpty());
+            const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+            QCOMPARE(uploads.size(), 1);
+            QCOMPARE(uploads[0].parts.last().fileName, QStringLiteral("own.pdf"));
+            QVERIFY(!m_bars.contains(bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."))));
+        }
+        const auto checked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck);
+        QVERIFY(checked.size() > asked);
+        QCOMPARE(checked.last().queryValue(QStringLiteral("vehicle_number")), std::optional<QString>("HC-1"));
     }
 };
 

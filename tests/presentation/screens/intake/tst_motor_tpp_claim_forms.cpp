@@ -11,6 +11,7 @@
 #include "presentation/screens/intake/intake_submission.h"
 #include "presentation/screens/intake/motor_intake_map.h"
 #include "presentation/screens/intake/tpp_intake_map.h"
+#include "presentation/screens/health/health_claim_form_screen.h"
 #include "presentation/screens/motor/motor_claim_form_screen.h"
 #include "presentation/screens/tpp/tpp_claim_form_screen.h"
 #include "presentation/screens/intake/intake_form_driver.h"
@@ -538,6 +539,85 @@ private Q_SLOTS:
                  std::optional<QString>(motor ? QStringLiteral("Theft") : QStringLiteral("Death")));
         QCOMPARE(uploads.last().queryValue(QStringLiteral("claim_number")),
                  std::optional<QString>(motor ? QStringLiteral("OD-25-1") : QStringLiteral("TP-1")));
+    }
+
+    // A save left with its post's outcome unknown is matched by its line and
+    // its number. A motor form never goes on with a health form's; a motor
+    // form of this line's number lets it settle by the claim-number check,
+    // and its claim standing, the number is taken: on this line that only
+    // warns, so the form posts its own values and sends its own file, while
+    // the left save finishes its own steps.
+    void leftSaveOfAnotherFormIsNeverTaken_data()
+    {
+        QTest::addColumn<bool>("healthLeft");
+        QTest::newRow("a health form's left save") << true;
+        QTest::newRow("a motor form's left save that stands") << false;
+    }
+    void leftSaveOfAnotherFormIsNeverTaken()
+    {
+        QFETCH(bool, healthLeft);
+        const QString healthForm = QStringLiteral("/api/upload-form-health");
+        signIn(QStringLiteral("admin"));
+        m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/fetch-open-health"), 200, "[]");
+        FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway</html>");
+        gateway.contentType = "text/html";
+        m_backend->queue(QStringLiteral("POST"), healthLeft ? healthForm : kOdForm, gateway);
+        m_backend->onJson(QStringLiteral("POST"), healthForm, 200, R"({"success":true})");
+
+        // The first form, saved with the number the motor form will use, then left.
+        m_picker->answer = {attachment(QStringLiteral("left.pdf"))};
+        BaseClaimForm *first = nullptr;
+        if (healthLeft) {
+            auto *form = open<HealthClaimFormScreen>(QStringLiteral("/health_home"));
+            choose(form, QStringLiteral("Company"), insuranceCompanies().first());
+            choose(form, QStringLiteral("Case Type"), QStringLiteral("Reimbursement"));
+            choose(form, QStringLiteral("Claim Type"), QStringLiteral("Full"));
+            type(form, QStringLiteral("Claim Number"), QStringLiteral("OD/25/1"));
+            form->state().allocationDateController.setText(QStringLiteral("01/03/2025"));
+            type(form, QStringLiteral("Insured Name"), QStringLiteral("Meera Iyer"));
+            type(form, QStringLiteral("Insured Contact Number"), QStringLiteral("9876543210"));
+            settle();
+            first = form;
+        } else {
+            auto *form = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+            fillMotor(form);
+            first = form;
+        }
+        first->findChild<FileUploadBlock *>()->selectButton()->click();
+        QTRY_COMPARE(first->baseState().pickedFiles().size(), 1);
+        save(first);
+        ClaimSubmissionDialog *dialog = waitForDialogToSettle();
+        QVERIFY2(dialog && dialog->hasError(), qPrintable(barText()));
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Close")));
+        QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+        nav().pop();
+
+        // The backend holds a claim under the number: the left one's.
+        m_backend->onJson(QStringLiteral("GET"), kClaimCheck, 200, "true");
+        auto *motor = open<MotorClaimFormScreen>(QStringLiteral("/motor_home"));
+        fillMotor(motor);
+        motor->state().insuredNameController.setText(QStringLiteral("Kiran Das"));
+        m_picker->answer = {attachment(QStringLiteral("mine.pdf"))};
+        motor->findChild<FileUploadBlock *>()->selectButton()->click();
+        QTRY_COMPARE(motor->state().pickedFiles().size(), 1);
+        save(motor);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/motor_home"), 10000);
+        QTest::qWait(50);
+
+        const QList<FakeBackend::Request> motorPosts = m_backend->requestsTo(QStringLiteral("POST"), kOdForm);
+        QCOMPARE(motorPosts.size(), healthLeft ? 1 : 2);
+        QCOMPARE(Json::parse(motorPosts.last().body.toStdString())["insured_name"], Json("Kiran Das"));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), healthForm).size(), healthLeft ? 1 : 0);
+        // Each form's file went once, in an upload of its own.
+        QStringList sent;
+        for (const FakeBackend::Request &upload : m_backend->requestsTo(QStringLiteral("POST"), kUpload)) {
+            for (const FakeBackend::Part &part : upload.parts) {
+                if (part.name == QLatin1String("files"))
+                    sent << part.fileName;
+            }
+        }
+        sent.sort();
+        QCOMPARE(sent, healthLeft ? QStringList{"mine.pdf"} : QStringList({"left.pdf", "mine.pdf"}));
     }
 
     // A lone point passes the typing filter but is no amount: the save stops

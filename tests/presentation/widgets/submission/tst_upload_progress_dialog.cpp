@@ -14,6 +14,7 @@
 #include "support/overlay_teardown.h"
 #include "support/test_session.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +41,15 @@ QPushButton *button(QWidget *root, const QString &text)
             return b;
     }
     return nullptr;
+}
+
+// A file list answer naming `names`, in order.
+QByteArray fileList(const QStringList &names)
+{
+    QByteArrayList files;
+    for (const QString &name : names)
+        files << R"({"file_name":")" + name.toUtf8() + R"(","file_path":"/f/1"})";
+    return R"({"success":true,"files":[)" + files.join(',') + "]}";
 }
 
 QString labelText(QWidget *root, const char *name) { return root->findChild<QLabel *>(QLatin1String(name))->text(); }
@@ -75,6 +85,7 @@ private:
     ClaimSubmissionArguments healthClaim(QStringList attachments = {})
     {
         ClaimSubmissionArguments args;
+        args.claimLine = QStringLiteral("health_claims");
         args.claimNumber = QStringLiteral("HC/2024 01");
         args.companyName = QStringLiteral("New India GIC");
         args.caseType = QStringLiteral("Reimbursement");
@@ -467,8 +478,10 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 2);
-        // A refused upload holds nothing: its files go again unasked.
-        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), kFileList).isEmpty());
+        // A refused upload holds nothing: its files go again, settled by no
+        // list; each upload only asks the list just before it.
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kFileList).size(), 2);
+        QCOMPARE(m_backend->requests().last().path, kUpload);
         QVERIFY(!seen.statuses.contains(QStringLiteral("Submitting claim form...")));
         QCOMPARE(seen.formPercents.first(), QStringLiteral("100%"));
         QCOMPARE(seen.statuses.last(), QStringLiteral("Upload completed successfully!"));
@@ -510,7 +523,8 @@ private Q_SLOTS:
         QVERIFY(job->remainingFiles().isEmpty() && job->isCompleted());
         // Done is done: another dialog sends nothing and closes with true.
         QVERIFY(awaitTask(ClaimSubmissionDialog::show(m_host.get(), job)));
-        QCOMPARE(m_backend->requestCount(), 4);
+        // The post, the assignment, and two uploads, each after the file list just before it.
+        QCOMPARE(m_backend->requestCount(), 6);
     }
 
     void retryPostsAgainWhenThePostFailed()
@@ -681,27 +695,34 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 1);
     }
 
-    // A save whose form was left and whose post may have been done stays
-    // findable by its claim number, so a new form asks before posting it
-    // again; one refused for certain goes.
+    // A save whose form was left stays findable while its post's or its
+    // upload's outcome is unknown, by its line and by its claim number as the
+    // backend compares numbers; one refused for certain goes.
     void leftSaveOfUnknownOutcomeIsKept_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("postStatus");
+        QTest::addColumn<int>("uploadStatus");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("a gateway's 504") << 504 << true;
-        QTest::newRow("a refusal") << 500 << false;
+        QTest::newRow("the post: a gateway's 504") << 504 << 200 << true;
+        QTest::newRow("the post: a refusal") << 500 << 200 << false;
+        QTest::newRow("the upload: a gateway's 504") << 201 << 504 << true;
+        QTest::newRow("the upload: a refusal") << 201 << 500 << false;
     }
     void leftSaveOfUnknownOutcomeIsKept()
     {
-        QFETCH(int, status);
+        QFETCH(int, postStatus);
+        QFETCH(int, uploadStatus);
         QFETCH(bool, kept);
         answerEverything();
-        FakeBackend::Response answer = FakeBackend::Response::json(status, "<html>Gateway</html>");
-        answer.contentType = "text/html";
-        m_backend->queue(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), answer);
+        FakeBackend::Response post = FakeBackend::Response::json(postStatus, "<html>Gateway</html>");
+        post.contentType = "text/html";
+        if (postStatus < 300)
+            post = FakeBackend::Response::json(postStatus, R"({"id":"x"})");
+        m_backend->queue(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health"), post);
+        m_backend->on(QStringLiteral("POST"), kUpload, FakeBackend::Response::json(uploadStatus, "<html>Gateway</html>"));
         RunningSubmissions all;
-        ClaimSubmission *job = all.create(healthClaim(), UploadProgressDialog::line());
-        const QString number = job->arguments().claimNumber;
+        ClaimSubmission *job = all.create(healthClaim({attachment(QStringLiteral("m.pdf"), "M")}),
+                                          UploadProgressDialog::line());
         QPointer<ClaimSubmission> watched(job);
         auto task = ClaimSubmissionDialog::show(m_host.get(), job);
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
@@ -710,30 +731,58 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(std::move(task)));
 
         all.release(job, {});
-        QCOMPARE(all.running(number) == job, kept);
+        // The backend takes " hc/2024 01 " for "HC/2024 01"; a motor form's
+        // number is never a health claim's.
+        const QString line = QStringLiteral("health_claims");
+        QCOMPARE(all.left(line, QStringLiteral(" hc/2024 01 ")) == job, kept);
+        QCOMPARE(all.left(QStringLiteral("motor_claims"), QStringLiteral("HC/2024 01")), nullptr);
+        QCOMPARE(all.left(line, QStringLiteral("HC/2024 1")), nullptr);
         QTest::qWait(20); // a job that goes is deleted later
         QCOMPARE(!watched.isNull(), kept);
         if (!kept)
             return;
-        QVERIFY(all.take(job));
-        QCOMPARE(all.running(number), nullptr);
+        // Settled elsewhere as never saved, it goes.
+        if (postStatus >= 300) {
+            job->settlePostAs(false);
+            all.drop(job);
+            QCOMPARE(all.left(line, QStringLiteral("HC/2024 01")), nullptr);
+            QTRY_VERIFY(watched.isNull());
+        }
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
     }
 
     // An upload that may have gone through is never sent again unasked: Retry
-    // asks the claim's file list and sends only the files it lacks.
-    void unknownUploadSendsOnlyWhatTheListLacks_data()
+    // asks the claim's file list and compares it with the list asked just
+    // before that upload. Only a list that gained the whole batch counts it
+    // as received; where the lists cannot tell (part of it, two files of one
+    // name and one new file) the batch goes again and the dialog says a
+    // second copy may result.
+    void unknownUploadCountsFilesByTheList_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("silent");
-        QTest::newRow("200 with a web page") << 200 << false;
-        QTest::newRow("a gateway's 504") << 504 << false;
-        QTest::newRow("120 s of silence") << 0 << true;
+        QTest::addColumn<bool>("sameName");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("sentAgain");
+        QTest::addColumn<bool>("secondCopy");
+        QTest::newRow("200 with a web page, the whole batch arrived")
+            << 200 << false << false << QStringList{"older.pdf", "a.pdf", "b.pdf"} << 0 << false;
+        QTest::newRow("a gateway's 504, nothing arrived") << 504 << false << false << QStringList{"older.pdf"} << 2 << false;
+        QTest::newRow("120 s of silence, part of it arrived")
+            << 0 << true << false << QStringList{"older.pdf", "a.pdf"} << 2 << true;
+        QTest::newRow("two of one name, one new file")
+            << 200 << false << true << QStringList{"older.pdf", "a.pdf"} << 2 << true;
+        QTest::newRow("two of one name, both arrived")
+            << 200 << false << true << QStringList{"older.pdf", "a.pdf", "a (1).pdf"} << 0 << false;
     }
-    void unknownUploadSendsOnlyWhatTheListLacks()
+    void unknownUploadCountsFilesByTheList()
     {
         QFETCH(int, status);
         QFETCH(bool, silent);
+        QFETCH(bool, sameName);
+        QFETCH(QStringList, after);
+        QFETCH(int, sentAgain);
+        QFETCH(bool, secondCopy);
         if (silent)
             Clock::setIntervalScaleForTesting(0.005); // 120 s -> 0.6 s
         answerEverything();
@@ -742,30 +791,37 @@ private Q_SLOTS:
         if (silent)
             first = FakeBackend::Response::silence();
         m_backend->queue(QStringLiteral("POST"), kUpload, first);
-        // The backend kept the first file before its answer went astray.
-        m_backend->onJson(QStringLiteral("GET"), kFileList, 200,
-                          R"({"success":true,"files":[{"file_name":"older.pdf","file_path":"/f/older.pdf"},)"
-                          R"({"file_name":"a.pdf","file_path":"/f/a.pdf"}]})");
-        const QStringList files{attachment(QStringLiteral("a.pdf"), "A"), attachment(QStringLiteral("b.pdf"), "B")};
+        m_backend->queue(QStringLiteral("GET"), kFileList, FakeBackend::Response::json(200, fileList({"older.pdf"})));
+        m_backend->on(QStringLiteral("GET"), kFileList, FakeBackend::Response::json(200, fileList(after)));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("second")));
+        const QStringList files{attachment(QStringLiteral("a.pdf"), "A"),
+                                attachment(sameName ? QStringLiteral("second/a.pdf") : QStringLiteral("b.pdf"), "B")};
         auto *job = new ClaimSubmission(healthClaim(files), UploadProgressDialog::line(), m_host.get());
         auto task = ClaimSubmissionDialog::show(m_host.get(), job);
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->hasError(), 10000);
         QVERIFY2(dialog->errorMessage()->endsWith(kUnknownUpload), qPrintable(*dialog->errorMessage()));
-        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), kFileList).isEmpty());
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kFileList).size(), 1);
 
         Clock::setIntervalScaleForTesting(0.05);
+        Trace seen;
+        trace(dialog, &seen);
         QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
         QVERIFY(awaitTask(std::move(task)));
         const auto asked = m_backend->requestsTo(QStringLiteral("GET"), kFileList);
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked[0].queryValue(QStringLiteral("claim_number")), std::optional<QString>("HC/2024 01"));
-        QCOMPARE(asked[0].queryValue(QStringLiteral("company_name")), std::optional<QString>("New India GIC"));
-        QCOMPARE(asked[0].queryValue(QStringLiteral("case_type")), std::optional<QString>("Reimbursement"));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].queryValue(QStringLiteral("claim_number")), std::optional<QString>("HC/2024 01"));
+        QCOMPARE(asked[1].queryValue(QStringLiteral("company_name")), std::optional<QString>("New India GIC"));
+        QCOMPARE(asked[1].queryValue(QStringLiteral("case_type")), std::optional<QString>("Reimbursement"));
         const auto uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
-        QCOMPARE(uploads.size(), 2);
-        QCOMPARE(uploads[1].parts.size(), 2);
-        QCOMPARE(uploads[1].parts[1].fileName, QStringLiteral("b.pdf"));
+        QCOMPARE(uploads.size(), sentAgain > 0 ? 2 : 1);
+        if (sentAgain > 0) {
+            // The shared name's field, then the files.
+            QCOMPARE(uploads[1].parts.size(), sentAgain + 1);
+            QCOMPARE(uploads[1].parts[2].content, QByteArray("B"));
+        }
+        QCOMPARE(job->state().mayHoldSecondCopy, secondCopy);
+        QCOMPARE(seen.statuses.last().contains(QString::fromLatin1(FileUploadService::kSecondCopyNote)), secondCopy);
         QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/upload-form-health")).size(), 1);
         QVERIFY(job->remainingFiles().isEmpty());
     }
@@ -782,7 +838,8 @@ private Q_SLOTS:
         ClaimSubmissionDialog *dialog = openDialog(m_host.get());
         QTRY_VERIFY(dialog->hasError());
         QTest::mouseClick(button(dialog, QStringLiteral("Retry")), Qt::LeftButton);
-        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kFileList).size(), 1);
+        // The list before the upload, then the one that would settle it.
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kFileList).size(), 2);
         QTRY_VERIFY(dialog->hasError());
         const QString text = *dialog->errorMessage();
         QVERIFY2(text.startsWith(QStringLiteral("Exception: Failed to upload files: Could not check which "
