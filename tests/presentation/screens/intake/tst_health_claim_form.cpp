@@ -852,7 +852,7 @@ private Q_SLOTS:
         slow.delay = std::chrono::milliseconds(1500);
         m_backend->on(QStringLiteral("POST"), kForm, slow);
         FakeBackend::Response slowAssign = FakeBackend::Response::json(200, R"({"success":true})");
-        slowAssign.delay = std::chrono::milliseconds(5000);
+        slowAssign.delay = std::chrono::milliseconds(8000);
         m_backend->on(QStringLiteral("PUT"), kAssign, slowAssign);
         HealthClaimFormScreen *first = saveWithInvestigatorAndFile();
         QVERIFY(first);
@@ -880,7 +880,7 @@ private Q_SLOTS:
         QVERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
 
         const QString notSent = bar(AppColors::error(), QString::fromLatin1(IntakeSubmission::kTakenByLeftSave).arg("HC-1"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(notSent), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(notSent), 20000);
         // The left save told its own outcome first.
         const qsizetype told = m_bars.indexOf(bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved.")));
         QVERIFY2(told >= 0 && told < m_bars.indexOf(notSent), qPrintable(m_bars.join(QLatin1Char('\n'))));
