@@ -690,7 +690,10 @@ void TestHealthClaimDetail::pageClosesTheClaimOnce()
     FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
     slow.delay = std::chrono::milliseconds(100);
     m_backend->on("PUT", "/api/close-claim-health", slow);
-    auto *screen = new HealthClaimDetailScreen(sampleClaim());
+    Navigator navigator;
+    StateHolders holders;
+    AppScope scope(navigator, holders, {});
+    auto *screen = new HealthClaimDetailScreen(scope, sampleClaim());
     TestWindow window(screen);
     QPushButton *close = screen->closeClaimButton();
     QTRY_VERIFY(close->isVisible());
@@ -722,7 +725,10 @@ void TestHealthClaimDetail::closedClaimCannotBeClosed()
     m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
     HealthClaim closed = sampleClaim();
     closed.case_open = false;
-    auto *screen = new HealthClaimDetailScreen(closed);
+    Navigator navigator;
+    StateHolders holders;
+    AppScope scope(navigator, holders, {});
+    auto *screen = new HealthClaimDetailScreen(scope, closed);
     TestWindow window(screen);
     QTRY_VERIFY(screen->closeClaimButton()->isVisible());
     QVERIFY(!screen->closeClaimButton()->isEnabled());
@@ -753,7 +759,7 @@ void TestHealthClaimDetail::closeThenFieldEditCarriesTheClose()
     AppScope scope(*navigator, holders, [](auto) {});
     AppScope::attach(navigator, &scope);
     TestWindow window(navigator);
-    auto *screen = new HealthClaimDetailScreen(sampleClaim());
+    auto *screen = new HealthClaimDetailScreen(scope, sampleClaim());
     navigator->push(screen);
     QPushButton *close = screen->closeClaimButton();
     QTRY_VERIFY(close->isVisible());
