@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
             ClaimsCubit &store = root->holders().get<ClaimsCubit>();
             if (const std::optional<HealthClaim> claim = store.getHealthClaimById(debugClaim)) {
                 poll->stop();
-                root->navigator().push(new HealthClaimDetailScreen(*claim));
+                root->navigator().push(new HealthClaimDetailScreen(root->scope(), *claim));
             } else if (!*asked) {
                 *asked = true;
                 QCoro::connect(store.loadHealthClaims(), &window, [] {});

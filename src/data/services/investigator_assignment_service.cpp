@@ -87,27 +87,44 @@ QCoro::Task<HttpResponse> InvestigatorAssignmentService::reassign(QString formId
 }
 
 namespace {
-InvestigatorAssignmentService::TabAnswer judged(const HttpResponse &response)
+using TabAnswer = InvestigatorAssignmentService::TabAnswer;
+
+TabAnswer judged(const HttpResponse &response)
 {
     const BackendAnswer::Outcome outcome = BackendAnswer::ofWrite(response);
-    return {outcome.success, outcome.unknown, response.statusCode, response.bodyText()};
+    return {outcome.success, outcome.unknown, response.statusCode, response.bodyText(),
+            outcome.success ? QString() : outcome.message, {}};
+}
+
+TabAnswer judged(const std::exception &error)
+{
+    const BackendAnswer::Outcome outcome = BackendAnswer::failed(error);
+    return {false, outcome.unknown, 0, {}, outcome.message, errorText(error)};
+}
+
+QCoro::Task<TabAnswer> judgedAnswerOf(QCoro::Task<HttpResponse> sending)
+{
+    try {
+        const HttpResponse response = co_await std::move(sending);
+        co_return judged(response);
+    } catch (const std::exception &error) {
+        co_return judged(error);
+    }
 }
 } // namespace
 
 QCoro::Task<InvestigatorAssignmentService::TabAnswer>
 InvestigatorAssignmentService::assignTab(QString formId, QString investigatorName, QString tabName, QString caseOf)
 {
-    auto sending = assign(std::move(formId), std::move(investigatorName), std::move(tabName), std::move(caseOf));
-    co_return judged(co_await std::move(sending));
+    return judgedAnswerOf(assign(std::move(formId), std::move(investigatorName), std::move(tabName), std::move(caseOf)));
 }
 
 QCoro::Task<InvestigatorAssignmentService::TabAnswer>
 InvestigatorAssignmentService::reassignTab(QString formId, QString oldInvestigator, QString newInvestigator,
                                            QString tabName, QString caseOf)
 {
-    auto sending = reassign(std::move(formId), std::move(oldInvestigator), std::move(newInvestigator),
-                            std::move(tabName), std::move(caseOf));
-    co_return judged(co_await std::move(sending));
+    return judgedAnswerOf(reassign(std::move(formId), std::move(oldInvestigator), std::move(newInvestigator),
+                                   std::move(tabName), std::move(caseOf)));
 }
 
 QString InvestigatorAssignmentService::rowKey(const QString &tab, const QString &name)

@@ -31,17 +31,23 @@ struct InvestigatorAssignmentService {
                                               QString tabName, QString caseOf);
 
     // How the backend took one tab's request, by the one rule of writes
-    // (BackendAnswer::ofWrite), with what a refusal is reported with.
+    // (BackendAnswer::ofWrite, BackendAnswer::failed), with what a refusal is
+    // reported with.
     struct TabAnswer {
         bool accepted = false;
-        // Refused, but the backend may have done it all the same (a 502/504,
-        // an unreadable 2xx: BackendAnswer::unknownOutcome).
+        // Not taken, but the backend may have done it all the same (no
+        // answer in time, a line broken before the answer was whole, a
+        // 502/504, an unreadable 2xx: BackendAnswer::unknownOutcome).
         bool unknown = false;
         int status = 0;
         QString body; // the answer's body as text
+        // Why it failed in the one rule's words ("The server answered with
+        // status 504", "The server did not answer in time").
+        QString reason;
+        // The error of a request that got no answer; empty when one came.
+        QString failure;
     };
-    // The two requests above, judged. A connection failure throws (whether
-    // it may have been done: BackendAnswer::failed(error).unknown).
+    // The two requests above, judged; they never throw.
     static QCoro::Task<TabAnswer> assignTab(QString formId, QString investigatorName, QString tabName,
                                             QString caseOf);
     static QCoro::Task<TabAnswer> reassignTab(QString formId, QString oldInvestigator, QString newInvestigator,

@@ -1,5 +1,6 @@
 #include "data/services/auth_service.h"
 #include "data/services/investigator_assignment_service.h"
+#include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "support/await.h"
@@ -58,7 +59,11 @@ private Q_SLOTS:
         m_log->clear();
     }
 
-    void cleanup() { m_backend.reset(); }
+    void cleanup()
+    {
+        m_backend.reset();
+        Clock::reset();
+    }
 
     void cleanupTestCase()
     {
@@ -102,6 +107,56 @@ private Q_SLOTS:
         (void)awaitTask(InvestigatorAssignmentService::assign(QStringLiteral("1"), QStringLiteral("A"),
                                                               QStringLiteral("Spot Tab"), QStringLiteral("MOTOR")));
         QVERIFY(!m_backend->lastRequest().hasHeader(QStringLiteral("Authorization")));
+    }
+
+    void tabAnswersFollowTheOneRule_data()
+    {
+        QTest::addColumn<QString>("answer"); // "silence", "refused", or a status and body
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("unknown");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("taken") << R"(200 {"message":"ok"})" << true << false << "";
+        QTest::newRow("refused with the server's words")
+            << R"(404 {"detail":"no such claim"})" << false << false << "no such claim";
+        QTest::newRow("success false") << R"(200 {"success":false,"message":"locked"})" << false << false << "locked";
+        // The backend may have assigned the investigator all the same.
+        QTest::newRow("a gateway's 504") << "504 <html>Gateway Time-out</html>" << false << true
+                                         << "The server answered with status 504";
+        QTest::newRow("a web page for 200") << "200 <html>Welcome</html>" << false << true
+                                            << "The server answered unexpectedly (HTTP 200, a web page instead of data)";
+        QTest::newRow("no answer in time") << "silence" << false << true << "The server did not answer in time";
+        QTest::newRow("connection refused") << "refused" << false << false << "No internet connection";
+    }
+
+    // Whether the backend took a tab, refused it or may have done it, by the
+    // one rule of writes; the service judges it and never throws.
+    void tabAnswersFollowTheOneRule()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, accepted);
+        QFETCH(bool, unknown);
+        QFETCH(QString, reason);
+        if (answer == QLatin1String("silence")) {
+            // The answer's deadline down to its shortest.
+            Clock::setIntervalScaleForTesting(0.001);
+            m_backend->on(QStringLiteral("PUT"), kAssign, FakeBackend::Response::silence());
+        } else if (answer == QLatin1String("refused")) {
+            test_session::pointAt(QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort()));
+        } else {
+            FakeBackend::Response response =
+                FakeBackend::Response::json(answer.section(QLatin1Char(' '), 0, 0).toInt(),
+                                            answer.section(QLatin1Char(' '), 1).toUtf8());
+            if (response.body.startsWith('<'))
+                response.contentType = "text/html";
+            m_backend->on(QStringLiteral("PUT"), kAssign, response);
+        }
+        const InvestigatorAssignmentService::TabAnswer judged = awaitTask(InvestigatorAssignmentService::assignTab(
+            QStringLiteral("CL/1"), QStringLiteral("Ravi"), QStringLiteral("Driver Tab"), QStringLiteral("MOTOR")));
+        QCOMPARE(judged.accepted, accepted);
+        QCOMPARE(judged.unknown, unknown);
+        QCOMPARE(judged.reason, reason);
+        // A request that got no answer keeps its own error for the user.
+        QCOMPARE(judged.failure.isEmpty(), answer != QLatin1String("silence") && answer != QLatin1String("refused"));
     }
 
     void caseOfFollowsCaseType_data()

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/cubits/claims/claim_form_cubit.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "data/models/closed_claim_readers.h"
@@ -195,6 +196,8 @@ private Q_SLOTS:
     void mapToAppException();
 
     void lookupsByClaimNumber();
+    void writtenClaimTakesItsRecordsPlace();
+    void claimCopiesOutliveTheirPages();
     void claimFormCubitOffersMiscellaneous();
 
 private:
@@ -775,6 +778,120 @@ void TestClaimsCubit::lookupsByClaimNumber()
     awaitTask(broken->loadAllClaims());
     QVERIFY(holds<ClaimsError>(broken->state()));
     QVERIFY(!broken->getTPPClaimById(QStringLiteral("TPP-1")));
+}
+
+// A claim a page wrote takes the place of the first record with its number,
+// in the line's open list, else its closed one; the other lists stay shared.
+void TestClaimsCubit::writtenClaimTakesItsRecordsPlace()
+{
+    Json tpp = Json::array({{{"claim_no", "TPP-1"}, {"company", "First"}},
+                            {{"claim_no", "TPP-2"}, {"company", "Other"}},
+                            {{"claim_no", "TPP-1"}, {"company", "Second"}}});
+    m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 200, dumpJson(tpp));
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedMACT, 200, claimsBody({"TPP-CLOSED"}));
+    auto cubit = makeCubit();
+    awaitTask(cubit->loadAllClaims());
+    awaitTask(cubit->loadClosedMACTClaims());
+    const ClaimsLoaded before = std::get<ClaimsLoaded>(cubit->state());
+    const auto companies = [](const QList<TPPClaim> &claims) {
+        QStringList names;
+        for (const TPPClaim &claim : claims)
+            names << claim.company;
+        return names;
+    };
+
+    TPPClaim written = *cubit->getTPPClaimById(QStringLiteral("TPP-1"));
+    written.company = QStringLiteral("Written");
+    int published = cubit->publishedCount();
+    cubit->replaceClaim(written);
+    QCOMPARE(cubit->publishedCount(), published + 1);
+    ClaimsLoaded after = std::get<ClaimsLoaded>(cubit->state());
+    QCOMPARE(companies(after.tppClaims), (QStringList{"Written", "Other", "Second"}));
+    QCOMPARE(dataOf(after, ListKey::motor), dataOf(before, ListKey::motor));
+    QCOMPARE(dataOf(after, ListKey::closedTPP), dataOf(before, ListKey::closedTPP));
+
+    TPPClaim closed = *cubit->getClosedTPPClaimById(QStringLiteral("TPP-CLOSED"));
+    closed.company = QStringLiteral("Closed and written");
+    cubit->replaceClaim(closed);
+    after = std::get<ClaimsLoaded>(cubit->state());
+    QCOMPARE(companies(after.closedTPPClaims), QStringList{"Closed and written"});
+    QCOMPARE(companies(after.tppClaims), (QStringList{"Written", "Other", "Second"}));
+
+    // The same claim again, or one no list holds: nothing is published.
+    published = cubit->publishedCount();
+    cubit->replaceClaim(closed);
+    TPPClaim stranger;
+    stranger.claim_no = QStringLiteral("TPP-9");
+    cubit->replaceClaim(stranger);
+    QCOMPARE(cubit->publishedCount(), published);
+}
+
+// The store keeps a page's copy of a claim while a write on it is out or it
+// is stale, hands that copy to the next page of the claim, puts an accepted
+// write into its list and reads a stale copy no page shows again.
+void TestClaimsCubit::claimCopiesOutliveTheirPages()
+{
+    Clock::setIntervalScaleForTesting(0.05);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    auto cubit = makeCubit();
+    awaitTask(cubit->loadMotorClaims());
+    ClaimCopies &copies = cubit->copies();
+    using Holder = CurrentClaim<MotorClaim>;
+    using Outcome = Holder::Outcome;
+    const MotorClaim opened = *cubit->getMotorClaimById(QStringLiteral("OD-1"));
+    auto loads = std::make_shared<int>(0);
+    MotorClaim onServer = opened;
+    onServer.vehicle_make = QStringLiteral("Server");
+    Holder::Loader loader = [loads, onServer]() -> QCoro::Task<std::optional<MotorClaim>> {
+        ++*loads;
+        co_return std::optional<MotorClaim>(onServer);
+    };
+    // A write answered after `ms`: accepted with this make, else of unknown outcome.
+    const auto answered = [](int ms, std::optional<QString> make) -> Holder::Write {
+        return [ms, make](MotorClaim current) -> QCoro::Task<Outcome> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+            if (!make)
+                co_return Outcome::unknown(QStringLiteral("The server answered with status 504"));
+            current.vehicle_make = *make;
+            co_return Outcome::accepted(current);
+        };
+    };
+
+    auto page = std::make_unique<QObject>();
+    std::shared_ptr<Holder> copy = copies.copyFor(ClaimPageKind::open, opened, page.get(), loader);
+    std::weak_ptr<Holder> weak = copy;
+    // Accepted after its page has gone: the list holds it, the copy goes.
+    auto writing = copy->write(answered(50, QStringLiteral("Written")));
+    page.reset();
+    copy.reset();
+    QVERIFY(!weak.expired());
+    QVERIFY(awaitTask(std::move(writing)).isAccepted());
+    QCOMPARE(cubit->getMotorClaimById(QStringLiteral("OD-1"))->vehicle_make, QStringLiteral("Written"));
+    QTRY_VERIFY(weak.expired());
+    QCOMPARE(*loads, 0);
+
+    // Of unknown outcome: a page opened meanwhile shares the copy and its
+    // stale mark; once no page shows it, it is read again, then let go.
+    page = std::make_unique<QObject>();
+    copy = copies.copyFor(ClaimPageKind::open, opened, page.get(), loader);
+    weak = copy;
+    writing = copy->write(answered(50, std::nullopt));
+    auto second = std::make_unique<QObject>();
+    QCOMPARE(copies.copyFor(ClaimPageKind::open, opened, second.get(), loader), copy);
+    QCOMPARE(awaitTask(std::move(writing)).kind, Outcome::Kind::unknown);
+    QVERIFY(copy->state().stale);
+    // The closed page of the claim starts from a stale copy too.
+    auto closedPage = std::make_unique<QObject>();
+    QVERIFY(copies.copyFor(ClaimPageKind::closed, opened, closedPage.get(), loader)->state().stale);
+    closedPage.reset();
+    page.reset();
+    second.reset();
+    copy.reset();
+    // Each of the two copies is read again.
+    QTRY_COMPARE(*loads, 2);
+    QTRY_VERIFY(weak.expired());
+    QTRY_COMPARE(copies.liveCount(), 0);
 }
 
 void TestClaimsCubit::claimFormCubitOffersMiscellaneous()

@@ -81,10 +81,12 @@ struct ClaimEditOutcome {
                                            "change is sent.");
         return text + QStringLiteral(" Claim: ") + claimNumber;
     }
-    // The three kinds of write, each with its one wording.
+    // The kinds of write, each with its one wording.
     static constexpr const char *kWhetherSaved = "the change was saved";
     static constexpr const char *kWhetherClosed = "the claim was closed";
     static constexpr const char *kWhetherReopened = "the claim was reopened";
+    static constexpr const char *kWhetherAssigned = "the investigator was assigned";
+    static constexpr const char *kWhetherReassigned = "the investigator was reassigned";
 };
 
 // What a line does its own way when its claim is written; everything else

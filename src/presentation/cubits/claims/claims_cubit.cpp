@@ -1,5 +1,7 @@
 #include "presentation/cubits/claims/claims_cubit.h"
 
+#include "presentation/cubits/claims/claim_copies.h"
+
 #include "core/constants/app_constants.h"
 #include "core/exceptions/text_exception.h"
 #include "data/models/release_off_thread.h"
@@ -13,6 +15,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -111,6 +114,7 @@ ClaimsCubit::ClaimsCubit(std::shared_ptr<CacheService> cacheService, const Logge
     , m_cache(std::move(cacheService))
     , m_logger(logger)
     , m_mongo(std::move(mongoService))
+    , m_copies(std::make_unique<ClaimCopies>(*this))
 {
 }
 
@@ -477,4 +481,55 @@ std::optional<MotorClaim> ClaimsCubit::getClosedMotorClaimById(const QString &cl
 std::optional<TPPClaim> ClaimsCubit::getClosedTPPClaimById(const QString &claimNo) const
 {
     return findByNumber(state(), &ClaimsLoaded::closedTPPClaims, claimNo);
+}
+
+template <typename Record>
+void ClaimsCubit::replaceIn(const Record &claim, QList<Record> ClaimsLoaded::*open,
+                            std::optional<QList<Record>> ClaimsLoaded::Changes::*openChange,
+                            QList<Record> ClaimsLoaded::*closed,
+                            std::optional<QList<Record>> ClaimsLoaded::Changes::*closedChange)
+{
+    const auto *loaded = std::get_if<ClaimsLoaded>(&state());
+    const ClaimsLoaded &held = loaded ? *loaded : m_lists;
+    const std::pair<QList<Record> ClaimsLoaded::*, std::optional<QList<Record>> ClaimsLoaded::Changes::*> places[] = {
+        {open, openChange}, {closed, closedChange}};
+    for (const auto &[list, change] : places) {
+        const QList<Record> &records = held.*list;
+        const auto found = std::find_if(records.cbegin(), records.cend(),
+                                        [&claim](const Record &record) { return record.claim_no == claim.claim_no; });
+        if (found == records.cend())
+            continue;
+        if (*found == claim)
+            return;
+        QList<Record> next = records;
+        next[found - records.cbegin()] = claim;
+        m_logger.info(QStringLiteral("Took a written claim into the store"));
+        if (loaded) {
+            ClaimsLoaded::Changes changes;
+            changes.*change = std::move(next);
+            publishLoaded(std::move(changes));
+        } else {
+            // Shown with the lists once claims load again.
+            m_lists.*list = std::move(next);
+        }
+        return;
+    }
+}
+
+void ClaimsCubit::replaceClaim(const HealthClaim &claim)
+{
+    replaceIn(claim, &ClaimsLoaded::healthClaims, &ClaimsLoaded::Changes::healthClaims,
+              &ClaimsLoaded::closedHealthClaims, &ClaimsLoaded::Changes::closedHealthClaims);
+}
+
+void ClaimsCubit::replaceClaim(const MotorClaim &claim)
+{
+    replaceIn(claim, &ClaimsLoaded::motorClaims, &ClaimsLoaded::Changes::motorClaims,
+              &ClaimsLoaded::closedMotorClaims, &ClaimsLoaded::Changes::closedMotorClaims);
+}
+
+void ClaimsCubit::replaceClaim(const TPPClaim &claim)
+{
+    replaceIn(claim, &ClaimsLoaded::tppClaims, &ClaimsLoaded::Changes::tppClaims, &ClaimsLoaded::closedTPPClaims,
+              &ClaimsLoaded::Changes::closedTPPClaims);
 }

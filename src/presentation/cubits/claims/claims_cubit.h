@@ -13,6 +13,7 @@
 #include <optional>
 
 class CacheService;
+class ClaimCopies;
 class Logger;
 class MongoService;
 struct ClaimsCacheData;
@@ -61,6 +62,17 @@ public:
     std::optional<MotorClaim> getClosedMotorClaimById(const QString &claimNo) const;
     std::optional<TPPClaim> getClosedTPPClaimById(const QString &claimNo) const;
 
+    // A claim a page wrote, in place of the record with its number in the
+    // line's open list, else in its closed list; nothing when neither holds
+    // it. Published at once while claims are loaded.
+    void replaceClaim(const HealthClaim &claim);
+    void replaceClaim(const MotorClaim &claim);
+    void replaceClaim(const TPPClaim &claim);
+
+    // The current copies of the claims that pages edit, kept beside the
+    // lists, so that a write's result reaches them after its page has gone.
+    ClaimCopies &copies() const { return *m_copies; }
+
     // Any caught error as an AppException: an AppException unchanged; by
     // the failure's kind, a missed deadline a NetworkException "The server
     // did not answer in time", a lost connection one "No internet
@@ -80,6 +92,10 @@ private:
     // The cached lists of `state`; a list not held from a good load is left
     // out, so the cache keeps its last good copy of it.
     ClaimsCacheData snapshotOf(const ClaimsLoaded &state) const;
+    template <typename Record>
+    void replaceIn(const Record &claim, QList<Record> ClaimsLoaded::*open,
+                   std::optional<QList<Record>> ClaimsLoaded::Changes::*openChange, QList<Record> ClaimsLoaded::*closed,
+                   std::optional<QList<Record>> ClaimsLoaded::Changes::*closedChange);
 
     std::shared_ptr<CacheService> m_cache;
     const Logger &m_logger;
@@ -93,4 +109,5 @@ private:
         bool closedTPP = false;
         bool closedMotor = false;
     } m_held;
+    std::unique_ptr<ClaimCopies> m_copies;
 };

@@ -98,6 +98,13 @@ private:
     bool m_open = false;
 };
 
+// The writes of one claim in the order they were queued, shared by every
+// copy of that claim (an open and a closed claim's page), so that they go
+// out one at a time across pages.
+struct WriteLane {
+    std::shared_ptr<Gate> tail;
+};
+
 inline QCoro::Task<> waitFor(std::shared_ptr<Gate> gate)
 {
     if (gate && !gate->isOpen())
@@ -138,17 +145,23 @@ public:
     using Loader = std::function<QCoro::Task<std::optional<Record>>()>;
     // A reload that failed, for the screen to tell the user.
     using ReloadFailed = std::function<void(const QString &errorText)>;
+    // Told each write's outcome once the copy has taken it, before the next
+    // write's turn (the claim store follows the copy through it).
+    using WriteSettled = std::function<void(const Outcome &outcome)>;
+    using Lane = current_claim_detail::WriteLane;
 
     // Without a loader the holder never reloads (the closed claim's page).
-    static std::shared_ptr<CurrentClaim> create(Record claim, Loader loader = {})
+    // Holders given one lane queue their writes one behind another.
+    static std::shared_ptr<CurrentClaim> create(Record claim, Loader loader = {}, std::shared_ptr<Lane> lane = {})
     {
-        return std::shared_ptr<CurrentClaim>(new CurrentClaim(std::move(claim), std::move(loader)));
+        return std::shared_ptr<CurrentClaim>(new CurrentClaim(std::move(claim), std::move(loader), std::move(lane)));
     }
     // A holder that reloads only a stale copy (after a reassignment): edits
     // show from the copy and never reload the page (a closed claim's page).
-    static std::shared_ptr<CurrentClaim> createReloadingWhenStale(Record claim, Loader loader)
+    static std::shared_ptr<CurrentClaim> createReloadingWhenStale(Record claim, Loader loader,
+                                                                  std::shared_ptr<Lane> lane = {})
     {
-        auto holder = create(std::move(claim), std::move(loader));
+        auto holder = create(std::move(claim), std::move(loader), std::move(lane));
         holder->m_onlyWhenStale = true;
         return holder;
     }
@@ -158,15 +171,18 @@ public:
     // Whether a successful edit reloads the page.
     bool canReload() const { return static_cast<bool>(m_loader) && !m_onlyWhenStale; }
 
+    // The page that shows the copy tells a failed reload; a page opened
+    // later for the same copy takes this over.
     void onReloadFailed(ReloadFailed handler) { m_onReloadFailed = std::move(handler); }
+    void onWriteSettled(WriteSettled handler) { m_onWriteSettled = std::move(handler); }
 
     // Queues a write and completes with its outcome after it has run.
     QCoro::Task<Outcome> write(Write job, ClaimWriteKind kind = ClaimWriteKind::wholeRecord)
     {
         auto self = this->shared_from_this();
-        auto previous = m_tail;
+        auto previous = m_lane->tail;
         auto mine = std::make_shared<current_claim_detail::Gate>();
-        m_tail = mine;
+        m_lane->tail = mine;
         publish([](State &s) { ++s.pendingWrites; });
 
         co_await current_claim_detail::waitFor(previous);
@@ -204,6 +220,8 @@ public:
                 });
             }
         }
+        if (self->m_onWriteSettled)
+            self->m_onWriteSettled(outcome);
         self->publish([](State &s) { --s.pendingWrites; });
         mine->open();
         co_return outcome;
@@ -265,9 +283,10 @@ public:
 private:
     enum class ReloadPhase { idle, waiting, loading };
 
-    CurrentClaim(Record claim, Loader loader)
+    CurrentClaim(Record claim, Loader loader, std::shared_ptr<Lane> lane)
         : Cubit<State>(State{std::move(claim)})
         , m_loader(std::move(loader))
+        , m_lane(lane ? std::move(lane) : std::make_shared<Lane>())
     {
     }
 
@@ -335,7 +354,8 @@ private:
     Loader m_loader;
     bool m_onlyWhenStale = false;
     ReloadFailed m_onReloadFailed;
-    std::shared_ptr<current_claim_detail::Gate> m_tail;
+    WriteSettled m_onWriteSettled;
+    std::shared_ptr<Lane> m_lane;
     int m_writesRunning = 0;
     quint64 m_writeActivity = 0;
     quint64 m_activityAtReloadStart = 0;
@@ -345,10 +365,11 @@ private:
 };
 
 // Reloads the claim and waits for it while the holder still lives (a page's
-// card holds its holder only weakly).
+// card holds its holder only weakly); true when the copy is now the backend's.
 template <typename Record>
-QCoro::Task<> reloadAndWaitIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
+QCoro::Task<bool> reloadAndWaitIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
 {
     if (auto holder = weak.lock())
-        (void)co_await holder->reloadAndWait();
+        co_return co_await holder->reloadAndWait();
+    co_return false;
 }

@@ -38,30 +38,25 @@ QPushButton *actionButton(const QString &text, const char *variant)
 }
 } // namespace
 
-HealthClaimDetailState::HealthClaimDetailState(QWidget *screen, const HealthClaim &claim)
+HealthClaimDetailState::HealthClaimDetailState(AppScope &scope, QWidget *screen, const HealthClaim &claim)
     : BaseClaimFormState(screen)
-    , m_claim(HealthCurrentClaim::create(claim, HealthClaimDetailScreen::storeLoader(screen, claim.claim_no)))
 {
-    QPointer<QWidget> page(screen);
-    m_claim->onReloadFailed([page](const QString &error) {
-        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
-        if (page)
-            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
-                             kMessageDuration);
-    });
+    ClaimsCubit &store = scope.holder<ClaimsCubit>();
+    m_claim = openClaimCopy(store, screen, claim, HealthClaimDetailScreen::storeLoader(store, claim.claim_no));
 }
 
-HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(QWidget *screen, QString claimNumber)
+HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(ClaimsCubit &store, QString claimNumber)
 {
-    return claimStoreLoader<HealthClaim>(screen, std::move(claimNumber),
+    return claimStoreLoader<HealthClaim>(store, std::move(claimNumber),
                                          {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getHealthClaimById,
                                           &ClaimsCubit::loadClosedHealthClaims,
                                           &ClaimsCubit::getClosedHealthClaimById},
                                          QStringLiteral("Health"));
 }
 
-HealthClaimDetailScreen::HealthClaimDetailScreen(const HealthClaim &claim, QWidget *parent)
+HealthClaimDetailScreen::HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, QWidget *parent)
     : BaseClaimForm(parent)
+    , m_scope(scope)
     , m_opened(claim)
 {
     start();
@@ -69,7 +64,7 @@ HealthClaimDetailScreen::HealthClaimDetailScreen(const HealthClaim &claim, QWidg
 
 BaseClaimFormState *HealthClaimDetailScreen::createState()
 {
-    m_state = new HealthClaimDetailState(this, m_opened);
+    m_state = new HealthClaimDetailState(m_scope, this, m_opened);
     return m_state;
 }
 

@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class AppScope;
 class ClaimActionRow;
+class ClaimsCubit;
 class ClaimDetailsCommentSection;
 class HealthDocumentsSection;
 class QPushButton;
@@ -18,7 +20,9 @@ class SharedLayout;
 class HealthClaimDetailState : public BaseClaimFormState {
     Q_OBJECT
 public:
-    HealthClaimDetailState(QWidget *screen, const HealthClaim &claim);
+    // The copy is the claim store's (shared with a page of the claim opened
+    // before whose write is still out).
+    HealthClaimDetailState(AppScope &scope, QWidget *screen, const HealthClaim &claim);
 
     const std::shared_ptr<HealthCurrentClaim> &currentClaim() const { return m_claim; }
 
@@ -33,7 +37,7 @@ private:
 class HealthClaimDetailScreen : public BaseClaimForm {
     Q_OBJECT
 public:
-    explicit HealthClaimDetailScreen(const HealthClaim &claim, QWidget *parent = nullptr);
+    HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, QWidget *parent = nullptr);
 
     // The record the page was opened with; never changes.
     const HealthClaim &openedClaim() const { return m_opened; }
@@ -43,7 +47,7 @@ public:
 
     // The reload of the page: a short wait, all claims reloaded through the
     // claim store, another wait, then the claim picked by its number.
-    static HealthCurrentClaim::Loader storeLoader(QWidget *screen, QString claimNumber);
+    static HealthCurrentClaim::Loader storeLoader(ClaimsCubit &store, QString claimNumber);
 
     SharedLayout *frame() const { return m_frame; }
     ClaimActionRow *actionRow() const { return m_actionRow; }
@@ -70,6 +74,7 @@ private:
     void showClaim(const HealthClaim &claim);
     void openReminderLetter();
 
+    AppScope &m_scope;
     HealthClaim m_opened;
     HealthClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;

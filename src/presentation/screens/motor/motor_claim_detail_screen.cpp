@@ -3,6 +3,7 @@
 #include "presentation/widgets/claim/motor_documents_section.h"
 
 #include "core/utils/logging.h"
+#include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/message_bar.h"
@@ -24,31 +25,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-constexpr std::chrono::seconds kMessageDuration{4};
-
-} // namespace
-
-MotorClaimDetailState::MotorClaimDetailState(QWidget *screen, const MotorClaim &claim)
+MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim)
     : BaseClaimFormState(screen)
-    , m_claim(MotorCurrentClaim::create(
-          claim, claimStoreLoader<MotorClaim>(screen, claim.claim_no,
-                                              {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getMotorClaimById,
-                                               &ClaimsCubit::loadClosedODClaims,
-                                               &ClaimsCubit::getClosedMotorClaimById},
-                                              QStringLiteral("Motor"))))
 {
-    QPointer<QWidget> page(screen);
-    m_claim->onReloadFailed([page](const QString &error) {
-        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
-        if (page)
-            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
-                             kMessageDuration);
-    });
+    ClaimsCubit &store = scope.holder<ClaimsCubit>();
+    m_claim = openClaimCopy(store, screen, claim,
+                            claimStoreLoader<MotorClaim>(store, claim.claim_no,
+                                                         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getMotorClaimById,
+                                                          &ClaimsCubit::loadClosedODClaims,
+                                                          &ClaimsCubit::getClosedMotorClaimById},
+                                                         QStringLiteral("Motor")));
 }
 
-MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope & /*scope*/, MotorClaim claim, QWidget *parent)
+MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent)
     : BaseClaimForm(parent)
+    , m_scope(scope)
     , m_opened(std::move(claim))
 {
     start();
@@ -56,7 +47,7 @@ MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope & /*scope*/, MotorClaim 
 
 BaseClaimFormState *MotorClaimDetailScreen::createState()
 {
-    m_state = new MotorClaimDetailState(this, m_opened);
+    m_state = new MotorClaimDetailState(m_scope, this, m_opened);
     return m_state;
 }
 

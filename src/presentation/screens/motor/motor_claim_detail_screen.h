@@ -20,7 +20,9 @@ class SharedLayout;
 class MotorClaimDetailState : public BaseClaimFormState {
     Q_OBJECT
 public:
-    MotorClaimDetailState(QWidget *screen, const MotorClaim &claim);
+    // The copy is the claim store's (shared with a page of the claim opened
+    // before whose write is still out).
+    MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim);
 
     const std::shared_ptr<MotorCurrentClaim> &currentClaim() const { return m_claim; }
 
@@ -74,6 +76,7 @@ private:
     void openRti(RtiType type);
     void openFinalReport();
 
+    AppScope &m_scope;
     MotorClaim m_opened;
     MotorClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;

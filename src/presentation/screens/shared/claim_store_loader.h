@@ -2,9 +2,10 @@
 
 #include "core/utils/logging.h"
 #include "platform/clock.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/claims/current_claim.h"
-#include "presentation/navigation/app_scope.h"
+#include "presentation/overlay/message_bar.h"
 
 #include <QPointer>
 #include <QString>
@@ -27,31 +28,30 @@ struct ClaimStoreLookup {
 };
 
 // The reload of a claim page, open or closed: the open claims reloaded
-// through the claim store of the page's scope, a short wait, then the claim
-// picked again by its number in the open list; a claim that is not open
-// (closed, or a close or reopen whose outcome was not known) is looked up in
-// the line's closed list, loaded again. A page that has gone reloads nothing.
+// through the claim store, a short wait, then the claim picked again by its
+// number in the open list; a claim that is not open (closed, or a close or
+// reopen whose outcome was not known) is looked up in the line's closed
+// list, loaded again. It needs no page: a copy whose page has gone is read
+// again through the store too. Nothing once the store has gone.
 template <typename Record>
-typename CurrentClaim<Record>::Loader claimStoreLoader(QWidget *screen, QString claimNumber,
+typename CurrentClaim<Record>::Loader claimStoreLoader(ClaimsCubit &claims, QString claimNumber,
                                                        ClaimStoreLookup<Record> lookup, QString line)
 {
-    QPointer<QWidget> page(screen);
-    return [page, claimNumber, lookup, line]() -> QCoro::Task<std::optional<Record>> {
+    QPointer<ClaimsCubit> store(&claims);
+    return [store, claimNumber, lookup, line]() -> QCoro::Task<std::optional<Record>> {
         qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for" << line << "claim:" << claimNumber;
-        AppScope *scope = page ? AppScope::of(page) : nullptr;
-        if (!scope)
+        if (!store)
             co_return std::nullopt;
-        QPointer<ClaimsCubit> store(&scope->holder<ClaimsCubit>());
         auto loading = ((*store).*lookup.loadOpen)();
         co_await std::move(loading);
         co_await QCoro::sleepFor(Clock::interval(std::chrono::milliseconds(300)));
-        if (!store || !page)
+        if (!store)
             co_return std::nullopt;
         std::optional<Record> found = ((*store).*lookup.findOpen)(claimNumber);
         if (!found) {
             auto loadingClosed = ((*store).*lookup.loadClosed)();
             co_await std::move(loadingClosed);
-            if (!store || !page)
+            if (!store)
                 co_return std::nullopt;
             found = ((*store).*lookup.findClosed)(claimNumber);
         }
@@ -60,4 +60,23 @@ typename CurrentClaim<Record>::Loader claimStoreLoader(QWidget *screen, QString 
             qCInfo(lcClaims).noquote() << "⚠️ No updated claim found, keeping current data";
         co_return found;
     };
+}
+
+// The current copy an open claim's page edits: the store's live copy of the
+// claim when there is one (a write on it still out, or stale), else a new
+// one from `claim` that reloads with `loader`. A reload that fails is told
+// on the page while it is shown.
+template <typename Record>
+std::shared_ptr<CurrentClaim<Record>> openClaimCopy(ClaimsCubit &store, QWidget *screen, const Record &claim,
+                                                    typename CurrentClaim<Record>::Loader loader)
+{
+    auto holder = store.copies().copyFor(ClaimPageKind::open, claim, screen, std::move(loader));
+    QPointer<QWidget> page(screen);
+    holder->onReloadFailed([page](const QString &error) {
+        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
+        if (page)
+            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
+                             std::chrono::seconds(4));
+    });
+    return holder;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/enums/claim_types.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/cubits/claims/claim_editor.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/cubits/claims/current_claim.h"
@@ -110,8 +111,11 @@ protected:
     LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, ClaimStoreLookup<Record> lookup)
     {
         LineParts<Record, Sections, Documents> parts;
-        parts.claim = CurrentClaim<Record>::createReloadingWhenStale(
-            claim, claimStoreLoader<Record>(this, m_claimNumber, lookup, toString(m_rules.line)));
+        ClaimsCubit &store = m_scope.holder<ClaimsCubit>();
+        // The store's live copy of the claim when there is one.
+        parts.claim = store.copies().copyFor(ClaimPageKind::closed, claim, this,
+                                             claimStoreLoader<Record>(store, m_claimNumber, lookup,
+                                                                      toString(m_rules.line)));
         QPointer<ClosedClaimDetailScreen> page(this);
         parts.claim->onReloadFailed([page](const QString &error) {
             if (page)

@@ -69,8 +69,9 @@ LineHome LineHome::health()
     home.form = [](AppScope &scope) -> QWidget * { return new HealthClaimFormScreen(scope); };
     home.claims = OpenClaimsTable::health();
     home.claims.openDetail = [](QWidget *context, const ClaimsLoaded &source, const ClaimGridRow &row) {
-        if (row.source >= 0 && row.source < source.healthClaims.size())
-            pushDetail(context, new HealthClaimDetailScreen(source.healthClaims[row.source]));
+        AppScope *scope = AppScope::of(context);
+        if (scope && row.source >= 0 && row.source < source.healthClaims.size())
+            pushDetail(context, new HealthClaimDetailScreen(*scope, source.healthClaims[row.source]));
     };
     return home;
 }

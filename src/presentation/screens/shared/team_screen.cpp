@@ -636,7 +636,7 @@ QWidget *TeamScreen::buildClaimsSection(bool open)
                                            : new MotorClaimDetailScreen(m_scope, *motor));
             } else if (const auto *health = std::get_if<HealthClaim>(&item.claim)) {
                 navigator.push(item.closed ? static_cast<QWidget *>(new HealthCloseClaimDetailScreen(m_scope, *health))
-                                           : new HealthClaimDetailScreen(*health));
+                                           : new HealthClaimDetailScreen(m_scope, *health));
             }
         });
         (open ? m_openGrid : m_closedGrid) = grid;

@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr std::chrono::seconds kMessageDuration{4};
 
 // The close in the claim's write queue; a closed claim then leaves its page,
 // once the dialog has shown the outcome.
@@ -47,12 +46,12 @@ QCoro::Task<CloseClaimDialog::Answer> closeAndLeave(std::shared_ptr<TPPCurrentCl
 }
 } // namespace
 
-TPPClaimDetailState::TPPClaimDetailState(QWidget *screen, const TPPClaim &claim)
+TPPClaimDetailState::TPPClaimDetailState(AppScope &scope, QWidget *screen, const TPPClaim &claim)
     : BaseClaimFormState(screen)
 {
-    QPointer<QWidget> page(screen);
+    ClaimsCubit &store = scope.holder<ClaimsCubit>();
     auto load = claimStoreLoader<TPPClaim>(
-        screen, claim.claim_no,
+        store, claim.claim_no,
         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims,
          &ClaimsCubit::getClosedTPPClaimById},
         QStringLiteral("TPP"));
@@ -66,18 +65,14 @@ TPPClaimDetailState::TPPClaimDetailState(QWidget *screen, const TPPClaim &claim)
             found = TPPClaimDetailScreen::mergeClaimData(holder->claim(), *found);
         co_return found;
     };
-    m_claim = TPPCurrentClaim::create(claim, std::move(merged));
+    m_claim = openClaimCopy(store, screen, claim, std::move(merged));
+    // A live copy the store gave keeps its own loader; this one goes unused.
     *shown = m_claim;
-    m_claim->onReloadFailed([page](const QString &error) {
-        qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;
-        if (page)
-            MessageBar::show(page, QStringLiteral("Failed to refresh claim data: ") + error, MessageKind::failure,
-                             kMessageDuration);
-    });
 }
 
-TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &, TPPClaim claim, QWidget *parent)
+TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent)
     : BaseClaimForm(parent)
+    , m_scope(scope)
     , m_opened(std::move(claim))
 {
     start();
@@ -85,7 +80,7 @@ TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &, TPPClaim claim, QWidget *
 
 BaseClaimFormState *TPPClaimDetailScreen::createState()
 {
-    m_state = new TPPClaimDetailState(this, m_opened);
+    m_state = new TPPClaimDetailState(m_scope, this, m_opened);
     return m_state;
 }
 

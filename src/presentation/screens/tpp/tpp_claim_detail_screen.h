@@ -19,7 +19,9 @@ class SharedLayout;
 class TPPClaimDetailState : public BaseClaimFormState {
     Q_OBJECT
 public:
-    TPPClaimDetailState(QWidget *screen, const TPPClaim &claim);
+    // The copy is the claim store's (shared with a page of the claim opened
+    // before whose write is still out).
+    TPPClaimDetailState(AppScope &scope, QWidget *screen, const TPPClaim &claim);
 
     const std::shared_ptr<TPPCurrentClaim> &currentClaim() const { return m_claim; }
 
@@ -68,6 +70,7 @@ private:
     void openLetter(GenerateType type);
     void openRti(RtiType type);
 
+    AppScope &m_scope;
     TPPClaim m_opened;
     TPPClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;

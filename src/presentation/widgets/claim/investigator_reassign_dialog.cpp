@@ -2,9 +2,9 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
-#include "data/services/backend_answer.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
+#include "presentation/cubits/claims/claim_editor.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
@@ -169,6 +169,13 @@ void InvestigatorReassignDialog::submit()
     });
 }
 
+QString UnknownAssignment::text(bool readAgain, const QString &claimNumber) const
+{
+    return ClaimEditOutcome::unknownText(
+        QString::fromLatin1(reassigning ? ClaimEditOutcome::kWhetherReassigned : ClaimEditOutcome::kWhetherAssigned),
+        reason, readAgain, claimNumber);
+}
+
 // ---- the health run ----
 
 QCoro::Task<HealthReassignInvestigatorDialog::Result>
@@ -176,6 +183,7 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
                                       QString caseOf, Hooks hooks)
 {
     Result result;
+    result.claimNumber = claimNumber;
     const auto message = [&hooks, &result](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {
         result.notices.append({text, kind, duration});
         if (hooks.message)
@@ -189,45 +197,48 @@ HealthReassignInvestigatorDialog::run(QString claimNumber, TextPairs current, QS
             co_return result;
         }
         const bool assigning = holder.isEmpty() || holder == kNotAvailable;
-        try {
-            InvestigatorAssignmentService::TabAnswer answer;
-            if (assigning) {
-                auto sending = InvestigatorAssignmentService::assignTab(claimNumber, investigator, tab, caseOf);
-                answer = co_await std::move(sending);
-            } else {
-                auto sending =
-                    InvestigatorAssignmentService::reassignTab(claimNumber, holder, investigator, tab, caseOf);
-                answer = co_await std::move(sending);
-            }
-            const QString said = QString::number(answer.status) + QStringLiteral(" - ") + answer.body;
-            qCDebug(lcClaims).noquote() << (assigning ? "Assign " : "Reassign ") + tab + QStringLiteral(": ") + said;
-            if (!answer.accepted) {
-                result.unsure = result.unsure || answer.unknown;
-                const QString failure = (assigning ? QStringLiteral("Failed to assign investigator: ")
-                                                   : QStringLiteral("Failed to reassign investigator: "))
-                                        + said;
-                throw TextException::withMessage(failure);
-            }
+        InvestigatorAssignmentService::TabAnswer answer;
+        if (assigning) {
+            auto sending = InvestigatorAssignmentService::assignTab(claimNumber, investigator, tab, caseOf);
+            answer = co_await std::move(sending);
+        } else {
+            auto sending = InvestigatorAssignmentService::reassignTab(claimNumber, holder, investigator, tab, caseOf);
+            answer = co_await std::move(sending);
+        }
+        if (answer.accepted) {
+            qCDebug(lcClaims).noquote() << (assigning ? "Assign " : "Reassign ") + tab + QStringLiteral(": ")
+                                               + QString::number(answer.status) + QStringLiteral(" - ") + answer.body;
             result.reassigned << tab;
             if (hooks.onReassigned)
                 hooks.onReassigned(tab);
-        } catch (const std::exception &error) {
-            qCWarning(lcClaims).noquote() << "Error reassigning investigator: " + errorText(error);
-            result.unsure = result.unsure || BackendAnswer::failed(error).unknown;
-            message(QStringLiteral("Error reassigning investigator: ") + errorText(error), MessageKind::failure,
-                    kErrorDuration);
+            continue;
         }
+        QString failure = answer.failure;
+        if (failure.isEmpty())
+            failure = TextException::withMessage((assigning ? QStringLiteral("Failed to assign investigator: ")
+                                                            : QStringLiteral("Failed to reassign investigator: "))
+                                                 + QString::number(answer.status) + QStringLiteral(" - ")
+                                                 + answer.body)
+                          .text();
+        qCWarning(lcClaims).noquote() << "Error reassigning investigator: " + failure;
+        if (answer.unknown) {
+            // Told once the claim has been read again.
+            if (!result.unknown)
+                result.unknown = UnknownAssignment{tab, !assigning, answer.reason};
+            continue;
+        }
+        message(QStringLiteral("Error reassigning investigator: ") + failure, MessageKind::failure, kErrorDuration);
     }
     co_return result;
 }
 
 QCoro::Task<> HealthReassignInvestigatorDialog::tellOutcome(QPointer<QWidget> context, Result result,
-                                                            std::function<QCoro::Task<>()> reloadAndWait)
+                                                            std::function<QCoro::Task<bool>()> reloadAndWait)
 {
     const bool taken = !result.reassigned.isEmpty();
     // The reload runs while the notices are read.
-    std::optional<QCoro::Task<>> reloading;
-    if (taken && reloadAndWait)
+    std::optional<QCoro::Task<bool>> reloading;
+    if ((taken || result.unknown) && reloadAndWait)
         reloading.emplace(reloadAndWait());
     for (const Notice &notice : std::as_const(result.notices)) {
         if (!context)
@@ -235,8 +246,15 @@ QCoro::Task<> HealthReassignInvestigatorDialog::tellOutcome(QPointer<QWidget> co
         MessageBar::show(context, notice.text, notice.kind, notice.duration);
         co_await QCoro::sleepFor(Clock::interval(notice.duration));
     }
+    bool readAgain = false;
     if (reloading)
-        co_await std::move(*reloading);
+        readAgain = co_await std::move(*reloading);
+    if (result.unknown) {
+        if (context)
+            MessageBar::show(context, result.unknown->text(readAgain, result.claimNumber), MessageKind::warning,
+                             kErrorDuration);
+        co_return;
+    }
     if (!taken || !context)
         co_return;
     // Painted white the check vanishes into its circle; the dark green of the health bars shows.

@@ -75,6 +75,20 @@ private:
     ProgressRing *m_spinner;
 };
 
+// A tab whose assign or reassign request may have been done without our
+// knowing (no answer in time, a gateway's 504): nothing more is decided
+// from the rows the run started from before the claim has been read again.
+struct UnknownAssignment {
+    QString tab;
+    bool reassigning = false; // the reassign request, else the assign one
+    QString reason;           // why, in the one rule's words
+    // "It is not known whether the investigator was assigned: <reason>. The
+    // claim was read again from the server. Claim: <no>" (or that it could
+    // not be read again), worded as the other writes of a claim page.
+    QString text(bool readAgain, const QString &claimNumber) const;
+    bool operator==(const UnknownAssignment &) const = default;
+};
+
 // The health line's reassignment: per ticked tab an assign request (the tab
 // has nobody) or a reassign request (someone else holds it), one after
 // another. The same investigator already on a tab ends the run there; a
@@ -98,8 +112,10 @@ public:
     };
     struct Result {
         QStringList reassigned; // the tabs the backend took
-        // A failed tab whose request may have been done all the same.
-        bool unsure = false;
+        // The first tab whose request may have been done all the same; it
+        // is told once the claim has been read again, not among the notices.
+        std::optional<UnknownAssignment> unknown;
+        QString claimNumber;
         bool stoppedOnSameName = false;
         QList<Notice> notices; // in the order they arose
     };
@@ -109,7 +125,9 @@ public:
     // Tells a finished run on the page of `context`. One bar shows at a time,
     // so the run's notices follow one another, each for its whole time, and
     // when a tab was taken the green confirmation comes last, once the
-    // claim has been reloaded: a message never hides another one at once.
+    // claim has been reloaded: a message never hides another one at once. A
+    // tab of unknown outcome has the last word instead, once the claim has
+    // been read again. `reloadAndWait` answers whether it was.
     static QCoro::Task<> tellOutcome(QPointer<QWidget> context, Result result,
-                                     std::function<QCoro::Task<>()> reloadAndWait);
+                                     std::function<QCoro::Task<bool>()> reloadAndWait);
 };

@@ -2,7 +2,6 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
-#include "data/services/backend_answer.h"
 #include "data/services/investigator_assignment_service.h"
 #include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
@@ -66,33 +65,49 @@ QCoro::Task<TabReassignmentReport> InvestigatorReassignment::run(QString claimNu
     for (const QString &tab : tabs) {
         const QString holder = holderOf(current, tab);
         const bool reassigning = isHeld(holder, rules);
-        try {
-            InvestigatorAssignmentService::TabAnswer answer;
-            if (reassigning) {
-                auto sending =
-                    InvestigatorAssignmentService::reassignTab(claimNumber, holder, investigator, tab, rules.caseOf);
-                answer = co_await std::move(sending);
-            } else {
-                auto sending = InvestigatorAssignmentService::assignTab(claimNumber, investigator, tab, rules.caseOf);
-                answer = co_await std::move(sending);
-            }
-            if (!answer.accepted) {
-                report.unsure = report.unsure || answer.unknown;
-                const QString failure = (reassigning ? QStringLiteral("Failed to reassign investigator: ")
-                                                     : QStringLiteral("Failed to assign investigator: "))
-                                        + answer.body;
-                throw TextException::withMessage(failure);
-            }
+        InvestigatorAssignmentService::TabAnswer answer;
+        if (reassigning) {
+            auto sending =
+                InvestigatorAssignmentService::reassignTab(claimNumber, holder, investigator, tab, rules.caseOf);
+            answer = co_await std::move(sending);
+        } else {
+            auto sending = InvestigatorAssignmentService::assignTab(claimNumber, investigator, tab, rules.caseOf);
+            answer = co_await std::move(sending);
+        }
+        if (answer.accepted) {
             if (report.done.isEmpty())
                 report.firstDoneReassigned = reassigning;
             report.done << tab;
-        } catch (const std::exception &error) {
-            qCWarning(lcClaims).noquote() << "❌ Error for tab " + tab + QStringLiteral(": ") + errorText(error);
-            report.unsure = report.unsure || BackendAnswer::failed(error).unknown;
-            report.failures.append({tab, errorText(error)});
+            continue;
         }
+        QString failure = answer.failure;
+        if (failure.isEmpty())
+            failure = TextException::withMessage((reassigning ? QStringLiteral("Failed to reassign investigator: ")
+                                                              : QStringLiteral("Failed to assign investigator: "))
+                                                 + answer.body)
+                          .text();
+        qCWarning(lcClaims).noquote() << "❌ Error for tab " + tab + QStringLiteral(": ") + failure;
+        if (answer.unknown && !report.unknown)
+            report.unknown = UnknownAssignment{tab, reassigning, answer.reason};
+        report.failures.append({tab, failure});
     }
     co_return report;
+}
+
+QCoro::Task<bool> InvestigatorReassignment::readStaleRows(QPointer<QWidget> context, bool stale,
+                                                         std::function<QCoro::Task<bool>()> reloadAndWait)
+{
+    if (!stale)
+        co_return true;
+    bool readAgain = false;
+    if (reloadAndWait) {
+        auto reading = reloadAndWait();
+        readAgain = co_await std::move(reading);
+    }
+    if (!readAgain && context)
+        MessageBar::show(context, QStringLiteral("The claim could not be reloaded; please try again."),
+                         MessageKind::failure, kErrorDuration);
+    co_return readAgain;
 }
 
 InvestigatorsBinding::InvestigatorsBinding(ClaimInvestigatorsPanel *panel, InvestigatorClaimAccess access)
@@ -122,6 +137,11 @@ void InvestigatorsBinding::showRows(const ClaimRows &rows)
 QCoro::Task<> InvestigatorsBinding::showReassignDialog()
 {
     QPointer<InvestigatorsBinding> self(this);
+    auto reading = InvestigatorReassignment::readStaleRows(m_panel.data(), m_access.isStale && m_access.isStale(),
+                                                           m_access.reloadAndWait);
+    const bool offered = co_await std::move(reading);
+    if (!offered || !self || !m_panel)
+        co_return;
     // Fresh records for the dialog, whatever the panel keeps; a failure is
     // shown by the panel and opens no dialog.
     auto fetching = m_panel->recordsForReassignment();
@@ -158,13 +178,19 @@ QCoro::Task<bool> InvestigatorsBinding::reassign(QStringList tabs, QString inves
         *report = co_await std::move(running);
         // No whole-record write may go out from the copy before a reload,
         // also when a tab may have been done without our knowing.
-        if (!report->done.isEmpty() || report->unsure)
+        if (!report->done.isEmpty() || report->unknown)
             markStale();
         co_return !report->done.isEmpty();
     };
     co_await access.inQueue(std::move(job));
     if (!self || !m_panel)
         co_return true;
+    if (report->unknown) {
+        // The dialog goes: its rows may no longer be the backend's.
+        auto following = afterUnknownOutcome(*report, claimNumber);
+        QCoro::connect(std::move(following), this, [] {});
+        co_return true;
+    }
     m_panel->setReassignLocked(false);
     if (report->done.isEmpty()) {
         QStringList texts;
@@ -179,16 +205,30 @@ QCoro::Task<bool> InvestigatorsBinding::reassign(QStringList tabs, QString inves
     co_return true;
 }
 
+QCoro::Task<> InvestigatorsBinding::afterUnknownOutcome(TabReassignmentReport report, QString claimNumber)
+{
+    QPointer<InvestigatorsBinding> self(this);
+    const std::function<QCoro::Task<bool>()> reloadAndWait = m_access.reloadAndWait;
+    // The button stays locked meanwhile: Reassign is offered again only
+    // from the rows read again.
+    auto reading = reloadAndWait();
+    const bool readAgain = co_await std::move(reading);
+    if (!self || !m_panel)
+        co_return;
+    m_panel->setReassignLocked(false);
+    MessageBar::show(m_panel, report.unknown->text(readAgain, claimNumber), MessageKind::warning, kErrorDuration);
+}
+
 QCoro::Task<> InvestigatorsBinding::afterReassignment(TabReassignmentReport report)
 {
     QPointer<InvestigatorsBinding> self(this);
     // Only the weak parts of the access: a finished run keeps no claim alive.
     const std::function<void()> reload = m_access.reload;
-    const std::function<QCoro::Task<>()> reloadAndWait = m_access.reloadAndWait;
+    const std::function<QCoro::Task<bool>()> reloadAndWait = m_access.reloadAndWait;
     const InvestigatorPanelRules::FirstSuccessBar first = m_panel->rules().firstSuccess;
     const bool allDone = report.failures.isEmpty();
     if (allDone && first.afterReload) {
-        co_await reloadAndWait();
+        (void)co_await reloadAndWait();
     } else {
         reload();
     }

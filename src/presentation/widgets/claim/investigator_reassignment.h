@@ -3,6 +3,7 @@
 #include "data/models/claim_rows.h"
 #include "presentation/cubits/claims/current_claim.h"
 #include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/investigator_reassign_dialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,8 +25,8 @@ struct TabReassignmentReport {
     };
     QStringList done;
     QList<Failure> failures;
-    // A failed tab whose request may have been done all the same.
-    bool unsure = false;
+    // The first failed tab whose request may have been done all the same.
+    std::optional<UnknownAssignment> unknown;
     // Whether the first tab done went to the reassign request (else the assign one).
     bool firstDoneReassigned = false;
 
@@ -42,6 +43,12 @@ struct InvestigatorReassignment {
     static bool isHeld(const QString &holder, const InvestigatorPanelRules &rules);
     static QCoro::Task<TabReassignmentReport> run(QString claimNumber, TextPairs current, QStringList tabs,
                                                   QString investigator, InvestigatorPanelRules rules);
+    // Before the reassign dialog opens on a copy that is stale (a run of
+    // unknown outcome whose rows could not be read again): reads the claim
+    // again; true when the rows may be offered. A copy that cannot be read
+    // is said so on `context`.
+    static QCoro::Task<bool> readStaleRows(QPointer<QWidget> context, bool stale,
+                                           std::function<QCoro::Task<bool>()> reloadAndWait);
 };
 
 // What the investigators card needs of a page's current copy of the claim.
@@ -54,14 +61,19 @@ struct InvestigatorClaimAccess {
     // The backend rewrote the rows its own way: the copy must be reloaded
     // before a whole-record write goes out from it.
     std::function<void()> markStale;
+    std::function<bool()> isStale;
     std::function<void()> reload;
-    std::function<QCoro::Task<>()> reloadAndWait;
+    // True when the copy is now the backend's.
+    std::function<QCoro::Task<bool>()> reloadAndWait;
 };
 
 // Ties an OD or TPP investigators panel to its page's claim: the panel
 // follows each new copy (and loads when the rows changed), its reassign
-// button opens the dialog, and a run goes through the claim's write queue,
-// then reloads and tells the user as the line does.
+// button opens the dialog (on a stale copy once the claim has been read
+// again), and a run goes through the claim's write queue, then reloads and
+// tells the user as the line does. A run with a tab of unknown outcome
+// closes the dialog and keeps the button locked until the claim has been
+// read again: no second request is decided from the rows it started from.
 class InvestigatorsBinding : public QObject {
     Q_OBJECT
 public:
@@ -75,6 +87,7 @@ public:
 
 private:
     QCoro::Task<> afterReassignment(TabReassignmentReport report);
+    QCoro::Task<> afterUnknownOutcome(TabReassignmentReport report, QString claimNumber);
 
     QPointer<ClaimInvestigatorsPanel> m_panel;
     InvestigatorClaimAccess m_access;
@@ -118,6 +131,10 @@ InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::sha
     access.markStale = [weak] {
         if (auto copy = weak.lock())
             copy->markStale();
+    };
+    access.isStale = [weak] {
+        auto copy = weak.lock();
+        return copy && copy->state().stale;
     };
     access.reload = [weak] {
         if (auto copy = weak.lock())

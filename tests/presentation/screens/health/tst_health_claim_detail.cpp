@@ -112,6 +112,7 @@ private Q_SLOTS:
     void reassignThenFieldEditCarriesNewRows();
     void reassignmentOutcomeIsToldAtTheEnd_data();
     void reassignmentOutcomeIsToldAtTheEnd();
+    void reassignmentOfUnknownOutcomeReadsTheRowsAgain();
 
 private:
     std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
@@ -690,7 +691,10 @@ void TestHealthClaimDetail::pageClosesTheClaimOnce()
     FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
     slow.delay = std::chrono::milliseconds(100);
     m_backend->on("PUT", "/api/close-claim-health", slow);
-    auto *screen = new HealthClaimDetailScreen(sampleClaim());
+    Navigator navigator;
+    StateHolders holders;
+    AppScope scope(navigator, holders, {});
+    auto *screen = new HealthClaimDetailScreen(scope, sampleClaim());
     TestWindow window(screen);
     QPushButton *close = screen->closeClaimButton();
     QTRY_VERIFY(close->isVisible());
@@ -722,7 +726,10 @@ void TestHealthClaimDetail::closedClaimCannotBeClosed()
     m_backend->onJson("GET", "/api/fetch-all-investigators", 200, "[]");
     HealthClaim closed = sampleClaim();
     closed.case_open = false;
-    auto *screen = new HealthClaimDetailScreen(closed);
+    Navigator navigator;
+    StateHolders holders;
+    AppScope scope(navigator, holders, {});
+    auto *screen = new HealthClaimDetailScreen(scope, closed);
     TestWindow window(screen);
     QTRY_VERIFY(screen->closeClaimButton()->isVisible());
     QVERIFY(!screen->closeClaimButton()->isEnabled());
@@ -753,7 +760,7 @@ void TestHealthClaimDetail::closeThenFieldEditCarriesTheClose()
     AppScope scope(*navigator, holders, [](auto) {});
     AppScope::attach(navigator, &scope);
     TestWindow window(navigator);
-    auto *screen = new HealthClaimDetailScreen(sampleClaim());
+    auto *screen = new HealthClaimDetailScreen(scope, sampleClaim());
     navigator->push(screen);
     QPushButton *close = screen->closeClaimButton();
     QTRY_VERIFY(close->isVisible());
@@ -975,6 +982,12 @@ void TestHealthClaimDetail::reassignmentOutcomeIsToldAtTheEnd_data()
     QTest::newRow("a refused tab, then a taken one")
         << QStringList{"Insured Tab", "Hospital Tab"} << "Asha" << 500
         << QStringList{"Error reassigning investigator: Exception: Failed to assign investigator: 500 - boom", done};
+    // Whatever else was taken, the tab nobody knows about has the last word,
+    // once the claim has been read again (here the backend does not find it).
+    QTest::newRow("a tab of unknown outcome, then a taken one")
+        << QStringList{"Insured Tab", "Hospital Tab"} << "Asha" << 504
+        << QStringList{"It is not known whether the investigator was assigned: boom. The claim could not be read "
+                       "again; it is read again before the next change is sent. Claim: HC/7"};
 }
 
 void TestHealthClaimDetail::reassignmentOutcomeIsToldAtTheEnd()
@@ -1013,6 +1026,57 @@ void TestHealthClaimDetail::reassignmentOutcomeIsToldAtTheEnd()
     // Nothing replaces the last one.
     QTRY_VERIFY_WITH_TIMEOUT(window.messageText().isEmpty(), 10000);
     QCOMPARE(shown, seen);
+}
+
+// A gateway's 504 may hide a done assignment: the run is told once the
+// claim has been read again, and the next run decides assign or reassign
+// from the rows read again, never from those the first one started on.
+void TestHealthClaimDetail::reassignmentOfUnknownOutcomeReadsTheRowsAgain()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                      R"([{"Investigators":"Ravi"},{"Investigators":"Asha"}])");
+    FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+    gateway.contentType = "text/html";
+    m_backend->on("PUT", "/api/assign-investigator-to-tab", gateway);
+    m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
+    // The backend did assign Asha.
+    HealthClaim after = sampleClaim();
+    after.investigators = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
+        R"([["Ravi","Hospital Tab","01/01/2026","10:00","active"],["Asha","Insured Tab","07/03/2026","14:05","active"]])")).get());
+    m_loads->answer = after;
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    ClaimInvestigatorsPanel *panel = sections->investigatorsPanel();
+    const auto run = [&window, panel](const QString &investigator) {
+        TestWindow::click(panel->reassignButton());
+        auto *dialog = window.waitForPanel<HealthReassignInvestigatorDialog>();
+        QVERIFY(dialog);
+        dialog->tabBox(QStringLiteral("Insured Tab"))->setChecked(true);
+        dialog->investigatorDropdown()->choose(investigator);
+        TestWindow::click(dialog->reassignButton());
+        QVERIFY(window.waitForNoDialog());
+    };
+    run(QStringLiteral("Asha"));
+    QTRY_COMPARE(window.lastMessage(),
+                 QStringLiteral("It is not known whether the investigator was assigned: The server answered with "
+                                "status 504. The claim was read again from the server. Claim: HC/7"));
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
+    QCOMPARE(m_loads->loads, 1);
+    QVERIFY(!current->state().stale);
+    QTRY_VERIFY(panel->reassignButton()->isEnabled());
+
+    run(QStringLiteral("Ravi"));
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+    const QList<FakeBackend::Request> writes = writesTo(*m_backend);
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.at(0).rawQuery, QStringLiteral("form_id=HC%2F7&investigator_name=Asha&tab_name=Insured+Tab"
+                                                   "&case_of=HEALTH&assigned_by=Admin"));
+    // Asha holds the tab now: the second run reassigns it from her.
+    QCOMPARE(writes.at(1).path, QStringLiteral("/api/reassign-investigator-tab"));
+    QCOMPARE(writes.at(1).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Asha&new_investigator=Ravi"
+                                                   "&tab_name=Insured+Tab&case_of=HEALTH&changed_by=Admin"));
+    QTRY_VERIFY(!current->state().reloading);
 }
 
 VELMO_SHARDED_MAIN(TestHealthClaimDetail)

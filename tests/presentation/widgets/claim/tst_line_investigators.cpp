@@ -149,8 +149,9 @@ private Q_SLOTS:
     void allTabsDone_data();
     void allTabsDone();
     void oneFailedTabOfTwo();
-    void noTabDoneKeepsTheDialog_data();
     void noTabDoneKeepsTheDialog();
+    void unknownOutcomeReadsTheRowsAgain_data();
+    void unknownOutcomeReadsTheRowsAgain();
     void failedInvestigatorListSaysSo_data();
     void failedInvestigatorListSaysSo();
     void wholeRecordWriteAfterARunCarriesTheNewRows();
@@ -389,21 +390,9 @@ void TestLineInvestigators::oneFailedTabOfTwo()
     QTRY_VERIFY(!page.holder->state().reloading);
 }
 
-void TestLineInvestigators::noTabDoneKeepsTheDialog_data()
-{
-    QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("stale");
-    QTest::newRow("refused: the copy holds") << 404 << false;
-    // A gateway's 504 may hide a done assignment: no whole-record write goes
-    // out before the rows are read again.
-    QTest::newRow("unknown outcome: the copy is stale") << 504 << true;
-}
-
 void TestLineInvestigators::noTabDoneKeepsTheDialog()
 {
-    QFETCH(int, status);
-    QFETCH(bool, stale);
-    m_backend->onJson("PUT", kAssign, status, "no such claim");
+    m_backend->onJson("PUT", kAssign, 404, "no such claim");
     Page<TPPClaim> page(tppWith("[]"), InvestigatorPanelRules::tpp());
     TestWindow window(page.panel);
     auto *dialog = reassign(window, page.panel, {"Applicant Tab"}, QStringLiteral("Ravi "));
@@ -414,10 +403,83 @@ void TestLineInvestigators::noTabDoneKeepsTheDialog()
     QVERIFY(window.openPanel<InvestigatorReassignDialog>() == dialog);
     QCOMPARE(dialog->selectedTabs(), QStringList{"Applicant Tab"});
     QVERIFY(dialog->reassignButton()->isEnabled());
-    QCOMPARE(page.holder->state().stale, stale);
+    QVERIFY(!page.holder->state().stale);
     QCOMPARE(*page.loads, 0);
     TestWindow::click(dialog->cancelButton());
     QVERIFY(window.waitForNoDialog());
+}
+
+void TestLineInvestigators::unknownOutcomeReadsTheRowsAgain_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("reason");
+    // Whether the claim can be read again.
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("504, read again") << 504 << QByteArray("<html>Gateway Time-out</html>")
+                                     << "The server answered with status 504" << true;
+    QTest::newRow("a web page, read again") << 200 << QByteArray("<html>Signed in</html>")
+                                            << "The server answered unexpectedly (HTTP 200, a web page instead of data)"
+                                            << true;
+    QTest::newRow("504, not read again") << 504 << QByteArray("<html>Gateway Time-out</html>")
+                                         << "The server answered with status 504" << false;
+}
+
+// A gateway's 504 may hide a done assignment: the dialog goes, the claim is
+// read again before Reassign is offered, and the next run decides assign or
+// reassign from the rows the backend holds, never from those it started on.
+void TestLineInvestigators::unknownOutcomeReadsTheRowsAgain()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, reason);
+    QFETCH(bool, readable);
+    FakeBackend::Response unknown = FakeBackend::Response::json(status, answer);
+    unknown.contentType = "text/html";
+    m_backend->on("PUT", kAssign, unknown);
+    Page<TPPClaim> page(tppWith("[]"), InvestigatorPanelRules::tpp());
+    // The backend did assign Ravi.
+    if (readable)
+        *page.answer = tppWith(R"([["Ravi ","Applicant Tab","d","t","active"]])");
+    TestWindow window(page.panel);
+    QVERIFY(reassign(window, page.panel, {"Applicant Tab"}, QStringLiteral("Ravi ")));
+    QVERIFY(window.waitForNoDialog());
+    const QString told =
+        QStringLiteral("It is not known whether the investigator was assigned: ") + reason
+        + (readable ? QStringLiteral(". The claim was read again from the server. Claim: TP/9")
+                    : QStringLiteral(". The claim could not be read again; it is read again before the next change is "
+                                     "sent. Claim: TP/9"));
+    QTRY_COMPARE(window.lastMessage(), told);
+    QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
+    QVERIFY(!window.shownMessages().join(QLatin1Char('\n')).contains(QStringLiteral("Failed to assign")));
+    QCOMPARE(*page.loads, 1);
+    QCOMPARE(page.holder->state().stale, !readable);
+    QVERIFY(page.panel->reassignButton()->isEnabled());
+
+    TestWindow::click(page.panel->reassignButton());
+    if (!readable) {
+        // Still not known: no dialog offers the rows it would decide from.
+        QTRY_COMPARE(window.lastMessage(), QStringLiteral("The claim could not be reloaded; please try again."));
+        QCOMPARE(*page.loads, 2);
+        QVERIFY(!window.openPanel<InvestigatorReassignDialog>());
+        QCOMPARE(sentAssignments(*m_backend).size(), 1);
+        QTRY_VERIFY(!page.holder->state().reloading);
+        return;
+    }
+    auto *dialog = window.waitForPanel<InvestigatorReassignDialog>();
+    QVERIFY(dialog);
+    dialog->tabBox(QStringLiteral("Applicant Tab"))->setChecked(true);
+    dialog->investigatorDropdown()->choose(QStringLiteral("Asha"));
+    TestWindow::click(dialog->reassignButton());
+    QVERIFY(window.waitForNoDialog());
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+    // Ravi holds the tab now: the second run reassigns it from him.
+    QCOMPARE(sentAssignments(*m_backend),
+             (QStringList{"assign?form_id=TP%2F9&investigator_name=Ravi+&tab_name=Applicant+Tab&case_of=MACT"
+                          "&assigned_by=Admin",
+                          "reassign?form_id=TP%2F9&old_investigator=Ravi+&new_investigator=Asha"
+                          "&tab_name=Applicant+Tab&case_of=MACT&changed_by=Admin"}));
+    QTRY_VERIFY(!page.holder->state().reloading);
 }
 
 void TestLineInvestigators::failedInvestigatorListSaysSo_data()

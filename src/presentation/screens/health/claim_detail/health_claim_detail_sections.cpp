@@ -12,6 +12,7 @@
 #include "presentation/widgets/claim/appointments_table.h"
 #include "presentation/widgets/claim/claim_investigators_panel.h"
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
+#include "presentation/widgets/claim/investigator_reassignment.h"
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
@@ -663,6 +664,14 @@ QCoro::Task<> HealthClaimDetailSections::showAddHospitalDialog()
 QCoro::Task<> HealthClaimDetailSections::showReassignDialog()
 {
     QPointer<HealthClaimDetailSections> self(this);
+    std::weak_ptr<HealthCurrentClaim> weakHolder = m_claim;
+    std::function<QCoro::Task<bool>()> reload = [weakHolder] { return reloadAndWaitIfAlive<HealthClaim>(weakHolder); };
+    // The dialog decides assign or reassign from the rows: never from a copy
+    // that may no longer be the backend's.
+    auto reading = InvestigatorReassignment::readStaleRows(this, m_claim->state().stale, std::move(reload));
+    const bool offered = co_await std::move(reading);
+    if (!self || !offered)
+        co_return;
     // A failure is shown by the panel and opens no dialog.
     auto fetching = m_investigators->recordsForReassignment();
     const std::optional<QList<Json>> fetched = co_await std::move(fetching);
@@ -709,19 +718,38 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
         outcome.kind = result->reassigned.isEmpty() ? Outcome::Kind::refused : Outcome::Kind::accepted;
         // A tab that may have been done without our knowing: the rows are
         // read again before any whole-record write.
-        outcome.leavesStale = result->unsure;
+        outcome.leavesStale = result->unknown.has_value();
         co_return outcome;
     };
     (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
     if (self) {
-        m_investigators->setReassignLocked(false);
-        std::function<QCoro::Task<>()> reload = [weakHolder] { return reloadAndWaitIfAlive<HealthClaim>(weakHolder); };
-        auto telling = HealthReassignInvestigatorDialog::tellOutcome(self.data(), *result, std::move(reload));
-        QCoro::connect(std::move(telling), this, [] {});
+        std::function<QCoro::Task<bool>()> reload = [weakHolder] {
+            return reloadAndWaitIfAlive<HealthClaim>(weakHolder);
+        };
+        if (result->unknown) {
+            // Reassign is offered again only from the rows read again.
+            auto telling = tellUnknownReassignment(self, *result, std::move(reload));
+            QCoro::connect(std::move(telling), this, [] {});
+        } else {
+            m_investigators->setReassignLocked(false);
+            auto telling = HealthReassignInvestigatorDialog::tellOutcome(self.data(), *result, std::move(reload));
+            QCoro::connect(std::move(telling), this, [] {});
+        }
     } else if (!result->reassigned.isEmpty()) {
         holder->reload();
     }
     co_return *result;
+}
+
+QCoro::Task<> HealthClaimDetailSections::tellUnknownReassignment(QPointer<HealthClaimDetailSections> self,
+                                                                  HealthReassignInvestigatorDialog::Result result,
+                                                                  std::function<QCoro::Task<bool>()> reloadAndWait)
+{
+    auto telling = HealthReassignInvestigatorDialog::tellOutcome(self.data(), std::move(result),
+                                                                 std::move(reloadAndWait));
+    co_await std::move(telling);
+    if (self)
+        self->m_investigators->setReassignLocked(false);
 }
 
 QCoro::Task<ClaimTriggersPanel::WriteResult> HealthClaimDetailSections::writeTriggers(QString action,

@@ -10,11 +10,13 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -105,6 +107,11 @@ private:
     };
 
     QCoro::Task<bool> reported(QCoro::Task<ClaimEditOutcome> writing, Report report);
+    // A run with a tab of unknown outcome: told once the claim has been read
+    // again, and only then may Reassign be pressed again.
+    static QCoro::Task<> tellUnknownReassignment(QPointer<HealthClaimDetailSections> self,
+                                                 HealthReassignInvestigatorDialog::Result result,
+                                                 std::function<QCoro::Task<bool>()> reloadAndWait);
     void reportOutcome(const ClaimEditOutcome &outcome, const Report &report);
     void showClaim(const HealthClaim &claim);
     void showBusy(bool busy);

@@ -1,0 +1,215 @@
+#include "presentation/cubits/claims/claim_copies.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/screens/claim_page_test_support.h"
+#include "presentation/screens/closed_page_test_support.h"
+#include "presentation/screens/motor/motor_claim_detail_screen.h"
+#include "presentation/screens/tpp/tpp_claim_detail_screen.h"
+#include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
+#include "presentation/widgets/claim/claim_action_row.h"
+#include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/await.h"
+#include "support/fake_backend.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
+
+using claim_page_test::typeInto;
+
+namespace {
+const QByteArray kAccepted = R"({"success": true, "message": "Form updated successfully"})";
+const QString kMotorUpdate = QStringLiteral("/api/update-form-od");
+
+Json motorMap(const char *make)
+{
+    return Json{{"_id", "OD/1"},       {"claim_no", "OD/1"},       {"claim_of", "OD"},
+                {"company", "Acme"},   {"case_type", "OD"},        {"vehicle_make", make},
+                {"vehicle_model", "ModelA"}, {"driver_name", "Asha"}, {"case_open", true}};
+}
+
+Json tppMap(bool open)
+{
+    Json map{{"_id", "TP/1"},      {"claim_no", "TP/1"},  {"claim_of", "TPP"}, {"company", "Acko"},
+             {"case_type", "Injury"}, {"csm_name", "Old"}, {"case_open", open}};
+    if (!open)
+        map["case_result"] = "Remarried Case";
+    return map;
+}
+
+QByteArray listOf(const Json &claim) { return dumpJson(Json::array({claim})); }
+} // namespace
+
+// A claim page's write reaches the claim store whether or not its page is
+// still open, and a page opened again for the claim starts from what the
+// write left: its copy, its write queue and its stale mark.
+class TestClaimStoreWrites : public QObject {
+    Q_OBJECT
+
+    closed_page_test::Window m_fixture;
+    FakeBackend *m_backend = nullptr;
+
+    Navigator &navigator() const { return m_fixture.navigator(); }
+    AppScope &scope() const { return m_fixture.window->root()->scope(); }
+    ClaimsCubit &store() const { return scope().holder<ClaimsCubit>(); }
+
+    MotorClaimDetailScreen *openMotor()
+    {
+        const std::optional<MotorClaim> listed = store().getMotorClaimById(QStringLiteral("OD/1"));
+        if (!listed)
+            return nullptr;
+        auto *page = new MotorClaimDetailScreen(scope(), *listed);
+        navigator().push(page);
+        return page;
+    }
+
+    // Back, as the page's own button does it; true once the page has gone.
+    bool back(QWidget *page)
+    {
+        QPointer<QWidget> left(page);
+        navigator().pop();
+        return QTest::qWaitFor([&left] { return left.isNull(); }, 5000);
+    }
+
+    template <typename Dialog>
+    Dialog *waitForDialog() const
+    {
+        Dialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = m_fixture.window->overlayHost()->findChild<Dialog *>()) != nullptr; },
+                        5000);
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_fixture.start(QStringLiteral("manager.tpp"), QStringLiteral("Manager TPP"), QStringLiteral("tok-store"));
+        m_backend = m_fixture.backend.get();
+        // A reload's settle waits at a fifth of their length.
+        Clock::setIntervalScaleForTesting(0.2);
+        m_backend->onJson("GET", "/api/fetch-open-health", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-open-od", 200, listOf(motorMap("MakeA")));
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, listOf(tppMap(true)));
+        for (const char *closed : {"/api/fetch-close-health", "/api/fetch-close-od", "/api/fetch-close-mact"})
+            m_backend->onJson("GET", QString::fromLatin1(closed), 200, "[]");
+        awaitTask(store().loadAllClaims());
+        QVERIFY(store().getMotorClaimById(QStringLiteral("OD/1")));
+    }
+
+    void cleanup()
+    {
+        // Nothing of a page's copy is still out when the root goes.
+        QTRY_COMPARE(store().copies().liveCount(), 0);
+        m_fixture.stop();
+    }
+
+    void editAnsweredAfterBack_data()
+    {
+        QTest::addColumn<int>("status");
+        // Whether the claim is opened again while the first write is still out.
+        QTest::addColumn<bool>("whileOut");
+        // Vehicle Make as the second write sends it.
+        QTest::addColumn<QString>("make");
+        QTest::newRow("accepted, opened again after the answer") << 200 << false << "MakeB";
+        QTest::newRow("accepted, opened again while it is out") << 200 << true << "MakeB";
+        // Done or not, nobody knows: the claim is read again (the backend
+        // holds another make) before the next whole-record write.
+        QTest::newRow("504, opened again after the answer") << 504 << false << "ServerMake";
+        QTest::newRow("504, opened again while it is out") << 504 << true << "ServerMake";
+    }
+
+    // Vehicle Make edited, Back before the answer, the claim opened again and
+    // Vehicle Model edited: the second write never undoes the first.
+    void editAnsweredAfterBack()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, whileOut);
+        QFETCH(QString, make);
+        FakeBackend::Response first = FakeBackend::Response::json(
+            status, status == 200 ? kAccepted : QByteArray("<html>Gateway Time-out</html>"));
+        if (status != 200)
+            first.contentType = "text/html";
+        first.delay = std::chrono::milliseconds(800);
+        m_backend->queue("PUT", kMotorUpdate, first);
+        m_backend->onJson("PUT", kMotorUpdate, 200, kAccepted);
+
+        MotorClaimDetailScreen *page = openMotor();
+        QVERIFY(page);
+        auto editing = page->sections()->updateField(QStringLiteral("vehicle_make"), QStringLiteral("MakeB"));
+        QTRY_COMPARE(m_backend->requestsTo("PUT", kMotorUpdate).size(), 1);
+        if (status != 200)
+            m_backend->onJson("GET", "/api/fetch-open-od", 200, listOf(motorMap("ServerMake")));
+        QVERIFY(back(page));
+
+        MotorClaimDetailScreen *again = whileOut ? openMotor() : nullptr;
+        QCOMPARE(awaitTask(std::move(editing)), status == 200);
+        if (!whileOut) {
+            // The list shown after Back holds what the write left.
+            QTRY_COMPARE(store().getMotorClaimById(QStringLiteral("OD/1"))->vehicle_make, make);
+            again = openMotor();
+        }
+        QVERIFY(again);
+        QVERIFY(awaitTask(again->sections()->updateField(QStringLiteral("vehicle_model"), QStringLiteral("ModelB"))));
+        const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", kMotorUpdate);
+        QCOMPARE(puts.size(), 2);
+        const Json body = parseJson(puts.last().body);
+        JCOMPARE(body["vehicle_make"], make.toStdString());
+        JCOMPARE(body["vehicle_model"], "ModelB");
+        QTRY_VERIFY(!again->currentClaim()->state().reloading);
+        QVERIFY(back(again));
+    }
+
+    // Close Claim answered after the dialog was cancelled and the page left:
+    // the claim leaves the open list, and no later write reopens it.
+    void closeAnsweredAfterBack()
+    {
+        FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
+        slow.delay = std::chrono::milliseconds(800);
+        m_backend->on("PUT", "/api/close-claim-mact", slow);
+        m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+        auto *page = new TPPClaimDetailScreen(scope(), *store().getTPPClaimById(QStringLiteral("TP/1")));
+        navigator().push(page);
+        QPushButton *close = page->actionButton(QStringLiteral("Close Claim"));
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && close->isEnabled());
+        QTest::mouseClick(close, Qt::LeftButton);
+        auto *dialog = waitForDialog<CloseClaimDialog>();
+        QVERIFY(dialog);
+        typeInto(dialog->verifyField(), QStringLiteral("TP/1"));
+        QComboBox *results = dialog->resultField()->comboBox();
+        const int chosen = results->findText(QStringLiteral("Remarried Case"));
+        results->setCurrentIndex(chosen);
+        Q_EMIT results->activated(chosen);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/close-claim-mact").size(), 1);
+        // The backend holds the claim closed from now on.
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QVERIFY(back(page));
+
+        QTRY_VERIFY_WITH_TIMEOUT(store().getClosedTPPClaimById(QStringLiteral("TP/1")), 10000);
+        QVERIFY(!store().getTPPClaimById(QStringLiteral("TP/1")));
+        const std::optional<TPPClaim> closed = store().getClosedTPPClaimById(QStringLiteral("TP/1"));
+        QVERIFY(!closed->case_open);
+
+        // Its page, opened now, writes the claim closed.
+        auto *closedPage = new TPPCloseClaimDetailScreen(scope(), *closed);
+        navigator().push(closedPage);
+        QVERIFY(awaitTask(closedPage->sections()->updateField(QStringLiteral("csm_name"), QStringLiteral("New"))));
+        const QList<FakeBackend::Request> edits = m_backend->requestsTo("PUT", "/api/update-form-mact");
+        QCOMPARE(edits.size(), 1);
+        const Json body = parseJson(edits.first().body);
+        JCOMPARE(body["case_open"], false);
+        JCOMPARE(body["csm_name"], "New");
+        QVERIFY(back(closedPage));
+    }
+};
+
+QTEST_MAIN(TestClaimStoreWrites)
+#include "tst_claim_store_writes.moc"
