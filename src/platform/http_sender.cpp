@@ -122,21 +122,26 @@ constexpr qint64 kSinkBombRatio = 40;
 // this the answer waits in the connection, not in memory.
 constexpr qint64 kSinkBacklog = qint64(4) << 20;
 
-TextException bombRefused()
+// Both carry the answer's status: a 2xx cut at its ceiling may have been
+// carried out all the same.
+TextException bombRefused(int status)
 {
     return TextException::withMessage(
         FailureKind::TooLarge,
         QStringLiteral("The server's answer was refused: it inflates more than %1-fold once past %2 MB, which no "
                        "real file does.")
             .arg(kSinkBombRatio)
-            .arg(kSinkBombFloor >> 20));
+            .arg(kSinkBombFloor >> 20),
+        status);
 }
 
-TextException tooLarge(qint64 ceiling)
+TextException tooLarge(qint64 ceiling, int status)
 {
     const QString size = QString::number(static_cast<double>(ceiling) / (1024.0 * 1024.0), 'g', 4);
-    return TextException::withMessage(FailureKind::TooLarge, QStringLiteral("The server's answer is larger than ") + size
-                                          + QStringLiteral(" MB, more than this request accepts."));
+    return TextException::withMessage(FailureKind::TooLarge,
+                                      QStringLiteral("The server's answer is larger than ") + size
+                                          + QStringLiteral(" MB, more than this request accepts."),
+                                      status);
 }
 
 // An answer whose status line came and whose body did not come whole.
@@ -410,10 +415,10 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (exchange->tooLarge) {
         if (exchange->streamed) {
             qCWarning(lcHttp).noquote() << where << "answer refused: inflates like a bomb";
-            throw bombRefused();
+            throw bombRefused(line->status().value_or(0));
         }
         qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << ceiling << "bytes";
-        throw tooLarge(ceiling);
+        throw tooLarge(ceiling, line->status().value_or(0));
     }
     if (exchange->damaged) {
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
@@ -455,7 +460,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (exchange->sinkFailed)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     if (exchange->tooLarge)
-        throw exchange->streamed ? bombRefused() : tooLarge(ceiling);
+        throw exchange->streamed ? bombRefused(*status) : tooLarge(ceiling, *status);
     if (exchange->damaged) {
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
         throw TextException::withMessage(FailureKind::UnexpectedAnswer,
