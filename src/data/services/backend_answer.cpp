@@ -161,6 +161,7 @@ bool BackendAnswer::unknownOutcome(FailureKind kind, int status)
     switch (kind) {
     case FailureKind::TimeOut:
     case FailureKind::LineBroken:
+    case FailureKind::Cancelled:
         return true;
     case FailureKind::Incomplete:
         // A refusal whose body broke off is a refusal all the same.

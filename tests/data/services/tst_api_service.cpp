@@ -195,6 +195,7 @@ private Q_SLOTS:
         QTest::newRow("2xx broke off") << FailureKind::Incomplete << 200 << true;
         QTest::newRow("504 broke off") << FailureKind::Incomplete << 504 << true;
         QTest::newRow("422 broke off") << FailureKind::Incomplete << 422 << false;
+        QTest::newRow("ended as the application closed") << FailureKind::Cancelled << 0 << true;
         QTest::newRow("no token, nothing sent") << FailureKind::Other << 0 << false;
     }
     void failuresBeforeAWholeAnswer()
