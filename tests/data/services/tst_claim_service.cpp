@@ -623,6 +623,9 @@ void TestClaimService::bombAnswersFailFast()
                       FaultServer::repeated(FaultServer::gzipZeros(qint64(16) << 20),
                                             std::numeric_limits<qint64>::max()));
     test_session::pointAt(server);
+    // Filling 200 MB on a loaded machine under the sanitizers can take longer
+    // than the 30 s an answer is given, which is not what is tested here.
+    Clock::setIntervalScaleForTesting(10);
 
     const ClaimService::Outcome closing = awaitTask(
         closeFor(QStringLiteral("od"), QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
@@ -632,7 +635,7 @@ void TestClaimService::bombAnswersFailFast()
 
     QString listFailure;
     try {
-        (void)awaitTask(ClaimService::instance().fetchClosedODClaims());
+        (void)awaitTask(ClaimService::instance().fetchClosedODClaims(), 3 * kWaitBoundMs);
     } catch (const AppException &e) {
         listFailure = e.message();
     } catch (const std::exception &e) {

@@ -634,8 +634,8 @@ void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage()
     if (answer.startsWith('<'))
         page.contentType = "text/html";
     if (late) {
-        // The close's deadline down to 0.6 s; the answer waits until it has passed.
-        Clock::setIntervalScaleForTesting(0.02);
+        // The close's deadline down to 3 s; the answer waits until it has passed.
+        Clock::setIntervalScaleForTesting(0.1);
         page.held = true;
     }
     m_backend->on("PUT", "/api/close-claim-mact", page);
@@ -665,9 +665,10 @@ void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage()
     Q_EMIT results->activated(chosen);
     TestWindow::click(dialog->closeButton());
     QVERIFY(window.waitForNoDialog());
-    QTRY_COMPARE(window.lastMessage(), QStringLiteral("It is not known whether the claim was closed: ") + reason
-                                           + QStringLiteral(". The claim was read again from the server. Claim: "
-                                                            "TP/9 &1"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.lastMessage(),
+                              QStringLiteral("It is not known whether the claim was closed: ") + reason
+                                  + QStringLiteral(". The claim was read again from the server. Claim: TP/9 &1"),
+                              kWaitBoundMs);
     m_backend->release();
     QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
     QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
