@@ -10,13 +10,24 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace NetworkTransport;
 
-QNetworkAccessManager *manager()
+QPointer<QNetworkAccessManager> &managerSlot()
 {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+QNetworkAccessManager *manager()
+{
+    QPointer<QNetworkAccessManager> &nam = managerSlot();
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
         nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -215,6 +226,34 @@ public:
         if (call.readBufferSize > 0)
             reply->setReadBufferSize(call.readBufferSize);
         return std::make_unique<ReplyExchange>(reply, std::move(events));
+    }
+
+    void windUp() override
+    {
+        // Qt's network thread takes an abort as an event of its own. One it
+        // has not taken when the manager stops that thread leaves the
+        // exchange's objects behind for good. A request made synchronously
+        // is taken after every event before it: once it is back, every abort
+        // has been taken. It goes to a port held here that nothing listens
+        // on, so it is refused at once.
+        QNetworkAccessManager *nam = managerSlot();
+        if (!nam)
+            return;
+        const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (held >= 0 && ::bind(held, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && ::getsockname(held, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+            QNetworkRequest barrier(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port))));
+            barrier.setAttribute(QNetworkRequest::SynchronousRequestAttribute, true);
+            barrier.setTransferTimeout(2000);
+            // Answered when this returns; the manager deletes it with itself.
+            (void)nam->get(barrier);
+        }
+        if (held >= 0)
+            ::close(held);
     }
 };
 

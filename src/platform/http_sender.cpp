@@ -7,6 +7,7 @@
 #include "platform/module_loader.h"
 #include "platform/network_transport.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <iterator>
+#include <map>
 #include <memory>
 
 std::optional<QString> headerValue(const HttpHeaders &headers, const QString &name)
@@ -122,21 +124,61 @@ constexpr qint64 kSinkBombRatio = 40;
 // this the answer waits in the connection, not in memory.
 constexpr qint64 kSinkBacklog = qint64(4) << 20;
 
-TextException bombRefused()
+// Both carry the answer's status: a 2xx cut at its ceiling may have been
+// carried out all the same.
+TextException bombRefused(int status)
 {
     return TextException::withMessage(
         FailureKind::TooLarge,
         QStringLiteral("The server's answer was refused: it inflates more than %1-fold once past %2 MB, which no "
                        "real file does.")
             .arg(kSinkBombRatio)
-            .arg(kSinkBombFloor >> 20));
+            .arg(kSinkBombFloor >> 20),
+        status);
 }
 
-TextException tooLarge(qint64 ceiling)
+TextException tooLarge(qint64 ceiling, int status)
 {
     const QString size = QString::number(static_cast<double>(ceiling) / (1024.0 * 1024.0), 'g', 4);
-    return TextException::withMessage(FailureKind::TooLarge, QStringLiteral("The server's answer is larger than ") + size
-                                          + QStringLiteral(" MB, more than this request accepts."));
+    return TextException::withMessage(FailureKind::TooLarge,
+                                      QStringLiteral("The server's answer is larger than ") + size
+                                          + QStringLiteral(" MB, more than this request accepts."),
+                                      status);
+}
+
+TextException ended()
+{
+    return TextException::withMessage(FailureKind::Cancelled,
+                                      QStringLiteral("The request was ended before its answer came"));
+}
+
+// The exchanges still out, each with how to end it. A coroutine waits on
+// each; one left waiting when the application goes would never unwind.
+struct RunningExchanges {
+    std::map<quint64, std::function<void()>> ends;
+    quint64 last = 0;
+    // The application object these are ended for when it goes; after that
+    // nothing more is sent.
+    QCoreApplication *application = nullptr;
+    bool closed = false;
+};
+
+RunningExchanges &runningExchanges()
+{
+    static RunningExchanges running;
+    return running;
+}
+
+void endAtApplicationEnd()
+{
+    runningExchanges().closed = true;
+    HttpSender::endRunningRequests();
+    // What the line still had to do for them is done before it goes.
+    try {
+        transport().windUp();
+    } catch (const std::exception &) {
+        // No network component: nothing of it to wind up.
+    }
 }
 
 // An answer whose status line came and whose body did not come whole.
@@ -215,6 +257,9 @@ void HttpSender::preloadTransport()
 
 QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 {
+    RunningExchanges &running = runningExchanges();
+    if (running.closed && QCoreApplication::instance() == running.application)
+        throw ended();
     const QUrl url = QUrl::fromEncoded(request.url.toUtf8());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -259,6 +304,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
 
     struct Exchange {
         bool timedOut = false;
+        bool cancelled = false;
         bool sinkFailed = false;
         bool streamed = false;
         bool tooLarge = false;
@@ -275,10 +321,14 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     auto exchange = std::make_shared<Exchange>();
     Exchange *ex = exchange.get();
     // Deleted later: the deadline's own abort can finish the exchange, and so
-    // end this coroutine, while the timer is still signalling.
+    // end this coroutine, while the timer is still signalling. Not once the
+    // application is going: no event loop would delete it then.
     const std::unique_ptr<QTimer, void (*)(QTimer *)> timer(new QTimer, [](QTimer *t) {
         t->stop();
-        t->deleteLater();
+        if (runningExchanges().closed)
+            delete t;
+        else
+            t->deleteLater();
     });
     timer->setSingleShot(true);
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [ex] {
@@ -370,11 +420,28 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
             progress(received, total);
         restart();
     };
+    // Ended with the application object, before its network manager goes.
+    if (QCoreApplication *application = QCoreApplication::instance(); application != running.application) {
+        running.application = application;
+        running.closed = false;
+        if (application)
+            qAddPostRoutine(endAtApplicationEnd);
+    }
     QString refused;
     ex->line = transport().start(call, std::move(events), &refused);
     if (!ex->line)
         throw TextException::withMessage(refused);
     NetworkTransport::Exchange *line = ex->line.get();
+    // Held by the registry while it ends the exchange: the abort may finish
+    // this coroutine, and the exchange with it, before the end returns.
+    const quint64 registration = ++running.last;
+    running.ends.emplace(registration, [exchange] {
+        exchange->cancelled = true;
+        if (exchange->line)
+            exchange->line->abort();
+        exchange->finish.signal();
+    });
+    const auto unregister = qScopeGuard([registration] { runningExchanges().ends.erase(registration); });
     if (timed)
         timer->start(deadline);
     QMetaObject::Connection caughtUp;
@@ -396,6 +463,10 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     timer->stop();
 
     const QString where = QString::fromLatin1(request.method) + QLatin1Char(' ') + url.path();
+    if (exchange->cancelled) {
+        qCInfo(lcHttp).noquote() << where << "ended before its answer came";
+        throw ended();
+    }
     if (exchange->sinkFailed) {
         qCWarning(lcHttp).noquote() << where << "could not be written:" << sink->errorString();
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
@@ -410,10 +481,10 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (exchange->tooLarge) {
         if (exchange->streamed) {
             qCWarning(lcHttp).noquote() << where << "answer refused: inflates like a bomb";
-            throw bombRefused();
+            throw bombRefused(line->status().value_or(0));
         }
         qCWarning(lcHttp).noquote() << where << "answer refused: larger than" << ceiling << "bytes";
-        throw tooLarge(ceiling);
+        throw tooLarge(ceiling, line->status().value_or(0));
     }
     if (exchange->damaged) {
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
@@ -455,7 +526,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (exchange->sinkFailed)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     if (exchange->tooLarge)
-        throw exchange->streamed ? bombRefused() : tooLarge(ceiling);
+        throw exchange->streamed ? bombRefused(*status) : tooLarge(ceiling, *status);
     if (exchange->damaged) {
         qCWarning(lcHttp).noquote() << where << "answer broken off: damaged compressed body";
         throw TextException::withMessage(FailureKind::UnexpectedAnswer,
@@ -480,6 +551,25 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     if (const ResponseObserver &observer = responseObserver())
         observer(request, response);
     co_return response;
+}
+
+int HttpSender::endRunningRequests()
+{
+    // Each end resumes its coroutine at once, which may end or start other
+    // requests: they are taken one at a time, as far as they were out when
+    // this began.
+    RunningExchanges &running = runningExchanges();
+    const quint64 newest = running.last;
+    int count = 0;
+    while (!running.ends.empty() && running.ends.begin()->first <= newest) {
+        const std::function<void()> end = std::move(running.ends.begin()->second);
+        running.ends.erase(running.ends.begin());
+        end();
+        ++count;
+    }
+    if (count > 0)
+        qCInfo(lcHttp).noquote() << QStringLiteral("%1 request(s) still out ended").arg(count);
+    return count;
 }
 
 void HttpSender::setTransportFileForTesting(const QString &fileName)

@@ -101,7 +101,9 @@ struct HttpResponse {
 // after the status line fails the request: a body cut short (short of its
 // length, an unfinished chunked or compressed body) as Incomplete, a broken
 // encoding as UnexpectedAnswer, both with the status; so does an answer past
-// its ceiling. Every request has a deadline unless it asks for none.
+// its ceiling (TooLarge). Every request has a deadline unless it asks for
+// none. A request still out when the application object goes is ended with
+// a failure (Cancelled), so no coroutine is left waiting on it.
 class HttpSender {
 public:
     static constexpr std::chrono::seconds kAnswerDeadline{30};
@@ -114,6 +116,11 @@ public:
     static constexpr qint64 kSinkReadBuffer = 64 * 1024;
 
     static QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Ends every request still out: each fails with FailureKind::Cancelled
+    // ("Exception: The request was ended before its answer came") and its
+    // coroutine unwinds now. Done by itself when the application object
+    // goes, after which every request fails so at once. How many were ended.
+    static int endRunningRequests();
     // Loads the network component now instead of on the first request; a
     // component that cannot be loaded is told to that request.
     static void preloadTransport();

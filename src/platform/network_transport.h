@@ -17,7 +17,7 @@
 // HttpSender; the module only moves bytes.
 namespace NetworkTransport {
 
-inline constexpr int kInterfaceVersion = 2;
+inline constexpr int kInterfaceVersion = 3;
 // extern "C" Transport *velmo_network_transport(int interfaceVersion);
 inline constexpr char kEntryPoint[] = "velmo_network_transport";
 
@@ -79,6 +79,10 @@ public:
     // Null, with `error` set, when the request cannot be made (a file to
     // upload that cannot be opened).
     virtual std::unique_ptr<Exchange> start(const Call &call, Events events, QString *error) = 0;
+    // Returns once everything the line still has to do for exchanges ended
+    // so far is done, so none of them leaves anything behind. For the
+    // application's end, after the last exchange has been ended.
+    virtual void windUp() = 0;
 };
 
 } // namespace NetworkTransport

@@ -114,11 +114,13 @@ bool SavingSink::start()
 
 QStringList SavingSink::sweepLeftovers(const QString &folder)
 {
-    // Every hidden ".download-*.part" name is this app's own partial file
-    // (today's and earlier builds'); the sweep still leaves any that is in
-    // use, recent, linked or someone else's.
+    // Only the names this app makes, today's and earlier builds', each
+    // with exactly the six letters or digits its template is filled with:
+    // Downloads is often the home folder, and another program's
+    // ".download-*.part" is its own. Of ours, the sweep still leaves any that
+    // is in use, recent, linked or someone else's.
     static const QRegularExpression partial(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\.download-[^/]+\\.part")));
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.download-(velmo-)?[A-Za-z0-9]{6}\\.part")));
     return RunningTransfers::sweep(folder, partial, false);
 }
 

@@ -2,6 +2,7 @@
 #include "data/services/auth_service.h"
 #include "data/services/document_service.h"
 #include "platform/folders.h"
+#include "platform/running_transfers.h"
 #include "platform/saving_sink.h"
 #include "platform/temporary_copy.h"
 #include "support/await.h"
@@ -195,9 +196,10 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(folder));
         Folders::setInstance(std::make_unique<FixedFolders>(downloads, documents, temporary));
 
-        const QStringList swept{downloads + QStringLiteral("/.download-velmo-x1Y2z3.part"),
-                                downloads + QStringLiteral("/.download-AbCdEf.part"),
-                                downloads + QStringLiteral("/.download-x.part"),
+        // Partial files of today's name and of earlier builds', each with
+        // the six letters or digits of its template; the preview folder last.
+        const QStringList swept{downloads + QStringLiteral("/.download-velmo-Ab12Cd.part"),
+                                downloads + QStringLiteral("/.download-Ab12Cd.part"),
                                 documents + QStringLiteral("/.download-velmo-Qw3rTy.part"),
                                 temporary + QStringLiteral("/velmo-preview-a1B2c3")};
         const QStringList kept{downloads + QStringLiteral("/report.pdf"),
@@ -206,11 +208,16 @@ private Q_SLOTS:
                                downloads + QStringLiteral("/download-velmo-x1Y2z3.part"),
                                temporary + QStringLiteral("/other-app-a1B2c3/cache.bin"),
                                temporary + QStringLiteral("/velmo-preview-notes/mine.txt"),
-                               outside + QStringLiteral("/target.txt")};
+                               outside + QStringLiteral("/target.txt"),
+                               // Another program's partial files, however old.
+                               downloads + QStringLiteral("/.download-foo.part"),
+                               downloads + QStringLiteral("/.download-Ab12C.part"),
+                               downloads + QStringLiteral("/.download-Ab12Cde.part"),
+                               downloads + QStringLiteral("/.download-velmo-x.part")};
         for (const QString &file : kept)
             QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(QDir().mkpath(swept.last()));
-        for (const QString &file : swept.mid(0, 4) + kept)
+        for (const QString &file : swept.mid(0, swept.size() - 1) + kept)
             write(file, "bytes");
         write(swept.last() + QStringLiteral("/scan.pdf"), "%PDF");
         // A link of our name is not followed, nor is what it points at removed.
@@ -219,20 +226,19 @@ private Q_SLOTS:
         // Made just now: a transfer that may not have taken its lock yet.
         const QString fresh = downloads + QStringLiteral("/.download-velmo-FrEsH1.part");
         write(fresh, "just begun");
-        // In use by a running instance, however old they look.
+        // In use by a running instance, however old they look: a partial file
+        // that holds the lock SavingSink takes, a preview that is open.
         SavingSink running(downloads + QStringLiteral("/claim.zip"));
         QVERIFY(running.start());
+        const QString inUse = downloads + QStringLiteral("/.download-velmo-Bu5y01.part");
+        write(inUse, "being written");
+        QFile held(inUse);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QVERIFY(RunningTransfers::holdInUse(held.handle()));
         const TemporaryCopy shown = TemporaryCopy::create(QStringLiteral("shown.pdf"));
         QVERIFY(!shown.isNull());
         write(shown.path(), "%PDF");
-        QStringList busy;
-        for (const QString &name : QDir(downloads).entryList({QStringLiteral(".download-velmo-*")}, QDir::Files | QDir::Hidden)) {
-            if (!swept.contains(downloads + QLatin1Char('/') + name) && name != QFileInfo(fresh).fileName()
-                && name != QFileInfo(link).fileName())
-                busy << downloads + QLatin1Char('/') + name;
-        }
-        QCOMPARE(busy.size(), 1);
-        busy << QFileInfo(shown.path()).path();
+        const QStringList busy{inUse, QFileInfo(shown.path()).path()};
         for (const QString &path : swept + kept + busy)
             makeOld(path);
         for (const QString &folder : {QFileInfo(kept.at(4)).path(), QFileInfo(kept.at(5)).path()})

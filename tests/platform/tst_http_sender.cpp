@@ -7,11 +7,18 @@
 #include "support/fault_server.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QBuffer>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 class TestHttpSender : public QObject {
     Q_OBJECT
@@ -39,6 +46,9 @@ private Q_SLOTS:
     void bodyToDiskPastTheBombFloor_data();
     void bodyToDiskPastTheBombFloor();
     void slowDiskHoldsBackTheLineNotMemory();
+    void requestsStillOutAreEnded();
+    // Last: it leaves a request out for the application's end to end.
+    void aRequestOutWhenTheApplicationGoesIsEnded();
 };
 
 namespace {
@@ -158,13 +168,11 @@ void TestHttpSender::silentServerTimesOut()
     backend.on("GET", "/slow", FakeBackend::Response::silence());
     auto request = HttpRequest::get(backend.baseUrl() + "/slow", {});
     request.timeout = std::chrono::milliseconds(300);
-    QElapsedTimer timer;
-    timer.start();
     const std::optional<TextException> failure = taskFailure(HttpSender::send(request));
     QVERIFY(failure);
-    QVERIFY2(failure->text().startsWith("TimeoutException"), qPrintable(failure->text()));
+    // The request's own deadline, not the default one.
+    QCOMPARE(failure->text(), QStringLiteral("TimeoutException after 0:00:00.300000: Future not completed"));
     QCOMPARE(failure->failureKind(), FailureKind::TimeOut);
-    QVERIFY(timer.elapsed() < 5000);
 }
 
 void TestHttpSender::refusedConnection()
@@ -299,11 +307,8 @@ void TestHttpSender::sinkAndSilenceDeadline()
 
     backend.on("GET", "/file", FakeBackend::Response::silence());
     request.silenceTimeout = std::chrono::milliseconds(300);
-    QElapsedTimer timer;
-    timer.start();
     const QString text = VELMO_ERROR_TEXT(awaitTask(HttpSender::send(request)));
-    QVERIFY2(text.startsWith("TimeoutException: no data for"), qPrintable(text));
-    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(text, QStringLiteral("TimeoutException: no data for 0:00:00.300000"));
 }
 
 // Eight pieces 250 ms apart take two seconds: a deadline of one second on the
@@ -413,34 +418,42 @@ void TestHttpSender::intactGzipAnswerIsRead()
 
 void TestHttpSender::answerPastCeilingFailsWhileArriving_data()
 {
-    QTest::addColumn<QByteArray>("answer");
-    const QByteArray bomb = FaultServer::gzipZeros(qint64(256) << 20);
-    QTest::newRow("gzip bomb, 256 MB inflated") << FaultServer::rawAnswer(
-        "HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(bomb.size())}, bomb);
-    QTest::newRow("gzip bomb on an error status") << FaultServer::rawAnswer(
-        "HTTP/1.1 500 Internal Server Error",
-        {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(bomb.size())}, bomb);
-    const QByteArray plain(3 << 20, 'x');
-    QTest::newRow("plain 3 MB") << FaultServer::rawAnswer(
-        "HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(plain.size())}, plain);
-    QTest::newRow("plain 3 MB, no length") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {}, plain);
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("status");
+    // A gzip bomb that never ends: only a sender that stops it as it
+    // inflates ever ends this request.
+    const QByteArray bomb = FaultServer::gzipZeros(qint64(16) << 20);
+    const qint64 endless = std::numeric_limits<qint64>::max();
+    QTest::newRow("endless gzip bomb") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Encoding: gzip"}, {})
+                                       << bomb << endless << 200;
+    QTest::newRow("endless gzip bomb on an error status")
+        << FaultServer::rawAnswer("HTTP/1.1 500 Internal Server Error", {"Content-Encoding: gzip"}, {}) << bomb
+        << endless << 500;
+    const qint64 plain = 3 << 20;
+    QTest::newRow("plain 3 MB") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Length: " + QByteArray::number(plain)}, {})
+                                << QByteArray(1 << 20, 'x') << plain << 200;
+    QTest::newRow("plain 3 MB, no length") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {}, {}) << QByteArray(1 << 20, 'x')
+                                           << plain << 200;
 }
 
 void TestHttpSender::answerPastCeilingFailsWhileArriving()
 {
-    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, piece);
+    QFETCH(qint64, total);
+    QFETCH(int, status);
     FaultServer server;
-    server.answerWith(answer);
+    server.answerWith(head, FaultServer::repeated(piece, total));
     HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/list"), {});
     request.answerCeiling = qint64(1) << 20;
-    QElapsedTimer clock;
-    clock.start();
     const std::optional<TextException> failure = taskFailure(HttpSender::send(std::move(request)));
     QVERIFY2(failure, "an answer past its ceiling was read");
     QCOMPARE(failure->failureKind(), FailureKind::TooLarge);
     QCOMPARE(failure->message(), QStringLiteral("The server's answer is larger than 1 MB, more than this request accepts."));
-    // Stopped as it inflates: nowhere near the time 256 MB would take.
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // The answer's status: a 2xx cut at its ceiling may have been carried out.
+    QCOMPARE(failure->failureStatus(), status);
 }
 
 void TestHttpSender::missingNetworkComponentIsTold()
@@ -517,6 +530,80 @@ void TestHttpSender::slowDiskHoldsBackTheLineNotMemory()
     QVERIFY(response.streamed);
     QCOMPARE(disk.received(), size);
     QVERIFY2(disk.mostWaiting() < (qint64(8) << 20), qPrintable(QString::number(disk.mostWaiting())));
+}
+
+// Requests still out are ended with a failure of their own kind, so what
+// waits on them unwinds at once instead of staying suspended; later
+// requests go out as before.
+void TestHttpSender::requestsStillOutAreEnded()
+{
+    FakeBackend backend;
+    backend.on("GET", "/slow", FakeBackend::Response::silence());
+    backend.on("POST", "/slow", FakeBackend::Response::silence());
+    backend.onJson("GET", "/quick", 200, "{}");
+    auto reading = HttpSender::send(HttpRequest::get(backend.baseUrl() + "/slow", {}));
+    auto writing = HttpSender::send(HttpRequest::withJson("POST", backend.baseUrl() + "/slow", {}, Json{{"a", 1}}));
+    QVERIFY(backend.waitForRequests(2));
+    QCOMPARE(HttpSender::endRunningRequests(), 2);
+    for (auto *task : {&reading, &writing}) {
+        const std::optional<TextException> failure = taskFailure(std::move(*task));
+        QVERIFY2(failure, "a request that was ended came back as an answer");
+        QCOMPARE(failure->failureKind(), FailureKind::Cancelled);
+        QCOMPARE(failure->text(), QStringLiteral("Exception: The request was ended before its answer came"));
+    }
+    QCOMPARE(HttpSender::endRunningRequests(), 0);
+    QCOMPARE(awaitTask(HttpSender::send(HttpRequest::get(backend.baseUrl() + "/quick", {}))).statusCode, 200);
+}
+
+namespace {
+// How the request left out at the program's end ended: -1 while it is out,
+// else its failure kind (or 0 for an answer).
+int g_leftOutEnd = -1;
+
+QCoro::Task<> recordEnd(QCoro::Task<HttpResponse> request)
+{
+    try {
+        (void)co_await std::move(request);
+        g_leftOutEnd = 0;
+    } catch (const TextException &e) {
+        g_leftOutEnd = int(e.failureKind());
+    }
+}
+
+// Once the application object has gone: without the end its coroutine would
+// still be suspended here, for LeakSanitizer to report.
+void checkLeftOutRequestEnded()
+{
+    if (g_leftOutEnd != int(FailureKind::Cancelled)) {
+        std::fprintf(stderr, "FAIL!  : the request still out when the application went was not ended (%d)\n",
+                     g_leftOutEnd);
+        std::_Exit(1);
+    }
+}
+} // namespace
+
+// A request still out when the program ends (a page that loads on show, a
+// test that is over) is ended as the application object goes.
+void TestHttpSender::aRequestOutWhenTheApplicationGoesIsEnded()
+{
+    // A port that takes connections and never answers: the system accepts
+    // them into the backlog of a socket that listens and never accepts.
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listening >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listening, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listening, 4) == 0);
+    QVERIFY(::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/slow").arg(ntohs(address.sin_port));
+    HttpRequest request = HttpRequest::get(url, {});
+    request.noDeadline = true;
+    auto sending = HttpSender::send(std::move(request));
+    auto recording = recordEnd(std::move(sending));
+    QVERIFY(std::atexit(checkLeftOutRequestEnded) == 0);
+    QCOMPARE(g_leftOutEnd, -1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpSender)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exceptions/text_exception.h"
+#include "support/wait_bound.h"
 
 #include <QTest>
 
@@ -44,7 +45,7 @@ public:
 };
 
 template <typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
+T awaitTask(QCoro::Task<T> task, int timeoutMs = kWaitBoundMs)
 {
     auto state = std::make_shared<testing_detail::AwaitState<T>>();
     auto driver = testing_detail::drive<T>(std::move(task), state);

@@ -42,6 +42,13 @@ FakeBackend::Response FakeBackend::Response::silence()
     return response;
 }
 
+FakeBackend::Response FakeBackend::Response::heldJson(int status, QByteArray body)
+{
+    Response response = json(status, std::move(body));
+    response.held = true;
+    return response;
+}
+
 FakeBackend::FakeBackend()
     : m_server(std::make_unique<httplib::Server>())
 {
@@ -65,6 +72,12 @@ FakeBackend::FakeBackend()
             m_requests.append(recorded);
         }
         const Response response = responseFor(recorded.method, recorded.path);
+        if (response.held) {
+            std::unique_lock lock(m_mutex);
+            m_stopped.wait(lock, [this] { return m_stopping || m_released; });
+            if (m_stopping)
+                return;
+        }
         if (response.silent) {
             std::unique_lock lock(m_mutex);
             m_stopped.wait(lock, [this] { return m_stopping; });
@@ -193,6 +206,15 @@ void FakeBackend::clearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+}
+
+void FakeBackend::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_stopped.notify_all();
 }
 
 bool FakeBackend::waitForRequests(int count, int timeoutMs) const

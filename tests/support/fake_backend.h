@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/wait_bound.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -49,6 +51,10 @@ public:
         QByteArray contentType = "application/json";
         std::chrono::milliseconds delay{0};
         bool silent = false; // never answers (until the backend stops)
+        // Answers only once release() has been called (or the backend
+        // stops): a request that stays out exactly as long as the test
+        // needs, however slow the machine, where a delay would guess.
+        bool held = false;
         // Sends the body in `chunks` pieces with this pause before each: a
         // slow but steady line.
         std::chrono::milliseconds chunkDelay{0};
@@ -57,6 +63,8 @@ public:
 
         static Response json(int status, QByteArray body);
         static Response silence();
+        // `json`, answered only once released.
+        static Response heldJson(int status, QByteArray body);
     };
 
     FakeBackend();
@@ -78,8 +86,11 @@ public:
     Request lastRequest() const;
     int requestCount() const;
     void clearRequests();
+    // Lets the held answers go, those waiting and any later one.
+    void release();
+
     // Waits (processing Qt events) until `count` requests have arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = kWaitBoundMs) const;
 
     // A port on which nothing listens, for refused connections.
     static int unusedPort();
@@ -93,6 +104,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
     bool m_stopping = false;
+    bool m_released = false;
     std::map<QString, Response> m_standing;
     std::map<QString, std::deque<Response>> m_queued;
     QList<Request> m_requests;

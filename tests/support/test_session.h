@@ -4,6 +4,7 @@
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
 #include "platform/env_file.h"
+#include "platform/http_sender.h"
 #include "platform/preferences.h"
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
@@ -58,9 +59,12 @@ inline std::unique_ptr<FakeBackend> claimPageWorld(const Auth &signedIn, const Q
     return backend;
 }
 
-// Ends the world `claimPageWorld` made.
+// Ends the world `claimPageWorld` made. A request still out (a section's
+// list asked for on show) ends first, as a failure of its own that no page
+// reacts to, rather than as a lost line the next test would see.
 inline void endClaimPageWorld(std::unique_ptr<FakeBackend> &backend)
 {
+    HttpSender::endRunningRequests();
     backend.reset();
     Clock::reset();
 }

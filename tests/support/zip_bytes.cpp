@@ -10,12 +10,17 @@ void put(QByteArray &out, quint64 value, int width)
 }
 } // namespace
 
-ZipBytes ZipBytes::stored(const QList<Entry> &entries, const QByteArray &comment, bool zip64)
+ZipBytes ZipBytes::stored(const QList<Entry> &entries) { return stored(entries, Layout{}); }
+
+ZipBytes ZipBytes::stored(const QList<Entry> &entries, const Layout &layout)
 {
     ZipBytes zip;
+    zip.bytes = layout.prefix;
+    // What the records' offsets count from.
+    const quint64 origin = layout.offsetsFromBodyStart ? 0 : quint64(layout.prefix.size());
     QByteArray directory;
     for (const Entry &entry : entries) {
-        const quint64 offset = zip.bytes.size();
+        const quint64 offset = zip.bytes.size() - origin;
         const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size())));
         QByteArray &local = zip.bytes;
         local += QByteArray("PK\x03\x04", 4);
@@ -50,11 +55,11 @@ ZipBytes ZipBytes::stored(const QList<Entry> &entries, const QByteArray &comment
         put(directory, offset, 4);
         directory += entry.name;
     }
-    const quint64 directoryOffset = zip.bytes.size();
+    const quint64 directoryOffset = zip.bytes.size() - origin;
     zip.bytes += directory;
     const quint64 count = entries.size();
-    if (zip64) {
-        const quint64 record = zip.bytes.size();
+    if (layout.zip64 != Zip64::none) {
+        const quint64 record = zip.bytes.size() - origin;
         zip.bytes += QByteArray("PK\x06\x06", 4);
         put(zip.bytes, 44, 8); // the rest of the record
         put(zip.bytes, 45, 2);
@@ -70,15 +75,16 @@ ZipBytes ZipBytes::stored(const QList<Entry> &entries, const QByteArray &comment
         put(zip.bytes, record, 8);
         put(zip.bytes, 1, 4);
     }
+    const bool marked = layout.zip64 == Zip64::marked;
     zip.bytes += QByteArray("PK\x05\x06", 4);
     put(zip.bytes, 0, 2);
     put(zip.bytes, 0, 2);
-    put(zip.bytes, zip64 ? 0xFFFF : count, 2);
-    put(zip.bytes, zip64 ? 0xFFFF : count, 2);
-    put(zip.bytes, zip64 ? 0xFFFFFFFF : directory.size(), 4);
-    put(zip.bytes, zip64 ? 0xFFFFFFFF : directoryOffset, 4);
-    put(zip.bytes, comment.size(), 2);
-    zip.bytes += comment;
+    put(zip.bytes, marked ? 0xFFFF : count, 2);
+    put(zip.bytes, marked ? 0xFFFF : count, 2);
+    put(zip.bytes, marked ? 0xFFFFFFFF : directory.size(), 4);
+    put(zip.bytes, marked ? 0xFFFFFFFF : directoryOffset, 4);
+    put(zip.bytes, layout.comment.size(), 2);
+    zip.bytes += layout.comment;
     return zip;
 }
 

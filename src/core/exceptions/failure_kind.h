@@ -18,6 +18,7 @@ enum class FailureKind {
     TooLarge,         // an answer past the ceiling of its call
     BadAddress,       // the request's own address cannot be used
     Unavailable,      // a part of the application itself is missing (a broken installation)
+    Cancelled,        // the application ended the request itself (it is closing); it may have gone out
 };
 
 // The kind and, for a server error, the status a failure carries.

@@ -161,6 +161,7 @@ bool BackendAnswer::unknownOutcome(FailureKind kind, int status)
     switch (kind) {
     case FailureKind::TimeOut:
     case FailureKind::LineBroken:
+    case FailureKind::Cancelled:
         return true;
     case FailureKind::Incomplete:
         // A refusal whose body broke off is a refusal all the same.
@@ -170,9 +171,10 @@ bool BackendAnswer::unknownOutcome(FailureKind kind, int status)
     case FailureKind::UnexpectedAnswer:
     case FailureKind::TooDeep:
     case FailureKind::TooLarge:
-        // An answer that came whole but cannot be read: only a 2xx may
-        // have been carried out.
-        return status >= 200 && status < 300;
+        // An answer that cannot be read (its encoding broken, past its
+        // ceiling): a 2xx may have been carried out, and a gateway's 502 or
+        // 504 tells nothing of what the backend did, whatever its body.
+        return (status >= 200 && status < 300) || status == 502 || status == 504;
     default:
         return false;
     }

@@ -42,10 +42,12 @@ struct BackendAnswer {
 
     // The one rule for whether a write that failed may still have been done
     // on the backend. Unknown: the request went out and then no answer came
-    // within its deadline, the line broke before the answer was whole, a
-    // gateway answered 502 or 504, or a 2xx answer cannot be read or breaks
-    // off. A refused connection, any other 4xx/5xx and "success": false are
-    // refusals: nothing was done. `status` is the answer's, 0 when none came.
+    // within its deadline, the line broke before the answer was whole (or
+    // the application ended it), a gateway answered 502 or 504 (whether or
+    // not its body can be read), or a 2xx answer cannot be read, breaks off
+    // or passes its ceiling. A refused connection, any other 4xx/5xx and
+    // "success": false are refusals: nothing was done. `status` is the
+    // answer's, 0 when none came.
     static bool unknownOutcome(FailureKind kind, int status);
 
     // The decoded body of a read. A 401 throws AuthenticationException, any

@@ -367,48 +367,80 @@ bool DocumentService::isDownloadingArchive(const QString &caseType, const QStrin
     return archivesInFlight().contains(ArchiveKey{companyName, caseType, claimNumber});
 }
 
-bool DocumentService::hasZipEnd(const QByteArray &tail, qint64 size)
+std::optional<qint64> DocumentService::zipStart(const QByteArray &tail, qint64 size)
 {
-    // Where the tail starts in the archive.
+    // Where the tail starts in the body.
     const qint64 base = size - tail.size();
     // The end record: "PK" 5 6, the entry counts (2 + 2 bytes at 8), the
     // central directory's size and offset (4 + 4 at 12), a 2-byte comment
-    // length, the comment; it ends the archive exactly.
+    // length, the comment; it ends the body exactly.
     constexpr qsizetype kRecord = 22;
     // Zip64's locator (20 bytes) and end record (56 and more).
     constexpr qsizetype kLocator = 20;
     constexpr qsizetype kRecord64 = 56;
+    // Offsets in the records count from the archive's start; data put before
+    // the archive shifts where everything really lies by its length.
+    std::optional<qint64> shifted;
     for (qsizetype at = tail.size() - kRecord; at >= 0 && tail.size() - at <= kRecord + 0xFFFF; --at) {
         if (!signatureAt(tail, at, 5, 6) || at + kRecord + qsizetype(littleEndian(tail, at + 20, 2)) != tail.size())
             continue;
-        const quint64 size32 = littleEndian(tail, at + 12, 4);
-        const quint64 offset32 = littleEndian(tail, at + 16, 4);
-        const bool sizeMarked = size32 == 0xFFFFFFFF || offset32 == 0xFFFFFFFF;
-        const bool marked =
-            sizeMarked || littleEndian(tail, at + 8, 2) == 0xFFFF || littleEndian(tail, at + 10, 2) == 0xFFFF;
-        // The directory has to end exactly where the record after it begins:
-        // an archive cut just after a ZIP file stored in it ends with that
-        // file's end record, whose directory lies elsewhere.
-        if (!sizeMarked && offset32 + size32 == quint64(base + at))
-            return true;
-        // Zip64: the locator just before the end record points at the Zip64
-        // end record, which sits just before the locator and holds the
-        // directory's real size and offset.
+        std::optional<qint64> start;
         const qsizetype locator = at - kLocator;
-        if (!marked || locator < kRecord64 || !signatureAt(tail, locator, 6, 7))
-            continue;
-        const quint64 stated = littleEndian(tail, locator + 8, 8);
-        if (stated < quint64(base) || stated - quint64(base) > quint64(locator - kRecord64))
-            continue;
-        const auto record = qsizetype(stated - quint64(base));
-        if (!signatureAt(tail, record, 6, 6) || littleEndian(tail, record + 4, 8) != quint64(locator - record - 12))
-            continue;
-        const quint64 size64 = littleEndian(tail, record + 40, 8);
-        const quint64 offset64 = littleEndian(tail, record + 48, 8);
-        if (size64 <= stated && offset64 == stated - size64)
-            return true;
+        if (signatureAt(tail, locator, 6, 7)) {
+            // Zip64: the locator just before the end record points at the
+            // Zip64 end record before it, which holds the directory's real
+            // size and offset, whatever the 32-bit fields say (writers add
+            // these records with the real 32-bit values too, once the
+            // directory starts past 2 GiB).
+            const quint64 stated = littleEndian(tail, locator + 8, 8);
+            // Where it is said to be; or, for data put before the archive,
+            // just before the locator (a record without extensible data).
+            for (const qint64 candidate : {qint64(stated) - base, qint64(locator - kRecord64)}) {
+                if (candidate < 0 || candidate > locator - kRecord64 || !signatureAt(tail, candidate, 6, 6)
+                    || littleEndian(tail, candidate + 4, 8) != quint64(locator - candidate - 12))
+                    continue;
+                const qint64 prefix = base + candidate - qint64(stated);
+                const quint64 size64 = littleEndian(tail, candidate + 40, 8);
+                const quint64 offset64 = littleEndian(tail, candidate + 48, 8);
+                // The directory ends exactly where the Zip64 record begins.
+                if (prefix >= 0 && size64 <= stated && offset64 == stated - size64) {
+                    start = prefix;
+                    break;
+                }
+            }
+        } else {
+            const quint64 size32 = littleEndian(tail, at + 12, 4);
+            const quint64 offset32 = littleEndian(tail, at + 16, 4);
+            const bool marked = size32 == 0xFFFFFFFF || offset32 == 0xFFFFFFFF || littleEndian(tail, at + 8, 2) == 0xFFFF
+                || littleEndian(tail, at + 10, 2) == 0xFFFF;
+            // The directory has to end exactly where the record after it
+            // begins, counted from the archive's start.
+            const qint64 prefix = base + at - qint64(offset32 + size32);
+            // Shifted, the directory must still begin where it should, as
+            // far as the tail shows it.
+            const qint64 directory = at - qint64(size32);
+            const bool seen = size32 == 0 || directory < 0 || signatureAt(tail, directory, 1, 2);
+            if (!marked && prefix >= 0 && (prefix == 0 || seen))
+                start = prefix;
+        }
+        if (start == 0)
+            return start;
+        if (start && !shifted)
+            shifted = start;
     }
-    return false;
+    return shifted;
+}
+
+bool DocumentService::isWholeZip(const QByteArray &head, const QByteArray &tail, qint64 size)
+{
+    const std::optional<qint64> start = zipStart(tail, size);
+    if (!start)
+        return false;
+    // Data before the archive that is itself the start of a ZIP (a local
+    // file header) holds this one: an archive cut right after a ZIP file
+    // stored in it ends with that file's end record, whose directory then
+    // seems shifted by where the file began. A stub is anything else.
+    return *start == 0 || !signatureAt(head, 0, 3, 4);
 }
 
 QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFilesToDownloads(QString caseType,
@@ -445,8 +477,13 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
         throw downloadFailure(response);
     }
     report(onProgress, 0.9);
-    // An error page answered with 200 is not an archive: it is never saved as one.
-    if (sink.written() == 0 || !hasZipSignature(sink.head())) {
+    // Without a stated length the body ends where the connection did, and
+    // a stated one may be the length of a cut archive: only the archive's
+    // own end record, where its central directory says, tells it is whole.
+    const bool whole = isWholeZip(sink.head(), sink.tail(), sink.written());
+    // An error page answered with 200 is not an archive: it is never saved
+    // as one. A whole archive with data before it (a self-extractor) is.
+    if (sink.written() == 0 || (!hasZipSignature(sink.head()) && !whole)) {
         warn(QStringLiteral("📄 File signature: ") + signatureText(sink.head()));
         sink.discard();
         throw TextException::withMessage(FailureKind::UnexpectedAnswer,
@@ -455,10 +492,7 @@ QCoro::Task<DocumentService::SavedArchive> DocumentService::downloadBulkCaseFile
                                              : QStringLiteral("Download failed: the server did not send a ZIP archive"),
                                          response.statusCode);
     }
-    // Without a stated length the body ends where the connection did, and
-    // a stated one may be the length of a cut archive: only the archive's
-    // own end record, where its central directory says, tells it is whole.
-    if (!hasZipEnd(sink.tail(), sink.written())) {
+    if (!whole) {
         warn(QStringLiteral("⚠️ The archive has no end record where its directory says: it ended after %1 bytes")
                  .arg(sink.written()));
         sink.discard();

@@ -69,11 +69,19 @@ public:
     // A local file header or an empty archive's end record: "PK" followed by
     // 3/5/7 and 4/6/8.
     static bool hasZipSignature(const QByteArray &bytes);
-    // `tail`, the last bytes of an archive of `size` bytes, ends with the
-    // archive's end record and the record's comment, and the central
-    // directory the record names ends exactly where the record (or, for
-    // Zip64, its own end record) begins.
-    static bool hasZipEnd(const QByteArray &tail, qint64 size);
+    // Where the archive that ends a body of `size` bytes begins: `tail`, the
+    // body's last bytes, ends with an end record and its comment, and the
+    // central directory it names ends exactly where that record (or, when a
+    // Zip64 locator sits before it, the Zip64 end record) begins. 0 for an
+    // archive that is the whole body; the length of data put before it (a
+    // self-extractor's stub), from which its offsets count. None when the
+    // body does not end so.
+    static std::optional<qint64> zipStart(const QByteArray &tail, qint64 size);
+    // A body (its first bytes `head`, its last `tail`) is a whole ZIP
+    // archive: its end is found (zipStart), and what lies before the
+    // archive, if anything, is not itself the start of a ZIP, as it is in an
+    // archive cut right after a ZIP file stored in it.
+    static bool isWholeZip(const QByteArray &head, const QByteArray &tail, qint64 size);
 
 private:
     DocumentService() = default;

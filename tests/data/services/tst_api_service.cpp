@@ -195,8 +195,7 @@ private Q_SLOTS:
         QTest::newRow("2xx broke off") << FailureKind::Incomplete << 200 << true;
         QTest::newRow("504 broke off") << FailureKind::Incomplete << 504 << true;
         QTest::newRow("422 broke off") << FailureKind::Incomplete << 422 << false;
-        QTest::newRow("2xx compressed body corrupt") << FailureKind::UnexpectedAnswer << 200 << true;
-        QTest::newRow("2xx past its ceiling") << FailureKind::TooLarge << 201 << true;
+        QTest::newRow("ended as the application closed") << FailureKind::Cancelled << 0 << true;
         QTest::newRow("no token, nothing sent") << FailureKind::Other << 0 << false;
     }
     void failuresBeforeAWholeAnswer()
@@ -209,6 +208,35 @@ private Q_SLOTS:
         QVERIFY(!outcome.success);
         QCOMPARE(outcome.unknown, unknown);
         QCOMPARE(BackendAnswer::unknownOutcome(kind, status), unknown);
+    }
+
+    // Answers the sender cannot hand back, as it fails them: a body past its
+    // ceiling, a compressed body that is not what it says. Whether the write
+    // may have been done goes by the status the failure carries.
+    void unreadableAnswersThroughTheSender_data();
+    void unreadableAnswersThroughTheSender()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(FailureKind, kind);
+        QFETCH(int, status);
+        QFETCH(bool, unknown);
+        FaultServer server;
+        server.answerWith(answer);
+        test_session::pointAt(server);
+        std::optional<BackendAnswer::Outcome> outcome;
+        try {
+            (void)awaitTask(ApiService::authenticatedPost(QStringLiteral("/api/x"), Json{{"a", 1}}));
+        } catch (const AwaitTimeout &) {
+            throw;
+        } catch (const std::exception &e) {
+            outcome = BackendAnswer::failed(e);
+        }
+        QVERIFY2(outcome, "an answer the sender cannot read was handed back");
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(!outcome->success);
+        QCOMPARE(outcome->kind, kind);
+        QCOMPARE(outcome->status, status);
+        QCOMPARE(outcome->unknown, unknown);
     }
 
     void errorMapReadersOnOddValues()
@@ -310,6 +338,42 @@ void TestApiService::writeOutcomes_data()
     QTest::newRow("502 gateway") << 502 << QByteArray("<html>Bad Gateway</html>") << false << true;
     QTest::newRow("503") << 503 << QByteArray("down") << false << false;
     QTest::newRow("504 gateway") << 504 << QByteArray("<html>Gateway Timeout</html>") << false << true;
+}
+
+void TestApiService::unreadableAnswersThroughTheSender_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<FailureKind>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("unknown");
+    // A write's answer is read into memory up to 8 MB.
+    const QByteArray large(9 << 20, ' ');
+    const QByteArray packed = FaultServer::gzip(large);
+    QTest::newRow("201 past its ceiling")
+        << FaultServer::rawAnswer("HTTP/1.1 201 Created", {"Content-Type: application/json"}, large)
+        << FailureKind::TooLarge << 201 << true;
+    QTest::newRow("200 past its ceiling once inflated")
+        << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Type: application/json", "Content-Encoding: gzip"}, packed)
+        << FailureKind::TooLarge << 200 << true;
+    QTest::newRow("422 past its ceiling")
+        << FaultServer::rawAnswer("HTTP/1.1 422 Unprocessable Entity", {"Content-Type: application/json"}, large)
+        << FailureKind::TooLarge << 422 << false;
+    // Said to be gzip, and not: the body cannot be read.
+    const QByteArray page("<html><body>The gateway could not reach the backend</body></html>");
+    const auto broken = [&page](const QByteArray &statusLine) {
+        return FaultServer::rawAnswer(statusLine,
+                                      {"Content-Type: text/html", "Content-Encoding: gzip",
+                                       "Content-Length: " + QByteArray::number(page.size())},
+                                      page);
+    };
+    QTest::newRow("502 with a broken gzip body") << broken("HTTP/1.1 502 Bad Gateway") << FailureKind::UnexpectedAnswer
+                                                 << 502 << true;
+    QTest::newRow("504 with a broken gzip body") << broken("HTTP/1.1 504 Gateway Timeout")
+                                                 << FailureKind::UnexpectedAnswer << 504 << true;
+    QTest::newRow("200 with a broken gzip body") << broken("HTTP/1.1 200 OK") << FailureKind::UnexpectedAnswer << 200
+                                                 << true;
+    QTest::newRow("500 with a broken gzip body") << broken("HTTP/1.1 500 Internal Server Error")
+                                                 << FailureKind::UnexpectedAnswer << 500 << false;
 }
 
 void TestApiService::handleResponseReadsStatuses_data()

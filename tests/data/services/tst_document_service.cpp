@@ -43,7 +43,7 @@ QByteArray archive(const QByteArray &comment = {})
     QByteArray data;
     for (int i = 0; i < 4000; ++i)
         data += char(i * 31 % 251);
-    return ZipBytes::stored({{"report.pdf", data}}, comment).bytes;
+    return ZipBytes::stored({{"report.pdf", data}}, {.comment = comment}).bytes;
 }
 
 // The "No internet connection" notices raised while it lives.
@@ -491,12 +491,26 @@ void TestDocumentService::archiveIsCheckedForItsEnd_data()
     QTest::newRow("whole") << whole << true;
     QTest::newRow("whole, with a comment") << commented << true;
     QTest::newRow("empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << true;
-    QTest::newRow("zip64, whole") << ZipBytes::stored({{"a.txt", "alpha"}, {"b.txt", "beta"}}, {}, true).bytes << true;
+    const QList<ZipBytes::Entry> two{{"a.txt", "alpha"}, {"b.txt", "beta"}};
+    using Zip64 = ZipBytes::Zip64;
+    QTest::newRow("zip64, whole") << ZipBytes::stored(two, {.zip64 = Zip64::marked}).bytes << true;
+    // Writers add the Zip64 records once the directory starts past 2 GiB,
+    // while the 32-bit fields still hold the real values.
+    QTest::newRow("zip64 beside real 32-bit values, whole")
+        << ZipBytes::stored(two, {.comment = "made by a writer", .zip64 = Zip64::realValues}).bytes << true;
+    // A self-extractor: a stub before the archive, its offsets counted from
+    // the archive's start or, adjusted, from the body's.
+    const QByteArray stub = QByteArray("#!/bin/sh\nexec unzip \"$0\"\n") + QByteArray(300, '\0');
+    QTest::newRow("stub before the archive") << ZipBytes::stored(two, {.prefix = stub}).bytes << true;
+    QTest::newRow("stub before the archive, offsets adjusted")
+        << ZipBytes::stored(two, {.prefix = stub, .offsetsFromBodyStart = true}).bytes << true;
+    QTest::newRow("stub before a zip64 archive")
+        << ZipBytes::stored(two, {.zip64 = Zip64::realValues, .prefix = stub}).bytes << true;
     QTest::newRow("cut at half") << whole.left(whole.size() / 2) << false;
     QTest::newRow("cut inside the end record") << whole.chopped(5) << false;
     QTest::newRow("cut inside the comment") << commented.chopped(100) << false;
     QTest::newRow("zip64, cut before its end record")
-        << ZipBytes::stored({{"a.txt", "alpha"}, {"b.txt", "beta"}}, {}, true).bytes.chopped(22) << false;
+        << ZipBytes::stored(two, {.zip64 = Zip64::marked}).bytes.chopped(22) << false;
     // An archive that stores a ZIP file as its last entry, cut right after
     // that file's data: the body then ends with the inner file's own end
     // record, whose directory is not where the body's would be.
@@ -505,6 +519,10 @@ void TestDocumentService::archiveIsCheckedForItsEnd_data()
     QTest::newRow("cut just after a stored ZIP file")
         << outer.bytes.left(outer.dataStarts.last() + inner.size()) << false;
     QTest::newRow("whole, ending with a stored ZIP file") << outer.bytes << true;
+    const QByteArray inner64 = ZipBytes::stored(two, {.zip64 = Zip64::realValues}).bytes;
+    const ZipBytes outer64 = ZipBytes::stored({{"photo.jpg", QByteArray(2000, 'p')}, {"evidence.zip", inner64}});
+    QTest::newRow("cut just after a stored Zip64 file")
+        << outer64.bytes.left(outer64.dataStarts.last() + inner64.size()) << false;
 }
 
 // Whether or not the answer had a length, only the archive's own end
@@ -534,11 +552,16 @@ void TestDocumentService::archiveIsCheckedForItsEnd()
             QCOMPARE(filesIn(downloads.path()), QStringList());
             continue;
         }
-        const auto archiveSaved = awaitTask(std::move(downloading));
-        QFile file(archiveSaved.filePath);
+        std::optional<DocumentService::SavedArchive> archiveSaved;
+        try {
+            archiveSaved = awaitTask(std::move(downloading));
+        } catch (const TextException &e) {
+            QFAIL(qPrintable(QStringLiteral("a whole archive was refused: ") + e.text()));
+        }
+        QFile file(archiveSaved->filePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), body);
-        QCOMPARE(filesIn(downloads.path()), QStringList{archiveSaved.fileName});
+        QCOMPARE(filesIn(downloads.path()), QStringList{archiveSaved->fileName});
     }
 }
 

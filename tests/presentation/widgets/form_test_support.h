@@ -2,6 +2,7 @@
 
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/overlay_host.h"
+#include "support/wait_bound.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -79,14 +80,14 @@ public:
     }
 
     template <typename Panel = ActionDialogPanel>
-    Panel *waitForPanel(int timeoutMs = 3000) const
+    Panel *waitForPanel(int timeoutMs = kWaitBoundMs) const
     {
         (void)QTest::qWaitFor([this] { return openPanel<Panel>() != nullptr; }, timeoutMs);
         return openPanel<Panel>();
     }
 
     // Also lets the code that awaited the dialog carry on (it resumes queued).
-    bool waitForNoDialog(int timeoutMs = 3000)
+    bool waitForNoDialog(int timeoutMs = kWaitBoundMs)
     {
         const bool closed = QTest::qWaitFor([this] { return m_host.openDialogCount() == 0; }, timeoutMs);
         QTest::qWait(20);
@@ -98,7 +99,7 @@ public:
     static void click(QWidget *button)
     {
         QVERIFY(button);
-        (void)QTest::qWaitFor([button] { return button->isVisible() && !button->size().isEmpty(); }, 3000);
+        (void)QTest::qWaitFor([button] { return button->isVisible() && !button->size().isEmpty(); }, kWaitBoundMs);
         QTest::mouseClick(button, Qt::LeftButton);
     }
 

@@ -260,7 +260,7 @@ void TestHealthClaimDetail::basicFieldEdit()
         QCOMPARE(field->textEdit()->maximumHeight() > 0, true);
     typeInto(field, typed);
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Save")));
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
 
     QCOMPARE(m_backend->requestsTo("PUT", "/api/update-form-health").size(), 1);
     const Json body = sentBody(*m_backend);
@@ -506,7 +506,7 @@ void TestHealthClaimDetail::otherConsultationAddAndDelete()
     QCOMPARE(writeCount(*m_backend), 0);
     typeInto(fields[2], QStringLiteral("Pune"));
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Add")));
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
     const Json body = sentBody(*m_backend);
     QVERIFY(!body.contains("id"));
     JCOMPARE(body["other_consultation"], Json::parse(R"([["Dr. Rao","FC Road","Pune"]])"));
@@ -523,7 +523,7 @@ void TestHealthClaimDetail::otherConsultationAddAndDelete()
         asksForOne |= label->text() == QLatin1String("Are you sure you want to delete Consultation 1?");
     QVERIFY(asksForOne);
     TestWindow::click(TestWindow::button(panel, QStringLiteral("Delete")));
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
     JCOMPARE(sentBody(*m_backend)["other_consultation"], Json::array());
     QVERIFY(current->claim().other_consultation.isEmpty());
 }
@@ -582,9 +582,9 @@ void TestHealthClaimDetail::closeDialog()
     if (!answer.startsWith('{'))
         response.contentType = "text/html";
     if (late) {
-        // The close's deadline down to 0.6 s.
-        Clock::setIntervalScaleForTesting(0.02);
-        response.delay = std::chrono::milliseconds(900);
+        // The close's deadline down to a tenth; the answer waits until it has passed.
+        Clock::setIntervalScaleForTesting(0.1);
+        response.held = true;
     }
     m_backend->on("PUT", "/api/close-claim-health", response);
     // What the backend holds once it closed the claim.
@@ -610,6 +610,7 @@ void TestHealthClaimDetail::closeDialog()
     dialog->commentField()->textEdit()->setPlainText(comment);
     TestWindow::click(dialog->closeButton());
     const std::optional<CloseClaimDialog::Answer> answered = awaitTask(std::move(opening));
+    m_backend->release();
     QVERIFY(answered);
     QCOMPARE(answered->kind == CloseClaimDialog::Answer::Kind::closed, closed);
     QCOMPARE(answered->kind == CloseClaimDialog::Answer::Kind::unknown, unknown);
@@ -710,7 +711,7 @@ void TestHealthClaimDetail::pageClosesTheClaimOnce()
     // While the close is on its way nothing can send it again.
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(!close->isEnabled());
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-health").size(), 1);
     // The body is the copy's map form; the copy is closed now.
@@ -773,7 +774,7 @@ void TestHealthClaimDetail::closeThenFieldEditCarriesTheClose()
     results->setCurrentIndex(chosen);
     Q_EMIT results->activated(chosen);
     TestWindow::click(dialog->closeButton());
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QVERIFY(!screen->shownClaim().case_open);
 

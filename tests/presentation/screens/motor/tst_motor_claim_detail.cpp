@@ -467,9 +467,9 @@ void TestMotorClaimDetail::closeDialog()
     if (answer.startsWith('<'))
         response.contentType = "text/html";
     if (late) {
-        // The close's deadline down to 0.6 s.
-        Clock::setIntervalScaleForTesting(0.02);
-        response.delay = std::chrono::milliseconds(900);
+        // The close's deadline down to a tenth; the answer waits until it has passed.
+        Clock::setIntervalScaleForTesting(0.1);
+        response.held = true;
     }
     m_backend->on("PUT", "/api/close-claim-od", response);
     // What the backend holds once it closed the claim.
@@ -498,7 +498,7 @@ void TestMotorClaimDetail::closeDialog()
     QCOMPARE(request.queryValue(QStringLiteral("case_close__comments")).value_or(QString()), sentComment);
     QCOMPARE(request.queryValue(QStringLiteral("case_result")).value_or(QString()), QStringLiteral("Sub-Standard"));
     QCOMPARE(request.queryValue(QStringLiteral("form_id")).value_or(QString()), QStringLiteral("OD 7&8"));
-    QTRY_VERIFY(!window.shownMessages().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.shownMessages().isEmpty(), kWaitBoundMs);
     // Each bar for 4 s, green or red.
     QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
     if (outcome == QLatin1String("closed")) {
@@ -594,7 +594,7 @@ void TestMotorClaimDetail::screenActionsAndClose()
     // While the close is on its way nothing can send it again.
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(!close->isEnabled());
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(m_backend->requestsTo("PUT", "/api/close-claim-od").size(), 1);
     // The screen stays, showing the claim, and cannot close it again.

@@ -244,10 +244,9 @@ private Q_SLOTS:
         FakeBackend::Response answer = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
         answer.contentType = "text/html";
         if (late) {
-            // The reopen's deadline down to 0.6 s.
-            Clock::setIntervalScaleForTesting(0.02);
-            answer = FakeBackend::Response::json(200, R"({"success": true, "message": "Reopened"})");
-            answer.delay = std::chrono::milliseconds(900);
+            // The reopen's deadline down to 3 s; the answer waits until it has passed.
+            Clock::setIntervalScaleForTesting(0.1);
+            answer = FakeBackend::Response::heldJson(200, R"({"success": true, "message": "Reopened"})");
         }
         m_backend->on("PUT", rules.reopenPath, answer);
         Json reopened = closedClaimMap(rules);
@@ -265,8 +264,9 @@ private Q_SLOTS:
         typeInto(dialog->numberField(), QStringLiteral("OD/7 B"));
         typeInto(dialog->commentField(), QStringLiteral("New bills"));
         QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->overlayHost()->findChild<ReopenClaimDialog *>(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->overlayHost()->findChild<ReopenClaimDialog *>(), kWaitBoundMs);
         const QString told = m_fixture.barText();
+        m_backend->release();
         QVERIFY2(told.startsWith(QStringLiteral("It is not known whether the claim was reopened: ")), qPrintable(told));
         QVERIFY2(told.endsWith(QStringLiteral("The claim was read again from the server. Claim: OD/7 B")),
                  qPrintable(told));

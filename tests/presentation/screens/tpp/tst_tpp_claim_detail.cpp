@@ -568,14 +568,13 @@ void TestTppClaimDetail::closeFromThePage()
     // Cancelled while its request is out: the page's button stays off until
     // the answer, so a second close cannot queue behind the first.
     QVERIFY(!close->isEnabled());
-    FakeBackend::Response slowRefusal = FakeBackend::Response::json(403, R"({"detail":"no"})");
-    slowRefusal.delay = std::chrono::milliseconds(800);
-    m_backend->on("PUT", "/api/close-claim-mact", slowRefusal);
+    m_backend->on("PUT", "/api/close-claim-mact", FakeBackend::Response::heldJson(403, R"({"detail":"no"})"));
     TestWindow::click(dialog->closeButton());
     TestWindow::click(dialog->cancelButton());
     QVERIFY(window.waitForNoDialog());
     QVERIFY(!close->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(close->isEnabled(), 5000);
+    m_backend->release();
+    QTRY_VERIFY_WITH_TIMEOUT(close->isEnabled(), kWaitBoundMs);
     TestWindow::click(close);
     dialog = window.waitForPanel<CloseClaimDialog>();
     QVERIFY(dialog);
@@ -593,7 +592,7 @@ void TestTppClaimDetail::closeFromThePage()
     QVERIFY(!dialog->closeButton()->isEnabled());
     QVERIFY(dialog->busyRing()->isVisible());
     QVERIFY(dialog->cancelButton()->isEnabled());
-    QVERIFY(window.waitForNoDialog(5000));
+    QVERIFY(window.waitForNoDialog());
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Claim closed successfully"));
     QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::success));
     QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
@@ -635,9 +634,9 @@ void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage()
     if (answer.startsWith('<'))
         page.contentType = "text/html";
     if (late) {
-        // The close's deadline down to 0.6 s.
-        Clock::setIntervalScaleForTesting(0.02);
-        page.delay = std::chrono::milliseconds(900);
+        // The close's deadline down to 3 s; the answer waits until it has passed.
+        Clock::setIntervalScaleForTesting(0.1);
+        page.held = true;
     }
     m_backend->on("PUT", "/api/close-claim-mact", page);
     for (const char *open : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"})
@@ -665,10 +664,12 @@ void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage()
     results->setCurrentIndex(chosen);
     Q_EMIT results->activated(chosen);
     TestWindow::click(dialog->closeButton());
-    QVERIFY(window.waitForNoDialog(5000));
-    QTRY_COMPARE(window.lastMessage(), QStringLiteral("It is not known whether the claim was closed: ") + reason
-                                           + QStringLiteral(". The claim was read again from the server. Claim: "
-                                                            "TP/9 &1"));
+    QVERIFY(window.waitForNoDialog());
+    QTRY_COMPARE_WITH_TIMEOUT(window.lastMessage(),
+                              QStringLiteral("It is not known whether the claim was closed: ") + reason
+                                  + QStringLiteral(". The claim was read again from the server. Claim: TP/9 &1"),
+                              kWaitBoundMs);
+    m_backend->release();
     QCOMPARE(window.lastMessageColor(), MessageBar::colorOf(MessageKind::warning));
     QCOMPARE(window.lastMessageDuration(), std::chrono::milliseconds(4000));
     QVERIFY(!window.shownMessages().join(QLatin1Char('\n')).contains(QStringLiteral("try again")));
