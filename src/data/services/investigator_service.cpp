@@ -10,6 +10,7 @@
 #include "platform/http_sender.h"
 #include "data/services/backend_answer.h"
 #include "data/services/list_answer.h"
+#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,7 +26,7 @@ namespace {
 // The investigator names of a backend answer: a list of records, or an
 // object whose "data" is that list. Blank names are dropped; the rest sorted
 // by their lower-case forms.
-QStringList investigatorNames(const HttpResponse &response)
+QStringList investigatorNames(HttpResponse response)
 {
     if (response.statusCode != 200)
         throw TextException::withMessage(QStringLiteral("Failed to fetch investigators: %1").arg(response.statusCode));
@@ -303,8 +304,9 @@ QCoro::Task<QStringList> InvestigatorService::fetchInvestigatorNames()
     const QString url = ApiConfig::baseUrl() + QStringLiteral("/api/fetch-all-investigators");
     const HttpHeaders headers = co_await AuthService::getAuthHeaders();
     HttpRequest request = HttpRequest::get(url, headers);
-    const HttpResponse response = co_await HttpSender::send(std::move(request));
-    co_return investigatorNames(response);
+    HttpResponse response = co_await HttpSender::send(std::move(request));
+    // Read on a worker, as the other lists are.
+    co_return co_await readOffThread(&investigatorNames, std::move(response));
 }
 
 QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()
