@@ -13,10 +13,6 @@
 #include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -194,8 +190,7 @@ QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString nam
         const QueryItems query{{QStringLiteral("investigator_name"), name}};
         HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query,
                                                                         kClaimListCeiling);
-        auto future = QtConcurrent::run(&readClaims, std::move(response), fetch);
-        ReadClaims read = co_await future;
+        ReadClaims read = co_await readOffThread(&readClaims, std::move(response), fetch);
         if (read.failure)
             std::rethrow_exception(read.failure);
         log(QString::fromUtf8(fetch.endLine).arg(read.claims.size()));
@@ -315,8 +310,7 @@ QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()
         log(QStringLiteral("📡 Fetching all investigators..."));
         HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/fetch-all-investigators"));
         log(QStringLiteral("📡 Raw API response: ") + response.bodyExcerpt());
-        auto future = QtConcurrent::run(&readInvestigators, std::move(response));
-        ReadInvestigators read = co_await future;
+        ReadInvestigators read = co_await readOffThread(&readInvestigators, std::move(response));
         if (read.failure)
             std::rethrow_exception(read.failure);
         log(QStringLiteral("✅ Successfully fetched %1 investigators").arg(read.investigators.size()));

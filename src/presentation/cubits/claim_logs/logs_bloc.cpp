@@ -159,7 +159,7 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
             Scanned scanned = co_await readOffThread(&scanRows, rows, query);
             if (!self)
                 co_return;
-            co_await showDocumentCompletedNotifications(std::move(scanned.documents), line);
+            co_await showDocumentCompletedNotifications(rows, std::move(scanned.documents), line);
             if (!self)
                 co_return;
             // The query may have changed meanwhile.
@@ -287,15 +287,12 @@ LogsBloc::CompletedDocuments LogsBloc::completedDocumentsOf(const LogRows &rows)
                 << time << "\"; skipped";
             continue;
         }
-        QString documentName = message;
-        documentName.remove(QLatin1Char(' ') + kReceivedSuffix);
-        documents.append({row.text(LogRow::kClaimNumber), documentName.trimmed(), time, *entryTime,
-                          entryTime->toMSecsSinceEpoch()});
+        documents.append({index, entryTime->toMSecsSinceEpoch()});
     }
     return documents;
 }
 
-QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(CompletedDocuments documents, ClaimTypes line)
+QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(LogRows rows, CompletedDocuments documents, ClaimTypes line)
 {
     QPointer<LogsBloc> self(this);
     auto done = std::make_shared<QPromise<void>>();
@@ -325,9 +322,12 @@ QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(CompletedDocuments do
         if (notifiedMs && document.entryMs <= *notifiedMs)
             continue;
 
-        showNotification(document.claimNumber, document.documentName, document.time);
+        const LogRow &row = rows.at(document.row);
+        QString documentName = row.text(LogRow::kMessage);
+        documentName.remove(QLatin1Char(' ') + kReceivedSuffix);
+        showNotification(row.text(LogRow::kClaimNumber), documentName.trimmed(), row.text(LogRow::kTime));
         if (!newestMs || *newestMs < document.entryMs) {
-            newest = document.entryTime;
+            newest = QDateTime::fromMSecsSinceEpoch(document.entryMs);
             newestMs = document.entryMs;
         }
         shown = true;

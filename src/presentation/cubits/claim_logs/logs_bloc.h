@@ -83,13 +83,11 @@ public:
     static std::optional<QDateTime> getLastNotificationTime(ClaimTypes line);
     static bool saveLastNotificationTime(const QDateTime &time, ClaimTypes line);
 
-    // A received document a toast may announce.
+    // A received document a toast may announce: its row, and the moment of
+    // its entry since the epoch. Plain numbers, so that tens of thousands of
+    // them cost the GUI thread nothing to compare or to free.
     struct CompletedDocument {
-        QString claimNumber;
-        QString documentName;
-        // The entry's time as the row gave it, and the moment it stands for.
-        QString time;
-        QDateTime entryTime;
+        qsizetype row = 0;
         qint64 entryMs = 0;
     };
     using CompletedDocuments = QList<CompletedDocument>;
@@ -101,7 +99,7 @@ public:
     static CompletedDocuments completedDocumentsOf(const LogRows &rows);
     // The toasts of one fetch. Passes of one line run one after the other, so
     // the second reads what the first saved and a document is announced once.
-    QCoro::Task<> showDocumentCompletedNotifications(CompletedDocuments documents, ClaimTypes line);
+    QCoro::Task<> showDocumentCompletedNotifications(LogRows rows, CompletedDocuments documents, ClaimTypes line);
 
     // With an empty query the rows themselves; otherwise the non-empty rows
     // whose claim number contains the query, ignoring case.
