@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "platform/answer_body.h"
 #include "platform/clock.h"
 #include "platform/gzip_inflater.h"
 #include "platform/module_loader.h"
@@ -11,6 +12,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <coroutine>
@@ -313,7 +316,9 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         // Reading paused until the sink has written what it holds.
         bool waitingForDisk = false;
         qint64 received = 0;
-        QByteArray body;
+        // A body kept in memory; large ones are inflated and gathered on a worker.
+        std::unique_ptr<AnswerBody> memory;
+        // A body streamed to the sink, inflated here as it is written.
         std::unique_ptr<GzipInflater> inflater;
         std::unique_ptr<NetworkTransport::Exchange> line;
         Finish finish;
@@ -344,37 +349,37 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     };
 
     // The body is read as it arrives, a bounded piece per turn of the event
-    // loop, and inflated here when it came compressed: a 2xx body into the
-    // sink when there is one, anything else into memory up to the ceiling. A
-    // bomb is stopped as it inflates, not after.
+    // loop, and inflated when it came compressed: a 2xx body into the sink
+    // when there is one (here), anything else into memory up to the ceiling
+    // (on a worker once it is large, see AnswerBody). A bomb is stopped as it
+    // inflates, not after.
     QIODevice *sink = request.bodySink;
-    auto take = [ex, sink, ceiling](const QByteArray &piece) {
-        if (ex->streamed) {
-            // On disk a large body is fine; one that inflates more than
-            // forty-fold past the floor is not a download.
-            if (ex->inflater && ex->inflater->inflatedSize() > kSinkBombFloor
-                && ex->inflater->inflatedSize() > ex->received * kSinkBombRatio) {
-                ex->tooLarge = true;
-                return false;
-            }
-            if (sink->write(piece) != piece.size()) {
-                ex->sinkFailed = true;
-                return false;
-            }
-            return true;
-        }
-        if (ex->body.size() + piece.size() > ceiling) {
+    auto take = [ex, sink](const QByteArray &piece) {
+        // On disk a large body is fine; one that inflates more than
+        // forty-fold past the floor is not a download.
+        if (ex->inflater && ex->inflater->inflatedSize() > kSinkBombFloor
+            && ex->inflater->inflatedSize() > ex->received * kSinkBombRatio) {
             ex->tooLarge = true;
-            ex->body.clear();
-            ex->body.squeeze();
             return false;
         }
-        ex->body.append(piece);
+        if (sink->write(piece) != piece.size()) {
+            ex->sinkFailed = true;
+            return false;
+        }
         return true;
+    };
+    // What a worker found wrong with the body kept in memory, as this
+    // exchange's own flags.
+    auto noteRefusal = [ex] {
+        if (!ex->memory)
+            return;
+        const AnswerBody::Refusal refusal = ex->memory->refusal();
+        ex->tooLarge = ex->tooLarge || refusal == AnswerBody::Refusal::tooLarge;
+        ex->damaged = ex->damaged || refusal == AnswerBody::Refusal::damaged;
     };
     // `whole`: the exchange has ended and what is left is taken, however far
     // the disk is behind.
-    auto drain = [sink, ex, take](bool whole) {
+    auto drain = [sink, ex, take, ceiling, noteRefusal](bool whole) {
         NetworkTransport::Exchange *line = ex->line.get();
         if (!line || ex->sinkFailed || ex->tooLarge || ex->damaged)
             return;
@@ -383,12 +388,18 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
             const int status = line->status().value_or(0);
             ex->streamed = sink && status >= 200 && status <= 299;
             const QByteArray encoding = line->rawHeader("Content-Encoding").trimmed().toLower();
-            if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
-                ex->inflater = std::make_unique<GzipInflater>(take);
-            } else if (!encoding.isEmpty() && encoding != "identity") {
+            const bool compressed = encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate";
+            if (!compressed && !encoding.isEmpty() && encoding != "identity") {
                 ex->damaged = true;
                 line->abort();
                 return;
+            }
+            if (!ex->streamed) {
+                bool announced = false;
+                const qint64 length = line->rawHeader("Content-Length").trimmed().toLongLong(&announced);
+                ex->memory = std::make_unique<AnswerBody>(compressed, ceiling, announced ? length : -1);
+            } else if (compressed) {
+                ex->inflater = std::make_unique<GzipInflater>(take);
             }
         }
         // The disk catches up first; its bytesWritten() resumes reading.
@@ -399,8 +410,11 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         if (chunk.isEmpty())
             return;
         ex->received += chunk.size();
-        const bool taken = ex->inflater ? ex->inflater->feed(chunk) : take(chunk);
+        const bool taken = ex->memory ? ex->memory->feed(chunk)
+                           : ex->inflater ? ex->inflater->feed(chunk)
+                                          : take(chunk);
         if (!taken) {
+            noteRefusal();
             if (!ex->sinkFailed && !ex->tooLarge)
                 ex->damaged = true;
             line->abort();
@@ -461,6 +475,7 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         co_await finished;
     }
     timer->stop();
+    noteRefusal();
 
     const QString where = QString::fromLatin1(request.method) + QLatin1Char(' ') + url.path();
     if (exchange->cancelled) {
@@ -523,6 +538,14 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
                                          *status);
     }
     drain(true);
+    if (exchange->memory) {
+        // A large body may still be inflating on a worker: its verdict
+        // comes once it has taken every piece.
+        QFuture<void> gathered = exchange->memory->end();
+        if (!gathered.isFinished())
+            co_await gathered;
+        noteRefusal();
+    }
     if (exchange->sinkFailed)
         throw TextException::withMessage(QStringLiteral("The download could not be written: ") + sink->errorString());
     if (exchange->tooLarge)
@@ -535,7 +558,10 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     }
     // A compressed body that stops before its end was cut short, whatever
     // its length header said.
-    if (exchange->inflater && exchange->received > 0 && !exchange->inflater->isComplete()) {
+    const bool compressed = exchange->inflater || (exchange->memory && exchange->memory->isCompressed());
+    const bool ended = exchange->inflater ? exchange->inflater->isComplete()
+                                          : exchange->memory && exchange->memory->isComplete();
+    if (compressed && exchange->received > 0 && !ended) {
         qCWarning(lcHttp).noquote() << where << "answer broken off: the compressed body ends early";
         throw incomplete(*status, QStringLiteral("the compressed data ends early"));
     }
@@ -543,8 +569,8 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
     HttpResponse response;
     response.statusCode = *status;
     response.streamed = exchange->streamed;
-    if (!response.streamed)
-        response.body = std::move(exchange->body);
+    if (!response.streamed && exchange->memory)
+        response.body = exchange->memory->takeBody();
     for (const auto &[name, value] : line->rawHeaders())
         response.headers.append({QString::fromUtf8(name), QString::fromUtf8(value)});
     qCDebug(lcHttp).noquote() << request.method << url.path() << "->" << response.statusCode;

@@ -1,5 +1,6 @@
 #include "platform/http_sender.h"
 #include "core/exceptions/text_exception.h"
+#include "platform/answer_body.h"
 #include "platform/query_encoding.h"
 #include "platform/saving_sink.h"
 #include "support/await.h"
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void brokenTransferFails_data();
     void brokenTransferFails();
     void intactGzipAnswerIsRead();
+    void largeAnswersAreGatheredOnAWorker_data();
+    void largeAnswersAreGatheredOnAWorker();
     void answerPastCeilingFailsWhileArriving_data();
     void answerPastCeilingFailsWhileArriving();
     void missingNetworkComponentIsTold();
@@ -416,6 +419,54 @@ void TestHttpSender::intactGzipAnswerIsRead()
     QCOMPARE(response.body, body);
 }
 
+void TestHttpSender::largeAnswersAreGatheredOnAWorker_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("onWorker");
+    const QByteArray small = sampleBody().left(2000);
+    const QByteArray packedSmall = FaultServer::gzip(small);
+    const QByteArray large = sampleBody().repeated(2);
+    const QByteArray packedLarge = FaultServer::gzip(large);
+    QVERIFY(packedSmall.size() <= AnswerBody::kInlineCompressed);
+    QVERIFY(packedLarge.size() > AnswerBody::kInlineCompressed);
+    QVERIFY(large.size() > AnswerBody::kInlinePlain);
+    auto withLength = [](const QByteArray &body, QList<QByteArray> headers) {
+        headers.append("Content-Length: " + QByteArray::number(body.size()));
+        return FaultServer::rawAnswer("HTTP/1.1 200 OK", headers, body);
+    };
+    QTest::newRow("small plain") << withLength(small, {}) << small << false;
+    QTest::newRow("small gzip") << withLength(packedSmall, {"Content-Encoding: gzip"}) << small << false;
+    QTest::newRow("large plain") << withLength(large, {}) << large << true;
+    QTest::newRow("large gzip") << withLength(packedLarge, {"Content-Encoding: gzip"}) << large << true;
+    // Without a length it is told by what has come.
+    QTest::newRow("large gzip, no length")
+        << FaultServer::rawAnswer("HTTP/1.1 200 OK", {"Content-Encoding: gzip"}, packedLarge) << large << true;
+    QTest::newRow("large plain on an error status")
+        << FaultServer::rawAnswer("HTTP/1.1 500 Internal Server Error",
+                                  {"Content-Length: " + QByteArray::number(large.size())}, large)
+        << large << true;
+}
+
+// The window keeps turning while a list of thousands of claims arrives: a
+// large body is inflated and gathered on a worker, a small one where it is
+// read. Either way the answer is the same.
+void TestHttpSender::largeAnswersAreGatheredOnAWorker()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, onWorker);
+    FaultServer server;
+    server.answerWith(answer);
+    const int before = AnswerBody::offThreadCount();
+    HttpRequest request = HttpRequest::get(server.baseUrl() + QStringLiteral("/list"), {});
+    request.answerCeiling = qint64(8) << 20;
+    const HttpResponse response = awaitTask(HttpSender::send(std::move(request)));
+    QCOMPARE(response.body.size(), body.size());
+    QVERIFY(response.body == body);
+    QCOMPARE(AnswerBody::offThreadCount() - before, onWorker ? 1 : 0);
+}
+
 void TestHttpSender::answerPastCeilingFailsWhileArriving_data()
 {
     QTest::addColumn<QByteArray>("head");
@@ -436,6 +487,12 @@ void TestHttpSender::answerPastCeilingFailsWhileArriving_data()
                                 << QByteArray(1 << 20, 'x') << plain << 200;
     QTest::newRow("plain 3 MB, no length") << FaultServer::rawAnswer("HTTP/1.1 200 OK", {}, {}) << QByteArray(1 << 20, 'x')
                                            << plain << 200;
+    // Small enough to be inflated where it arrives, not on a worker.
+    const QByteArray smallBomb = FaultServer::gzipZeros(qint64(4) << 20);
+    QTest::newRow("small gzip bomb, 4 MB inflated")
+        << FaultServer::rawAnswer("HTTP/1.1 200 OK",
+                                  {"Content-Encoding: gzip", "Content-Length: " + QByteArray::number(smallBomb.size())}, {})
+        << smallBomb << qint64(smallBomb.size()) << 200;
 }
 
 void TestHttpSender::answerPastCeilingFailsWhileArriving()

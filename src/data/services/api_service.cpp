@@ -4,6 +4,7 @@
 #include "core/utils/logging.h"
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/read_off_thread.h"
 #include "platform/top_notice.h"
 
 namespace {
@@ -35,16 +36,15 @@ Json errorMap(const char *error, const QString &details, int status)
     return map;
 }
 
-QCoro::Task<Json> fetchLogs(QString path, QString failedText, QString errorPrefix)
+QCoro::Task<ActivityLog> fetchLogs(QString path, QString failedText, QString errorPrefix)
 {
     try {
-        const HttpResponse response = co_await ApiService::authenticatedGet(path, std::nullopt, kClaimListCeiling);
+        HttpResponse response = co_await ApiService::authenticatedGet(path, std::nullopt, kClaimListCeiling);
         if (response.statusCode != 200)
             throw TextException::withMessage(failedText + QString::number(response.statusCode));
-        Json data = parseJson(response.body);
-        if (!data.is_object())
-            throw TextException::format(QStringLiteral("The activity log answer is not a JSON object"));
-        co_return data;
+        // A big book's log is hundreds of thousands of rows: read, and its
+        // body freed, on a worker.
+        co_return co_await readOffThread(&ActivityLogReader::read, std::move(response.body));
     } catch (const std::exception &e) {
         qCWarning(lcHttp).noquote() << errorPrefix + errorText(e);
         throw;
@@ -159,19 +159,19 @@ QString ApiService::getErrorMessage(const Json &value)
     return JsonRead::text(value, "error", QStringLiteral("Unknown error occurred"));
 }
 
-QCoro::Task<Json> ApiService::fetchHealthLogs()
+QCoro::Task<ActivityLog> ApiService::fetchHealthLogs()
 {
     return fetchLogs(QStringLiteral("/api/logs/health"), QStringLiteral("Failed to fetch Health logs: "),
                      QStringLiteral("Error fetching Health logs: "));
 }
 
-QCoro::Task<Json> ApiService::fetchMotorLogs()
+QCoro::Task<ActivityLog> ApiService::fetchMotorLogs()
 {
     return fetchLogs(QStringLiteral("/api/logs/motor"), QStringLiteral("Failed to fetch Motor logs: "),
                      QStringLiteral("Error fetching Motor logs: "));
 }
 
-QCoro::Task<Json> ApiService::fetchMACTLogs()
+QCoro::Task<ActivityLog> ApiService::fetchMACTLogs()
 {
     return fetchLogs(QStringLiteral("/api/logs/mact"), QStringLiteral("Failed to fetch MACT logs: "),
                      QStringLiteral("Error fetching MACT logs: "));

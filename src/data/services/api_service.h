@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "data/models/activity_log.h"
 #include "platform/http_sender.h"
 #include "platform/query_encoding.h"
 
@@ -40,10 +41,12 @@ struct ApiService {
     // DataException when "error" holds something other than text.
     static QString getErrorMessage(const Json &value);
 
-    // The activity-log answers as JSON objects. A status other than 200 fails
-    // with "Exception: Failed to fetch <line> logs: <status>"; every failure is
-    // logged and passed on.
-    static QCoro::Task<Json> fetchHealthLogs();
-    static QCoro::Task<Json> fetchMotorLogs();
-    static QCoro::Task<Json> fetchMACTLogs();
+    // The activity-log answers, read on a worker thread (a big book's log
+    // has hundreds of thousands of rows; see ActivityLogReader). A status
+    // other than 200 fails with "Exception: Failed to fetch <line> logs:
+    // <status>", an unreadable answer with a "FormatException: "; every
+    // failure is logged and passed on.
+    static QCoro::Task<ActivityLog> fetchHealthLogs();
+    static QCoro::Task<ActivityLog> fetchMotorLogs();
+    static QCoro::Task<ActivityLog> fetchMACTLogs();
 };

@@ -9,15 +9,12 @@
 #include "data/models/record_readings.h"
 #include "data/services/backend_answer.h"
 #include "data/services/list_answer.h"
+#include "data/services/read_off_thread.h"
 #include "data/services/auth_service.h"
 #include "data/services/role_based_auth.h"
 #include "platform/clock.h"
 #include "platform/http_sender.h"
 #include "platform/query_encoding.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <exception>
 
@@ -104,8 +101,8 @@ QString describe(const std::exception &error)
 template <typename Record, typename Reading>
 QCoro::Task<ClosedClaimReaders::Result<Record>> readClosedOffThread(HttpResponse response, QString source)
 {
-    auto future = QtConcurrent::run(&readClosedList<Record, Reading>, std::move(response), std::move(source));
-    ClosedList<Record> list = co_await future;
+    ClosedList<Record> list = co_await readOffThread(&readClosedList<Record, Reading>, std::move(response),
+                                                     std::move(source));
     if (list.failure)
         std::rethrow_exception(list.failure);
     co_return std::move(list.result);

@@ -6,6 +6,7 @@
 #include "data/services/api_service.h"
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/safe_file_name.h"
@@ -200,18 +201,10 @@ bool DocumentService::hasZipSignature(const QByteArray &bytes)
     return bytes[0] == 'P' && bytes[1] == 'K' && (b2 == 3 || b2 == 5 || b2 == 7) && (b3 == 4 || b3 == 6 || b3 == 8);
 }
 
-QCoro::Task<QList<FileInfo>> DocumentService::fetchUploadedFilesList(QString caseType, QString claimNumber,
-                                                                     QString companyName)
+namespace {
+// Runs on a worker thread: a claim's file list grows with its files.
+QList<FileInfo> readFileList(HttpResponse response)
 {
-    logCase("=== GET UPLOADED FILES LIST ===", companyName, caseType, claimNumber);
-    log(QStringLiteral("🔍 Starting API call..."));
-    const HttpResponse response = co_await ApiService::authenticatedGet(
-        QStringLiteral("/api/get-uploaded-files-list"), caseQuery(companyName, caseType, claimNumber));
-    log(QStringLiteral("📡 API Response Status: %1").arg(response.statusCode));
-    if (headerValue(response.headers, QStringLiteral("content-type")).value_or(QString()).contains(QLatin1String("application/json")))
-        log(QStringLiteral("📡 API Response Body: ") + response.bodyExcerpt());
-    else
-        log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
     // A refusal, a 401, an answer that is not JSON and a 200 with "success":
     // false are failures with the server's reason, never an empty list.
     Json result;
@@ -249,7 +242,23 @@ QCoro::Task<QList<FileInfo>> DocumentService::fetchUploadedFilesList(QString cas
         }
     }
     log(QStringLiteral("✅ Successfully fetched %1 files").arg(list.size()));
-    co_return list;
+    return list;
+}
+} // namespace
+
+QCoro::Task<QList<FileInfo>> DocumentService::fetchUploadedFilesList(QString caseType, QString claimNumber,
+                                                                     QString companyName)
+{
+    logCase("=== GET UPLOADED FILES LIST ===", companyName, caseType, claimNumber);
+    log(QStringLiteral("🔍 Starting API call..."));
+    HttpResponse response = co_await ApiService::authenticatedGet(
+        QStringLiteral("/api/get-uploaded-files-list"), caseQuery(companyName, caseType, claimNumber));
+    log(QStringLiteral("📡 API Response Status: %1").arg(response.statusCode));
+    if (headerValue(response.headers, QStringLiteral("content-type")).value_or(QString()).contains(QLatin1String("application/json")))
+        log(QStringLiteral("📡 API Response Body: ") + response.bodyExcerpt());
+    else
+        log(QStringLiteral("📡 API Response Body: [Binary data - not logging]"));
+    co_return co_await readOffThread(&readFileList, std::move(response));
 }
 
 QCoro::Task<std::optional<TemporaryCopy>> DocumentService::getCaseFiles(QString caseType, QString claimNumber,

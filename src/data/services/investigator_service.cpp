@@ -10,11 +10,8 @@
 #include "platform/http_sender.h"
 #include "data/services/backend_answer.h"
 #include "data/services/list_answer.h"
+#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +22,7 @@ namespace {
 // The investigator names of a backend answer: a list of records, or an
 // object whose "data" is that list. Blank names are dropped; the rest sorted
 // by their lower-case forms.
-QStringList investigatorNames(const HttpResponse &response)
+QStringList investigatorNames(HttpResponse response)
 {
     if (response.statusCode != 200)
         throw TextException::withMessage(QStringLiteral("Failed to fetch investigators: %1").arg(response.statusCode));
@@ -193,8 +190,7 @@ QCoro::Task<QList<InvestigatorClaim>> fetchClaims(ClaimsFetch fetch, QString nam
         const QueryItems query{{QStringLiteral("investigator_name"), name}};
         HttpResponse response = co_await ApiService::authenticatedGet(QString::fromUtf8(fetch.path), query,
                                                                         kClaimListCeiling);
-        auto future = QtConcurrent::run(&readClaims, std::move(response), fetch);
-        ReadClaims read = co_await future;
+        ReadClaims read = co_await readOffThread(&readClaims, std::move(response), fetch);
         if (read.failure)
             std::rethrow_exception(read.failure);
         log(QString::fromUtf8(fetch.endLine).arg(read.claims.size()));
@@ -303,8 +299,9 @@ QCoro::Task<QStringList> InvestigatorService::fetchInvestigatorNames()
     const QString url = ApiConfig::baseUrl() + QStringLiteral("/api/fetch-all-investigators");
     const HttpHeaders headers = co_await AuthService::getAuthHeaders();
     HttpRequest request = HttpRequest::get(url, headers);
-    const HttpResponse response = co_await HttpSender::send(std::move(request));
-    co_return investigatorNames(response);
+    HttpResponse response = co_await HttpSender::send(std::move(request));
+    // Read on a worker, as the other lists are.
+    co_return co_await readOffThread(&investigatorNames, std::move(response));
 }
 
 QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()
@@ -313,8 +310,7 @@ QCoro::Task<QList<Json>> InvestigatorService::fetchAllInvestigators()
         log(QStringLiteral("📡 Fetching all investigators..."));
         HttpResponse response = co_await ApiService::authenticatedGet(QStringLiteral("/api/fetch-all-investigators"));
         log(QStringLiteral("📡 Raw API response: ") + response.bodyExcerpt());
-        auto future = QtConcurrent::run(&readInvestigators, std::move(response));
-        ReadInvestigators read = co_await future;
+        ReadInvestigators read = co_await readOffThread(&readInvestigators, std::move(response));
         if (read.failure)
             std::rethrow_exception(read.failure);
         log(QStringLiteral("✅ Successfully fetched %1 investigators").arg(read.investigators.size()));

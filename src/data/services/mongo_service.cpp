@@ -11,10 +11,7 @@
 #include "data/services/api_service.h"
 #include "data/services/backend_answer.h"
 #include "data/services/list_answer.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
+#include "data/services/read_off_thread.h"
 
 #include <algorithm>
 #include <exception>
@@ -120,14 +117,13 @@ QCoro::Task<QList<Record>> fetchOpenClaims(Line line)
         qCInfo(lcClaims).noquote() << "📶 Status: " + QString::number(response.statusCode);
         // Any answer but a list is a failure the caller must see: an empty
         // list would read as "no claims" and overwrite what the user had.
-        auto future = QtConcurrent::run(&parseOpenClaims<Record>, std::move(response), line, true);
-        ParsedClaims<Record> parsed = co_await future;
+        ParsedClaims<Record> parsed = co_await readOffThread(&parseOpenClaims<Record>, std::move(response), line, true);
         if (parsed.failure)
             std::rethrow_exception(parsed.failure);
         qCInfo(lcClaims).noquote() << QStringLiteral("✅ Successfully fetched %1 %2")
                                           .arg(parsed.records.size())
                                           .arg(line.claimsText);
-        co_return parsed.records;
+        co_return std::move(parsed.records);
     } catch (const std::exception &e) {
         const auto *app = dynamic_cast<const AppException *>(&e);
         qCWarning(lcClaims).noquote() << "🔥 Exception in " + line.name + ": "

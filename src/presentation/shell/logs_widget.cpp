@@ -6,7 +6,6 @@
 #include "presentation/theme/container_style.h"
 #include "presentation/theme/svg_icon.h"
 #include "core/utils/date_time_utils.h"
-#include "data/models/claim_rows.h"
 #include "platform/clipboard.h"
 #include "presentation/cubits/claim_logs/logs_bloc.h"
 #include "presentation/overlay/message_bar.h"
@@ -413,7 +412,7 @@ void LogsWidget::render()
     }
 }
 
-void LogsWidget::showRows(const QList<Json> &rows)
+void LogsWidget::showRows(const LogRows &rows)
 {
     if (m_shownRows && *m_shownRows == rows)
         return;
@@ -448,12 +447,12 @@ void LogsWidget::maybeAppendMore()
         appendCards(kCardBatch);
 }
 
-QWidget *LogsWidget::buildCard(const Json &row)
+QWidget *LogsWidget::buildCard(const LogRow &row)
 {
-    const QString claimNumber = RowCells::text(row, 0);
-    const QString eventType = RowCells::text(row, 3);
+    const QString claimNumber = row.text(LogRow::kClaimNumber);
+    const QString eventType = row.text(LogRow::kEventType);
     const std::optional<QString> message =
-        RowCells::count(row) > 4 ? std::optional<QString>(RowCells::text(row, 4)) : std::nullopt;
+        row.count() > 4 ? std::optional<QString>(row.text(LogRow::kMessage)) : std::nullopt;
 
     auto *content = new QWidget;
     auto *lines = new QVBoxLayout(content);
@@ -477,7 +476,8 @@ QWidget *LogsWidget::buildCard(const Json &row)
     copy->setToolTip(QStringLiteral("Copy claim number"));
     copy->setAccessibleName(QStringLiteral("Copy claim number"));
     connect(copy, &QToolButton::clicked, this, [this, claimNumber] { copyClaimNumber(claimNumber); });
-    const QString when = DateTimeUtils::dateandTimeAmPm(RowCells::text(row, 1) + QLatin1Char(' ') + RowCells::text(row, 2));
+    const QString when =
+        DateTimeUtils::dateandTimeAmPm(row.text(LogRow::kDate) + QLatin1Char(' ') + row.text(LogRow::kTime));
     auto *time = new SelectableTextWidget(when, TextStyle{11, QFont::Normal, mutedTextColor()});
     time->setObjectName(QStringLiteral("entryTime"));
     leadRow->addWidget(number);
@@ -509,11 +509,11 @@ QWidget *LogsWidget::buildCard(const Json &row)
     lines->addLayout(second);
 
     // Detail text of tab and document completions.
-    if (RowCells::count(row) > 6
+    if (row.count() > 6
         && (eventType.contains(QLatin1String("tab_completed")) || eventType.contains(QLatin1String("document_completed")))) {
         TextStyle detailStyle{12, QFont::Normal, mutedTextColor()};
         detailStyle.italic = true;
-        auto *detail = new SelectableTextWidget(RowCells::text(row, 6), detailStyle);
+        auto *detail = new SelectableTextWidget(row.text(LogRow::kDetail), detailStyle);
         detail->setObjectName(QStringLiteral("detail"));
         detail->setWordWrap(true);
         detail->setSizePolicy(shrinkingWrappedText());

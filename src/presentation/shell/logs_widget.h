@@ -61,12 +61,12 @@ private:
     void lookUpBloc();
     void attach(LogsBloc *bloc);
     void render();
-    void showRows(const QList<Json> &rows);
+    void showRows(const LogRows &rows);
     void appendCards(int count);
     void maybeAppendMore();
     void clearSearch();
     void refresh();
-    QWidget *buildCard(const Json &row);
+    QWidget *buildCard(const LogRow &row);
     void copyClaimNumber(const QString &claimNumber);
 
     ClaimTypes m_claimType;
@@ -85,5 +85,5 @@ private:
     QList<QWidget *> m_cardWidgets;
     // The rows the list was built from; a state with the same rows keeps the
     // cards (and the scroll position).
-    std::optional<QList<Json>> m_shownRows;
+    std::optional<LogRows> m_shownRows;
 };

@@ -274,8 +274,12 @@ private Q_SLOTS:
 
         m_backend->queue(QStringLiteral("GET"), path,
                          FakeBackend::Response::json(200, R"({"success":true,"logs":[["C1","01/02/2025"]]})"));
-        const Json logs = awaitTask(fetch());
-        QCOMPARE(dumpJson(logs), QByteArray(R"({"success":true,"logs":[["C1","01/02/2025"]]})"));
+        const ActivityLog logs = awaitTask(fetch());
+        QVERIFY(logs.success);
+        QCOMPARE(logs.rows.size(), 1);
+        QCOMPARE(logs.rows.front().count(), 2);
+        QCOMPARE(logs.rows.front().text(0), QStringLiteral("C1"));
+        QCOMPARE(logs.rows.front().text(1), QStringLiteral("01/02/2025"));
         QCOMPARE(m_backend->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + kToken);
 
         m_log->clear();

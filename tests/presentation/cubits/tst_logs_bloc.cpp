@@ -44,8 +44,8 @@ QByteArray logsBody(const Json &rows)
 QStringList claimNumbersOf(const LogRows &rows)
 {
     QStringList numbers;
-    for (const Json &row : rows)
-        numbers << (row.empty() ? QString() : toQString(row[0].get<std::string>()));
+    for (const LogRow &row : rows)
+        numbers << row.text(LogRow::kClaimNumber);
     return numbers;
 }
 

@@ -5,10 +5,10 @@
 #include "core/utils/local_date_time.h"
 #include "core/utils/logging.h"
 #include "core/utils/stored_time.h"
-#include "data/models/claim_rows.h"
 #include "data/services/api_service.h"
 #include "data/services/auth_service.h"
 #include "data/services/notification_service.h"
+#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 #include "platform/memory_trim.h"
 #include "platform/preferences.h"
@@ -24,9 +24,9 @@
 
 namespace {
 const QString kReceivedSuffix = QStringLiteral("status updated to Recieved");
-const QString kDocumentCompleted = QStringLiteral("document_completed");
+constexpr QByteArrayView kDocumentCompleted("document_completed");
 
-QCoro::Task<Json> fetchOf(ClaimTypes line)
+QCoro::Task<ActivityLog> fetchOf(ClaimTypes line)
 {
     switch (line) {
     case ClaimTypes::tpp: return ApiService::fetchMACTLogs();
@@ -36,37 +36,25 @@ QCoro::Task<Json> fetchOf(ClaimTypes line)
     return ApiService::fetchHealthLogs();
 }
 
-// The answer's rows. A row that is not a list is left out and logged; the
-// others are kept.
-LogRows readLogRows(const Json &answer)
+QString failureMessageOf(const ActivityLog &answer)
 {
-    LogRows rows;
-    const Json *logs = JsonRead::find(answer, "logs");
-    if (!logs)
-        return rows;
-    if (!logs->is_array())
-        throw TextException::format(QStringLiteral("\"logs\" is not a list but %1")
-                                        .arg(QString::fromUtf8(logs->type_name())));
-    rows.reserve(static_cast<qsizetype>(logs->size()));
-    qsizetype index = 0;
-    for (const Json &row : *logs) {
-        if (row.is_array())
-            rows.append(row);
-        else
-            qCWarning(lcNotify).nospace() << "Skipped activity-log row " << index << ": not a list but "
-                                          << row.type_name();
-        ++index;
-    }
-    return rows;
+    return answer.message.trimmed().isEmpty() ? QStringLiteral("Failed to load logs") : answer.message;
 }
 
-QString failureMessageOf(const Json &answer)
+// What a fetch needs of its rows beyond the rows themselves.
+struct Scanned {
+    LogsBloc::CompletedDocuments documents;
+    // The rows the panel's query shows.
+    LogRows filtered;
+};
+
+// Runs on a worker thread: a big book's log has hundreds of thousands of rows.
+Scanned scanRows(LogRows rows, QString query)
 {
-    const Json *message = JsonRead::find(answer, "message");
-    QString text;
-    if (message)
-        text = jsonValueText(*message);
-    return text.trimmed().isEmpty() ? QStringLiteral("Failed to load logs") : text;
+    Scanned scanned;
+    scanned.documents = LogsBloc::completedDocumentsOf(rows);
+    scanned.filtered = LogsBloc::applySearch(rows, query);
+    return scanned;
 }
 
 void showNotification(const QString &claimNumber, const QString &documentName, const QString &time)
@@ -159,30 +147,24 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
     QPointer<LogsBloc> self(this);
     publish(state().copyWith({.loading = true, .hasError = false, .errorMessage = QString()}));
     try {
-        bool good = false;
-        LogRows rows;
-        QString refusal;
-        {
-            // The answer of a big book is a tree of hundreds of thousands of
-            // rows: it goes as soon as its rows are read, not after the
-            // notifications below.
-            const Json answer = co_await fetchOf(line);
-            if (!self)
-                co_return;
-            const Json *success = JsonRead::find(answer, "success");
-            good = success && success->is_boolean() && success->get<bool>();
-            if (good)
-                rows = readLogRows(answer);
-            else
-                refusal = failureMessageOf(answer);
-        }
-        if (good) {
+        // Read into rows on a worker: no tree of the answer is kept.
+        ActivityLog answer = co_await fetchOf(line);
+        if (!self)
+            co_return;
+        if (answer.success) {
+            LogRows rows = std::move(answer.rows);
             qCInfo(lcNotify).noquote() << toString(line) + QStringLiteral(" : Total logs Length ")
                                               + QString::number(rows.size());
-            co_await showDocumentCompletedNotifications(rows, line);
+            const QString query = state().searchQuery;
+            Scanned scanned = co_await readOffThread(&scanRows, rows, query);
             if (!self)
                 co_return;
-            LogRows filtered = applySearch(rows, state().searchQuery);
+            co_await showDocumentCompletedNotifications(rows, std::move(scanned.documents), line);
+            if (!self)
+                co_return;
+            // The query may have changed meanwhile.
+            LogRows filtered = state().searchQuery == query ? std::move(scanned.filtered)
+                                                            : applySearch(rows, state().searchQuery);
             // A good answer also ends an error shown by an overlapping fetch.
             publish(state().copyWith({.loading = false,
                                       .hasError = false,
@@ -192,7 +174,7 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
             // The answer and the rows just replaced have been freed here.
             MemoryTrim::trimSoon();
         } else {
-            publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = refusal}));
+            publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = failureMessageOf(answer)}));
         }
     } catch (const std::exception &e) {
         if (!self)
@@ -214,8 +196,8 @@ LogRows LogsBloc::applySearch(const LogRows &rows, const QString &query)
         return rows;
     const QString needle = query.toLower();
     LogRows matching;
-    for (const Json &row : rows) {
-        if (RowCells::count(row) > 0 && RowCells::text(row, 0).toLower().contains(needle))
+    for (const LogRow &row : rows) {
+        if (row.count() > 0 && row.text(LogRow::kClaimNumber).toLower().contains(needle))
             matching.append(row);
     }
     return matching;
@@ -276,7 +258,41 @@ bool LogsBloc::saveLastNotificationTime(const QDateTime &time, ClaimTypes line)
     return written;
 }
 
-QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(LogRows rows, ClaimTypes line)
+LogsBloc::CompletedDocuments LogsBloc::completedDocumentsOf(const LogRows &rows)
+{
+    CompletedDocuments documents;
+    qsizetype index = -1;
+    for (const LogRow &row : rows) {
+        ++index;
+        if (row.count() < 4) {
+            qCWarning(lcNotify).nospace() << "Activity-log row " << index << " has too few elements; skipped";
+            continue;
+        }
+        // A cell that is no text never reads as the event's name.
+        if (row.utf8(LogRow::kEventType) != kDocumentCompleted)
+            continue;
+        if (row.count() < 5) {
+            qCWarning(lcNotify).nospace() << "Completed-document row " << index << " has no message; skipped";
+            continue;
+        }
+        const QString message = row.text(LogRow::kMessage);
+        if (!message.endsWith(kReceivedSuffix))
+            continue;
+        const QString date = row.text(LogRow::kDate);
+        const QString time = row.text(LogRow::kTime);
+        const auto entryTime = parseLogDateTime(date, time);
+        if (!entryTime) {
+            qCWarning(lcNotify).noquote().nospace()
+                << "Completed-document row " << index << " has an unreadable date or time \"" << date << "\" \""
+                << time << "\"; skipped";
+            continue;
+        }
+        documents.append({index, entryTime->toMSecsSinceEpoch()});
+    }
+    return documents;
+}
+
+QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(LogRows rows, CompletedDocuments documents, ClaimTypes line)
 {
     QPointer<LogsBloc> self(this);
     auto done = std::make_shared<QPromise<void>>();
@@ -289,46 +305,31 @@ QCoro::Task<> LogsBloc::showDocumentCompletedNotifications(LogRows rows, ClaimTy
     if (!self)
         co_return;
 
+    // Compared as moments since the epoch: tens of thousands of documents
+    // cost the GUI thread no time conversions.
     const auto lastLogin = getLastLoginTime();
     const auto lastNotified = getLastNotificationTime(line);
+    const std::optional<qint64> loginMs = lastLogin ? std::optional(lastLogin->toMSecsSinceEpoch()) : std::nullopt;
+    const std::optional<qint64> notifiedMs =
+        lastNotified ? std::optional(lastNotified->toMSecsSinceEpoch()) : std::nullopt;
     std::optional<QDateTime> newest = lastNotified;
+    std::optional<qint64> newestMs = notifiedMs;
     bool shown = false;
 
-    qsizetype index = -1;
-    for (const Json &row : rows) {
-        ++index;
-        if (RowCells::count(row) < 4) {
-            qCWarning(lcNotify).nospace() << "Activity-log row " << index << " has too few elements; skipped";
+    for (const CompletedDocument &document : std::as_const(documents)) {
+        if (loginMs && document.entryMs < *loginMs)
             continue;
-        }
-        if (!row[3].is_string() || toQString(row[3].get<std::string>()) != kDocumentCompleted)
-            continue;
-        if (RowCells::count(row) < 5) {
-            qCWarning(lcNotify).nospace() << "Completed-document row " << index << " has no message; skipped";
-            continue;
-        }
-        const QString message = RowCells::text(row, 4);
-        if (!message.endsWith(kReceivedSuffix))
-            continue;
-        const QString date = RowCells::text(row, 1);
-        const QString time = RowCells::text(row, 2);
-        const auto entryTime = parseLogDateTime(date, time);
-        if (!entryTime) {
-            qCWarning(lcNotify).noquote().nospace()
-                << "Completed-document row " << index << " has an unreadable date or time \"" << date << "\" \""
-                << time << "\"; skipped";
-            continue;
-        }
-        if (lastLogin && *entryTime < *lastLogin)
-            continue;
-        if (lastNotified && *entryTime <= *lastNotified)
+        if (notifiedMs && document.entryMs <= *notifiedMs)
             continue;
 
-        QString documentName = message;
+        const LogRow &row = rows.at(document.row);
+        QString documentName = row.text(LogRow::kMessage);
         documentName.remove(QLatin1Char(' ') + kReceivedSuffix);
-        showNotification(RowCells::text(row, 0), documentName.trimmed(), time);
-        if (!newest || *newest < *entryTime)
-            newest = *entryTime;
+        showNotification(row.text(LogRow::kClaimNumber), documentName.trimmed(), row.text(LogRow::kTime));
+        if (!newestMs || *newestMs < document.entryMs) {
+            newest = QDateTime::fromMSecsSinceEpoch(document.entryMs);
+            newestMs = document.entryMs;
+        }
         shown = true;
 
         co_await QCoro::sleepFor(Clock::interval(notificationSpacing));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/enums/claim_types.h"
-#include "core/utils/json.h"
+#include "data/models/activity_log.h"
 #include "presentation/cubits/cubit.h"
 
 #include <QDateTime>
@@ -17,11 +17,6 @@
 #include <optional>
 
 class QTimer;
-
-// An activity-log row, read by position: claim number, date (dd/MM/yyyy),
-// time (HH:mm), event type, message, an element not read, detail text.
-using LogRow = Json;
-using LogRows = QList<Json>;
 
 // What the activity-log panel shows. Every published state counts as a
 // change: it has no value equality.
@@ -88,9 +83,23 @@ public:
     static std::optional<QDateTime> getLastNotificationTime(ClaimTypes line);
     static bool saveLastNotificationTime(const QDateTime &time, ClaimTypes line);
 
+    // A received document a toast may announce: its row, and the moment of
+    // its entry since the epoch. Plain numbers, so that tens of thousands of
+    // them cost the GUI thread nothing to compare or to free.
+    struct CompletedDocument {
+        qsizetype row = 0;
+        qint64 entryMs = 0;
+    };
+    using CompletedDocuments = QList<CompletedDocument>;
+    // The received documents of `rows` in row order. Rows that cannot say
+    // (too few elements, no message, an unreadable date or time) are logged
+    // and left out. A big book's log has tens of thousands: it runs on a
+    // worker, so only the comparisons with the watermarks are left to the
+    // GUI thread.
+    static CompletedDocuments completedDocumentsOf(const LogRows &rows);
     // The toasts of one fetch. Passes of one line run one after the other, so
     // the second reads what the first saved and a document is announced once.
-    QCoro::Task<> showDocumentCompletedNotifications(LogRows rows, ClaimTypes line);
+    QCoro::Task<> showDocumentCompletedNotifications(LogRows rows, CompletedDocuments documents, ClaimTypes line);
 
     // With an empty query the rows themselves; otherwise the non-empty rows
     // whose claim number contains the query, ignoring case.

@@ -196,7 +196,8 @@ QCoro::Task<> ClaimsCubit::loadHealthClaims()
         if (claims.isEmpty()) {
             logger.warning(QStringLiteral("No Health claims received from API"));
         } else {
-            const HealthClaim &first = claims.first();
+            // Read without detaching: a copy of 50,000 claims is not for the GUI thread.
+            const HealthClaim &first = std::as_const(claims).first();
             logger.info(QStringLiteral("  - claim_no: ") + first.claim_no);
             logger.info(QStringLiteral("  - company: ") + first.company);
             logger.info(QStringLiteral("  - case_type: ") + first.case_type);
