@@ -5,12 +5,12 @@
 #include "core/utils/local_date_time.h"
 #include "core/utils/logging.h"
 #include "core/utils/stored_time.h"
+#include "data/models/release_off_thread.h"
 #include "data/services/api_service.h"
 #include "data/services/auth_service.h"
 #include "data/services/notification_service.h"
 #include "data/services/read_off_thread.h"
 #include "platform/clock.h"
-#include "platform/memory_trim.h"
 #include "platform/preferences.h"
 
 #include <QPromise>
@@ -21,6 +21,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kReceivedSuffix = QStringLiteral("status updated to Recieved");
@@ -165,14 +166,16 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
             // The query may have changed meanwhile.
             LogRows filtered = state().searchQuery == query ? std::move(scanned.filtered)
                                                             : applySearch(rows, state().searchQuery);
+            // The rows replaced may be the last copies of a big log: they are
+            // freed on a worker, and the memory given back after.
+            std::pair<LogRows, LogRows> replaced(state().logs, state().filteredLogs);
             // A good answer also ends an error shown by an overlapping fetch.
             publish(state().copyWith({.loading = false,
                                       .hasError = false,
                                       .errorMessage = QString(),
                                       .logs = std::move(rows),
                                       .filteredLogs = std::move(filtered)}));
-            // The answer and the rows just replaced have been freed here.
-            MemoryTrim::trimSoon();
+            releaseOffThread(std::move(replaced));
         } else {
             publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = failureMessageOf(answer)}));
         }
