@@ -598,6 +598,8 @@ int HttpSender::endRunningRequests()
     return count;
 }
 
+int HttpSender::runningRequests() { return static_cast<int>(runningExchanges().ends.size()); }
+
 void HttpSender::setTransportFileForTesting(const QString &fileName)
 {
     transportModule().setFileNameForTesting(fileName);

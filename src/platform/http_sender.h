@@ -121,6 +121,8 @@ public:
     // coroutine unwinds now. Done by itself when the application object
     // goes, after which every request fails so at once. How many were ended.
     static int endRunningRequests();
+    // How many requests are out now.
+    static int runningRequests();
     // Loads the network component now instead of on the first request; a
     // component that cannot be loaded is told to that request.
     static void preloadTransport();

@@ -601,7 +601,9 @@ void TestHttpSender::requestsStillOutAreEnded()
     auto reading = HttpSender::send(HttpRequest::get(backend.baseUrl() + "/slow", {}));
     auto writing = HttpSender::send(HttpRequest::withJson("POST", backend.baseUrl() + "/slow", {}, Json{{"a", 1}}));
     QVERIFY(backend.waitForRequests(2));
+    QCOMPARE(HttpSender::runningRequests(), 2);
     QCOMPARE(HttpSender::endRunningRequests(), 2);
+    QCOMPARE(HttpSender::runningRequests(), 0);
     for (auto *task : {&reading, &writing}) {
         const std::optional<TextException> failure = taskFailure(std::move(*task));
         QVERIFY2(failure, "a request that was ended came back as an answer");

@@ -228,22 +228,24 @@ void TestLogsBloc::pollStartsOnceWhateverTheLineAndStopsAtDispose()
     bloc.init(ClaimTypes::tpp);
     bloc.init(ClaimTypes::motor);
     QCOMPARE(bloc.pollingLine(), std::optional<ClaimTypes>(ClaimTypes::motor));
-    // The first fetch at once, then one per (shortened) period.
-    QVERIFY(m_backend->waitForRequests(1, 100));
-    QVERIFY(m_backend->waitForRequests(4, 3000));
+    // The first fetch at once (under way before any period has passed),
+    // then one per (shortened) period.
+    QVERIFY(bloc.state().loading);
+    QVERIFY(m_backend->waitForRequests(4));
     QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), kMactLogs).isEmpty());
     QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), kMotorLogs).size(), m_backend->requestCount());
 
     // Sign-out stops the poll; the next start polls again, for its own line.
     bloc.dispose();
     QVERIFY(!bloc.pollingLine());
-    QTest::qWait(100);
+    // A fetch already under way ends first.
+    QTRY_VERIFY_WITH_TIMEOUT(!bloc.state().loading, kWaitBoundMs);
     const int stopped = m_backend->requestCount();
     QTest::qWait(500);
     QCOMPARE(m_backend->requestCount(), stopped);
 
     bloc.init(ClaimTypes::tpp);
-    QVERIFY(m_backend->waitForRequests(stopped + 2, 3000));
+    QVERIFY(m_backend->waitForRequests(stopped + 2));
     QVERIFY(!m_backend->requestsTo(QStringLiteral("GET"), kMactLogs).isEmpty());
 }
 

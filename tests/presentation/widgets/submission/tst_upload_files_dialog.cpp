@@ -11,6 +11,7 @@
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/preview/pdf_viewer_controller.h"
 #include "presentation/widgets/submission/upload_files_dialog.h"
+#include "platform/http_sender.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/sample_pdf.h"
@@ -550,7 +551,7 @@ private Q_SLOTS:
     // once and the upload's late result is dropped.
     void cancelWhileTheServerIsSilent()
     {
-        Clock::setIntervalScaleForTesting(0.01); // 60 s of silence wait 600 ms
+        Clock::setIntervalScaleForTesting(0.05); // 60 s of silence wait 3 s
         m_backend->on(QStringLiteral("POST"), kUpload, FakeBackend::Response::silence());
         UploadFilesDialog *dialog = nullptr;
         auto task = open(dialog);
@@ -562,10 +563,10 @@ private Q_SLOTS:
         QVERIFY(dialog->isUploading());
         cancel(dialog);
         QCOMPARE(awaitTask(std::move(task)), false);
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, kWaitBoundMs);
         QCOMPARE(m_host->openDialogCount(), 0);
         // The deadline ends the upload; its result finds no dialog and is dropped.
-        QTest::qWait(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(HttpSender::runningRequests(), 0, kWaitBoundMs);
         Clock::reset();
     }
 
