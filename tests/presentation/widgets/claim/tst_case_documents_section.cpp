@@ -672,7 +672,10 @@ private Q_SLOTS:
         // The GUI thread's own time between two turns of its loop while the
         // archive arrives: a piece at a time, each handed to the sink's worker.
         QTest::mouseClick(m_section->downloadButton(), Qt::LeftButton);
-        const qint64 downloading = longestBusyStretch([this] { return !m_section->isDownloading(); }, 60000);
+        // The bound only ends a hang: a machine loaded at twice its cores
+        // takes over a minute to pass 50 MB through the sanitizer build.
+        const qint64 downloading = longestBusyStretch([this] { return !m_section->isDownloading(); }, 200000);
+        QVERIFY2(!m_section->isDownloading(), "the archive was still arriving when the wait ended");
         QVERIFY2(barText().startsWith(QStringLiteral("✅")), qPrintable(barText()));
         QCOMPARE(QFileInfo(QDir(downloads()).filePath("AB_General__Co_Health-PA_HC202417_files.zip")).size(),
                  zip.body.size());
