@@ -19,6 +19,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/test_session.h"
+#include "support/test_shard.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
 #include "presentation/screens/claim_page_test_support.h"
@@ -716,5 +717,5 @@ void TestTppClaimDetail::actionRowWrapsInANarrowWindow()
     QCOMPARE(row->buttons().last()->geometry().right(), row->width() - 1);
 }
 
-QTEST_MAIN(TestTppClaimDetail)
+VELMO_SHARDED_MAIN(TestTppClaimDetail)
 #include "tst_tpp_claim_detail.moc"
