@@ -5,15 +5,26 @@
 
 bool ClaimGridRow::showsSameAs(const ClaimGridRow &other) const
 {
-    if (claimNo != other.claimNo || company != other.company || caseType != other.caseType
-        || noAllocation != other.noAllocation || tatDays != other.tatDays || progressValue != other.progressValue
-        || progress != other.progress || tint != other.tint || pill != other.pill || accent != other.accent
-        || result != other.result)
+    if (!showsSameValuesAs(other))
         return false;
+    if (knownToShowSameTextsAs(other))
+        return true;
+    // Only the texts can tell.
+    return !(texts && other.texts && texts->sameRecord) && cells() == other.cells();
+}
+
+bool ClaimGridRow::showsSameValuesAs(const ClaimGridRow &other) const
+{
+    return claimNo == other.claimNo && company == other.company && caseType == other.caseType
+        && noAllocation == other.noAllocation && tatDays == other.tatDays && progressValue == other.progressValue
+        && progress == other.progress && tint == other.tint && pill == other.pill && accent == other.accent
+        && result == other.result;
+}
+
+bool ClaimGridRow::knownToShowSameTextsAs(const ClaimGridRow &other) const
+{
     // The texts come from the record and the TAT days alone.
-    if (texts && other.texts && texts->sameRecord)
-        return texts->sameRecord(source, *other.texts, other.source);
-    return cells() == other.cells();
+    return texts && other.texts && texts->sameRecord && texts->sameRecord(source, *other.texts, other.source);
 }
 
 QString PillRule::text(qint64 days) const

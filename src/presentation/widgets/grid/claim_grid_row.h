@@ -83,6 +83,11 @@ struct ClaimGridRow {
     }
     // Whether this row draws exactly as `other` does (texts, colours, bar).
     bool showsSameAs(const ClaimGridRow &other) const;
+    // The two halves of it that never make texts, so another thread may
+    // ask them of rows the GUI thread shows: the values, and whether the
+    // records tell the texts are the same (false: only the texts can tell).
+    bool showsSameValuesAs(const ClaimGridRow &other) const;
+    bool knownToShowSameTextsAs(const ClaimGridRow &other) const;
 
     const QStringList &searchFields() const
     {

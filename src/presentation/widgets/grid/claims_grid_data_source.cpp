@@ -35,44 +35,88 @@ std::vector<RowKey> keysOf(const QList<ClaimGridRow> &rows, const std::vector<qs
 
 void ClaimsGridDataSource::setRows(QList<ClaimGridRow> rows, QList<qsizetype> shown)
 {
-    const std::vector<qsizetype> newOrder = orderOf(rows);
-    std::vector<qsizetype> newVisible = visibleOf(rows.size(), shown, newOrder);
+    // Two statements: the basis shares the rows, and must be gone before
+    // they change.
+    Prepared prepared = prepare(basis(), std::move(rows), std::move(shown));
+    take(std::move(prepared));
+}
+
+ClaimsGridDataSource::Basis ClaimsGridDataSource::basis() const
+{
+    return {m_rows, m_visible, m_columns, m_sortColumn, m_sortOrder, m_generation};
+}
+
+ClaimsGridDataSource::Prepared ClaimsGridDataSource::prepare(Basis basis, QList<ClaimGridRow> rows,
+                                                             QList<qsizetype> shown)
+{
+    Prepared prepared;
+    prepared.generation = basis.generation;
+    prepared.order = orderOf(rows, basis.columns, basis.sortColumn, basis.sortOrder);
+    prepared.visible = visibleOf(rows.size(), shown, prepared.order);
 
     // Where each shown old row stands among the new ones, and back.
-    const std::vector<RowKey> oldKeys = keysOf(m_rows, m_visible);
-    const std::vector<RowKey> newKeys = keysOf(rows, newVisible);
+    const std::vector<RowKey> oldKeys = keysOf(basis.rows, basis.visible);
+    const std::vector<RowKey> newKeys = keysOf(rows, prepared.visible);
     QHash<RowKey, int> newPositions;
     newPositions.reserve(static_cast<qsizetype>(newKeys.size()));
     for (size_t j = 0; j < newKeys.size(); ++j)
         newPositions.insert(newKeys[j], static_cast<int>(j));
-    std::vector<int> newPositionOfOld(oldKeys.size(), -1);
-    std::vector<int> oldPositionOfNew(newKeys.size(), -1);
+    prepared.newPositionOfOld.assign(oldKeys.size(), -1);
+    prepared.oldPositionOfNew.assign(newKeys.size(), -1);
+    prepared.changes.assign(newKeys.size(), Prepared::same);
     for (size_t i = 0; i < oldKeys.size(); ++i) {
         const auto found = newPositions.constFind(oldKeys[i]);
-        if (found != newPositions.cend()) {
-            newPositionOfOld[i] = found.value();
-            oldPositionOfNew[static_cast<size_t>(found.value())] = static_cast<int>(i);
-        }
+        if (found == newPositions.cend())
+            continue;
+        const auto j = static_cast<size_t>(found.value());
+        prepared.newPositionOfOld[i] = static_cast<int>(j);
+        prepared.oldPositionOfNew[j] = static_cast<int>(i);
+        const ClaimGridRow &old = basis.rows[basis.visible[i]];
+        const ClaimGridRow &now = rows[prepared.visible[j]];
+        if (!old.showsSameValuesAs(now))
+            prepared.changes[j] = Prepared::changed;
+        else if (!old.knownToShowSameTextsAs(now))
+            prepared.changes[j] = Prepared::unsure;
     }
+    prepared.rows = std::move(rows);
+    prepared.shown = std::move(shown);
+    return prepared;
+}
 
-    // While the steps run, the old rows and the new ones sit side by side:
-    // a kept row still shows its old values until it is announced as changed.
-    const qsizetype offset = m_rows.size();
+bool ClaimsGridDataSource::take(Prepared prepared)
+{
+    if (prepared.generation != m_generation)
+        return false;
+    ++m_generation;
+    const std::vector<int> &oldPositionOfNew = prepared.oldPositionOfNew;
+    std::vector<qsizetype> &newVisible = prepared.visible;
+
+    // While the steps run, the old rows and the new ones sit side by side
+    // (the new ones from `offset` on): a kept row still shows its old values
+    // until it is announced as changed.
+    m_previous = std::exchange(m_rows, std::move(prepared.rows));
+    const qsizetype offset = m_previous.size();
     std::vector<qsizetype> oldIndexOfNew(newVisible.size(), -1);
     for (size_t j = 0; j < newVisible.size(); ++j) {
         if (oldPositionOfNew[j] >= 0)
             oldIndexOfNew[j] = m_visible[static_cast<size_t>(oldPositionOfNew[j])];
     }
-    m_rows.append(std::move(rows));
-    removeGone(newPositionOfOld);
-    reorderKept(newPositionOfOld);
+    removeGone(prepared.newPositionOfOld);
+    reorderKept(prepared.newPositionOfOld);
     insertNew(newVisible, oldPositionOfNew, offset);
 
     std::vector<char> changed(newVisible.size(), 0);
     for (size_t j = 0; j < newVisible.size(); ++j) {
         m_visible[j] = offset + newVisible[j];
-        if (oldIndexOfNew[j] >= 0)
-            changed[j] = !m_rows[oldIndexOfNew[j]].showsSameAs(m_rows[offset + newVisible[j]]);
+        if (oldIndexOfNew[j] < 0)
+            continue;
+        switch (prepared.changes[j]) {
+        case Prepared::same: break;
+        case Prepared::changed: changed[j] = 1; break;
+        case Prepared::unsure:
+            changed[j] = !std::as_const(m_previous)[oldIndexOfNew[j]].showsSameAs(std::as_const(m_rows)[newVisible[j]]);
+            break;
+        }
     }
     const int lastColumn = static_cast<int>(m_columns.size()) - 1;
     for (size_t j = 0; lastColumn >= 0 && j < changed.size();) {
@@ -88,15 +132,13 @@ void ClaimsGridDataSource::setRows(QList<ClaimGridRow> rows, QList<qsizetype> sh
     }
 
     // Only the new rows stay; the view sees the same rows at the same places.
-    QList<ClaimGridRow> replaced = std::exchange(m_rows, {});
-    m_rows.reserve(replaced.size() - offset);
-    for (qsizetype i = offset; i < replaced.size(); ++i)
-        m_rows.append(std::move(replaced[i]));
-    m_shown = std::move(shown);
-    m_order = newOrder;
+    QList<ClaimGridRow> replaced = std::exchange(m_previous, {});
+    m_shown = std::move(prepared.shown);
+    m_order = std::move(prepared.order);
     m_visible = std::move(newVisible);
     // Thousands of rows of texts take longer to free than a frame lasts.
     releaseOffThread(std::move(replaced));
+    return true;
 }
 
 void ClaimsGridDataSource::removeGone(const std::vector<int> &newPositionOfOld)
@@ -175,6 +217,7 @@ void ClaimsGridDataSource::insertNew(const std::vector<qsizetype> &newVisible, c
 
 void ClaimsGridDataSource::setShown(QList<qsizetype> shown)
 {
+    ++m_generation;
     beginResetModel();
     m_shown = std::move(shown);
     rebuildVisible();
@@ -185,7 +228,13 @@ const ClaimGridRow *ClaimsGridDataSource::rowAt(int row) const
 {
     if (row < 0 || static_cast<size_t>(row) >= m_visible.size())
         return nullptr;
-    return &m_rows[m_visible[static_cast<size_t>(row)]];
+    return &rowOf(m_visible[static_cast<size_t>(row)]);
+}
+
+const ClaimGridRow &ClaimsGridDataSource::rowOf(qsizetype index) const
+{
+    const qsizetype previous = m_previous.size();
+    return index < previous ? m_previous[index] : m_rows[index - previous];
 }
 
 bool ClaimsGridDataSource::isSortable(int column) const
@@ -193,17 +242,18 @@ bool ClaimsGridDataSource::isSortable(int column) const
     return column >= 0 && column < m_columns.size() && m_columns[column].sort != SortKind::none;
 }
 
-void ClaimsGridDataSource::rebuildOrder() { m_order = orderOf(m_rows); }
+void ClaimsGridDataSource::rebuildOrder() { m_order = orderOf(m_rows, m_columns, m_sortColumn, m_sortOrder); }
 
-std::vector<qsizetype> ClaimsGridDataSource::orderOf(const QList<ClaimGridRow> &rows) const
+std::vector<qsizetype> ClaimsGridDataSource::orderOf(const QList<ClaimGridRow> &rows, const QList<GridColumn> &columns,
+                                                     int sortColumn, Qt::SortOrder sortOrder)
 {
     std::vector<qsizetype> order;
-    if (!isSortable(m_sortColumn))
+    if (sortColumn < 0 || sortColumn >= columns.size() || columns[sortColumn].sort == SortKind::none)
         return order;
     order.resize(static_cast<size_t>(rows.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    const GridColumn &column = m_columns[m_sortColumn];
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    const GridColumn &column = columns[sortColumn];
+    const bool descending = sortOrder == Qt::DescendingOrder;
     if (column.sort == SortKind::number && column.number) {
         std::vector<qint64> keys(order.size());
         for (size_t i = 0; i < keys.size(); ++i)
@@ -213,7 +263,7 @@ std::vector<qsizetype> ClaimsGridDataSource::orderOf(const QList<ClaimGridRow> &
             return descending ? kb < ka : ka < kb;
         });
     } else {
-        const int c = m_sortColumn;
+        const int c = sortColumn;
         std::vector<QString> keys(order.size());
         for (size_t i = 0; i < keys.size(); ++i)
             keys[i] = rows[static_cast<qsizetype>(i)].cells().value(c);
@@ -260,7 +310,7 @@ QVariant ClaimsGridDataSource::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ClaimGridRow &row = m_rows[m_visible[static_cast<size_t>(index.row())]];
+    const ClaimGridRow &row = rowOf(m_visible[static_cast<size_t>(index.row())]);
     const GridColumn &column = m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
@@ -327,6 +377,7 @@ void ClaimsGridDataSource::sort(int column, Qt::SortOrder order)
     sources.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex &index : before)
         sources.push_back(m_visible[static_cast<size_t>(index.row())]);
+    ++m_generation;
     m_sortColumn = column;
     m_sortOrder = order;
     rebuildOrder();

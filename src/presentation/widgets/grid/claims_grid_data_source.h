@@ -30,6 +30,41 @@ public:
     // that draw differently are announced as changed, so the view keeps its
     // scroll position, current cell and selection (never a reset).
     void setRows(QList<ClaimGridRow> rows, QList<qsizetype> shown);
+
+    // The same in two steps, for a list big enough to hold the window: the
+    // matching runs on a worker, against a cheap copy of what the grid shows
+    // now, and the GUI thread only takes the finished result.
+    struct Basis {
+        // Shared with the grid, never changed: the worker reads only what a
+        // row holds from the start (claim number, values, record), never its
+        // texts, which the GUI thread may be making meanwhile.
+        QList<ClaimGridRow> rows;
+        std::vector<qsizetype> visible;
+        QList<GridColumn> columns;
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+        quint64 generation = 0;
+    };
+    struct Prepared {
+        QList<ClaimGridRow> rows;
+        QList<qsizetype> shown;
+        std::vector<qsizetype> order;
+        std::vector<qsizetype> visible;
+        // Where each shown old row stands among the new ones, and back (-1: none).
+        std::vector<int> newPositionOfOld;
+        std::vector<int> oldPositionOfNew;
+        // Per new shown row that was shown before: whether it draws
+        // differently (`unsure`: only its texts can tell, asked when taken).
+        enum Change : char { same, changed, unsure };
+        std::vector<Change> changes;
+        quint64 generation = 0;
+    };
+    Basis basis() const;
+    // Safe on any thread; takes nothing of the grid but `basis`.
+    static Prepared prepare(Basis basis, QList<ClaimGridRow> rows, QList<qsizetype> shown);
+    // False, changing nothing, when the grid took another list, narrowing or
+    // sort since its basis was copied: the list is then prepared again.
+    bool take(Prepared prepared);
     // Another narrowing of the same rows.
     void setShown(QList<qsizetype> shown);
 
@@ -56,7 +91,8 @@ private:
     void rebuildOrder();
     void rebuildVisible();
     // All of `rows` by the sort column (empty while unsorted).
-    std::vector<qsizetype> orderOf(const QList<ClaimGridRow> &rows) const;
+    static std::vector<qsizetype> orderOf(const QList<ClaimGridRow> &rows, const QList<GridColumn> &columns,
+                                          int sortColumn, Qt::SortOrder sortOrder);
     // The shown rows in the sort order.
     static std::vector<qsizetype> visibleOf(qsizetype rowCount, const QList<qsizetype> &shown,
                                             const std::vector<qsizetype> &order);
@@ -67,8 +103,14 @@ private:
     void insertNew(const std::vector<qsizetype> &newVisible, const std::vector<int> &oldPositionOfNew,
                    qsizetype offset);
 
+    // A row by its index in `m_visible`: while `take` runs, the old rows
+    // come first, then the new ones.
+    const ClaimGridRow &rowOf(qsizetype index) const;
+
     QList<GridColumn> m_columns;
     QList<ClaimGridRow> m_rows;
+    // The old rows, only while `take` runs.
+    QList<ClaimGridRow> m_previous;
     QList<qsizetype> m_shown;
     // All rows by the sort column (empty while unsorted).
     std::vector<qsizetype> m_order;
@@ -77,4 +119,6 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_selectable = false;
+    // Counts every change of the rows, the narrowing or the sort.
+    quint64 m_generation = 0;
 };

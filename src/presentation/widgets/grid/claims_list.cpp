@@ -1,5 +1,6 @@
 #include "presentation/widgets/grid/claims_list.h"
 
+#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/overlay/message_bar.h"
@@ -31,6 +32,20 @@ QLabel *boldLabel(const QString &text)
     auto *label = new QLabel(text);
     AppTheme::textStyle(TextRole::titleMedium).withWeight(QFont::Bold).applyTo(label);
     return label;
+}
+
+// From this many claims a list is made ready on a worker: below it, the
+// round trip would only delay a list the GUI thread builds within a frame.
+constexpr qsizetype kPrepareOffThreadFrom = 2000;
+
+qsizetype openClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
+{
+    switch (line) {
+    case ClaimTypes::motor: return state.motorClaims.size();
+    case ClaimTypes::health: return state.healthClaims.size();
+    case ClaimTypes::tpp: break;
+    }
+    return state.tppClaims.size();
 }
 
 ContainerStyle *card(QWidget *child, const QMargins &padding = QMargins(16, 12, 16, 12))
@@ -232,11 +247,16 @@ void ClaimsList::refresh()
     // The list this panel shows already needs no second build (the home
     // asks again right after the panel took a new list), unless its TAT
     // days were counted on another day.
-    if (loaded && !(m_taken && !m_pending && *loaded == m_loaded && m_rowsDay == Clock::today()))
+    const bool today = m_rowsDay == Clock::today();
+    if (loaded && m_preparing && *loaded == *m_preparing && today) {
+        // That list is being made ready already.
+    } else if (loaded && !(m_taken && !m_pending && !m_preparing && *loaded == m_loaded && today)) {
         takeList(*loaded);
-    else
+    } else {
         narrow();
-    setLoading(false);
+    }
+    if (!m_preparing)
+        setLoading(false);
 }
 
 void ClaimsList::onState(const ClaimsState &state)
@@ -254,7 +274,9 @@ void ClaimsList::onState(const ClaimsState &state)
             return;
         }
         takeList(*loaded);
-        setLoading(false);
+        // A list made ready on a worker ends the loading when it shows.
+        if (!m_preparing)
+            setLoading(false);
     } else if (std::holds_alternative<ClaimsLoading>(state)) {
         qCDebug(lcClaimRows) << "⏳ ClaimsLoading";
         setLoading(true);
@@ -275,7 +297,7 @@ void ClaimsList::showEvent(QShowEvent *event)
         takeList(pending);
     } else if (m_taken && m_rowsDay != Clock::today()) {
         // The day turned while the panel was covered (or the machine slept).
-        takeList(ClaimsLoaded(m_loaded));
+        takeList(m_preparing ? ClaimsLoaded(*m_preparing) : ClaimsLoaded(m_loaded));
     }
 }
 
@@ -292,32 +314,119 @@ void ClaimsList::takeNewDay()
 {
     if (m_taken && m_rowsDay != Clock::today()) {
         if (isVisible())
-            takeList(ClaimsLoaded(m_loaded));
+            takeList(m_preparing ? ClaimsLoaded(*m_preparing) : ClaimsLoaded(m_loaded));
         // A covered panel counts again when it shows.
     }
     armMidnight();
 }
 
+struct ClaimsList::ReadyList {
+    ClaimsLoaded loaded;
+    ClaimsCriteria criteria;
+    ClaimMenuOptions options;
+    QList<qsizetype> narrowed;
+    ClaimStatistics statistics;
+    ClaimsGridDataSource::Prepared prepared;
+    quint64 preparation = 0;
+};
+
+namespace {
+// What a worker needs to make a list ready: copies, the lists shared.
+struct ListJob {
+    std::function<QList<ClaimGridRow>(const ClaimsLoaded &, const QDate &)> buildRows;
+    TATBands bands;
+    ClaimsLoaded loaded;
+    QDate day;
+    ClaimsCriteria criteria;
+    ClaimsGridDataSource::Basis basis;
+    quint64 preparation = 0;
+};
+} // namespace
+
 void ClaimsList::takeList(const ClaimsLoaded &state)
 {
     m_pending.reset();
     m_taken = true;
-    m_loaded = state;
     m_rowsDay = Clock::today();
     armMidnight();
+    if (openClaimsOf(m_table.line, state) >= kPrepareOffThreadFrom) {
+        m_preparing = state;
+        prepareList();
+        return;
+    }
+    // A list taken at once ends any still being made ready.
+    m_preparing.reset();
+    ++m_preparations;
+    m_loaded = state;
     QList<ClaimGridRow> rows = m_table.buildRows ? m_table.buildRows(m_loaded, m_rowsDay) : QList<ClaimGridRow>{};
     qCDebug(lcClaimRows).noquote() << QStringLiteral("%1 claims loaded: %2").arg(m_table.name).arg(rows.size());
     const ClaimMenuOptions options = ClaimsNarrowing::menuOptions(rows);
+    m_narrowed = ClaimsNarrowing::narrow(rows, m_criteria, m_table.bands);
+    m_source->setRows(std::move(rows), m_narrowed);
+    updateStatistics();
+    showList(options);
+}
+
+void ClaimsList::prepareList()
+{
+    ListJob job{m_table.buildRows, m_table.bands, *m_preparing, m_rowsDay, m_criteria, m_source->basis(),
+                ++m_preparations};
+    updateListCard();
+    auto read = [](ListJob job) {
+        ReadyList ready;
+        ready.preparation = job.preparation;
+        ready.criteria = job.criteria;
+        QList<ClaimGridRow> rows = job.buildRows ? job.buildRows(job.loaded, job.day) : QList<ClaimGridRow>{};
+        ready.options = ClaimsNarrowing::menuOptions(rows);
+        ready.narrowed = ClaimsNarrowing::narrow(rows, job.criteria, job.bands);
+        ready.statistics = ClaimsNarrowing::statistics(rows, ready.narrowed, job.criteria.search, job.bands);
+        ready.prepared = ClaimsGridDataSource::prepare(std::move(job.basis), std::move(rows), ready.narrowed);
+        ready.loaded = std::move(job.loaded);
+        return ready;
+    };
+    auto done = [this](std::optional<ReadyList> ready, const QString &failure) {
+        if (ready) {
+            takeReadyList(std::move(*ready));
+            return;
+        }
+        qCWarning(lcClaimRows).noquote() << m_table.name + QStringLiteral(" claims could not be made ready: ") + failure;
+        m_preparing.reset();
+        setLoading(false);
+        MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
+                         std::chrono::seconds(3));
+    };
+    readOffThread(this, std::move(read), std::move(job), std::move(done));
+}
+
+void ClaimsList::takeReadyList(ReadyList ready)
+{
+    // A newer list, or one taken at once, replaced this one.
+    if (!m_preparing || ready.preparation != m_preparations)
+        return;
+    // Narrowed or sorted meanwhile: made ready again by what is chosen now.
+    if (ready.criteria != m_criteria || !m_source->take(std::move(ready.prepared))) {
+        prepareList();
+        return;
+    }
+    m_preparing.reset();
+    m_loaded = std::move(ready.loaded);
+    qCDebug(lcClaimRows).noquote() << QStringLiteral("%1 claims loaded: %2").arg(m_table.name).arg(rows().size());
+    m_narrowed = std::move(ready.narrowed);
+    m_statistics = ready.statistics;
+    showStatistics();
+    showList(ready.options);
+    setLoading(std::holds_alternative<ClaimsLoading>(m_store.state()));
+}
+
+void ClaimsList::showList(const ClaimMenuOptions &options)
+{
     m_companies = options.companies;
     m_types = options.types;
     m_companyChip->setOptions(m_companies);
     m_typeChip->setOptions(m_types);
     qCDebug(lcClaimRows).noquote() << QStringLiteral("🔍 %1 Claims Case Types:").arg(m_table.name);
     qCDebug(lcClaimRows).noquote() << "  Available case types: " + m_types.join(QStringLiteral(", "));
-    m_narrowed = ClaimsNarrowing::narrow(rows, m_criteria, m_table.bands);
-    m_source->setRows(std::move(rows), m_narrowed);
     updateActiveChoices();
-    updateStatistics();
     updateListCard();
 }
 
@@ -387,6 +496,11 @@ void ClaimsList::updateActiveChoices()
 void ClaimsList::updateStatistics()
 {
     m_statistics = ClaimsNarrowing::statistics(m_source->rows(), m_narrowed, m_criteria.search, m_table.bands);
+    showStatistics();
+}
+
+void ClaimsList::showStatistics()
+{
     m_openCount->setText(QString::number(m_statistics.open));
     m_closeCount->setText(QString::number(m_statistics.closeToTAT));
     m_outCount->setText(QString::number(m_statistics.outOfTAT));
@@ -403,7 +517,9 @@ void ClaimsList::updateListCard()
     m_results->setText(m_criteria.search.isEmpty()
                            ? QString()
                            : QStringLiteral("Showing %1 results").arg(m_narrowed.size()));
-    QWidget *page = m_loading ? m_busyPage : m_source->rows().isEmpty() ? m_emptyPage : static_cast<QWidget *>(m_grid);
+    // A first list being made ready is not an empty one.
+    const bool busy = m_loading || (m_preparing && m_source->rows().isEmpty());
+    QWidget *page = busy ? m_busyPage : m_source->rows().isEmpty() ? m_emptyPage : static_cast<QWidget *>(m_grid);
     if (page == m_emptyPage && m_listStack->currentWidget() != m_emptyPage)
         qCDebug(lcClaimRows) << "📭 No claims to display";
     m_listStack->setCurrentWidget(page);

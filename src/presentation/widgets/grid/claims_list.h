@@ -33,7 +33,8 @@ public:
 
     const OpenClaimsTable &table() const { return m_table; }
     const ClaimsCriteria &criteria() const { return m_criteria; }
-    bool isLoading() const { return m_loading; }
+    // Also while a new list is being made ready.
+    bool isLoading() const { return m_loading || m_preparing.has_value(); }
     const QList<ClaimGridRow> &rows() const;
     // The indices of the rows that pass, in list order.
     const QList<qsizetype> &narrowed() const { return m_narrowed; }
@@ -64,13 +65,19 @@ private:
     QWidget *buildListCard();
 
     void onState(const ClaimsState &state);
-    // Copies the line's list from a loaded state and shows it.
+    // Copies the line's list from a loaded state and shows it; a big list
+    // is made ready on a worker and shown when it is.
     void takeList(const ClaimsLoaded &state);
+    void prepareList();
+    struct ReadyList;
+    void takeReadyList(ReadyList ready);
+    void showList(const ClaimMenuOptions &options);
     void setLoading(bool on);
     void narrow();
     void chooseTAT(int index);
     void updateActiveChoices();
     void updateStatistics();
+    void showStatistics();
     void updateListCard();
     // TAT days count from today: a new day builds the rows again.
     void armMidnight();
@@ -88,6 +95,10 @@ private:
     QTimer *m_midnight = nullptr;
     // A list published while the panel was covered, taken when it shows.
     std::optional<ClaimsLoaded> m_pending;
+    // A list being made ready on a worker (the rows show `m_loaded` till
+    // then), and how many were started, so only the latest is taken.
+    std::optional<ClaimsLoaded> m_preparing;
+    quint64 m_preparations = 0;
     QList<qsizetype> m_narrowed;
     ClaimStatistics m_statistics;
 

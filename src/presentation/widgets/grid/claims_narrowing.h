@@ -19,6 +19,7 @@ struct ClaimsCriteria {
     std::optional<TATStatus> tat;
 
     bool narrowsAnything() const;
+    bool operator==(const ClaimsCriteria &) const = default;
 };
 
 // The figures of the statistics card.

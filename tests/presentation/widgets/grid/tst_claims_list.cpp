@@ -8,6 +8,7 @@
 #include "presentation/widgets/grid/claims_list.h"
 #include "presentation/widgets/grid/filter_chip.h"
 #include "support/overlay_teardown.h"
+#include "support/wait_bound.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace grid_fixtures;
 
@@ -40,6 +42,27 @@ QStringList shownNumbers(const ClaimsList &list)
     for (int row = 0; row < list.dataSource()->rowCount(); ++row)
         numbers.append(list.dataSource()->rowAt(row)->claimNo);
     return numbers;
+}
+
+// `count` TPP claims C0000, C0001, ...; the one numbered `changed` is of
+// company Zeta, the others of Acme.
+ClaimsLoaded numberedList(int count, const QString &changed = {})
+{
+    ClaimsLoaded state;
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+        state.tppClaims.append(claim<TPPClaim>(number, number == changed ? "Zeta" : "Acme", "Theft", daysAgo(1)));
+    }
+    return state;
+}
+
+// A list of thousands is made ready on a worker; a short one is taken at once.
+constexpr int kBigList = 2400;
+
+// Waits until the panel shows the last list it was given.
+bool waitTaken(const ClaimsList &list)
+{
+    return QTest::qWaitFor([&list] { return !list.isLoading(); }, kWaitBoundMs);
 }
 
 QStringList activeTexts(const ClaimsList &list)
@@ -283,19 +306,19 @@ private Q_SLOTS:
         Clock::setNowForTesting([] { return QDateTime(today(), QTime(9, 30)); });
     }
 
+    void reloadKeepsScrollCurrentRowAndSelection_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("taken at once") << 40;
+        QTest::newRow("made ready on a worker") << kBigList;
+    }
     void reloadKeepsScrollCurrentRowAndSelection()
     {
-        const auto listOf = [](int count, const QString &changed = {}) {
-            ClaimsLoaded state;
-            for (int i = 0; i < count; ++i) {
-                const QString number = QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
-                state.tppClaims.append(claim<TPPClaim>(number, number == changed ? "Zeta" : "Acme", "Theft", daysAgo(1)));
-            }
-            return state;
-        };
-        m_store->publishLoaded(listOf(40));
+        QFETCH(int, count);
+        m_store->publishLoaded(numberedList(count));
         ClaimsList *list = makeList();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QVERIFY(waitTaken(*list));
         ClaimsGridDataSource *source = list->dataSource();
         QAbstractItemModelTester tester(source, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ClaimsGridView *grid = list->grid();
@@ -309,22 +332,84 @@ private Q_SLOTS:
         QSignalSpy resets(source, &QAbstractItemModel::modelReset);
 
         // The same claims, one of them changed (the return from its page).
-        m_store->publishLoaded(listOf(40, QStringLiteral("C21")));
+        m_store->publishLoaded(numberedList(count, QStringLiteral("C0021")));
+        QVERIFY(waitTaken(*list));
         QCOMPARE(resets.size(), 0);
         QCOMPARE(grid->verticalScrollBar()->value(), 600);
-        QCOMPARE(currentNumber(), QStringLiteral("C20"));
+        QCOMPARE(currentNumber(), QStringLiteral("C0020"));
         QVERIFY(grid->selectionModel()->isRowSelected(20, {}));
         QCOMPARE(source->index(21, 1).data().toString(), QStringLiteral("Zeta"));
 
         // A claim above goes and a new one comes: the current claim stays current.
-        ClaimsLoaded next = listOf(41, QStringLiteral("C21"));
+        ClaimsLoaded next = numberedList(count + 1, QStringLiteral("C0021"));
         next.tppClaims.removeAt(5);
         m_store->publishLoaded(next);
+        QVERIFY(waitTaken(*list));
         QCOMPARE(resets.size(), 0);
-        QCOMPARE(source->rowCount(), 40);
-        QCOMPARE(currentNumber(), QStringLiteral("C20"));
+        QCOMPARE(source->rowCount(), count);
+        QCOMPARE(currentNumber(), QStringLiteral("C0020"));
         QVERIFY(grid->selectionModel()->isRowSelected(grid->currentIndex().row(), {}));
         QCOMPARE(grid->verticalScrollBar()->value(), 600);
+    }
+
+    void bigListShowsOnceReadyByWhatIsChosenThen()
+    {
+        ClaimsList *list = makeList();
+        QAbstractItemModelTester tester(list->dataSource(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The first list: busy, never "No claims yet", until it shows.
+        m_store->publish(ClaimsLoading{});
+        m_store->publishLoaded(numberedList(kBigList));
+        QVERIFY(list->showsBusy());
+        QVERIFY(!list->showsEmptyState());
+        QVERIFY(waitTaken(*list));
+        QVERIFY(!list->showsBusy());
+        QCOMPARE(list->dataSource()->rowCount(), kBigList);
+        QCOMPARE(list->statistics(), (ClaimStatistics{kBigList, 0, 0}));
+        QCOMPARE(list->companyChip()->entries(), (QStringList{"All", "Acme"}));
+
+        // Searched and sorted while the next list is made ready: it shows
+        // narrowed and sorted as chosen, with its own values.
+        m_store->publishLoaded(numberedList(kBigList, QStringLiteral("C0021")));
+        QVERIFY(list->isLoading());
+        // Unannounced by the store: the old list stays in view meanwhile.
+        QVERIFY(!list->showsBusy());
+        list->searchField()->setText(QStringLiteral("c002"));
+        list->dataSource()->sort(0, Qt::DescendingOrder);
+        QVERIFY(waitTaken(*list));
+        QStringList expected;
+        for (int i = 29; i >= 20; --i)
+            expected.append(QStringLiteral("C00%1").arg(i));
+        QCOMPARE(shownNumbers(*list), expected);
+        QCOMPARE(list->statistics().open, 10);
+        QCOMPARE(list->resultText(), QStringLiteral("Showing 10 results"));
+        QCOMPARE(list->dataSource()->index(8, 1).data().toString(), QStringLiteral("Zeta"));
+        QCOMPARE(list->companyChip()->entries(), (QStringList{"All", "Acme", "Zeta"}));
+        list->searchField()->clear();
+
+        // A newer list wins over one still being made ready, and a short
+        // list taken at once wins over both.
+        m_store->publishLoaded(numberedList(kBigList));
+        m_store->publishLoaded(numberedList(kBigList + 2));
+        QVERIFY(waitTaken(*list));
+        QCOMPARE(list->dataSource()->rowCount(), kBigList + 2);
+        m_store->publishLoaded(numberedList(kBigList));
+        m_store->publishLoaded(tppState());
+        QVERIFY(!list->isLoading());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(shownNumbers(*list), (QStringList{"X-4", "X-3", "X-2", "ABC-12"}));
+    }
+
+    void panelClosedWhileItsListIsMadeReady()
+    {
+        ClaimsList *list = makeList();
+        m_store->publishLoaded(numberedList(kBigList));
+        QVERIFY(list->isLoading());
+        delete list;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        // Nothing is left to take the list: the store goes on unharmed.
+        m_store->publishLoaded(tppState());
     }
 
     void coveredPanelTakesTheListWhenShown()

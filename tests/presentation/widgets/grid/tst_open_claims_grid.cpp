@@ -106,6 +106,8 @@ private Q_SLOTS:
     void sortSurvivesNarrowingAndNewLists();
     void reloadAnnouncesOnlyWhatChanged_data();
     void reloadAnnouncesOnlyWhatChanged();
+    void preparedListNeedsTheGridItWasPreparedFor_data();
+    void preparedListNeedsTheGridItWasPreparedFor();
 };
 
 void TestOpenClaimsGrid::tatPillsAndTints_data()
@@ -545,3 +547,53 @@ void TestOpenClaimsGrid::reloadAnnouncesOnlyWhatChanged()
 
 QTEST_MAIN(TestOpenClaimsGrid)
 #include "tst_open_claims_grid.moc"
+
+void TestOpenClaimsGrid::preparedListNeedsTheGridItWasPreparedFor_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("narrowed") << QStringLiteral("narrowed");
+    QTest::newRow("sorted") << QStringLiteral("sorted");
+    QTest::newRow("another list") << QStringLiteral("another list");
+}
+
+void TestOpenClaimsGrid::preparedListNeedsTheGridItWasPreparedFor()
+{
+    QFETCH(QString, meanwhile);
+    const OpenClaimsTable table = OpenClaimsTable::tpp();
+    ClaimsGridDataSource source(table.columns);
+    QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<ClaimGridRow> old = table.buildRows(tppList({"A:1", "B:2", "C:3"}), today());
+    source.setRows(old, allOf(old));
+    const QList<ClaimGridRow> fresh = table.buildRows(tppList({"A:1", "B:2:Zeta", "D:4"}), today());
+    ClaimsGridDataSource::Prepared prepared = ClaimsGridDataSource::prepare(source.basis(), fresh, allOf(fresh));
+    if (meanwhile == QLatin1String("narrowed"))
+        source.setShown({0, 2});
+    else if (meanwhile == QLatin1String("sorted"))
+        source.sort(columnOf(table, "tat"), Qt::DescendingOrder);
+    else if (meanwhile == QLatin1String("another list"))
+        source.setRows(old.mid(0, 2), {0, 1});
+    const auto numbers = [&source] {
+        QStringList shown;
+        for (int row = 0; row < source.rowCount(); ++row)
+            shown.append(source.rowAt(row)->claimNo);
+        return shown;
+    };
+    const QStringList before = numbers();
+
+    QSignalSpy removed(&source, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&source, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&source, &QAbstractItemModel::dataChanged);
+    QSignalSpy layouts(&source, &QAbstractItemModel::layoutChanged);
+    const bool taken = source.take(std::move(prepared));
+    QCOMPARE(taken, meanwhile.isEmpty());
+    if (!taken) {
+        // Refused whole: the grid shows what it showed.
+        QCOMPARE(numbers(), before);
+        QCOMPARE(removed.size() + inserted.size() + changed.size() + layouts.size(), 0);
+        return;
+    }
+    QCOMPARE(numbers(), (QStringList{"A", "B", "D"}));
+    QCOMPARE((QList<int>{int(removed.size()), int(inserted.size()), int(changed.size())}), (QList<int>{1, 1, 1}));
+    QCOMPARE(source.index(1, 1).data().toString(), QStringLiteral("Zeta"));
+}
