@@ -1,9 +1,13 @@
 #include "presentation/screens/shared/closed_cases_screen.h"
 
+#include "data/services/read_off_thread.h"
+
 #include "core/exceptions/text_exception.h"
 #include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
+#include "data/models/release_off_thread.h"
 #include "data/services/investigator_service.h"
+#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/navigation/app_scope.h"
@@ -640,16 +644,113 @@ void ClosedCasesScreen::onState(const ClaimsState &state)
     }
 }
 
+namespace {
+// From this many closed claims a list is made ready on a worker: below it,
+// the round trip would only delay a list the GUI thread builds within a frame.
+constexpr qsizetype kPrepareOffThreadFrom = 2000;
+
+qsizetype closedClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
+{
+    switch (line) {
+    case ClaimTypes::motor: return state.closedMotorClaims.size();
+    case ClaimTypes::health: return state.closedHealthClaims.size();
+    case ClaimTypes::tpp: break;
+    }
+    return state.closedTPPClaims.size();
+}
+
+// What a worker needs to make a list ready: copies, the lists shared.
+struct ClosedListJob {
+    ClosedCasesTable table;
+    ClaimsLoaded loaded;
+    ClosedCasesFilter filter;
+    ClaimsGridDataSource::Basis basis;
+    quint64 preparation = 0;
+};
+} // namespace
+
+struct ClosedCasesScreen::ReadyList {
+    ClaimsLoaded loaded;
+    ClosedCasesFilter filter;
+    QStringList companies;
+    QStringList types;
+    QList<qsizetype> shown;
+    ClaimsGridDataSource::Prepared prepared;
+    quint64 preparation = 0;
+};
+
 void ClosedCasesScreen::takeList(const ClaimsLoaded &state)
 {
+    if (closedClaimsOf(m_table.line, state) >= kPrepareOffThreadFrom) {
+        m_preparing = state;
+        prepareList();
+        return;
+    }
+    // A list taken at once ends any still being made ready.
+    m_preparing.reset();
+    ++m_preparations;
     m_loaded = state;
     QList<ClaimGridRow> rows = m_table.buildRows ? m_table.buildRows(m_loaded) : QList<ClaimGridRow>{};
-    m_companies = ClosedCases::menuOptions(rows, true, m_table.companiesKeepEmpty);
-    m_types = m_table.typeMenu ? ClosedCases::menuOptions(rows, false, false) : QStringList();
-    m_companyChip->setOptions(m_companies);
-    m_typeChip->setOptions(m_types);
+    QStringList companies = ClosedCases::menuOptions(rows, true, m_table.companiesKeepEmpty);
+    QStringList types = m_table.typeMenu ? ClosedCases::menuOptions(rows, false, false) : QStringList();
     m_shown = ClosedCases::narrow(rows, m_filter, m_table);
     m_source->setRows(std::move(rows), m_shown);
+    showMenus(std::move(companies), std::move(types));
+}
+
+void ClosedCasesScreen::prepareList()
+{
+    ClosedListJob job{m_table, *m_preparing, m_filter, m_source->basis(), ++m_preparations};
+    updateListCard();
+    auto read = [](ClosedListJob job) {
+        ReadyList ready;
+        ready.preparation = job.preparation;
+        ready.filter = job.filter;
+        QList<ClaimGridRow> rows = job.table.buildRows ? job.table.buildRows(job.loaded) : QList<ClaimGridRow>{};
+        ready.companies = ClosedCases::menuOptions(rows, true, job.table.companiesKeepEmpty);
+        ready.types = job.table.typeMenu ? ClosedCases::menuOptions(rows, false, false) : QStringList();
+        ready.shown = ClosedCases::narrow(rows, job.filter, job.table);
+        ready.prepared = ClaimsGridDataSource::prepare(std::move(job.basis), std::move(rows), ready.shown);
+        ready.loaded = std::move(job.loaded);
+        return ready;
+    };
+    auto done = [this](std::optional<ReadyList> ready, const QString &failure) {
+        if (ready) {
+            takeReadyList(std::move(*ready));
+            return;
+        }
+        qCWarning(lcClaimRows).noquote() << m_table.title + QStringLiteral(": the list could not be made ready: ") + failure;
+        m_preparing.reset();
+        updateListCard();
+        MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
+                         std::chrono::seconds(3));
+    };
+    readOffThread(this, std::move(read), std::move(job), std::move(done));
+}
+
+void ClosedCasesScreen::takeReadyList(ReadyList ready)
+{
+    // A newer list, or one taken at once, replaced this one.
+    if (!m_preparing || ready.preparation != m_preparations)
+        return;
+    // Filtered or sorted meanwhile: made ready again by what is chosen now.
+    if (ready.filter != m_filter || !m_source->take(std::move(ready.prepared))) {
+        prepareList();
+        return;
+    }
+    m_preparing.reset();
+    // The records the old rows were read from may be held here alone.
+    releaseOffThread(std::exchange(m_loaded, std::move(ready.loaded)));
+    m_shown = std::move(ready.shown);
+    showMenus(std::move(ready.companies), std::move(ready.types));
+}
+
+void ClosedCasesScreen::showMenus(QStringList companies, QStringList types)
+{
+    m_companies = std::move(companies);
+    m_types = std::move(types);
+    m_companyChip->setOptions(m_companies);
+    m_typeChip->setOptions(m_types);
     updateActiveChoices();
     updateListCard();
 }
@@ -744,8 +845,10 @@ void ClosedCasesScreen::updateListCard()
     m_results->setVisible(!m_filter.search.isEmpty());
     const bool empty = m_shown.isEmpty() && m_table.emptyView;
     m_listStack->setCurrentWidget(empty ? m_emptyPage : static_cast<QWidget *>(m_grid));
-    m_spinner->setVisible(m_loading);
-    m_refresh->setEnabled(!m_loading);
+    // A list being made ready shows as loading.
+    const bool busy = m_loading || m_preparing;
+    m_spinner->setVisible(busy);
+    m_refresh->setEnabled(!busy);
 }
 
 QCoro::Task<QString> ClosedCasesScreen::downloadAll()

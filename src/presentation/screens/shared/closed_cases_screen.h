@@ -99,7 +99,13 @@ private:
     QCoro::Task<> loadInvestigators();
     QCoro::Task<> pickDate(bool from);
     void onState(const ClaimsState &state);
+    // Shows the line's closed list of a loaded state; a big list is made
+    // ready on a worker and shown when it is.
     void takeList(const ClaimsLoaded &state);
+    void prepareList();
+    struct ReadyList;
+    void takeReadyList(ReadyList ready);
+    void showMenus(QStringList companies, QStringList types);
     void filterClaims();
     void updateActiveChoices();
     void updateControls();
@@ -111,6 +117,10 @@ private:
     ClosedCasesFilter m_filter;
     // The state the rows were built from (its lists are shared, not copied).
     ClaimsLoaded m_loaded;
+    // A list being made ready on a worker (the rows show `m_loaded` till
+    // then), and how many were started, so only the latest is taken.
+    std::optional<ClaimsLoaded> m_preparing;
+    quint64 m_preparations = 0;
     QList<qsizetype> m_shown;
     QList<qsizetype> m_counts;
     QStringList m_companies;

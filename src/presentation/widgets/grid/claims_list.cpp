@@ -1,5 +1,6 @@
 #include "presentation/widgets/grid/claims_list.h"
 
+#include "data/models/release_off_thread.h"
 #include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 #include "presentation/cubits/claims/claims_cubit.h"
@@ -409,7 +410,8 @@ void ClaimsList::takeReadyList(ReadyList ready)
         return;
     }
     m_preparing.reset();
-    m_loaded = std::move(ready.loaded);
+    // The records the old rows were read from may be held here alone.
+    releaseOffThread(std::exchange(m_loaded, std::move(ready.loaded)));
     qCDebug(lcClaimRows).noquote() << QStringLiteral("%1 claims loaded: %2").arg(m_table.name).arg(rows().size());
     m_narrowed = std::move(ready.narrowed);
     m_statistics = ready.statistics;

@@ -42,6 +42,7 @@ struct ClosedCasesFilter {
     // Progress, radios, investigator, chips, dates and TAT back to their
     // start; the search and the menus stay.
     void clearFilterCard();
+    bool operator==(const ClosedCasesFilter &) const = default;
 };
 
 // One statistics card: its label and the result it counts.

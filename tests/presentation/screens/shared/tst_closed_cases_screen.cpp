@@ -15,6 +15,7 @@
 #include "presentation/widgets/grid/claims_grid_view.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/wait_bound.h"
 
 #include <QDir>
 #include <QLabel>
@@ -124,8 +125,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->showsBusy());
     }
 
+    void anErrorKeepsTheRowsAndAnEmptyListEmptiesThem_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("taken at once") << 2;
+        // Thousands are made ready on a worker.
+        QTest::newRow("made ready on a worker") << 2400;
+    }
     void anErrorKeepsTheRowsAndAnEmptyListEmptiesThem()
     {
+        QFETCH(int, count);
         m_window.reset();
         StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<grid_fixtures::ScriptedStore>(); });
         m_window = std::make_unique<MainWindow>();
@@ -134,13 +143,27 @@ private Q_SLOTS:
         StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
         MotorClosedCasesScreen *screen = open();
         QVERIFY(screen);
+        QTRY_VERIFY(!screen->showsBusy());
         ClaimsLoaded loaded;
-        loaded.closedMotorClaims = {grid_fixtures::claim<MotorClaim>("M1"), grid_fixtures::claim<MotorClaim>("M2")};
+        int searched = 0;
+        for (int i = 1; i <= count; ++i) {
+            const QString number = QStringLiteral("M%1").arg(i);
+            loaded.closedMotorClaims.append(grid_fixtures::claim<MotorClaim>(number));
+            searched += number.startsWith(QLatin1String("M1")) ? 1 : 0;
+        }
         scripted.publishLoaded(loaded);
-        QCOMPARE(screen->dataSource()->rowCount(), 2);
+        // A list made ready on a worker shows as loading till then.
+        QCOMPARE(screen->showsBusy(), count > 2);
+        // Searched before the list shows: it shows as searched.
+        screen->searchField()->setText(QStringLiteral("m1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->showsBusy(), kWaitBoundMs);
+        QCOMPARE(screen->dataSource()->rowCount(), searched);
+        screen->searchField()->clear();
+        QCOMPARE(screen->dataSource()->rowCount(), count);
+        QCOMPARE(screen->counts().first(), count);
         scripted.publish(ClaimsError{NetworkException(QStringLiteral("No route to host"))});
         QCOMPARE(barText(), QStringLiteral("Error loading claims: No route to host"));
-        QCOMPARE(screen->dataSource()->rowCount(), 2);
+        QCOMPARE(screen->dataSource()->rowCount(), count);
         QVERIFY(!screen->showsBusy());
         // A reload of all claims elsewhere brings empty closed lists.
         scripted.publishLoaded(ClaimsLoaded{});
