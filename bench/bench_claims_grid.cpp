@@ -3,7 +3,7 @@
 //   against a plain loop with the same match (with and without a sort);
 // - an answer of 10,000 claims from JSON bytes to a ready model, against
 //   nlohmann's parse alone of the same bytes;
-// - the panel's reaction on the GUI thread to a published 10,000-claim list.
+// - a published 10,000-claim list, from the store until the panel shows it.
 #include "core/utils/json.h"
 #include "data/models/mact_claim.h"
 #include "core/constants/app_constants.h"
@@ -101,6 +101,13 @@ void BM_SearchPlainLoop(benchmark::State &state)
         benchmark::DoNotOptimize(plainLoop(claims, kQueries[n++ % kQueries.size()]));
 }
 
+// A list of thousands is made ready on a worker: waits until it shows.
+void waitTaken(const ClaimsList &list)
+{
+    while (list.isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void BM_SearchKeystroke(benchmark::State &state)
 {
     const bool sorted = state.range(0) != 0;
@@ -111,7 +118,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     ClaimsList list(store, OpenClaimsTable::tpp());
     list.resize(1400, 900);
     list.show();
-    QCoreApplication::processEvents();
+    waitTaken(list);
     if (sorted)
         list.grid()->sortByColumn(8); // TAT
     int n = 0;
@@ -192,8 +199,9 @@ void BM_PanelTakesPublishedList(benchmark::State &state)
     ClaimsLoaded loaded;
     loaded.tppClaims = makeClaims(10000);
     for (auto _ : state) {
+        // Made ready on a worker, then taken by the GUI thread.
         store.publish(loaded);
-        QCoreApplication::processEvents();
+        waitTaken(list);
     }
 }
 

@@ -1,11 +1,9 @@
 #include "presentation/screens/shared/closed_cases_screen.h"
 
-#include "data/services/read_off_thread.h"
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/claim_dates.h"
 #include "core/utils/logging.h"
-#include "data/models/release_off_thread.h"
 #include "data/services/investigator_service.h"
 #include "data/services/read_off_thread.h"
 #include "platform/clock.h"
@@ -507,6 +505,20 @@ QWidget *ClosedCasesScreen::buildListCard()
     m_grid->setHeights(m_table.rowHeight, m_table.headerHeight);
     m_source = new ClaimsGridDataSource(m_table.columns, this);
     m_grid->setDataSource(m_source);
+    m_preparation = new Preparation(
+        m_source, [this] { return m_filter; },
+        [this](Preparation::Ready ready) {
+            Preparation::replace(m_loaded, std::move(ready.loaded));
+            m_shown = std::move(ready.shown);
+            showMenus(std::move(ready.extra));
+        },
+        [this](const QString &failure) {
+            qCWarning(lcClaimRows).noquote() << m_table.title + QStringLiteral(": the list could not be made ready: ") + failure;
+            updateListCard();
+            MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
+                             std::chrono::seconds(3));
+        },
+        this);
     connect(m_grid, &ClaimsGridView::detailsRequested, this, &ClosedCasesScreen::openDetails);
     m_listStack->addWidget(m_grid);
 
@@ -645,10 +657,6 @@ void ClosedCasesScreen::onState(const ClaimsState &state)
 }
 
 namespace {
-// From this many closed claims a list is made ready on a worker: below it,
-// the round trip would only delay a list the GUI thread builds within a frame.
-constexpr qsizetype kPrepareOffThreadFrom = 2000;
-
 qsizetype closedClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
 {
     switch (line) {
@@ -658,97 +666,38 @@ qsizetype closedClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
     }
     return state.closedTPPClaims.size();
 }
-
-// What a worker needs to make a list ready: copies, the lists shared.
-struct ClosedListJob {
-    ClosedCasesTable table;
-    ClaimsLoaded loaded;
-    ClosedCasesFilter filter;
-    ClaimsGridDataSource::Basis basis;
-    quint64 preparation = 0;
-};
 } // namespace
-
-struct ClosedCasesScreen::ReadyList {
-    ClaimsLoaded loaded;
-    ClosedCasesFilter filter;
-    QStringList companies;
-    QStringList types;
-    QList<qsizetype> shown;
-    ClaimsGridDataSource::Prepared prepared;
-    quint64 preparation = 0;
-};
 
 void ClosedCasesScreen::takeList(const ClaimsLoaded &state)
 {
-    if (closedClaimsOf(m_table.line, state) >= kPrepareOffThreadFrom) {
-        m_preparing = state;
-        prepareList();
-        return;
-    }
-    // A list taken at once ends any still being made ready.
-    m_preparing.reset();
-    ++m_preparations;
-    m_loaded = state;
-    QList<ClaimGridRow> rows = m_table.buildRows ? m_table.buildRows(m_loaded) : QList<ClaimGridRow>{};
-    QStringList companies = ClosedCases::menuOptions(rows, true, m_table.companiesKeepEmpty);
-    QStringList types = m_table.typeMenu ? ClosedCases::menuOptions(rows, false, false) : QStringList();
-    m_shown = ClosedCases::narrow(rows, m_filter, m_table);
-    m_source->setRows(std::move(rows), m_shown);
-    showMenus(std::move(companies), std::move(types));
-}
-
-void ClosedCasesScreen::prepareList()
-{
-    ClosedListJob job{m_table, *m_preparing, m_filter, m_source->basis(), ++m_preparations};
-    updateListCard();
-    auto read = [](ClosedListJob job) {
-        ReadyList ready;
-        ready.preparation = job.preparation;
-        ready.filter = job.filter;
-        QList<ClaimGridRow> rows = job.table.buildRows ? job.table.buildRows(job.loaded) : QList<ClaimGridRow>{};
-        ready.companies = ClosedCases::menuOptions(rows, true, job.table.companiesKeepEmpty);
-        ready.types = job.table.typeMenu ? ClosedCases::menuOptions(rows, false, false) : QStringList();
-        ready.shown = ClosedCases::narrow(rows, job.filter, job.table);
-        ready.prepared = ClaimsGridDataSource::prepare(std::move(job.basis), std::move(rows), ready.shown);
-        ready.loaded = std::move(job.loaded);
-        return ready;
+    const auto make = [](const ClosedCasesTable &table, const ClaimsLoaded &loaded, const ClosedCasesFilter &filter) {
+        Preparation::Made made;
+        made.rows = table.buildRows ? table.buildRows(loaded) : QList<ClaimGridRow>{};
+        made.extra.companies = ClosedCases::menuOptions(made.rows, true, table.companiesKeepEmpty);
+        made.extra.types = table.typeMenu ? ClosedCases::menuOptions(made.rows, false, false) : QStringList();
+        made.shown = ClosedCases::narrow(made.rows, filter, table);
+        return made;
     };
-    auto done = [this](std::optional<ReadyList> ready, const QString &failure) {
-        if (ready) {
-            takeReadyList(std::move(*ready));
-            return;
-        }
-        qCWarning(lcClaimRows).noquote() << m_table.title + QStringLiteral(": the list could not be made ready: ") + failure;
-        m_preparing.reset();
+    if (closedClaimsOf(m_table.line, state) >= Preparation::kFrom) {
+        auto onWorker = [make, table = m_table](const ClaimsLoaded &loaded, const ClosedCasesFilter &filter) {
+            return make(table, loaded, filter);
+        };
+        m_preparation->start(state, std::move(onWorker));
         updateListCard();
-        MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
-                         std::chrono::seconds(3));
-    };
-    readOffThread(this, std::move(read), std::move(job), std::move(done));
-}
-
-void ClosedCasesScreen::takeReadyList(ReadyList ready)
-{
-    // A newer list, or one taken at once, replaced this one.
-    if (!m_preparing || ready.preparation != m_preparations)
-        return;
-    // Filtered or sorted meanwhile: made ready again by what is chosen now.
-    if (ready.filter != m_filter || !m_source->take(std::move(ready.prepared))) {
-        prepareList();
         return;
     }
-    m_preparing.reset();
-    // The records the old rows were read from may be held here alone.
-    releaseOffThread(std::exchange(m_loaded, std::move(ready.loaded)));
-    m_shown = std::move(ready.shown);
-    showMenus(std::move(ready.companies), std::move(ready.types));
+    m_preparation->cancel();
+    m_loaded = state;
+    Preparation::Made made = make(m_table, m_loaded, m_filter);
+    m_shown = std::move(made.shown);
+    m_source->setRows(std::move(made.rows), m_shown);
+    showMenus(std::move(made.extra));
 }
 
-void ClosedCasesScreen::showMenus(QStringList companies, QStringList types)
+void ClosedCasesScreen::showMenus(Menus menus)
 {
-    m_companies = std::move(companies);
-    m_types = std::move(types);
+    m_companies = std::move(menus.companies);
+    m_types = std::move(menus.types);
     m_companyChip->setOptions(m_companies);
     m_typeChip->setOptions(m_types);
     updateActiveChoices();
@@ -846,7 +795,7 @@ void ClosedCasesScreen::updateListCard()
     const bool empty = m_shown.isEmpty() && m_table.emptyView;
     m_listStack->setCurrentWidget(empty ? m_emptyPage : static_cast<QWidget *>(m_grid));
     // A list being made ready shows as loading.
-    const bool busy = m_loading || m_preparing;
+    const bool busy = m_loading || m_preparation->preparing();
     m_spinner->setVisible(busy);
     m_refresh->setEnabled(!busy);
 }

@@ -2,6 +2,7 @@
 
 #include "presentation/cubits/claims/claims_state.h"
 #include "presentation/widgets/grid/closed_cases_table.h"
+#include "presentation/widgets/grid/list_preparation.h"
 
 #include <QList>
 #include <QStringList>
@@ -102,10 +103,12 @@ private:
     // Shows the line's closed list of a loaded state; a big list is made
     // ready on a worker and shown when it is.
     void takeList(const ClaimsLoaded &state);
-    void prepareList();
-    struct ReadyList;
-    void takeReadyList(ReadyList ready);
-    void showMenus(QStringList companies, QStringList types);
+    struct Menus {
+        QStringList companies;
+        QStringList types;
+    };
+    using Preparation = ListPreparation<ClosedCasesFilter, Menus>;
+    void showMenus(Menus menus);
     void filterClaims();
     void updateActiveChoices();
     void updateControls();
@@ -117,10 +120,8 @@ private:
     ClosedCasesFilter m_filter;
     // The state the rows were built from (its lists are shared, not copied).
     ClaimsLoaded m_loaded;
-    // A list being made ready on a worker (the rows show `m_loaded` till
-    // then), and how many were started, so only the latest is taken.
-    std::optional<ClaimsLoaded> m_preparing;
-    quint64 m_preparations = 0;
+    // Makes big lists ready; the rows show `m_loaded` till then.
+    Preparation *m_preparation = nullptr;
     QList<qsizetype> m_shown;
     QList<qsizetype> m_counts;
     QStringList m_companies;

@@ -1,7 +1,5 @@
 #include "presentation/widgets/grid/claims_list.h"
 
-#include "data/models/release_off_thread.h"
-#include "data/services/read_off_thread.h"
 #include "platform/clock.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "presentation/overlay/message_bar.h"
@@ -34,10 +32,6 @@ QLabel *boldLabel(const QString &text)
     AppTheme::textStyle(TextRole::titleMedium).withWeight(QFont::Bold).applyTo(label);
     return label;
 }
-
-// From this many claims a list is made ready on a worker: below it, the
-// round trip would only delay a list the GUI thread builds within a frame.
-constexpr qsizetype kPrepareOffThreadFrom = 2000;
 
 qsizetype openClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
 {
@@ -73,6 +67,15 @@ ClaimsList::ClaimsList(ClaimsCubit &store, OpenClaimsTable table, QWidget *paren
 
     m_source = new ClaimsGridDataSource(m_table.columns, this);
     m_grid->setDataSource(m_source);
+    m_preparation = new Preparation(
+        m_source, [this] { return m_criteria; }, [this](Preparation::Ready ready) { takeReadyList(std::move(ready)); },
+        [this](const QString &failure) {
+            qCWarning(lcClaimRows).noquote() << m_table.name + QStringLiteral(" claims could not be made ready: ") + failure;
+            setLoading(false);
+            MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
+                             std::chrono::seconds(3));
+        },
+        this);
 
     m_midnight = new QTimer(this);
     m_midnight->setSingleShot(true);
@@ -249,14 +252,14 @@ void ClaimsList::refresh()
     // asks again right after the panel took a new list), unless its TAT
     // days were counted on another day.
     const bool today = m_rowsDay == Clock::today();
-    if (loaded && m_preparing && *loaded == *m_preparing && today) {
+    if (loaded && preparing() && *loaded == *preparing() && today) {
         // That list is being made ready already.
-    } else if (loaded && !(m_taken && !m_pending && !m_preparing && *loaded == m_loaded && today)) {
+    } else if (loaded && !(m_taken && !m_pending && !preparing() && *loaded == m_loaded && today)) {
         takeList(*loaded);
     } else {
         narrow();
     }
-    if (!m_preparing)
+    if (!preparing())
         setLoading(false);
 }
 
@@ -276,7 +279,7 @@ void ClaimsList::onState(const ClaimsState &state)
         }
         takeList(*loaded);
         // A list made ready on a worker ends the loading when it shows.
-        if (!m_preparing)
+        if (!preparing())
             setLoading(false);
     } else if (std::holds_alternative<ClaimsLoading>(state)) {
         qCDebug(lcClaimRows) << "⏳ ClaimsLoading";
@@ -298,7 +301,7 @@ void ClaimsList::showEvent(QShowEvent *event)
         takeList(pending);
     } else if (m_taken && m_rowsDay != Clock::today()) {
         // The day turned while the panel was covered (or the machine slept).
-        takeList(m_preparing ? ClaimsLoaded(*m_preparing) : ClaimsLoaded(m_loaded));
+        takeList(preparing() ? ClaimsLoaded(*preparing()) : ClaimsLoaded(m_loaded));
     }
 }
 
@@ -315,34 +318,11 @@ void ClaimsList::takeNewDay()
 {
     if (m_taken && m_rowsDay != Clock::today()) {
         if (isVisible())
-            takeList(m_preparing ? ClaimsLoaded(*m_preparing) : ClaimsLoaded(m_loaded));
+            takeList(preparing() ? ClaimsLoaded(*preparing()) : ClaimsLoaded(m_loaded));
         // A covered panel counts again when it shows.
     }
     armMidnight();
 }
-
-struct ClaimsList::ReadyList {
-    ClaimsLoaded loaded;
-    ClaimsCriteria criteria;
-    ClaimMenuOptions options;
-    QList<qsizetype> narrowed;
-    ClaimStatistics statistics;
-    ClaimsGridDataSource::Prepared prepared;
-    quint64 preparation = 0;
-};
-
-namespace {
-// What a worker needs to make a list ready: copies, the lists shared.
-struct ListJob {
-    std::function<QList<ClaimGridRow>(const ClaimsLoaded &, const QDate &)> buildRows;
-    TATBands bands;
-    ClaimsLoaded loaded;
-    QDate day;
-    ClaimsCriteria criteria;
-    ClaimsGridDataSource::Basis basis;
-    quint64 preparation = 0;
-};
-} // namespace
 
 void ClaimsList::takeList(const ClaimsLoaded &state)
 {
@@ -350,14 +330,21 @@ void ClaimsList::takeList(const ClaimsLoaded &state)
     m_taken = true;
     m_rowsDay = Clock::today();
     armMidnight();
-    if (openClaimsOf(m_table.line, state) >= kPrepareOffThreadFrom) {
-        m_preparing = state;
-        prepareList();
+    if (openClaimsOf(m_table.line, state) >= Preparation::kFrom) {
+        auto make = [buildRows = m_table.buildRows, bands = m_table.bands,
+                     day = m_rowsDay](const ClaimsLoaded &loaded, const ClaimsCriteria &criteria) {
+            Preparation::Made made;
+            made.rows = buildRows ? buildRows(loaded, day) : QList<ClaimGridRow>{};
+            made.extra.options = ClaimsNarrowing::menuOptions(made.rows);
+            made.shown = ClaimsNarrowing::narrow(made.rows, criteria, bands);
+            made.extra.statistics = ClaimsNarrowing::statistics(made.rows, made.shown, criteria.search, bands);
+            return made;
+        };
+        m_preparation->start(state, std::move(make));
+        updateListCard();
         return;
     }
-    // A list taken at once ends any still being made ready.
-    m_preparing.reset();
-    ++m_preparations;
+    m_preparation->cancel();
     m_loaded = state;
     QList<ClaimGridRow> rows = m_table.buildRows ? m_table.buildRows(m_loaded, m_rowsDay) : QList<ClaimGridRow>{};
     qCDebug(lcClaimRows).noquote() << QStringLiteral("%1 claims loaded: %2").arg(m_table.name).arg(rows.size());
@@ -368,55 +355,14 @@ void ClaimsList::takeList(const ClaimsLoaded &state)
     showList(options);
 }
 
-void ClaimsList::prepareList()
+void ClaimsList::takeReadyList(Preparation::Ready ready)
 {
-    ListJob job{m_table.buildRows, m_table.bands, *m_preparing, m_rowsDay, m_criteria, m_source->basis(),
-                ++m_preparations};
-    updateListCard();
-    auto read = [](ListJob job) {
-        ReadyList ready;
-        ready.preparation = job.preparation;
-        ready.criteria = job.criteria;
-        QList<ClaimGridRow> rows = job.buildRows ? job.buildRows(job.loaded, job.day) : QList<ClaimGridRow>{};
-        ready.options = ClaimsNarrowing::menuOptions(rows);
-        ready.narrowed = ClaimsNarrowing::narrow(rows, job.criteria, job.bands);
-        ready.statistics = ClaimsNarrowing::statistics(rows, ready.narrowed, job.criteria.search, job.bands);
-        ready.prepared = ClaimsGridDataSource::prepare(std::move(job.basis), std::move(rows), ready.narrowed);
-        ready.loaded = std::move(job.loaded);
-        return ready;
-    };
-    auto done = [this](std::optional<ReadyList> ready, const QString &failure) {
-        if (ready) {
-            takeReadyList(std::move(*ready));
-            return;
-        }
-        qCWarning(lcClaimRows).noquote() << m_table.name + QStringLiteral(" claims could not be made ready: ") + failure;
-        m_preparing.reset();
-        setLoading(false);
-        MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
-                         std::chrono::seconds(3));
-    };
-    readOffThread(this, std::move(read), std::move(job), std::move(done));
-}
-
-void ClaimsList::takeReadyList(ReadyList ready)
-{
-    // A newer list, or one taken at once, replaced this one.
-    if (!m_preparing || ready.preparation != m_preparations)
-        return;
-    // Narrowed or sorted meanwhile: made ready again by what is chosen now.
-    if (ready.criteria != m_criteria || !m_source->take(std::move(ready.prepared))) {
-        prepareList();
-        return;
-    }
-    m_preparing.reset();
-    // The records the old rows were read from may be held here alone.
-    releaseOffThread(std::exchange(m_loaded, std::move(ready.loaded)));
+    Preparation::replace(m_loaded, std::move(ready.loaded));
     qCDebug(lcClaimRows).noquote() << QStringLiteral("%1 claims loaded: %2").arg(m_table.name).arg(rows().size());
-    m_narrowed = std::move(ready.narrowed);
-    m_statistics = ready.statistics;
+    m_narrowed = std::move(ready.shown);
+    m_statistics = ready.extra.statistics;
     showStatistics();
-    showList(ready.options);
+    showList(ready.extra.options);
     setLoading(std::holds_alternative<ClaimsLoading>(m_store.state()));
 }
 
@@ -520,7 +466,7 @@ void ClaimsList::updateListCard()
                            ? QString()
                            : QStringLiteral("Showing %1 results").arg(m_narrowed.size()));
     // A first list being made ready is not an empty one.
-    const bool busy = m_loading || (m_preparing && m_source->rows().isEmpty());
+    const bool busy = m_loading || (preparing() && m_source->rows().isEmpty());
     QWidget *page = busy ? m_busyPage : m_source->rows().isEmpty() ? m_emptyPage : static_cast<QWidget *>(m_grid);
     if (page == m_emptyPage && m_listStack->currentWidget() != m_emptyPage)
         qCDebug(lcClaimRows) << "📭 No claims to display";

@@ -2,6 +2,7 @@
 
 #include "presentation/cubits/claims/claims_state.h"
 #include "presentation/widgets/grid/claims_narrowing.h"
+#include "presentation/widgets/grid/list_preparation.h"
 #include "presentation/widgets/grid/open_claims_table.h"
 
 #include <QDate>
@@ -34,7 +35,7 @@ public:
     const OpenClaimsTable &table() const { return m_table; }
     const ClaimsCriteria &criteria() const { return m_criteria; }
     // Also while a new list is being made ready.
-    bool isLoading() const { return m_loading || m_preparing.has_value(); }
+    bool isLoading() const { return m_loading || preparing(); }
     const QList<ClaimGridRow> &rows() const;
     // The indices of the rows that pass, in list order.
     const QList<qsizetype> &narrowed() const { return m_narrowed; }
@@ -65,12 +66,16 @@ private:
     QWidget *buildListCard();
 
     void onState(const ClaimsState &state);
+    const std::optional<ClaimsLoaded> &preparing() const { return m_preparation->preparing(); }
     // Copies the line's list from a loaded state and shows it; a big list
     // is made ready on a worker and shown when it is.
     void takeList(const ClaimsLoaded &state);
-    void prepareList();
-    struct ReadyList;
-    void takeReadyList(ReadyList ready);
+    struct Shown {
+        ClaimMenuOptions options;
+        ClaimStatistics statistics;
+    };
+    using Preparation = ListPreparation<ClaimsCriteria, Shown>;
+    void takeReadyList(Preparation::Ready ready);
     void showList(const ClaimMenuOptions &options);
     void setLoading(bool on);
     void narrow();
@@ -95,10 +100,8 @@ private:
     QTimer *m_midnight = nullptr;
     // A list published while the panel was covered, taken when it shows.
     std::optional<ClaimsLoaded> m_pending;
-    // A list being made ready on a worker (the rows show `m_loaded` till
-    // then), and how many were started, so only the latest is taken.
-    std::optional<ClaimsLoaded> m_preparing;
-    quint64 m_preparations = 0;
+    // Makes big lists ready; the rows show `m_loaded` till then.
+    Preparation *m_preparation = nullptr;
     QList<qsizetype> m_narrowed;
     ClaimStatistics m_statistics;
 
