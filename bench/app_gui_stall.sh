@@ -30,14 +30,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$here/build/release}" && pwd)"
 count="${2:-50000}"
-app="$build/src/velmo"
-backend="$build/tools/local_backend/velmo_local_backend"
-for program in "$app" "$backend"; do
-    [[ -x "$program" ]] || { echo "missing $program: build it first (see the head of this script)" >&2; exit 2; }
-done
-for tool in perf xdotool xvfb-run; do
-    command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install linux-perf xdotool xvfb" >&2; exit 2; }
-done
+# shellcheck source=bench/app_session.sh
+source "$here/bench/app_session.sh"
+check_needs "perf xdotool xvfb-run" "linux-perf xdotool xvfb"
 
 if [[ -z "${APP_STALL_UNDER_XVFB:-}" ]]; then
     APP_STALL_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$build" "$count"
@@ -62,29 +57,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-mkdir -p "$work/home" "$work/state"
-
-"$backend" --port 0 --quiet --shift-dates --generate-open-claims "$count" \
-    --data "$here/tools/local_backend/demo_data.json" --claims "$here/tools/local_backend/demo_claims.json" \
-    --state-dir "$work/state" >"$work/backend.log" 2>&1 &
-backend_pid=$!
-port=
-for _ in $(seq 1 600); do
-    port="$(sed -n 's/^Local backend listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$work/backend.log")"
-    [[ -n "$port" ]] && break
-    kill -0 "$backend_pid" 2>/dev/null || { cat "$work/backend.log" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -n "$port" ]] || { echo "the local backend did not start" >&2; exit 1; }
-cat >"$work/.env" <<ENV
-BASE_URL=http://127.0.0.1:$port
-APPOINTMENT_TOKEN=local-appointment-token
-UPDATE_FEED_URL=http://127.0.0.1:$port/updates/app-archive.json
-ENV
-
-(cd "$work" && exec env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-    XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1) &
-app_pid=$!
+start_session
 
 # Seconds since boot, as the recording counts them (perf's clock runs with
 # CLOCK_MONOTONIC), to the hundredth of a second: enough to tell the phases.
@@ -103,15 +76,6 @@ wait_for() {
     return 1
 }
 
-window=
-for _ in $(seq 1 300); do
-    window="$(xdotool search --onlyvisible --name '^VELMO$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || { echo "the app's window did not appear" >&2; tail -n 20 "$work/app.log" >&2; exit 1; }
-sleep 1
-
 # The GUI thread is the process's first thread.
 perf record -q -a -e sched:sched_switch --filter "prev_pid == $app_pid || next_pid == $app_pid" \
     -o "$work/sched.data" >"$work/perf.log" 2>&1 &
@@ -119,23 +83,17 @@ perf_pid=$!
 sleep 2
 kill -0 "$perf_pid" 2>/dev/null || { echo "perf could not record:" >&2; cat "$work/perf.log" >&2; exit 2; }
 
-# The sign-in screen gives the user name the focus; Return moves to the password.
-xdotool windowfocus --sync "$window"
-xdotool type --delay 30 'manager.health'
-xdotool key Return
-xdotool type --delay 30 'manager123'
+type_sign_in
 signed_in="$(now)"
-xdotool key Return
+press_sign_in
 
 loaded_line='Loaded [0-9]* Health claims'
 log_line='health : Total logs Length'
 wait_for "$loaded_line" 1 "$deadline" "the first load"
 first_loaded="$(now)"
 sleep 10
-# Refresh: the round-arrow button left of "Add Claim" in the title bar.
-width="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')"
 refreshed="$(now)"
-xdotool mousemove --window "$window" $((width - 169)) 27 click 1
+click_refresh
 wait_for "$loaded_line" 2 "$deadline" "the refresh"
 wait_for "$log_line" 2 $((poll_seconds + deadline)) "the activity log's poll"
 polled="$(now)"

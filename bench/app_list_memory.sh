@@ -17,14 +17,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$here/build/release}" && pwd)"
 count="${2:-50000}"
-app="$build/src/velmo"
-backend="$build/tools/local_backend/velmo_local_backend"
-for program in "$app" "$backend"; do
-    [[ -x "$program" ]] || { echo "missing $program: build it first (see the head of this script)" >&2; exit 2; }
-done
-for tool in gdb xdotool xvfb-run; do
-    command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install gdb xdotool xvfb" >&2; exit 2; }
-done
+# shellcheck source=bench/app_session.sh
+source "$here/bench/app_session.sh"
+check_needs "gdb xdotool xvfb-run" "gdb xdotool xvfb"
 
 if [[ -z "${APP_MEMORY_UNDER_XVFB:-}" ]]; then
     APP_MEMORY_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$build" "$count"
@@ -49,49 +44,15 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-mkdir -p "$work/home" "$work/state"
-
-"$backend" --port 0 --quiet --shift-dates --generate-open-claims "$count" \
-    --data "$here/tools/local_backend/demo_data.json" --claims "$here/tools/local_backend/demo_claims.json" \
-    --state-dir "$work/state" >"$work/backend.log" 2>&1 &
-backend_pid=$!
-port=
-for _ in $(seq 1 600); do
-    port="$(sed -n 's/^Local backend listening on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$work/backend.log")"
-    [[ -n "$port" ]] && break
-    kill -0 "$backend_pid" 2>/dev/null || { cat "$work/backend.log" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -n "$port" ]] || { echo "the local backend did not start" >&2; exit 1; }
-cat >"$work/.env" <<ENV
-BASE_URL=http://127.0.0.1:$port
-APPOINTMENT_TOKEN=local-appointment-token
-UPDATE_FEED_URL=http://127.0.0.1:$port/updates/app-archive.json
-ENV
-
-(cd "$work" && exec env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-    XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1) &
-app_pid=$!
+start_session
 
 resident_mb() { awk '/^VmRSS:/ { printf "%.0f", $2 * 1.024 / 1000 }' "/proc/$app_pid/status"; }
 # The store's line once it has published the health list.
 loaded_line='Loaded [0-9]* Health claims'
 loads() { grep -c "$loaded_line" "$work/app.log" || true; }
 
-window=
-for _ in $(seq 1 300); do
-    window="$(xdotool search --onlyvisible --name '^VELMO$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || { echo "the app's window did not appear" >&2; tail -n 20 "$work/app.log" >&2; exit 1; }
-sleep 1
-# The sign-in screen gives the user name the focus; Return moves to the password.
-xdotool windowfocus --sync "$window"
-xdotool type --delay 30 'manager.health'
-xdotool key Return
-xdotool type --delay 30 'manager123'
-xdotool key Return
+type_sign_in
+press_sign_in
 
 # Waits for the list's load number `n`, then for the resident size to settle;
 # prints the settled size in MB.
@@ -167,9 +128,7 @@ grep -o "$loaded_line" "$work/app.log" | head -n 1
 trimmed="$(trim_by_hand)"
 report "first load" "$settled" "$trimmed"
 
-# Refresh: the round-arrow button left of "Add Claim" in the title bar.
-width="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')"
-xdotool mousemove --window "$window" $((width - 169)) 27 click 1
+click_refresh
 settled="$(settle 2)"
 trimmed="$(trim_by_hand)"
 report "refresh" "$settled" "$trimmed"

@@ -14,7 +14,7 @@
 // loaded machine does not lengthen: the served road passes when no gap
 // holds more than 16 ms of it. Measure a release build.
 // Run: bench_gui_stall [count] [served count]
-#include "body_encoding.h"
+#include "answer_server.h"
 #include "claim_answers.h"
 #include "core/constants/app_constants.h"
 #include "data/models/claim_list_reader.h"
@@ -127,41 +127,6 @@ void measure(const char *line, int count, Loop &loop)
     std::printf("%s: dropping %d records in place takes %.1f ms of the GUI thread\n", line, count,
                 loop.longestGap / 1e6);
 }
-
-// Serves answers gzipped on 127.0.0.1 from a thread of its own, as the
-// local backend does. The gzipped bytes are made once.
-class AnswerServer {
-public:
-    explicit AnswerServer(const std::map<std::string, std::string> &answers)
-    {
-        for (const auto &[path, answer] : answers) {
-            auto payload = std::make_shared<const std::string>(body_encoding::gzipFast(answer));
-            m_gzipped += payload->size();
-            m_server.Get(path, [payload](const httplib::Request &, httplib::Response &res) {
-                res.set_header("Content-Encoding", "gzip");
-                res.set_content_provider(payload->size(), "application/json",
-                                         [payload](std::size_t offset, std::size_t size, httplib::DataSink &sink) {
-                                             return sink.write(payload->data() + offset, size);
-                                         });
-            });
-        }
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~AnswerServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-    double gzippedMegabytes() const { return static_cast<double>(m_gzipped) / 1e6; }
-
-private:
-    httplib::Server m_server;
-    std::size_t m_gzipped = 0;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 // A line's activity log as the local backend keeps it for `claims` claims:
 // created, assigned, a tab now and then, one or two documents received.

@@ -8,7 +8,7 @@
 //    after the load must be within 10 % of what it is after malloc_trim(0).
 // Measure a release build (AddressSanitizer has an allocator of its own).
 // Run: bench_list_memory [health|od|mact] [count]
-#include "body_encoding.h"
+#include "answer_server.h"
 #include "claim_answers.h"
 #include "core/constants/app_constants.h"
 #include "data/models/claim_list_reader.h"
@@ -71,39 +71,6 @@ int measureRecords(const char *line, int count)
     return answer.records.size() == count ? 0 : 1;
 }
 
-// Serves the one answer on 127.0.0.1 from a thread of its own. The gzipped
-// bytes are made once and sent from place, so the server's memory stays
-// the same from one measurement to the next.
-class AnswerServer {
-public:
-    AnswerServer(const std::string &path, std::string answer)
-        : m_payload(std::make_shared<const std::string>(body_encoding::gzipFast(answer)))
-    {
-        m_server.Get(path, [payload = m_payload](const httplib::Request &, httplib::Response &res) {
-            res.set_header("Content-Encoding", "gzip");
-            res.set_content_provider(payload->size(), "application/json",
-                                     [payload](std::size_t offset, std::size_t size, httplib::DataSink &sink) {
-                                         return sink.write(payload->data() + offset, size);
-                                     });
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~AnswerServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-    double gzippedMegabytes() const { return megabytes(static_cast<long long>(m_payload->size())); }
-
-private:
-    std::shared_ptr<const std::string> m_payload;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 struct Line {
     const char *name;
     const char *path;
@@ -131,7 +98,7 @@ void loadAndSettle(ClaimsCubit &store, const Line &line, long long &whenShown)
 template <typename Record>
 int measureLoad(const Line &line, int count)
 {
-    AnswerServer server(line.path, claimAnswerText<Record>(count));
+    AnswerServer server({{line.path, claimAnswerText<Record>(count)}});
     Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(server.port())));
     ClaimsCubit store(std::make_shared<CacheService>(), AppConstants::logger(), std::make_shared<MongoService>());
     malloc_trim(0);
