@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -99,7 +100,10 @@ public:
     static void click(QWidget *button)
     {
         QVERIFY(button);
-        (void)QTest::qWaitFor([button] { return button->isVisible() && !button->size().isEmpty(); }, kWaitBoundMs);
+        // A button on a bar may go with its bar while the wait runs.
+        const QPointer<QWidget> held(button);
+        (void)QTest::qWaitFor([held] { return !held || (held->isVisible() && !held->size().isEmpty()); }, kWaitBoundMs);
+        QVERIFY2(held, "the button went before it could be clicked");
         QTest::mouseClick(button, Qt::LeftButton);
     }
 

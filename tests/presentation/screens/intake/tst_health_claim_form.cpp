@@ -529,6 +529,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QStringList, copies);
         answerChecks("false", answer);
+        // The bar shows for its whole time, not a twentieth: a loaded machine
+        // may take longer than that to click it.
+        Clock::setIntervalScaleForTesting(1.0);
         HealthClaimFormScreen *form = openForm();
         type(form, QStringLiteral("Insured Name"), QStringLiteral("Meera"));
         QTRY_VERIFY(m_window->overlayHost()->currentMessageBar());
