@@ -656,18 +656,6 @@ void ClosedCasesScreen::onState(const ClaimsState &state)
     }
 }
 
-namespace {
-qsizetype closedClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
-{
-    switch (line) {
-    case ClaimTypes::motor: return state.closedMotorClaims.size();
-    case ClaimTypes::health: return state.closedHealthClaims.size();
-    case ClaimTypes::tpp: break;
-    }
-    return state.closedTPPClaims.size();
-}
-} // namespace
-
 void ClosedCasesScreen::takeList(const ClaimsLoaded &state)
 {
     const auto make = [](const ClosedCasesTable &table, const ClaimsLoaded &loaded, const ClosedCasesFilter &filter) {
@@ -678,7 +666,7 @@ void ClosedCasesScreen::takeList(const ClaimsLoaded &state)
         made.shown = ClosedCases::narrow(made.rows, filter, table);
         return made;
     };
-    if (closedClaimsOf(m_table.line, state) >= Preparation::kFrom) {
+    if (m_table.listSize && m_table.listSize(state) >= Preparation::kFrom) {
         auto onWorker = [make, table = m_table](const ClaimsLoaded &loaded, const ClosedCasesFilter &filter) {
             return make(table, loaded, filter);
         };

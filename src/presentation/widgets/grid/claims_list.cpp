@@ -33,16 +33,6 @@ QLabel *boldLabel(const QString &text)
     return label;
 }
 
-qsizetype openClaimsOf(ClaimTypes line, const ClaimsLoaded &state)
-{
-    switch (line) {
-    case ClaimTypes::motor: return state.motorClaims.size();
-    case ClaimTypes::health: return state.healthClaims.size();
-    case ClaimTypes::tpp: break;
-    }
-    return state.tppClaims.size();
-}
-
 ContainerStyle *card(QWidget *child, const QMargins &padding = QMargins(16, 12, 16, 12))
 {
     ContainerStyle::Options options;
@@ -330,7 +320,7 @@ void ClaimsList::takeList(const ClaimsLoaded &state)
     m_taken = true;
     m_rowsDay = Clock::today();
     armMidnight();
-    if (openClaimsOf(m_table.line, state) >= Preparation::kFrom) {
+    if (m_table.listSize && m_table.listSize(state) >= Preparation::kFrom) {
         auto make = [buildRows = m_table.buildRows, bands = m_table.bands,
                      day = m_rowsDay](const ClaimsLoaded &loaded, const ClaimsCriteria &criteria) {
             Preparation::Made made;

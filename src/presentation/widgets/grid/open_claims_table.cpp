@@ -181,6 +181,7 @@ OpenClaimsTable OpenClaimsTable::tpp()
         };
         return rowsOf(state.tppClaims, table, today, progress, cells, search);
     };
+    table.listSize = [](const ClaimsLoaded &state) { return state.tppClaims.size(); };
     return table;
 }
 
@@ -235,6 +236,7 @@ OpenClaimsTable OpenClaimsTable::motor()
         };
         return rowsOf(state.motorClaims, table, today, progress, cells, search);
     };
+    table.listSize = [](const ClaimsLoaded &state) { return state.motorClaims.size(); };
     return table;
 }
 
@@ -289,6 +291,7 @@ OpenClaimsTable OpenClaimsTable::health()
         };
         return rowsOf(state.healthClaims, table, today, progress, cells, search);
     };
+    table.listSize = [](const ClaimsLoaded &state) { return state.healthClaims.size(); };
     return table;
 }
 

@@ -31,6 +31,8 @@ struct OpenClaimsTable {
     QList<GridColumn> columns;
     // The rows of the line's open list in a loaded state, as of `today`.
     std::function<QList<ClaimGridRow>(const ClaimsLoaded &, const QDate &today)> buildRows;
+    // How many claims the line's open list of a loaded state holds.
+    std::function<qsizetype(const ClaimsLoaded &)> listSize;
     // Opens the detail screen of a row's claim (set by the screen that shows
     // the panel); `context` is the panel.
     std::function<void(QWidget *context, const ClaimsLoaded &source, const ClaimGridRow &row)> openDetail;
