@@ -5,6 +5,7 @@
 #include "data/services/api_config.h"
 #include "data/services/auth_service.h"
 #include "data/services/backend_answer.h"
+#include "data/services/mongo_service.h"
 #include "platform/query_encoding.h"
 
 #include <QStringList>
@@ -132,8 +133,39 @@ QString InvestigatorAssignmentService::rowKey(const QString &tab, const QString 
     return tab + QChar(0x1f) + name;
 }
 
+namespace {
+template <typename Record>
+QSet<QString> heldRowsIn(const QList<Record> &claims, const QString &claimNumber)
+{
+    for (const Record &claim : claims) {
+        if (claim.claim_no != claimNumber)
+            continue;
+        QSet<QString> held;
+        for (const Json &row : claim.investigators)
+            held.insert(InvestigatorAssignmentService::rowKey(InvestigatorRow::tab(row), InvestigatorRow::name(row)));
+        return held;
+    }
+    throw TextException::withMessage(QStringLiteral("claim ") + claimNumber + QStringLiteral(" is not in the open list"));
+}
+} // namespace
+
+QCoro::Task<QSet<QString>> InvestigatorAssignmentService::heldRows(QString claimNumber, QString caseOf)
+{
+    const MongoService lists;
+    if (caseOf == QLatin1String("MOTOR")) {
+        auto reading = lists.getOdForms();
+        co_return heldRowsIn(co_await std::move(reading), claimNumber);
+    }
+    if (caseOf == QLatin1String("HEALTH")) {
+        auto reading = lists.getHealthForms();
+        co_return heldRowsIn(co_await std::move(reading), claimNumber);
+    }
+    auto reading = lists.getMactForms();
+    co_return heldRowsIn(co_await std::move(reading), claimNumber);
+}
+
 QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService::assignFromForm(
-    Json formData, QString caseType, WarningCallback onWarning, QSet<QString> alreadyAssigned)
+    Json formData, QString caseType, WarningCallback onWarning, QSet<QString> alreadyAssigned, QSet<QString> unknown)
 {
     Report report;
     report.assigned = std::move(alreadyAssigned);
@@ -141,6 +173,14 @@ QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService
         report.failures << text;
         if (onWarning)
             onWarning(text);
+    };
+    // Never guessed: the next run reads the claim before sending it again.
+    const auto unknownRow = [&report, &warn](const QString &tab, const QString &name, const QString &reason) {
+        qCWarning(lcClaims).noquote() << "❓ Outcome of assigning investigator " + quoted(name) + " to tab "
+                + quoted(tab) + " unknown: " + reason;
+        report.unknown.insert(rowKey(tab, name));
+        warn("It is not known whether investigator " + quoted(name) + " was assigned to " + quoted(tab) + ": "
+             + reason);
     };
     try {
         qCInfo(lcClaims).noquote() << "=== ASSIGNING INVESTIGATORS ===";
@@ -166,6 +206,24 @@ QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService
         qCInfo(lcClaims).noquote() << "Claim Number: " + *claimNumber;
         qCInfo(lcClaims).noquote() << "Case Type: " + caseOf;
         qCInfo(lcClaims).noquote() << "Investigators to assign: " + dumpJsonText(*rows);
+        if (!unknown.isEmpty()) {
+            // An earlier request may have been done: the backend's rows tell.
+            try {
+                auto reading = heldRows(*claimNumber, caseOf);
+                const QSet<QString> held = co_await std::move(reading);
+                for (const QString &key : std::as_const(unknown)) {
+                    if (held.contains(key))
+                        report.assigned.insert(key);
+                }
+                unknown.clear();
+            } catch (const std::exception &e) {
+                qCWarning(lcClaims).noquote() << "❌ Could not read the investigators of claim " + *claimNumber + ": "
+                        + errorText(e);
+                report.unknown = unknown;
+                warn("It is not known whether the earlier assignments of claim " + *claimNumber
+                     + " were made, and the claim could not be read: " + errorText(e));
+            }
+        }
 
         // Copied: the loop awaits, and the rows must not change under it.
         const Json list = *rows;
@@ -179,7 +237,7 @@ QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService
             if (!tab || !name || name->isEmpty() || *name == QLatin1String("N/A"))
                 continue;
             // Done on an earlier run: a retry never assigns twice.
-            if (report.assigned.contains(rowKey(*tab, *name)))
+            if (report.assigned.contains(rowKey(*tab, *name)) || report.unknown.contains(rowKey(*tab, *name)))
                 continue;
 
             qCInfo(lcClaims).noquote() << "Assigning investigator " + quoted(*name) + " to tab " + quoted(*tab);
@@ -194,6 +252,8 @@ QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService
                     report.assigned.insert(rowKey(*tab, *name));
                     qCInfo(lcClaims).noquote()
                         << "✅ Successfully assigned investigator " + quoted(*name) + " to tab " + quoted(*tab);
+                } else if (outcome.unknown) {
+                    unknownRow(*tab, *name, outcome.message);
                 } else {
                     qCWarning(lcClaims).noquote()
                         << "❌ Failed to assign investigator " + quoted(*name) + " to tab " + quoted(*tab) + ": "
@@ -202,6 +262,10 @@ QCoro::Task<InvestigatorAssignmentService::Report> InvestigatorAssignmentService
                          + outcome.message);
                 }
             } catch (const std::exception &e) {
+                if (BackendAnswer::failed(e).unknown) {
+                    unknownRow(*tab, *name, errorText(e));
+                    continue;
+                }
                 qCWarning(lcClaims).noquote() << "❌ Error assigning investigator " + quoted(*name) + " to tab "
                         + quoted(*tab) + ": " + errorText(e);
                 warn("Error assigning investigator " + quoted(*name) + " to " + quoted(*tab) + ": " + errorText(e));

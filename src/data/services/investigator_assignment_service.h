@@ -57,6 +57,8 @@ struct InvestigatorAssignmentService {
     // and a text per failure.
     struct Report {
         QSet<QString> assigned;
+        // Rows whose request went out with no knowable outcome.
+        QSet<QString> unknown;
         QStringList failures;
     };
     static QString rowKey(const QString &tab, const QString &name);
@@ -64,10 +66,16 @@ struct InvestigatorAssignmentService {
     // One assign request per chosen tab of `formData` ("claim_no" and the
     // "investigators" rows), one after another, skipping the rows in
     // `alreadyAssigned` (a retry repeats only what failed). An assignment
-    // succeeds by the one rule of writes (BackendAnswer::ofWrite). Never
-    // throws: each refused or failed row, and a malformed form, goes to
-    // `onWarning` and into the report's failures, and the next row is still
-    // sent.
+    // succeeds by the one rule of writes (BackendAnswer::ofWrite). Rows of
+    // an earlier run whose outcome is `unknown` are settled first by reading
+    // the claim's rows from its line's open list: one it holds counts as
+    // assigned, one it lacks is sent again, and while the claim cannot be
+    // read they stay unknown and are not sent. Never throws: each refused,
+    // failed or unknown row, and a malformed form, goes to `onWarning` and
+    // into the report's failures, and the next row is still sent.
     static QCoro::Task<Report> assignFromForm(Json formData, QString caseType, WarningCallback onWarning,
-                                              QSet<QString> alreadyAssigned = {});
+                                              QSet<QString> alreadyAssigned = {}, QSet<QString> unknown = {});
+    // The rows (by rowKey) the backend holds for the claim, read from its
+    // line's open list; throws when the list cannot be read or lacks it.
+    static QCoro::Task<QSet<QString>> heldRows(QString claimNumber, QString caseOf);
 };

@@ -280,6 +280,60 @@ private Q_SLOTS:
         QCOMPARE(sent[0].queryValue(QStringLiteral("investigator_name")), QStringLiteral("Asha"));
     }
 
+    // A gateway's 504 leaves the row unknown: it is never guessed, and the
+    // next run reads the claim's rows from its line's open list first. A row
+    // the backend holds counts as assigned; one it lacks is sent again; while
+    // the list cannot be read the row stays unknown and is not sent.
+    void unknownRowIsSettledByTheClaimsRowsBeforeARetry_data()
+    {
+        QTest::addColumn<QString>("caseType");
+        QTest::addColumn<QString>("listPath");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("listStatus");
+        QTest::addColumn<bool>("sentAgain");
+        QTest::addColumn<bool>("stillUnknown");
+        const QByteArray holds = R"([["Asha","Driver Tab","10/06/2024","09:05","active"]])";
+        QTest::newRow("health, held") << "Health-PA" << "/api/fetch-open-health" << holds << 200 << false << false;
+        QTest::newRow("motor, held") << "OD" << "/api/fetch-open-od" << holds << 200 << false << false;
+        QTest::newRow("TPP, held") << "Injury" << "/api/fetch-open-mact" << holds << 200 << false << false;
+        QTest::newRow("TPP, lacking") << "Injury" << "/api/fetch-open-mact" << QByteArray("[]") << 200 << true
+                                      << false;
+        QTest::newRow("list unreadable") << "Injury" << "/api/fetch-open-mact" << holds << 500 << false << true;
+    }
+    void unknownRowIsSettledByTheClaimsRowsBeforeARetry()
+    {
+        QFETCH(QString, caseType);
+        QFETCH(QString, listPath);
+        QFETCH(QByteArray, rows);
+        QFETCH(int, listStatus);
+        QFETCH(bool, sentAgain);
+        QFETCH(bool, stillUnknown);
+        // Motor forms put the tab first.
+        const bool motor = caseType == QLatin1String("OD");
+        const Json form = motor ? parse(R"({"claim_no":"T-5","investigators":[["Driver Tab","Asha"]]})")
+                                : parse(R"({"claim_no":"T-5","investigators":[["Asha","Driver Tab"]]})");
+        const QString key = InvestigatorAssignmentService::rowKey(QStringLiteral("Driver Tab"), QStringLiteral("Asha"));
+        m_backend->queue(QStringLiteral("PUT"), kAssign, FakeBackend::Response::json(504, "gateway"));
+        const auto first = awaitTask(InvestigatorAssignmentService::assignFromForm(form, caseType, recorder()));
+        QCOMPARE(first.unknown, QSet<QString>{key});
+        QVERIFY(first.assigned.isEmpty());
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings[0].startsWith(
+                     QStringLiteral("It is not known whether investigator \"Asha\" was assigned to \"Driver Tab\": ")),
+                 qPrintable(m_warnings[0]));
+
+        m_backend->onJson(QStringLiteral("GET"), listPath, listStatus,
+                          "[{\"claim_no\":\"T-5\",\"investigators\":" + rows + "}]");
+        m_backend->clearRequests();
+        const auto second = awaitTask(
+            InvestigatorAssignmentService::assignFromForm(form, caseType, recorder(), first.assigned, first.unknown));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), listPath).size(), 1);
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), sentAgain ? 1 : 0);
+        QCOMPARE(second.unknown.contains(key), stillUnknown);
+        QCOMPARE(second.assigned.contains(key), !stillUnknown);
+        QCOMPARE(second.failures.isEmpty(), !stillUnknown);
+    }
+
     void connectionFailureWarnsPerRow()
     {
         Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));

@@ -285,12 +285,14 @@ QCoro::Task<> ClaimSubmission::assignInvestigators()
     };
     InvestigatorAssignmentService::WarningCallback onWarning = std::move(warn);
     auto assigning = InvestigatorAssignmentService::assignFromForm(m_args.formData, m_args.caseType,
-                                                                   std::move(onWarning), state().assignedRows);
+                                                                   std::move(onWarning), state().assignedRows,
+                                                                   state().unknownAssignments);
     InvestigatorAssignmentService::Report report = co_await std::move(assigning);
     if (!self)
         co_return;
     change([&report](SubmissionState &s) {
         s.assignedRows = std::move(report.assigned);
+        s.unknownAssignments = std::move(report.unknown);
         s.failedAssignments = std::move(report.failures);
         s.assignmentDone = s.failedAssignments.isEmpty();
     });

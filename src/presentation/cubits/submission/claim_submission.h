@@ -89,6 +89,8 @@ struct SubmissionState {
     bool assignmentDone = false;
     // The rows the backend accepted, by InvestigatorAssignmentService::rowKey.
     QSet<QString> assignedRows;
+    // Rows whose assignment has an unknown outcome: settled before a retry.
+    QSet<QString> unknownAssignments;
     // What went wrong with the rows it did not accept, in the last run.
     QStringList failedAssignments;
     // The picked files the backend accepted (their paths).

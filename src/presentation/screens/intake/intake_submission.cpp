@@ -167,8 +167,11 @@ QCoro::Task<IntakeSubmission::LeftSave> IntakeSubmission::settleLeftSave(QString
         qCInfo(lcClaims).noquote() << "Asking whether claim " + asked + ", whose form was left, was saved";
         auto asking = ClaimSubmissionService::claimExists(asked);
         stands = co_await std::move(asking);
-        if (!self || !left)
+        if (!self)
             co_return LeftSave::none;
+        // Gone meanwhile (settled by another form): the backend's answer still holds.
+        if (!left)
+            co_return stands ? LeftSave::stands : LeftSave::none;
         // Another form settled it meanwhile: this Save asks again.
         if (left->isRunning() || !left->state().postOutcomeUnknown) {
             auto again = settleLeftSave(std::move(claimNumber));
