@@ -4,6 +4,8 @@
 #include "platform/module_loader.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -232,10 +234,11 @@ public:
     {
         // Qt's network thread takes an abort as an event of its own. One it
         // has not taken when the manager stops that thread leaves the
-        // exchange's objects behind for good. A request made synchronously
-        // is taken after every event before it: once it is back, every abort
+        // exchange's objects behind for good. A request of the same manager
+        // is queued on that thread behind them: once it is back, every abort
         // has been taken. It goes to a port held here that nothing listens
-        // on, so it is refused at once.
+        // on, so it is refused at once. (A synchronous request would not do:
+        // Qt gives it a thread of its own.)
         QNetworkAccessManager *nam = managerSlot();
         if (!nam)
             return;
@@ -247,10 +250,14 @@ public:
         if (held >= 0 && ::bind(held, reinterpret_cast<sockaddr *>(&address), length) == 0
             && ::getsockname(held, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
             QNetworkRequest barrier(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port))));
-            barrier.setAttribute(QNetworkRequest::SynchronousRequestAttribute, true);
             barrier.setTransferTimeout(2000);
-            // Answered when this returns; the manager deletes it with itself.
-            (void)nam->get(barrier);
+            QNetworkReply *reply = nam->get(barrier);
+            QElapsedTimer waited;
+            waited.start();
+            // No event loop runs any more: the events it needs are taken here.
+            while (!reply->isFinished() && waited.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            delete reply;
         }
         if (held >= 0)
             ::close(held);

@@ -175,7 +175,8 @@ RunningExchanges &runningExchanges()
 void endAtApplicationEnd()
 {
     runningExchanges().closed = true;
-    HttpSender::endRunningRequests();
+    if (HttpSender::endRunningRequests() == 0)
+        return;
     // What the line still had to do for them is done before it goes.
     try {
         transport().windUp();
@@ -542,8 +543,18 @@ QCoro::Task<HttpResponse> HttpSender::send(HttpRequest request)
         // A large body may still be inflating on a worker: its verdict
         // comes once it has taken every piece.
         QFuture<void> gathered = exchange->memory->end();
-        if (!gathered.isFinished())
-            co_await gathered;
+        if (!gathered.isFinished()) {
+            // Waited through the exchange's own finish, so that ending the
+            // running requests unwinds this one here too.
+            ex->finish.done = false;
+            gathered.then(clock, [exchange] { exchange->finish.signal(); });
+            FinishAwaiter inflated{&ex->finish};
+            co_await inflated;
+            if (exchange->cancelled) {
+                qCInfo(lcHttp).noquote() << where << "ended while its answer was read";
+                throw ended();
+            }
+        }
         noteRefusal();
     }
     if (exchange->sinkFailed)
