@@ -151,18 +151,37 @@ FileUploadService::Sending::~Sending()
     --activity.out;
 }
 
+namespace {
+// The claim's file list, and whether no upload of ours ran while it was
+// asked (only then does it show the claim as it stood). Throws as the list
+// does; the callers differ in what that means.
+struct Listing {
+    Activity asked;
+    QList<FileInfo> held;
+    bool quiet = false;
+};
+QCoro::Task<Listing> listFiles(QString caseType, QString claimNumber, QString companyName)
+{
+    const QString key = claimKey(caseType, claimNumber, companyName);
+    Listing listing;
+    listing.asked = activities().value(key);
+    auto asking = DocumentService::instance().fetchUploadedFilesList(std::move(caseType), std::move(claimNumber),
+                                                                     std::move(companyName));
+    listing.held = co_await std::move(asking);
+    listing.quiet = listing.asked.out == 0 && activities().value(key).events == listing.asked.events;
+    co_return listing;
+}
+} // namespace
+
 QCoro::Task<FileUploadService::ListBefore> FileUploadService::listBeforeUpload(QString caseType, QString claimNumber,
                                                                                QString companyName)
 {
-    const QString key = claimKey(caseType, claimNumber, companyName);
-    const Activity asked = activities().value(key);
     ListBefore before;
-    before.activity = asked.events;
-    QList<FileInfo> held;
+    before.activity = activities().value(claimKey(caseType, claimNumber, companyName)).events;
+    Listing listing;
     try {
-        auto listing = DocumentService::instance().fetchUploadedFilesList(std::move(caseType), claimNumber,
-                                                                          std::move(companyName));
-        held = co_await std::move(listing);
+        auto asking = listFiles(std::move(caseType), claimNumber, std::move(companyName));
+        listing = co_await std::move(asking);
     } catch (const std::exception &e) {
         qCWarning(lcFiles).noquote() << "Could not list the files of claim " + claimNumber
                 + " before the upload; should its outcome be unknown, its files are sent again: "
@@ -170,11 +189,11 @@ QCoro::Task<FileUploadService::ListBefore> FileUploadService::listBeforeUpload(Q
         co_return before;
     }
     // An upload of ours that was out meanwhile may or may not show in it.
-    if (asked.out > 0 || activities().value(key).events != asked.events) {
+    if (!listing.quiet) {
         qCInfo(lcFiles).noquote() << "Another upload to claim " + claimNumber + " ran while its file list was asked";
         co_return before;
     }
-    before.names = namesOf(held);
+    before.names = namesOf(listing.held);
     co_return before;
 }
 
@@ -183,28 +202,24 @@ QCoro::Task<FileUploadService::Settled> FileUploadService::settleUnknownUpload(Q
                                                                                 QStringList sentNames)
 {
     qCInfo(lcFiles).noquote() << "Asking which files claim " + claimNumber + " holds before sending them again";
-    const QString key = claimKey(caseType, claimNumber, companyName);
-    const Activity asked = activities().value(key);
-    QList<FileInfo> held;
+    Listing listing;
     try {
-        auto listing = DocumentService::instance().fetchUploadedFilesList(std::move(caseType), claimNumber,
-                                                                          std::move(companyName));
-        held = co_await std::move(listing);
+        auto asking = listFiles(std::move(caseType), claimNumber, std::move(companyName));
+        listing = co_await std::move(asking);
     } catch (const std::exception &e) {
         const QString why = BackendAnswer::failureText(e);
         qCWarning(lcFiles).noquote() << "Could not list the files of claim " + claimNumber + ": " + why;
         throw TextException::withMessage(
             QStringLiteral("Could not check which files were already received, so none were sent again: ") + why);
     }
-    const FileNames after = namesOf(held);
+    const FileNames after = namesOf(listing.held);
     // Nothing of ours ran since that list was asked but this upload's own
     // start and end; otherwise another upload could explain any change.
-    const bool quiet = asked.out == 0 && activities().value(key).events == asked.events;
-    const bool alone = before.names && quiet && asked.events == before.activity + 2;
+    const bool alone = before.names && listing.quiet && listing.asked.events == before.activity + 2;
     Settled settled;
     settled.arrival = compare(alone ? before.names : std::nullopt, after, sentNames);
-    settled.now.activity = asked.events;
-    if (quiet)
+    settled.now.activity = listing.asked.events;
+    if (listing.quiet)
         settled.now.names = after;
     const char *verdict = settled.arrival == Arrival::all ? "all arrived"
         : settled.arrival == Arrival::none                ? "none arrived"
