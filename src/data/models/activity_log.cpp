@@ -2,6 +2,7 @@
 
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
+#include "data/models/json_tokens.h"
 
 #include <simdjson.h>
 
@@ -37,14 +38,12 @@ QByteArray cellText(const Json &cell)
     return dumpJson(cell);
 }
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // A scalar that is no text, as the tree road writes it: read by the same
 // parser, so numbers keep exactly its form. Nothing for a token it refuses.
 std::optional<QByteArray> scalarText(od::value &value, od::json_type type)
 {
     std::string_view token = value.raw_json_token();
-    while (!token.empty() && isJsonSpace(token.back()))
+    while (!token.empty() && json_tokens::isSpace(token.back()))
         token.remove_suffix(1);
     if (type == od::json_type::null)
         return token == "null" ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
@@ -76,19 +75,6 @@ bool checkScalar(od::value &value, od::json_type type)
     return scalarText(value, type).has_value();
 }
 
-const char *kindName(od::json_type type)
-{
-    switch (type) {
-    case od::json_type::array: return "array";
-    case od::json_type::object: return "object";
-    case od::json_type::number: return "number";
-    case od::json_type::string: return "string";
-    case od::json_type::boolean: return "boolean";
-    case od::json_type::null: return "null";
-    }
-    return "unknown";
-}
-
 // The rows of "logs"; false where the tree road must decide.
 bool readRows(od::array list, LogRowsBuilder &builder, QStringList &skipped)
 {
@@ -101,7 +87,7 @@ bool readRows(od::array list, LogRowsBuilder &builder, QStringList &skipped)
         if (type != od::json_type::array) {
             if (!checkScalar(row, type))
                 return false;
-            skipped.append(skippedLine(index++, kindName(type)));
+            skipped.append(skippedLine(index++, json_tokens::kindName(type)));
             continue;
         }
         od::array cells;

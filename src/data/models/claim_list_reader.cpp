@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "data/models/closed_claim_readers.h"
 #include "data/models/investigator_claim.h"
+#include "data/models/json_tokens.h"
 #include "data/models/record_readings.h"
 
 #include "core/utils/logging.h"
@@ -58,27 +59,6 @@ ClaimListShape shapeOf(const ClaimListWrapping &wrapping)
                                                            : ClaimListShape::Wrapped;
 }
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-const char *kindNameOf(od::json_type type)
-{
-    switch (type) {
-    case od::json_type::array:
-        return "array";
-    case od::json_type::object:
-        return "object";
-    case od::json_type::number:
-        return "number";
-    case od::json_type::string:
-        return "string";
-    case od::json_type::boolean:
-        return "boolean";
-    case od::json_type::null:
-        break;
-    }
-    return "null";
-}
-
 QString qText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // "Invalid <record>: expected an object, got <kind>", as `fromMap` says it.
@@ -122,7 +102,7 @@ private:
 
     void skipSpace()
     {
-        while (m_p < m_end && isJsonSpace(*m_p))
+        while (m_p < m_end && json_tokens::isSpace(*m_p))
             ++m_p;
     }
 
@@ -367,7 +347,7 @@ public:
     {
         const std::string_view token = value.raw_json_token();
         size_t end = token.size();
-        while (end > 0 && isJsonSpace(token[end - 1]))
+        while (end > 0 && json_tokens::isSpace(token[end - 1]))
             --end;
         if (end >= 2 && token[end - 1] == '"') {
             const std::string_view inner = token.substr(1, end - 2);
@@ -465,7 +445,7 @@ public:
         const char *end = nullptr;
         if (const error_code e = m_doc.current_location().get(end))
             return e;
-        while (end > start && isJsonSpace(end[-1]))
+        while (end > start && json_tokens::isSpace(end[-1]))
             --end;
         text = std::string_view(start, static_cast<size_t>(end - start));
         return simdjson::SUCCESS;
@@ -869,7 +849,8 @@ error_code skipNonObject(Walker &walker, od::value &value, od::json_type type, c
             return e;
         elementText(text);
     }
-    answer.skipped.append({index, kUnknownClaim, notAnObjectReasonOf<Reading>(kindNameOf(type)), kindNameOf(type)});
+    const char *kind = json_tokens::kindName(type);
+    answer.skipped.append({index, kUnknownClaim, notAnObjectReasonOf<Reading>(kind), kind});
     return simdjson::SUCCESS;
 }
 
@@ -1049,7 +1030,7 @@ error_code readElementsInPieces(Walker &walker, od::array list, ClaimListAnswer<
             std::string_view text;
             if (const error_code e = object.raw_json().get(text))
                 return e;
-            while (!text.empty() && isJsonSpace(text.back()))
+            while (!text.empty() && json_tokens::isSpace(text.back()))
                 text.remove_suffix(1);
             if (batches.empty() || batches.back().claims.size() == kBatch) {
                 if (!batches.empty())
