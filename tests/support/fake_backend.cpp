@@ -49,6 +49,13 @@ FakeBackend::Response FakeBackend::Response::heldJson(int status, QByteArray bod
     return response;
 }
 
+FakeBackend::Response FakeBackend::Response::heldUntil(QString gate, int status, QByteArray body)
+{
+    Response response = heldJson(status, std::move(body));
+    response.gate = std::move(gate);
+    return response;
+}
+
 FakeBackend::FakeBackend()
     : m_server(std::make_unique<httplib::Server>())
 {
@@ -74,7 +81,9 @@ FakeBackend::FakeBackend()
         const Response response = responseFor(recorded.method, recorded.path);
         if (response.held) {
             std::unique_lock lock(m_mutex);
-            m_stopped.wait(lock, [this] { return m_stopping || m_released; });
+            m_stopped.wait(lock, [this, &response] {
+                return m_stopping || (response.gate.isEmpty() ? m_released : m_openGates.contains(response.gate));
+            });
             if (m_stopping)
                 return;
         }
@@ -206,6 +215,15 @@ void FakeBackend::clearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+}
+
+void FakeBackend::release(const QString &gate)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_openGates.insert(gate);
+    }
+    m_stopped.notify_all();
 }
 
 void FakeBackend::release()

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -55,6 +56,9 @@ public:
         // stops): a request that stays out exactly as long as the test
         // needs, however slow the machine, where a delay would guess.
         bool held = false;
+        // With `held`: answers once release(gate) opened this gate, so a
+        // test lets held answers go in the order it needs.
+        QString gate;
         // Sends the body in `chunks` pieces with this pause before each: a
         // slow but steady line.
         std::chrono::milliseconds chunkDelay{0};
@@ -65,6 +69,8 @@ public:
         static Response silence();
         // `json`, answered only once released.
         static Response heldJson(int status, QByteArray body);
+        // `json`, answered only once release(gate) has been called.
+        static Response heldUntil(QString gate, int status, QByteArray body);
     };
 
     FakeBackend();
@@ -88,6 +94,8 @@ public:
     void clearRequests();
     // Lets the held answers go, those waiting and any later one.
     void release();
+    // Lets the answers held behind `gate` go, those waiting and any later one.
+    void release(const QString &gate);
 
     // Waits (processing Qt events) until `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMs = kWaitBoundMs) const;
@@ -105,6 +113,7 @@ private:
     std::condition_variable m_stopped;
     bool m_stopping = false;
     bool m_released = false;
+    QSet<QString> m_openGates;
     std::map<QString, Response> m_standing;
     std::map<QString, std::deque<Response>> m_queued;
     QList<Request> m_requests;

@@ -25,6 +25,8 @@
 
 #include <functional>
 
+Q_DECLARE_METATYPE(ClaimWriteEffect)
+
 namespace {
 const QString kToken = QStringLiteral("tok-SECRET-claims");
 
@@ -181,6 +183,10 @@ private Q_SLOTS:
     void failedOpenThenClosedKeepsCachedOpenLists();
     void lateLoadMergesIntoNewestState();
     void lateLoadDoesNotRestoreListsReplacedByLoadAll();
+    void olderAnswerNeverReplacesANewerList_data();
+    void olderAnswerNeverReplacesANewerList();
+    void writeTakenWhileAReadIsOutIsKept_data();
+    void writeTakenWhileAReadIsOutIsKept();
 
     void loadAllRefreshesOpenListsAndEmptiesClosed();
     void cacheFailureNeverHidesClaims_data();
@@ -491,10 +497,126 @@ void TestClaimsCubit::lateLoadDoesNotRestoreListsReplacedByLoadAll()
     awaitTask(cubit->loadAllClaims());
     awaitTask(std::move(tpp));
 
+    // The TPP answer that left before the whole load is older than its list.
     const auto &state = std::get<ClaimsLoaded>(cubit->state());
     QCOMPARE(numbersIn(state, ListKey::closedMotor), QStringList());
     QCOMPARE(numbersIn(state, ListKey::motor), QStringList({"OD-1"}));
-    QCOMPARE(numbersIn(state, ListKey::tpp), QStringList({"T-1"}));
+    QCOMPARE(numbersIn(state, ListKey::tpp), QStringList({"T-2"}));
+}
+
+void TestClaimsCubit::olderAnswerNeverReplacesANewerList_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<ListKey>("key");
+    QTest::newRow("Refresh twice") << "health" << "health" << ListKey::health;
+    QTest::newRow("a line's load, then all") << "tpp" << "all" << ListKey::tpp;
+    QTest::newRow("all, then a line's load") << "all" << "motor" << ListKey::motor;
+    QTest::newRow("a closed list twice") << "closedMotor" << "closedMotor" << ListKey::closedMotor;
+}
+
+// Two overlapping reads answered in the opposite order: the list of the one
+// whose requests left later stays, and the older answer tells no error.
+void TestClaimsCubit::olderAnswerNeverReplacesANewerList()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(ListKey, key);
+    const auto start = [](ClaimsCubit &cubit, const QString &name) {
+        if (name == QLatin1String("all"))
+            return cubit.loadAllClaims();
+        const QMap<QString, ListKey> keys{{"health", ListKey::health},
+                                          {"motor", ListKey::motor},
+                                          {"tpp", ListKey::tpp},
+                                          {"closedMotor", ListKey::closedMotor}};
+        return runLoader(cubit, keys.value(name));
+    };
+    m_backend->queue(QStringLiteral("GET"), pathOf(key),
+                     FakeBackend::Response::heldUntil(QStringLiteral("older"), 200, claimsBody({"OLD-1"})));
+    m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, claimsBody({"NEW-1"}));
+    auto cubit = makeCubit();
+    Recorder recorder(*cubit);
+
+    auto older = start(*cubit, first);
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), pathOf(key)).size(), 1);
+    awaitTask(start(*cubit, second));
+    QCOMPARE(numbersIn(recorder.lastLoaded(), key), QStringList({"NEW-1"}));
+    const qsizetype shown = recorder.states.size();
+    m_backend->release(QStringLiteral("older"));
+    awaitTask(std::move(older));
+
+    QCOMPARE(numbersIn(std::get<ClaimsLoaded>(cubit->state()), key), QStringList({"NEW-1"}));
+    for (qsizetype i = shown; i < recorder.states.size(); ++i)
+        QVERIFY(!holds<ClaimsError>(recorder.states.at(i)));
+}
+
+void TestClaimsCubit::writeTakenWhileAReadIsOutIsKept_data()
+{
+    QTest::addColumn<ClaimWriteEffect>("effect");
+    QTest::addColumn<int>("size");
+    for (const int size : {3, int(ClaimsCubit::kPatchOffThreadFrom) + 100}) {
+        const QByteArray suffix = size > 3 ? " (big list)" : "";
+        QTest::newRow("accepted edit" + suffix) << ClaimWriteEffect::record << size;
+        QTest::newRow("accepted close" + suffix) << ClaimWriteEffect::closed << size;
+        QTest::newRow("accepted reopen" + suffix) << ClaimWriteEffect::reopened << size;
+    }
+}
+
+// A write taken while a read that left before it is still out reaches the
+// shown lists at once and stays over that read's older answer; a read that
+// leaves after it is shown as it came, and a page opened from an older row
+// starts from the store's copy or reads the claim first.
+void TestClaimsCubit::writeTakenWhileAReadIsOutIsKept()
+{
+    QFETCH(ClaimWriteEffect, effect);
+    QFETCH(int, size);
+    const bool reopen = effect == ClaimWriteEffect::reopened;
+    const ListKey key = reopen ? ListKey::closedMotor : ListKey::motor;
+    QStringList numbers;
+    for (int i = 0; i < size; ++i)
+        numbers << QStringLiteral("OD-%1").arg(i);
+    m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, claimsBody(numbers, QStringLiteral("Before")));
+    auto cubit = makeCubit();
+    awaitTask(runLoader(*cubit, key));
+    const auto find = [&cubit, reopen] {
+        return reopen ? cubit->getClosedMotorClaimById(QStringLiteral("OD-1"))
+                      : cubit->getMotorClaimById(QStringLiteral("OD-1"));
+    };
+    const MotorClaim row = *find();
+
+    // A read whose requests leave now and whose answer comes last.
+    m_backend->queue(QStringLiteral("GET"), pathOf(key),
+                     FakeBackend::Response::heldUntil(QStringLiteral("read"), 200,
+                                                      claimsBody(numbers, QStringLiteral("Before"))));
+    auto read = runLoader(*cubit, key);
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), pathOf(key)).size(), 2);
+    MotorClaim written = row;
+    written.company = QStringLiteral("Written");
+    cubit->takeWrite(written, effect);
+    const auto shows = [&] {
+        const std::optional<MotorClaim> listed = find();
+        return effect == ClaimWriteEffect::record ? listed && listed->company == QLatin1String("Written") : !listed;
+    };
+    QTRY_VERIFY(shows());
+    QCOMPARE(numbersIn(std::get<ClaimsLoaded>(cubit->state()), key).size(), effect == ClaimWriteEffect::record ? size : size - 1);
+    m_backend->release(QStringLiteral("read"));
+    awaitTask(std::move(read));
+    QTRY_VERIFY(shows());
+
+    const StartingCopy<MotorClaim> start = cubit->startingCopy(row, reopen);
+    if (effect == ClaimWriteEffect::record) {
+        QCOMPARE(start.claim.company, QStringLiteral("Written"));
+        QVERIFY(!start.readFirst);
+    } else {
+        // The row shows the claim where it no longer is.
+        QVERIFY(start.readFirst);
+    }
+
+    // A read that left after the write shows what the backend holds then.
+    m_backend->onJson(QStringLiteral("GET"), pathOf(key), 200, claimsBody(numbers, QStringLiteral("Server")));
+    awaitTask(runLoader(*cubit, key));
+    QCOMPARE(find()->company, QStringLiteral("Server"));
+    QVERIFY(!cubit->startingCopy(row, reopen).readFirst);
 }
 
 void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()

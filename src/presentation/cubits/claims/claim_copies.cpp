@@ -129,20 +129,45 @@ void ClaimCopies::release(const Key &key)
         m_lanes.erase(lane);
 }
 
-void ClaimCopies::putIntoStore(const HealthClaim &claim)
+namespace {
+template <typename Record>
+StartingCopy<Record> startingCopyIn(const QPointer<ClaimsCubit> &store, ClaimPageKind kind, const Record &opened)
 {
-    if (m_store)
-        m_store->replaceClaim(claim);
+    if (!store)
+        return {opened, false};
+    return store->startingCopy(opened, kind == ClaimPageKind::closed);
+}
+} // namespace
+
+StartingCopy<HealthClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const HealthClaim &opened) const
+{
+    return startingCopyIn(m_store, kind, opened);
 }
 
-void ClaimCopies::putIntoStore(const MotorClaim &claim)
+StartingCopy<MotorClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const MotorClaim &opened) const
 {
-    if (m_store)
-        m_store->replaceClaim(claim);
+    return startingCopyIn(m_store, kind, opened);
 }
 
-void ClaimCopies::putIntoStore(const TPPClaim &claim)
+StartingCopy<TPPClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const TPPClaim &opened) const
+{
+    return startingCopyIn(m_store, kind, opened);
+}
+
+void ClaimCopies::takeWrite(const HealthClaim &claim, ClaimWriteEffect effect)
 {
     if (m_store)
-        m_store->replaceClaim(claim);
+        m_store->takeWrite(claim, effect);
+}
+
+void ClaimCopies::takeWrite(const MotorClaim &claim, ClaimWriteEffect effect)
+{
+    if (m_store)
+        m_store->takeWrite(claim, effect);
+}
+
+void ClaimCopies::takeWrite(const TPPClaim &claim, ClaimWriteEffect effect)
+{
+    if (m_store)
+        m_store->takeWrite(claim, effect);
 }

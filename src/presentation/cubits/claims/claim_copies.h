@@ -18,6 +18,23 @@
 
 class ClaimsCubit;
 
+// What a page's write did to a claim, as the store takes it.
+enum class ClaimWriteEffect {
+    record,   // accepted: the written record replaces the listed one
+    closed,   // an accepted close: the claim leaves the open list
+    reopened, // an accepted reopen: the claim leaves the closed list
+    stale,    // nobody knows what the backend holds now: read it again first
+};
+
+// Where a page opened from a list row starts: the store's current copy of
+// the claim, and whether it must be read again before its first write.
+template <typename Record>
+struct StartingCopy {
+    Record claim;
+    bool readFirst = false;
+};
+
+
 // Which page edits a copy: an open claim's page reloads after its edits, a
 // closed claim's page only a stale copy.
 enum class ClaimPageKind { open, closed };
@@ -31,9 +48,13 @@ enum class ClaimPageKind { open, closed };
 //   reloads and while it is stale; otherwise only the pages that show it
 //   hold it;
 // - every write's result reaches the store: an accepted write puts the
-//   copy into the store's list; a write that leaves the copy stale (an
-//   outcome nobody knows, a close, a reopen, an assignment) has the copy read
-//   again through the store once no page shows it, which reloads the list.
+//   copy into the store's lists, a close or reopen moves the claim out of
+//   the list it left, and any other change the copy cannot take in marks the
+//   claim to be read again there; a write that leaves the copy stale has it
+//   read again through the store once no page shows it;
+// - a new copy starts from the store's current copy of the claim, not from
+//   the row it was opened from, and is stale where the store cannot vouch
+//   for it.
 class ClaimCopies : public QObject {
     Q_OBJECT
 public:
@@ -86,10 +107,17 @@ private:
     void review(const Key &key);
     void releaseLater(const Key &key);
     void release(const Key &key);
-    // Puts an accepted write's copy into the store's list.
-    void putIntoStore(const HealthClaim &claim);
-    void putIntoStore(const MotorClaim &claim);
-    void putIntoStore(const TPPClaim &claim);
+    // Tells the store what a write did to the claim: an accepted write's
+    // record goes into its lists, a close or reopen moves the claim, any
+    // other change it cannot take in marks the claim to be read again.
+    template <typename Record>
+    void tellStore(const Record &copy, const ClaimWriteOutcome<Record> &outcome, bool stale);
+    StartingCopy<HealthClaim> startingCopy(ClaimPageKind kind, const HealthClaim &opened) const;
+    StartingCopy<MotorClaim> startingCopy(ClaimPageKind kind, const MotorClaim &opened) const;
+    StartingCopy<TPPClaim> startingCopy(ClaimPageKind kind, const TPPClaim &opened) const;
+    void takeWrite(const HealthClaim &claim, ClaimWriteEffect effect);
+    void takeWrite(const MotorClaim &claim, ClaimWriteEffect effect);
+    void takeWrite(const TPPClaim &claim, ClaimWriteEffect effect);
 
     QPointer<ClaimsCubit> m_store;
     std::map<Key, Entry> m_entries;
@@ -108,9 +136,14 @@ std::shared_ptr<CurrentClaim<Record>> ClaimCopies::copyFor(ClaimPageKind kind, c
             return live;
         }
     }
-    std::shared_ptr<Holder> holder = kind == ClaimPageKind::closed
-                                         ? Holder::createReloadingWhenStale(opened, std::move(loader), laneFor(key))
-                                         : Holder::create(opened, std::move(loader), laneFor(key));
+    // A row may be older than the store's copy of its claim: the page starts
+    // from the store's, read again first where the store cannot vouch for it.
+    const StartingCopy<Record> start = startingCopy(kind, opened);
+    std::shared_ptr<Holder> holder =
+        kind == ClaimPageKind::closed ? Holder::createReloadingWhenStale(start.claim, std::move(loader), laneFor(key))
+                                      : Holder::create(start.claim, std::move(loader), laneFor(key));
+    if (start.readFirst)
+        holder->markStale();
     std::weak_ptr<Holder> weak = holder;
     Entry entry;
     entry.copy = holder;
@@ -135,12 +168,33 @@ std::shared_ptr<CurrentClaim<Record>> ClaimCopies::copyFor(ClaimPageKind kind, c
         auto copy = weak.lock();
         if (!self || !copy)
             return;
+        self->tellStore(copy->claim(), outcome, copy->state().stale);
         if (copy->state().stale)
             self->leftStale(key);
-        else if (outcome.isAccepted() && outcome.record)
-            self->putIntoStore(copy->claim());
     });
     QObject::connect(holder.get(), &CubitBase::stateChanged, this, [this, key] { review(key); });
     track(key, std::move(entry), page);
     return holder;
+}
+
+template <typename Record>
+void ClaimCopies::tellStore(const Record &copy, const ClaimWriteOutcome<Record> &outcome, bool stale)
+{
+    using Outcome = ClaimWriteOutcome<Record>;
+    using Effect = ClaimWriteEffect;
+    if (outcome.kind == Outcome::Kind::unknown) {
+        takeWrite(copy, Effect::stale);
+        return;
+    }
+    if (!outcome.isAccepted())
+        return;
+    if (outcome.move == Outcome::Move::closed)
+        takeWrite(copy, Effect::closed);
+    else if (outcome.move == Outcome::Move::reopened)
+        takeWrite(copy, Effect::reopened);
+    else if (outcome.leavesStale)
+        takeWrite(copy, Effect::stale);
+    // A stale copy's record is not what the backend holds.
+    else if (outcome.record && !stale)
+        takeWrite(copy, Effect::record);
 }

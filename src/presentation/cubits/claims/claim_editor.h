@@ -328,6 +328,7 @@ public:
             reopened.kind = HolderOutcome::Kind::accepted;
             // The copy shows the claim closed: no write may send that again.
             reopened.leavesStale = true;
+            reopened.move = HolderOutcome::Move::reopened;
             co_return reopened;
         };
         const HolderOutcome done = co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
@@ -513,6 +514,7 @@ private:
             // What the backend froze or set at closing (the progress, its own
             // close date) is known only once the claim has been read back.
             closed.leavesStale = true;
+            closed.move = HolderOutcome::Move::closed;
             co_return closed;
         };
         const HolderOutcome outcome = co_await holder->write(std::move(job), ClaimWriteKind::wholeRecord);

@@ -5,6 +5,7 @@
 #include "core/constants/app_constants.h"
 #include "core/exceptions/text_exception.h"
 #include "data/models/release_off_thread.h"
+#include "data/services/read_off_thread.h"
 #include "data/services/cache_service.h"
 #include "data/services/claim_service.h"
 #include "data/services/mongo_service.h"
@@ -106,6 +107,118 @@ void logCacheFailure(const Logger &logger, const std::exception &error)
 const QString kUpdated = QStringLiteral("Updated existing ClaimsLoaded state with ");
 const QString kCreated = QStringLiteral("Created new ClaimsLoaded state with ");
 
+// Where each line's records live among the six lists.
+template <typename Record>
+struct LineLists;
+template <>
+struct LineLists<TPPClaim> {
+    static constexpr ClaimTypes line = ClaimTypes::tpp;
+    static constexpr int open = 0;
+    static constexpr int closed = 3;
+};
+template <>
+struct LineLists<MotorClaim> {
+    static constexpr ClaimTypes line = ClaimTypes::motor;
+    static constexpr int open = 1;
+    static constexpr int closed = 4;
+};
+template <>
+struct LineLists<HealthClaim> {
+    static constexpr ClaimTypes line = ClaimTypes::health;
+    static constexpr int open = 2;
+    static constexpr int closed = 5;
+};
+
+// Calls `visit(list, change, closedList)` with the members of one of the six lists.
+template <typename Visit>
+decltype(auto) visitSlot(int slot, Visit &&visit)
+{
+    using L = ClaimsLoaded;
+    using C = ClaimsLoaded::Changes;
+    switch (slot) {
+    case 0: return visit(&L::tppClaims, &C::tppClaims, false);
+    case 1: return visit(&L::motorClaims, &C::motorClaims, false);
+    case 2: return visit(&L::healthClaims, &C::healthClaims, false);
+    case 3: return visit(&L::closedTPPClaims, &C::closedTPPClaims, true);
+    case 4: return visit(&L::closedMotorClaims, &C::closedMotorClaims, true);
+    default: return visit(&L::closedHealthClaims, &C::closedHealthClaims, true);
+    }
+}
+
+QString slotName(int slot)
+{
+    static const char *const names[] = {"open TPP", "open Motor", "open Health", "closed TPP", "closed Motor",
+                                        "closed Health"};
+    return QString::fromLatin1(names[std::clamp(slot, 0, 5)]);
+}
+
+} // namespace
+
+// A read's place in the order of requests: counted out while it lives.
+class ClaimsCubit::Read {
+public:
+    Read(ClaimsCubit &store, quint64 at)
+        : m_store(&store)
+        , m_at(at)
+    {
+    }
+    Read(Read &&other) noexcept
+        : m_store(std::exchange(other.m_store, nullptr))
+        , m_at(other.m_at)
+    {
+    }
+    Read(const Read &) = delete;
+    Read &operator=(const Read &) = delete;
+    Read &operator=(Read &&) = delete;
+    ~Read()
+    {
+        if (!m_store)
+            return;
+        if (auto found = m_store->m_readsOut.find(m_at); found != m_store->m_readsOut.end())
+            m_store->m_readsOut.erase(found);
+        m_store->forget();
+    }
+    quint64 at() const { return m_at; }
+
+private:
+    QPointer<ClaimsCubit> m_store;
+    quint64 m_at;
+};
+
+namespace {
+// Applies one taken write to one list of its line; true when the list changed.
+template <typename Record, typename Taken>
+bool applyWrite(QList<Record> &list, bool closedList, const Taken &taken)
+{
+    if (taken.line != LineLists<Record>::line || taken.effect == ClaimWriteEffect::stale)
+        return false;
+    // Found through const access: a list shared with the views is copied
+    // only when it changes.
+    const QList<Record> &seen = list;
+    const auto found = std::find_if(seen.cbegin(), seen.cend(),
+                                    [&taken](const Record &record) { return record.claim_no == taken.claimNo; });
+    if (found == seen.cend())
+        return false;
+    const qsizetype index = found - seen.cbegin();
+    switch (taken.effect) {
+    case ClaimWriteEffect::record: {
+        const auto *written = std::get_if<Record>(&taken.record);
+        if (!written || seen.at(index) == *written)
+            return false;
+        list[index] = *written;
+        return true;
+    }
+    case ClaimWriteEffect::closed:
+    case ClaimWriteEffect::reopened:
+        // A close takes the claim out of the open list, a reopen out of the closed one.
+        if (closedList != (taken.effect == ClaimWriteEffect::reopened))
+            return false;
+        list.removeAt(index);
+        return true;
+    case ClaimWriteEffect::stale: break;
+    }
+    return false;
+}
 } // namespace
 
 ClaimsCubit::ClaimsCubit(std::shared_ptr<CacheService> cacheService, const Logger &logger,
@@ -147,6 +260,60 @@ bool ClaimsCubit::publishLoaded(ClaimsLoaded::Changes changes)
     return wasLoaded;
 }
 
+ClaimsCubit::Read ClaimsCubit::beginRead()
+{
+    const quint64 at = ++m_ticks;
+    m_readsOut.insert(at);
+    return Read(*this, at);
+}
+
+std::optional<bool> ClaimsCubit::publishRead(quint64 leftAt, ClaimsLoaded::Changes changes)
+{
+    bool any = false;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        visitSlot(slot, [&](auto, auto change, bool) {
+            auto &list = changes.*change;
+            if (!list)
+                return;
+            if (m_listReadAt[slot] > leftAt) {
+                // A read that left later has been shown: this answer is older.
+                m_logger.info(QStringLiteral("Kept the %1 list of a later read over an older answer").arg(slotName(slot)));
+                list.reset();
+                return;
+            }
+            // Writes taken after this read left are newer than its answer.
+            for (Taken &taken : m_taken) {
+                if (taken.at > leftAt)
+                    applyWrite(*list, slot >= tppClosed, taken);
+                taken.unpatched.erase(slot);
+            }
+            m_listReadAt[slot] = leftAt;
+            ++m_listVersion[slot];
+            any = true;
+        });
+    }
+    if (!any)
+        return std::nullopt;
+    const bool wasLoaded = publishLoaded(std::move(changes));
+    forget();
+    return wasLoaded;
+}
+
+bool ClaimsCubit::overtaken(quint64 leftAt, std::initializer_list<Slot> slots) const
+{
+    return std::all_of(slots.begin(), slots.end(), [&](Slot slot) { return m_listReadAt[slot] > leftAt; });
+}
+
+void ClaimsCubit::forget()
+{
+    const quint64 oldestOut = m_readsOut.empty() ? m_ticks + 1 : *m_readsOut.begin();
+    // A write stays while a list may still miss it: one published without
+    // it, or one read before it and still to come.
+    std::erase_if(m_taken, [oldestOut](const Taken &taken) {
+        return taken.unpatched.empty() && taken.at < oldestOut;
+    });
+}
+
 void ClaimsCubit::fail(const std::exception_ptr &error, const QString &what)
 {
     m_logger.error(what, describe(error));
@@ -185,6 +352,7 @@ QCoro::Task<> ClaimsCubit::loadHealthClaims()
     const auto mongo = m_mongo;
     logger.info(QStringLiteral("Loading open Health claims"));
     beginLoad();
+    const Read read = beginRead();
     try {
         logger.info(QStringLiteral("Force refresh: true"));
         logger.info(QStringLiteral("Fetching Health claims from the backend"));
@@ -204,10 +372,10 @@ QCoro::Task<> ClaimsCubit::loadHealthClaims()
             logger.info(QStringLiteral("  - insured_name: ") + first.insured_name);
         }
         logger.info(QStringLiteral("Loaded ") + n + QStringLiteral(" Health claims"));
-        const bool merged = publishLoaded({.healthClaims = std::move(claims)});
-        logger.info((merged ? kUpdated : kCreated) + n + QStringLiteral(" Health claims"));
+        if (const auto merged = publishRead(read.at(), {.healthClaims = std::move(claims)}))
+            logger.info((*merged ? kUpdated : kCreated) + n + QStringLiteral(" Health claims"));
     } catch (...) {
-        if (self)
+        if (self && !overtaken(read.at(), {healthOpen}))
             fail(std::current_exception(), QStringLiteral("Failed to load Health claims"));
     }
 }
@@ -219,6 +387,7 @@ QCoro::Task<> ClaimsCubit::loadMotorClaims()
     const auto mongo = m_mongo;
     logger.info(QStringLiteral("Loading open Motor claims"));
     beginLoad();
+    const Read read = beginRead();
     try {
         logger.info(QStringLiteral("Force refresh: true"));
         logger.info(QStringLiteral("Fetching OD claims from the backend"));
@@ -232,10 +401,10 @@ QCoro::Task<> ClaimsCubit::loadMotorClaims()
         const QString n = count(motor.size());
         logger.info(QStringLiteral("Converted to ") + n + QStringLiteral(" Motor claims"));
         m_held.motor = true;
-        const bool merged = publishLoaded({.motorClaims = std::move(motor)});
-        logger.info((merged ? kUpdated : kCreated) + n + QStringLiteral(" Motor claims"));
+        if (const auto merged = publishRead(read.at(), {.motorClaims = std::move(motor)}))
+            logger.info((*merged ? kUpdated : kCreated) + n + QStringLiteral(" Motor claims"));
     } catch (...) {
-        if (self)
+        if (self && !overtaken(read.at(), {motorOpen}))
             fail(std::current_exception(), QStringLiteral("Failed to load Motor claims"));
     }
 }
@@ -247,6 +416,7 @@ QCoro::Task<> ClaimsCubit::loadTPPClaims()
     const auto mongo = m_mongo;
     logger.info(QStringLiteral("Loading open TPP claims"));
     beginLoad();
+    const Read read = beginRead();
     try {
         logger.info(QStringLiteral("Force refresh: true"));
         logger.info(QStringLiteral("Fetching MACT claims from the backend"));
@@ -258,10 +428,10 @@ QCoro::Task<> ClaimsCubit::loadTPPClaims()
         const QString n = count(tpp.size());
         logger.info(QStringLiteral("Converted to ") + n + QStringLiteral(" TPP claims"));
         m_held.tpp = true;
-        const bool merged = publishLoaded({.tppClaims = std::move(tpp)});
-        logger.info((merged ? kUpdated : kCreated) + n + QStringLiteral(" TPP claims"));
+        if (const auto merged = publishRead(read.at(), {.tppClaims = std::move(tpp)}))
+            logger.info((*merged ? kUpdated : kCreated) + n + QStringLiteral(" TPP claims"));
     } catch (...) {
-        if (self)
+        if (self && !overtaken(read.at(), {tppOpen}))
             fail(std::current_exception(), QStringLiteral("Failed to load TPP claims"));
     }
 }
@@ -273,6 +443,7 @@ QCoro::Task<> ClaimsCubit::loadClosedHealthClaims()
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading closed Health claims"));
     beginLoad();
+    const Read read = beginRead();
     ClaimsCacheData snapshot;
     try {
         logger.info(QStringLiteral("Force refresh: true"));
@@ -285,10 +456,13 @@ QCoro::Task<> ClaimsCubit::loadClosedHealthClaims()
                     + QStringLiteral(" closed Health claims from API"));
         logSkipped(logger, result, QStringLiteral("Health"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed Health claims"));
-        publishLoaded({.closedHealthClaims = std::move(result.records)});
-        snapshot = snapshotOf(std::get<ClaimsLoaded>(state()));
+        publishRead(read.at(), {.closedHealthClaims = std::move(result.records)});
+        const auto *loaded = std::get_if<ClaimsLoaded>(&state());
+        if (!loaded)
+            co_return;
+        snapshot = snapshotOf(*loaded);
     } catch (...) {
-        if (self)
+        if (self && !overtaken(read.at(), {healthClosed}))
             fail(std::current_exception(), QStringLiteral("Failed to load closed Health claims"));
         co_return;
     }
@@ -306,6 +480,7 @@ QCoro::Task<> ClaimsCubit::loadClosedODClaims()
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading closed OD claims"));
     beginLoad();
+    const Read read = beginRead();
     ClaimsCacheData snapshot;
     try {
         logger.info(QStringLiteral("Fetching closed OD claims from the backend"));
@@ -318,10 +493,13 @@ QCoro::Task<> ClaimsCubit::loadClosedODClaims()
         logSkipped(logger, result, QStringLiteral("OD"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed Motor claims"));
         m_held.closedMotor = true;
-        publishLoaded({.closedMotorClaims = std::move(result.records)});
-        snapshot = snapshotOf(std::get<ClaimsLoaded>(state()));
+        publishRead(read.at(), {.closedMotorClaims = std::move(result.records)});
+        const auto *loaded = std::get_if<ClaimsLoaded>(&state());
+        if (!loaded)
+            co_return;
+        snapshot = snapshotOf(*loaded);
     } catch (...) {
-        if (self)
+        if (self && !overtaken(read.at(), {motorClosed}))
             fail(std::current_exception(), QStringLiteral("Failed to load closed OD claims"));
         co_return;
     }
@@ -339,6 +517,7 @@ QCoro::Task<> ClaimsCubit::loadClosedMACTClaims()
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading closed MACT claims"));
     beginLoad();
+    const Read read = beginRead();
     ClaimsCacheData snapshot;
     try {
         logger.info(QStringLiteral("Force refresh: true"));
@@ -352,10 +531,13 @@ QCoro::Task<> ClaimsCubit::loadClosedMACTClaims()
         logSkipped(logger, result, QStringLiteral("MACT"));
         logger.info(QStringLiteral("Converted ") + count(result.records.size()) + QStringLiteral(" closed TPP claims"));
         m_held.closedTPP = true;
-        publishLoaded({.closedTPPClaims = std::move(result.records)});
-        snapshot = snapshotOf(std::get<ClaimsLoaded>(state()));
+        publishRead(read.at(), {.closedTPPClaims = std::move(result.records)});
+        const auto *loaded = std::get_if<ClaimsLoaded>(&state());
+        if (!loaded)
+            co_return;
+        snapshot = snapshotOf(*loaded);
     } catch (...) {
-        if (self)
+        if (self && !overtaken(read.at(), {tppClosed}))
             fail(std::current_exception(), QStringLiteral("Failed to load closed MACT claims"));
         co_return;
     }
@@ -374,7 +556,7 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading all claims"));
     emitState(ClaimsLoading{});
-    ClaimsLoaded next;
+    const Read read = beginRead();
     // All three requests are in flight together. Each is awaited even when
     // another failed, so none is left running unowned; the first failure
     // then fails the whole load.
@@ -404,39 +586,41 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     }
     if (!self)
         co_return;
+    const auto all = {tppOpen, motorOpen, healthOpen, tppClosed, motorClosed, healthClosed};
     if (failure) {
-        fail(failure, QStringLiteral("Failed to load all claims"));
+        if (!overtaken(read.at(), all))
+            fail(failure, QStringLiteral("Failed to load all claims"));
         co_return;
     }
+    ClaimsLoaded::Changes changes;
     try {
-        next.tppClaims = toTPPClaims(std::move(mact));
-        next.motorClaims = toMotorClaims(std::move(od));
-        next.healthClaims = std::move(health);
-        next.lastUpdated = Clock::now();
+        changes.tppClaims = toTPPClaims(std::move(mact));
+        changes.motorClaims = toMotorClaims(std::move(od));
+        changes.healthClaims = std::move(health);
     } catch (...) {
         fail(std::current_exception(), QStringLiteral("Failed to load all claims"));
         co_return;
     }
-    // A failed cache write never hides the claims: the cache is only a copy.
-    ClaimsCacheData snapshot = snapshotOf(next);
+    const QString counts = QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
+                               .arg(changes.tppClaims->size())
+                               .arg(changes.motorClaims->size())
+                               .arg(changes.healthClaims->size());
     // The whole state is known: fresh open lists, the closed ones emptied.
-    snapshot.written = {};
-    snapshot.lastUpdated = next.lastUpdated;
+    changes.closedTPPClaims.emplace();
+    changes.closedMotorClaims.emplace();
+    changes.closedHealthClaims.emplace();
+    if (!publishRead(read.at(), std::move(changes)))
+        co_return;
+    m_held = {.tpp = true, .motor = true, .closedTPP = true, .closedMotor = true};
+    logger.info(counts);
+    // A failed cache write never hides the claims: the cache is only a copy.
+    ClaimsCacheData snapshot = snapshotOf(std::get<ClaimsLoaded>(state()));
+    snapshot.lastUpdated = std::get<ClaimsLoaded>(state()).lastUpdated;
     try {
         co_await cache->cacheClaims(std::move(snapshot));
     } catch (const std::exception &e) {
         logCacheFailure(logger, e);
     }
-    if (!self)
-        co_return;
-    // Freeing thousands of replaced claims would stall the window.
-    releaseOffThread(std::exchange(m_lists, next));
-    m_held = {.tpp = true, .motor = true, .closedTPP = true, .closedMotor = true};
-    logger.info(QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
-                    .arg(next.tppClaims.size())
-                    .arg(next.motorClaims.size())
-                    .arg(next.healthClaims.size()));
-    emitState(std::move(next));
 }
 
 namespace {
@@ -484,53 +668,213 @@ std::optional<TPPClaim> ClaimsCubit::getClosedTPPClaimById(const QString &claimN
     return findByNumber(state(), &ClaimsLoaded::closedTPPClaims, claimNo);
 }
 
-template <typename Record>
-void ClaimsCubit::replaceIn(const Record &claim, QList<Record> ClaimsLoaded::*open,
-                            std::optional<QList<Record>> ClaimsLoaded::Changes::*openChange,
-                            QList<Record> ClaimsLoaded::*closed,
-                            std::optional<QList<Record>> ClaimsLoaded::Changes::*closedChange)
+namespace {
+// The published lists to patch and the writes to patch them with; what came
+// of it. Made on a worker for big lists: the lists are read through const
+// access only, and a list is copied only where it changes.
+template <typename Taken>
+struct PatchJob {
+    ClaimsLoaded lists;
+    std::vector<Taken> writes;
+    std::set<int> slots;
+};
+
+struct Patched {
+    ClaimsLoaded::Changes changes;
+    std::set<int> slots;
+};
+
+template <typename Taken>
+Patched patchOf(const PatchJob<Taken> &job)
 {
-    const auto *loaded = std::get_if<ClaimsLoaded>(&state());
-    const ClaimsLoaded &held = loaded ? *loaded : m_lists;
-    const std::pair<QList<Record> ClaimsLoaded::*, std::optional<QList<Record>> ClaimsLoaded::Changes::*> places[] = {
-        {open, openChange}, {closed, closedChange}};
-    for (const auto &[list, change] : places) {
-        const QList<Record> &records = held.*list;
-        const auto found = std::find_if(records.cbegin(), records.cend(),
-                                        [&claim](const Record &record) { return record.claim_no == claim.claim_no; });
-        if (found == records.cend())
+    Patched patched;
+    patched.slots = job.slots;
+    for (const int slot : job.slots) {
+        visitSlot(slot, [&](auto list, auto change, bool closedList) {
+            auto next = job.lists.*list;
+            bool changed = false;
+            for (const Taken &taken : job.writes) {
+                if (taken.unpatched.count(slot))
+                    changed = applyWrite(next, closedList, taken) || changed;
+            }
+            if (changed)
+                patched.changes.*change = std::move(next);
+        });
+    }
+    return patched;
+}
+} // namespace
+
+template <typename Record>
+void ClaimsCubit::take(const Record &claim, ClaimWriteEffect effect)
+{
+    using Lists = LineLists<Record>;
+    Taken taken;
+    taken.at = ++m_ticks;
+    taken.line = Lists::line;
+    taken.claimNo = claim.claim_no;
+    taken.effect = effect;
+    switch (effect) {
+    case ClaimWriteEffect::record:
+        taken.record = claim;
+        taken.unpatched = {Lists::open, Lists::closed};
+        break;
+    case ClaimWriteEffect::closed: taken.unpatched = {Lists::open}; break;
+    case ClaimWriteEffect::reopened: taken.unpatched = {Lists::closed}; break;
+    case ClaimWriteEffect::stale: break;
+    }
+    m_written[{Lists::line, claim.claim_no}] = {taken.at, effect};
+    m_taken.push_back(std::move(taken));
+    patchLists();
+    forget();
+    Q_EMIT claimWritten(Lists::line, claim.claim_no);
+}
+
+void ClaimsCubit::patchLists()
+{
+    if (m_patching)
+        return;
+    PatchJob<Taken> job;
+    for (const Taken &taken : m_taken) {
+        if (taken.unpatched.empty())
             continue;
-        if (*found == claim)
-            return;
-        QList<Record> next = records;
-        next[found - records.cbegin()] = claim;
-        m_logger.info(QStringLiteral("Took a written claim into the store"));
-        if (loaded) {
-            ClaimsLoaded::Changes changes;
-            changes.*change = std::move(next);
-            publishLoaded(std::move(changes));
-        } else {
-            // Shown with the lists once claims load again.
-            m_lists.*list = std::move(next);
+        job.writes.push_back(taken);
+        job.slots.insert(taken.unpatched.begin(), taken.unpatched.end());
+    }
+    if (job.writes.empty())
+        return;
+    const auto *loaded = std::get_if<ClaimsLoaded>(&state());
+    job.lists = loaded ? *loaded : m_lists;
+    bool big = false;
+    for (const int slot : job.slots)
+        big = big || visitSlot(slot, [&](auto list, auto, bool) { return (job.lists.*list).size() >= kPatchOffThreadFrom; });
+    const std::array<quint64, kSlots> versions = m_listVersion;
+    const std::vector<quint64> writes = [&job] {
+        std::vector<quint64> at;
+        for (const Taken &taken : job.writes)
+            at.push_back(taken.at);
+        return at;
+    }();
+    auto finish = [this, versions, writes](Patched patched) {
+        ClaimsLoaded::Changes changes;
+        bool changed = false;
+        for (const int slot : patched.slots) {
+            // A newer list came meanwhile and took the writes in itself.
+            if (m_listVersion[slot] != versions[slot])
+                continue;
+            for (Taken &taken : m_taken) {
+                if (std::find(writes.begin(), writes.end(), taken.at) != writes.end())
+                    taken.unpatched.erase(slot);
+            }
+            visitSlot(slot, [&](auto, auto change, bool) {
+                if (!(patched.changes.*change))
+                    return;
+                changes.*change = std::move(patched.changes.*change);
+                ++m_listVersion[slot];
+                changed = true;
+            });
         }
+        if (changed) {
+            m_logger.info(QStringLiteral("Took a written claim into the store"));
+            if (std::holds_alternative<ClaimsLoaded>(state())) {
+                publishLoaded(std::move(changes));
+            } else {
+                // Shown with the lists once claims load again.
+                ClaimsLoaded next = m_lists.copyWith(std::move(changes), m_lists.lastUpdated);
+                releaseOffThread(std::exchange(m_lists, std::move(next)));
+            }
+        }
+        forget();
+    };
+    if (!big) {
+        finish(patchOf(job));
         return;
     }
+    m_patching = true;
+    QPointer<ClaimsCubit> self(this);
+    readOffThread(
+        this, [](PatchJob<Taken> held) { return patchOf(held); }, std::move(job),
+        [self, finish = std::move(finish)](std::optional<Patched> patched, const QString &failure) mutable {
+            if (!self)
+                return;
+            self->m_patching = false;
+            if (patched)
+                finish(std::move(*patched));
+            else
+                self->m_logger.warning(QStringLiteral("Could not take a written claim into the store: ") + failure);
+            // Writes taken meanwhile.
+            self->patchLists();
+        });
 }
 
-void ClaimsCubit::replaceClaim(const HealthClaim &claim)
+template <typename Record>
+StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPage) const
 {
-    replaceIn(claim, &ClaimsLoaded::healthClaims, &ClaimsLoaded::Changes::healthClaims,
-              &ClaimsLoaded::closedHealthClaims, &ClaimsLoaded::Changes::closedHealthClaims);
+    using Lists = LineLists<Record>;
+    const int slot = closedPage ? Lists::closed : Lists::open;
+    StartingCopy<Record> start{opened, false};
+    std::optional<Record> listed = visitSlot(slot, [&](auto list, auto, bool) -> std::optional<Record> {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(std::declval<ClaimsLoaded>().*list)>, QList<Record>>) {
+            const auto *loaded = std::get_if<ClaimsLoaded>(&state());
+            const QList<Record> &records = (loaded ? *loaded : m_lists).*list;
+            for (const Record &record : records) {
+                if (record.claim_no == opened.claim_no)
+                    return record;
+            }
+        }
+        return std::nullopt;
+    });
+    // A written record not yet in the list is newer than the list.
+    for (auto taken = m_taken.rbegin(); taken != m_taken.rend(); ++taken) {
+        if (taken->line == Lists::line && taken->claimNo == opened.claim_no && taken->unpatched.count(slot)
+            && taken->effect == ClaimWriteEffect::record) {
+            listed = std::get<Record>(taken->record);
+            break;
+        }
+    }
+    const auto written = m_written.find({Lists::line, opened.claim_no});
+    if (listed)
+        start.claim = *listed;
+    if (written == m_written.end())
+        return start;
+    const auto [at, effect] = written->second;
+    if (!listed) {
+        // The row comes from a list the store does not hold, and may have
+        // been read before this session's last write of the claim.
+        start.readFirst = true;
+        return start;
+    }
+    // The store's list was read before the write and cannot tell what it did.
+    const bool readSince = m_listReadAt[slot] > at;
+    const bool movedAway = (effect == ClaimWriteEffect::closed && !closedPage)
+        || (effect == ClaimWriteEffect::reopened && closedPage);
+    start.readFirst = !readSince && (effect == ClaimWriteEffect::stale || movedAway);
+    return start;
 }
 
-void ClaimsCubit::replaceClaim(const MotorClaim &claim)
+StartingCopy<HealthClaim> ClaimsCubit::startingCopy(const HealthClaim &opened, bool closedPage) const
 {
-    replaceIn(claim, &ClaimsLoaded::motorClaims, &ClaimsLoaded::Changes::motorClaims,
-              &ClaimsLoaded::closedMotorClaims, &ClaimsLoaded::Changes::closedMotorClaims);
+    return startFrom(opened, closedPage);
 }
 
-void ClaimsCubit::replaceClaim(const TPPClaim &claim)
+StartingCopy<MotorClaim> ClaimsCubit::startingCopy(const MotorClaim &opened, bool closedPage) const
 {
-    replaceIn(claim, &ClaimsLoaded::tppClaims, &ClaimsLoaded::Changes::tppClaims, &ClaimsLoaded::closedTPPClaims,
-              &ClaimsLoaded::Changes::closedTPPClaims);
+    return startFrom(opened, closedPage);
 }
+
+StartingCopy<TPPClaim> ClaimsCubit::startingCopy(const TPPClaim &opened, bool closedPage) const
+{
+    return startFrom(opened, closedPage);
+}
+
+void ClaimsCubit::takeWrite(const HealthClaim &claim, ClaimWriteEffect effect) { take(claim, effect); }
+
+void ClaimsCubit::takeWrite(const MotorClaim &claim, ClaimWriteEffect effect) { take(claim, effect); }
+
+void ClaimsCubit::takeWrite(const TPPClaim &claim, ClaimWriteEffect effect) { take(claim, effect); }
+
+void ClaimsCubit::replaceClaim(const HealthClaim &claim) { take(claim, ClaimWriteEffect::record); }
+
+void ClaimsCubit::replaceClaim(const MotorClaim &claim) { take(claim, ClaimWriteEffect::record); }
+
+void ClaimsCubit::replaceClaim(const TPPClaim &claim) { take(claim, ClaimWriteEffect::record); }

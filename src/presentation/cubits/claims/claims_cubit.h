@@ -1,16 +1,24 @@
 #pragma once
 
 #include "core/exceptions/app_exception.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/cubits/claims/claims_state.h"
 #include "presentation/cubits/cubit.h"
+
+#include "core/enums/claim_types.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <array>
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <variant>
 
 class CacheService;
 class ClaimCopies;
@@ -26,6 +34,9 @@ struct ClaimsCacheData;
 // Loaders never fail towards their caller; the outcome is the published
 // state. A load merges its list into the state as it is when the load
 // finishes, so overlapping loads never put back lists replaced meanwhile.
+// Lists are published in the order their requests left: an answer to a
+// request that left before the one behind a shown list is dropped, and a
+// write taken after a load's requests left is kept over that load's list.
 // A failed load publishes ClaimsError ("No internet connection" for a lost
 // connection, the server's message for a refusal, what was wrong with an
 // answer that is not a list), writes no cache and keeps the
@@ -64,10 +75,24 @@ public:
 
     // A claim a page wrote, in place of the record with its number in the
     // line's open list, else in its closed list; nothing when neither holds
-    // it. Published at once while claims are loaded.
+    // it. Small lists are patched at once; a big one is copied on a worker
+    // and published when ready.
     void replaceClaim(const HealthClaim &claim);
     void replaceClaim(const MotorClaim &claim);
     void replaceClaim(const TPPClaim &claim);
+    // A write of `claim` taken into the store: its effect reaches every list
+    // published now and every list read before it that is still to come.
+    void takeWrite(const HealthClaim &claim, ClaimWriteEffect effect);
+    void takeWrite(const MotorClaim &claim, ClaimWriteEffect effect);
+    void takeWrite(const TPPClaim &claim, ClaimWriteEffect effect);
+
+    // Where a page opened from `opened` (a row of any list) starts.
+    StartingCopy<HealthClaim> startingCopy(const HealthClaim &opened, bool closedPage) const;
+    StartingCopy<MotorClaim> startingCopy(const MotorClaim &opened, bool closedPage) const;
+    StartingCopy<TPPClaim> startingCopy(const TPPClaim &opened, bool closedPage) const;
+
+    // Lists at or above this size are patched on a worker.
+    static constexpr qsizetype kPatchOffThreadFrom = 2000;
 
     // The current copies of the claims that pages edit, kept beside the
     // lists, so that a write's result reaches them after its page has gone.
@@ -82,7 +107,45 @@ public:
     // "SocketException", "FormatException", "JSON"). The error's text is wrapped.
     static AppException mapToAppException(const std::exception_ptr &error);
 
+Q_SIGNALS:
+    // A page's write of this claim was taken: lists held outside the store
+    // (the Team screen's) read it again.
+    void claimWritten(ClaimTypes line, const QString &claimNo);
+
 private:
+    using AnyClaim = std::variant<std::monostate, HealthClaim, MotorClaim, TPPClaim>;
+    // The six lists, in the order of ClaimsLoaded's fields.
+    enum Slot { tppOpen, motorOpen, healthOpen, tppClosed, motorClosed, healthClosed, kSlots };
+    // A write taken while a list it touches may not show it yet.
+    struct Taken {
+        quint64 at = 0;
+        ClaimTypes line = ClaimTypes::health;
+        QString claimNo;
+        ClaimWriteEffect effect = ClaimWriteEffect::record;
+        AnyClaim record;
+        // The published lists not yet patched with it.
+        std::set<int> unpatched;
+    };
+    // A request set that left at `at`; ends its count when it goes.
+    class Read;
+
+    Read beginRead();
+    // Publishes what a read that left at `leftAt` brought: each list only
+    // when no later read's list is shown, with the writes taken after it
+    // applied. Nothing when nothing was left to publish, else whether claims
+    // were loaded before.
+    std::optional<bool> publishRead(quint64 leftAt, ClaimsLoaded::Changes changes);
+    // Whether an error of a read that left at `leftAt` for these lists is
+    // older than every list shown of them (and so not worth telling).
+    bool overtaken(quint64 leftAt, std::initializer_list<Slot> slots) const;
+    template <typename Record>
+    void take(const Record &claim, ClaimWriteEffect effect);
+    template <typename Record>
+    StartingCopy<Record> startFrom(const Record &opened, bool closedPage) const;
+    // Patches the published lists with the writes not yet in them.
+    void patchLists();
+    void forget();
+
     // Publishes ClaimsLoading unless claims are loaded.
     void beginLoad();
     // Publishes the current state with `changes` applied when it is a
@@ -92,10 +155,6 @@ private:
     // The cached lists of `state`; a list not held from a good load is left
     // out, so the cache keeps its last good copy of it.
     ClaimsCacheData snapshotOf(const ClaimsLoaded &state) const;
-    template <typename Record>
-    void replaceIn(const Record &claim, QList<Record> ClaimsLoaded::*open,
-                   std::optional<QList<Record>> ClaimsLoaded::Changes::*openChange, QList<Record> ClaimsLoaded::*closed,
-                   std::optional<QList<Record>> ClaimsLoaded::Changes::*closedChange);
 
     std::shared_ptr<CacheService> m_cache;
     const Logger &m_logger;
@@ -110,4 +169,16 @@ private:
         bool closedMotor = false;
     } m_held;
     std::unique_ptr<ClaimCopies> m_copies;
+
+    // Ticks once for each read that leaves and each write taken.
+    quint64 m_ticks = 0;
+    // When the requests of the reads still out left.
+    std::multiset<quint64> m_readsOut;
+    // When the requests behind each shown list left, and how often it changed.
+    std::array<quint64, kSlots> m_listReadAt{};
+    std::array<quint64, kSlots> m_listVersion{};
+    std::deque<Taken> m_taken;
+    // The last write of each claim this session, by line and number.
+    std::map<std::pair<ClaimTypes, QString>, std::pair<quint64, ClaimWriteEffect>> m_written;
+    bool m_patching = false;
 };

@@ -52,6 +52,9 @@ struct ClaimWriteOutcome {
     // The backend changed (or may have changed) the claim in a way the copy
     // cannot take in: the next whole-record write waits for a reload.
     bool leavesStale = false;
+    // An accepted close or reopen moves the claim to the other list.
+    enum class Move { none, closed, reopened };
+    Move move = Move::none;
 
     bool isAccepted() const { return kind == Kind::accepted; }
     static ClaimWriteOutcome accepted(Record record, QString detail = {})

@@ -357,6 +357,34 @@ TeamScreen::TeamScreen(AppScope &scope, bool isMotor, bool isHealth, QWidget *pa
 
     showSelection();
     QCoro::connect(loadInvestigators(), this, [] {});
+    // The grids are read here, not kept by the store: a write of a claim they
+    // show (an edit, a close, a reopen) has them read again.
+    connect(&m_scope.holder<ClaimsCubit>(), &ClaimsCubit::claimWritten, this,
+            [this](ClaimTypes, const QString &claimNo) {
+                if (m_selectedInvestigator && showsClaim(claimNo))
+                    QCoro::connect(selectInvestigator(*m_selectedInvestigator, true), this, [] {});
+            });
+}
+
+bool TeamScreen::showsClaim(const QString &claimNo) const
+{
+    const auto numberOf = [](const InvestigatorClaim &claim) {
+        return std::visit(
+            [](const auto &record) -> QString {
+                if constexpr (std::is_same_v<std::decay_t<decltype(record)>, Json>)
+                    return TeamRules::recordText(record, "claim_no");
+                else
+                    return record.claim_no;
+            },
+            claim);
+    };
+    for (const QList<InvestigatorClaim> *claims : {&m_selection.openClaims, &m_selection.closedClaims}) {
+        for (const InvestigatorClaim &claim : *claims) {
+            if (numberOf(claim) == claimNo)
+                return true;
+        }
+    }
+    return false;
 }
 
 QWidget *TeamScreen::buildLeftPane()
@@ -738,13 +766,15 @@ void TeamScreen::rebuildList()
         m_list->setCurrentRow(current);
 }
 
-QCoro::Task<> TeamScreen::selectInvestigator(Json investigator)
+QCoro::Task<> TeamScreen::selectInvestigator(Json investigator, bool again)
 {
     QPointer self(this);
     const quint64 number = ++m_selectionNumber;
     m_selectedInvestigator = investigator;
     m_isLoadingDetails = true;
-    m_selectedYear = Clock::today().year();
+    // Read again after a write: the year the user chose stays.
+    if (!again)
+        m_selectedYear = Clock::today().year();
     rebuildList();
     showSelection();
 

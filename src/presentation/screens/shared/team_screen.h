@@ -74,7 +74,8 @@ public:
     bool isHealth() const { return m_isHealth; }
 
     // Loads everything shown on the right for one investigator record.
-    QCoro::Task<> selectInvestigator(Json investigator);
+    // `again`: the same investigator read again, keeping the chosen year.
+    QCoro::Task<> selectInvestigator(Json investigator, bool again = false);
     // The arrows' steps (nothing at 1900 and at the current year).
     void previousYear();
     void nextYear();
@@ -121,6 +122,8 @@ private:
     void showSelection();
     void clearClaimsSections();
     void showCounts();
+    // Whether either grid lists the claim with this number.
+    bool showsClaim(const QString &claimNo) const;
 
     AppScope &m_scope;
     bool m_isMotor;

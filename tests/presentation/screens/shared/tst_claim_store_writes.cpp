@@ -7,6 +7,7 @@
 #include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
+#include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
@@ -24,11 +25,11 @@ namespace {
 const QByteArray kAccepted = R"({"success": true, "message": "Form updated successfully"})";
 const QString kMotorUpdate = QStringLiteral("/api/update-form-od");
 
-Json motorMap(const char *make)
+Json motorMap(const char *make, const char *model = "ModelA")
 {
     return Json{{"_id", "OD/1"},       {"claim_no", "OD/1"},       {"claim_of", "OD"},
                 {"company", "Acme"},   {"case_type", "OD"},        {"vehicle_make", make},
-                {"vehicle_model", "ModelA"}, {"driver_name", "Asha"}, {"case_open", true}};
+                {"vehicle_model", model}, {"driver_name", "Asha"}, {"case_open", true}};
 }
 
 Json tppMap(bool open)
@@ -162,6 +163,125 @@ private Q_SLOTS:
         JCOMPARE(body["vehicle_model"], "ModelB");
         QTRY_VERIFY(!again->currentClaim()->state().reloading);
         QVERIFY(back(again));
+    }
+
+    void editKeptOverAnOlderRead_data()
+    {
+        // Whose read is out: the page's reload after an earlier edit, or a
+        // Refresh of the list.
+        QTest::addColumn<bool>("pageReload");
+        QTest::newRow("the page's reload") << true;
+        QTest::newRow("Refresh") << false;
+    }
+
+    // An edit accepted after Back while a read that left before it is still
+    // out: that read's answer never undoes it, and the next edit carries it.
+    void editKeptOverAnOlderRead()
+    {
+        QFETCH(bool, pageReload);
+        const QString list = QStringLiteral("/api/fetch-open-od");
+        MotorClaimDetailScreen *page = openMotor();
+        QVERIFY(page);
+        const qsizetype readsBefore = m_backend->requestsTo("GET", list).size();
+        std::optional<QCoro::Task<>> refresh;
+        if (pageReload) {
+            // Vehicle Make taken at once; the reload after it is answered last,
+            // with what the backend held when it was read.
+            m_backend->queue("GET", list, FakeBackend::Response::heldUntil(QStringLiteral("read"), 200,
+                                                                        listOf(motorMap("MakeB"))));
+            m_backend->onJson("PUT", kMotorUpdate, 200, kAccepted);
+            QVERIFY(awaitTask(page->sections()->updateField(QStringLiteral("vehicle_make"), QStringLiteral("MakeB"))));
+        } else {
+            m_backend->queue("GET", list, FakeBackend::Response::heldUntil(QStringLiteral("read"), 200,
+                                                                        listOf(motorMap("MakeA"))));
+            refresh.emplace(store().loadMotorClaims());
+        }
+        QTRY_COMPARE(m_backend->requestsTo("GET", list).size(), readsBefore + 1);
+
+        // The next edit is answered after Back.
+        m_backend->queue("PUT", kMotorUpdate, FakeBackend::Response::heldUntil(QStringLiteral("put"), 200, kAccepted));
+        const char *field = pageReload ? "vehicle_model" : "vehicle_make";
+        const QString value = pageReload ? QStringLiteral("ModelB") : QStringLiteral("MakeB");
+        const qsizetype putsBefore = m_backend->requestsTo("PUT", kMotorUpdate).size();
+        auto editing = page->sections()->updateField(QString::fromLatin1(field), value);
+        QTRY_COMPARE(m_backend->requestsTo("PUT", kMotorUpdate).size(), putsBefore + 1);
+        QVERIFY(back(page));
+        m_backend->release(QStringLiteral("put"));
+        QVERIFY(awaitTask(std::move(editing)));
+        // (The whole load behind the page's reload shows no lists while it runs.)
+        if (!pageReload)
+            QTRY_COMPARE(store().getMotorClaimById(QStringLiteral("OD/1")).value_or(MotorClaim()).vehicle_make,
+                         QStringLiteral("MakeB"));
+
+        m_backend->release(QStringLiteral("read"));
+        if (refresh)
+            awaitTask(std::move(*refresh));
+        // The copy goes once its reload has ended.
+        QTRY_COMPARE(store().copies().liveCount(), 0);
+        const std::optional<MotorClaim> kept = store().getMotorClaimById(QStringLiteral("OD/1"));
+        QVERIFY(kept);
+        QCOMPARE(kept->vehicle_make, QStringLiteral("MakeB"));
+        QCOMPARE(kept->vehicle_model, pageReload ? QStringLiteral("ModelB") : QStringLiteral("ModelA"));
+
+        MotorClaimDetailScreen *again = openMotor();
+        QVERIFY(again);
+        m_backend->onJson("PUT", kMotorUpdate, 200, kAccepted);
+        m_backend->onJson("GET", list, 200, listOf(motorMap("MakeB", pageReload ? "ModelB" : "ModelA")));
+        QVERIFY(awaitTask(again->sections()->updateField(QStringLiteral("driver_name"), QStringLiteral("Ravi"))));
+        const Json body = parseJson(m_backend->requestsTo("PUT", kMotorUpdate).last().body);
+        JCOMPARE(body["vehicle_make"], "MakeB");
+        JCOMPARE(body["vehicle_model"], pageReload ? "ModelB" : "ModelA");
+        JCOMPARE(body["driver_name"], "Ravi");
+        QTRY_VERIFY(!again->currentClaim()->state().reloading);
+        QVERIFY(back(again));
+    }
+
+    // Reopen answered after the dialog was cancelled and the page left: the
+    // closed list no longer shows the claim, and a page opened from an older
+    // closed row reads it first, so no edit closes it again.
+    void reopenAnsweredAfterBack()
+    {
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
+        awaitTask(store().loadAllClaims());
+        awaitTask(store().loadClosedMACTClaims());
+        const std::optional<TPPClaim> row = store().getClosedTPPClaimById(QStringLiteral("TP/1"));
+        QVERIFY(row);
+        m_backend->on("PUT", "/api/reopen-claim-mact",
+                      FakeBackend::Response::heldUntil(QStringLiteral("reopen"), 200,
+                                                       R"({"success": true, "message": "Reopened"})"));
+        auto *page = new TPPCloseClaimDetailScreen(scope(), *row);
+        navigator().push(page);
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
+        typeInto(dialog->numberField(), QStringLiteral("TP/1"));
+        typeInto(dialog->commentField(), QStringLiteral("New bills"));
+        QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/reopen-claim-mact").size(), 1);
+        // The backend holds the claim open from now on.
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, listOf(tppMap(true)));
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, "[]");
+        if (dialog->cancelButton()->isEnabled())
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QVERIFY(back(page));
+        m_backend->release(QStringLiteral("reopen"));
+
+        QTRY_VERIFY(!store().getClosedTPPClaimById(QStringLiteral("TP/1")));
+        QTRY_COMPARE(store().copies().liveCount(), 0);
+        QTRY_VERIFY(store().getTPPClaimById(QStringLiteral("TP/1")));
+
+        // A list the store does not hold (the Team screen's) may still show
+        // the closed row: its page reads the claim before it writes.
+        m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+        auto *closedPage = new TPPCloseClaimDetailScreen(scope(), *row);
+        navigator().push(closedPage);
+        QVERIFY(awaitTask(closedPage->sections()->updateField(QStringLiteral("csm_name"), QStringLiteral("New"))));
+        const QList<FakeBackend::Request> edits = m_backend->requestsTo("PUT", "/api/update-form-mact");
+        QCOMPARE(edits.size(), 1);
+        const Json body = parseJson(edits.first().body);
+        JCOMPARE(body["case_open"], true);
+        JCOMPARE(body["csm_name"], "New");
+        QVERIFY(back(closedPage));
     }
 
     // Close Claim answered after the dialog was cancelled and the page left:
