@@ -2,6 +2,8 @@
 #include "app/main_window.h"
 #include "data/services/auth_service.h"
 #include "platform/clock.h"
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/overlay_host.h"
 #include "presentation/screens/shared/team_screen.h"
@@ -246,6 +248,36 @@ private Q_SLOTS:
         QCOMPARE(screen->closedClaimsGrid()->dataSource()->rowCount(), 3);
         QVERIFY(screen->closedClaimsGrid()->hasDateRange());
         QVERIFY(!screen->openClaimsGrid()->hasDateRange());
+    }
+
+    // The grids are the screen's own reading, not the store's: a write of a
+    // claim they show (here a reopen) has them read again, keeping the year;
+    // a write of another claim sends nothing.
+    void aWriteOfAShownClaimReadsTheGridsAgain()
+    {
+        TeamScreen *screen = open();
+        select(screen, QStringLiteral("Ravi Kulkarni"));
+        screen->previousYear();
+        const int year = screen->selectedYear();
+        ClaimsCubit &store = m_window->root()->scope().holder<ClaimsCubit>();
+        TPPClaim other;
+        other.claim_no = QStringLiteral("X9");
+        m_backend->clearRequests();
+        store.takeWrite(other, ClaimWriteEffect::reopened);
+        QTest::qWait(0);
+        QCOMPARE(m_backend->requestCount(), 0);
+
+        // The backend lists T2 open now.
+        m_backend->onJson("GET", openPath, 200,
+                          dumpJson(Json::array({mactClaim("T2", Json::array({row("Ravi Kulkarni", "Driver Tab", "active")}),
+                                                          true)})));
+        m_backend->onJson("GET", closedPath, 200, "[]");
+        TPPClaim reopened;
+        reopened.claim_no = QStringLiteral("T2");
+        store.takeWrite(reopened, ClaimWriteEffect::reopened);
+        QTRY_VERIFY(!screen->isLoadingDetails() && screen->selection().closedClaims.isEmpty());
+        QCOMPARE(claimNumbers(screen->selection().openClaims), QStringList{"T2"});
+        QCOMPARE(screen->selectedYear(), year);
     }
 
     void theChartCountsClosesPerMonthAndPagesByYear()
