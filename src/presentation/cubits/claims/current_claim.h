@@ -174,6 +174,11 @@ public:
     // Whether a successful edit reloads the page.
     bool canReload() const { return static_cast<bool>(m_loader) && !m_onlyWhenStale; }
 
+    // Completes once every write queued on the claim so far (from any page
+    // of it) has run: a choice read from the copy (the rows a reassignment
+    // starts from) waits for them.
+    QCoro::Task<> queuedWritesEnded() const { return current_claim_detail::waitFor(m_lane->tail); }
+
     // The page that shows the copy tells a failed reload; a page opened
     // later for the same copy takes this over.
     void onReloadFailed(ReloadFailed handler) { m_onReloadFailed = std::move(handler); }

@@ -81,12 +81,17 @@ IntakeSubmission::~IntakeSubmission()
 {
     if (!m_job || !m_submissions)
         return;
+    m_submissions->release(m_job, toldOnTheShownScreen());
+}
+
+RunningSubmissions::OutcomeTeller IntakeSubmission::toldOnTheShownScreen() const
+{
     // The screen shown when the run ends hears how it ended.
     QPointer<QWidget> window = m_navigator;
-    m_submissions->release(m_job, [window](const ClaimSubmission &job, const SubmissionState &state) {
+    return [window](const ClaimSubmission &job, const SubmissionState &state) {
         if (window)
             tellOutcome(window, job.arguments().claimNumber, state);
-    });
+    };
 }
 
 RunningSubmissions &IntakeSubmission::submissions()
@@ -116,19 +121,28 @@ std::optional<QString> IntakeSubmission::lockedClaimNumber() const
 
 bool IntakeSubmission::continuesOwn(const QString &claimNumber) const
 {
-    return m_job && (m_job->isRunning() || (m_job->arguments().claimNumber == claimNumber && m_job->mayHoldClaim()));
+    return m_job && m_job->arguments().claimNumber == claimNumber && (m_job->isRunning() || m_job->mayHoldClaim());
 }
 
 ClaimSubmission *IntakeSubmission::submissionFor(const ClaimSubmissionArguments &arguments)
 {
     QPointer<QWidget> screen(m_form->screen());
     RunningSubmissions &all = submissions();
-    if (m_job && m_job->isRunning()) {
+    if (m_job && m_job->isRunning() && m_job->arguments().claimNumber == arguments.claimNumber) {
         // Its step is still out: it is shown again, and nothing new is sent;
         // files picked since go with it.
-        if (m_job->arguments().claimNumber == arguments.claimNumber)
-            m_job->setAttachments(arguments.attachments);
+        m_job->setAttachments(arguments.attachments);
         MessageBar::show(screen, QString::fromLatin1(kStillSaving), MessageKind::info);
+        return m_job;
+    }
+    if (m_job && m_job->isRunning()) {
+        // The number was changed while the save of the old one still runs:
+        // that save finishes on its own and tells its outcome when it ends;
+        // this one is a new claim, with what the form shows now.
+        qCInfo(lcClaims).noquote() << "The claim number changed from " + m_job->arguments().claimNumber
+                + " while its save runs; that save runs on, and " + arguments.claimNumber + " is saved as a new claim";
+        all.release(m_job, toldOnTheShownScreen());
+        follow(all.create(arguments, m_line.submission));
         return m_job;
     }
     if (m_job) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/cubits/submission/running_submissions.h"
 #include "presentation/widgets/submission/claim_submission_dialog.h"
 
 #include <QObject>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class BaseClaimFormState;
-class RunningSubmissions;
 
 // What differs between the saves of the three intake forms.
 struct IntakeLine {
@@ -63,9 +63,11 @@ public:
 // remains, under the values that were posted, with the files picked since,
 // so a claim is never posted twice and its files never land under another
 // company or case type; a save while a step still runs shows that step
-// again; a changed number is a new claim. A form never goes on with the save
-// of another form that was left: a left save of its line and number settles
-// first (this Save waits for it to end, or asks the claim-number check);
+// again; a changed number is a new claim (a save of the old number that
+// still runs finishes on its own and tells its outcome). A form never goes
+// on with the save of another form that was left: a left save of its line
+// and number settles first (this Save waits for it to end, or asks the
+// claim-number check);
 // where its claim then stands, the number is taken and the line's
 // duplicate-number rule applies (the left save finishes its own steps);
 // otherwise this form posts its own values and sends its own files.
@@ -141,6 +143,8 @@ private:
     void followSubmission(const SubmissionState &state);
     // The root's submissions (this form's own when it is outside any root).
     RunningSubmissions &submissions();
+    // Tells how a save this form lets go ended, on the screen shown then.
+    RunningSubmissions::OutcomeTeller toldOnTheShownScreen() const;
 
     IntakeLine m_line;
     QPointer<BaseClaimFormState> m_form;

@@ -94,10 +94,17 @@ QCoro::Task<TabReassignmentReport> InvestigatorReassignment::run(QString claimNu
     co_return report;
 }
 
-QCoro::Task<bool> InvestigatorReassignment::readStaleRows(QPointer<QWidget> context, bool stale,
-                                                         std::function<QCoro::Task<bool>()> reloadAndWait)
+QCoro::Task<bool> InvestigatorReassignment::readRowsAfterQueuedWrites(
+    QPointer<QWidget> context, std::function<QCoro::Task<>()> queuedWritesEnded, std::function<bool()> isStale,
+    std::function<QCoro::Task<bool>()> reloadAndWait)
 {
-    if (!stale)
+    // A reassignment still out from a page that was left rewrites the rows:
+    // the dialog decides from what it leaves, never from the rows before it.
+    if (queuedWritesEnded) {
+        auto waiting = queuedWritesEnded();
+        co_await std::move(waiting);
+    }
+    if (!isStale || !isStale())
         co_return true;
     bool readAgain = false;
     if (reloadAndWait) {
@@ -137,10 +144,15 @@ void InvestigatorsBinding::showRows(const ClaimRows &rows)
 QCoro::Task<> InvestigatorsBinding::showReassignDialog()
 {
     QPointer<InvestigatorsBinding> self(this);
-    auto reading = InvestigatorReassignment::readStaleRows(m_panel.data(), m_access.isStale && m_access.isStale(),
-                                                           m_access.reloadAndWait);
+    // Locked while the rows are made ready: one click, one dialog.
+    m_panel->setReassignLocked(true);
+    auto reading = InvestigatorReassignment::readRowsAfterQueuedWrites(m_panel.data(), m_access.queuedWritesEnded,
+                                                                       m_access.isStale, m_access.reloadAndWait);
     const bool offered = co_await std::move(reading);
-    if (!offered || !self || !m_panel)
+    if (!self || !m_panel)
+        co_return;
+    m_panel->setReassignLocked(false);
+    if (!offered)
         co_return;
     // Fresh records for the dialog, whatever the panel keeps; a failure is
     // shown by the panel and opens no dialog.

@@ -43,13 +43,27 @@ struct InvestigatorReassignment {
     static bool isHeld(const QString &holder, const InvestigatorPanelRules &rules);
     static QCoro::Task<TabReassignmentReport> run(QString claimNumber, TextPairs current, QStringList tabs,
                                                   QString investigator, InvestigatorPanelRules rules);
-    // Before the reassign dialog opens on a copy that is stale (a run of
-    // unknown outcome whose rows could not be read again): reads the claim
-    // again; true when the rows may be offered. A copy that cannot be read
-    // is said so on `context`.
-    static QCoro::Task<bool> readStaleRows(QPointer<QWidget> context, bool stale,
-                                           std::function<QCoro::Task<bool>()> reloadAndWait);
+    // Before the reassign dialog opens: waits for the claim's writes queued
+    // so far (a run from a page of the claim that was left), then reads a
+    // copy they left stale (a run that was done, or whose outcome is
+    // unknown) again; true when the rows may be offered. A copy that cannot
+    // be read is said so on `context`.
+    static QCoro::Task<bool> readRowsAfterQueuedWrites(QPointer<QWidget> context,
+                                                       std::function<QCoro::Task<>()> queuedWritesEnded,
+                                                       std::function<bool()> isStale,
+                                                       std::function<QCoro::Task<bool>()> reloadAndWait);
 };
+
+// Waits for the writes queued so far on the claim while its copy still lives.
+template <typename Record>
+QCoro::Task<> queuedWritesEndedIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
+{
+    if (auto holder = weak.lock()) {
+        auto waiting = holder->queuedWritesEnded();
+        holder.reset();
+        co_await std::move(waiting);
+    }
+}
 
 // What the investigators card needs of a page's current copy of the claim.
 struct InvestigatorClaimAccess {
@@ -58,6 +72,8 @@ struct InvestigatorClaimAccess {
     // Runs a job in the claim's write queue beside its other writes; the
     // job answers whether the backend took anything.
     std::function<QCoro::Task<>(std::function<QCoro::Task<bool>()> job)> inQueue;
+    // Completes once the writes queued so far on the claim have run.
+    std::function<QCoro::Task<>()> queuedWritesEnded;
     // The backend rewrote the rows its own way: the copy must be reloaded
     // before a whole-record write goes out from it.
     std::function<void()> markStale;
@@ -69,11 +85,12 @@ struct InvestigatorClaimAccess {
 
 // Ties an OD or TPP investigators panel to its page's claim: the panel
 // follows each new copy (and loads when the rows changed), its reassign
-// button opens the dialog (on a stale copy once the claim has been read
-// again), and a run goes through the claim's write queue, then reloads and
-// tells the user as the line does. A run with a tab of unknown outcome
-// closes the dialog and keeps the button locked until the claim has been
-// read again: no second request is decided from the rows it started from.
+// button opens the dialog (after the claim's queued writes, and on a stale
+// copy once the claim has been read again), and a run goes through the
+// claim's write queue, then reloads and tells the user as the line does. A
+// run with a tab of unknown outcome closes the dialog and keeps the button
+// locked until the claim has been read again: no second request is decided
+// from the rows it started from.
 class InvestigatorsBinding : public QObject {
     Q_OBJECT
 public:
@@ -141,6 +158,7 @@ InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::sha
             copy->reload();
     };
     access.reloadAndWait = [weak] { return reloadAndWaitIfAlive<Record>(weak); };
+    access.queuedWritesEnded = [weak] { return queuedWritesEndedIfAlive<Record>(weak); };
     auto *binding = new InvestigatorsBinding(panel, std::move(access));
     holder->listen(binding, [binding](const typename Holder::State &state) { binding->showRows(state.claim.investigators); });
     binding->showRows(holder->claim().investigators);

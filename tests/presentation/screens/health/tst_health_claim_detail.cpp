@@ -113,6 +113,7 @@ private Q_SLOTS:
     void reassignmentOutcomeIsToldAtTheEnd_data();
     void reassignmentOutcomeIsToldAtTheEnd();
     void reassignmentOfUnknownOutcomeReadsTheRowsAgain();
+    void reassignOnASecondPageWaitsForTheFirstRun();
 
 private:
     std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
@@ -1077,6 +1078,62 @@ void TestHealthClaimDetail::reassignmentOfUnknownOutcomeReadsTheRowsAgain()
     QCOMPARE(writes.at(1).path, QStringLiteral("/api/reassign-investigator-tab"));
     QCOMPARE(writes.at(1).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Asha&new_investigator=Ravi"
                                                    "&tab_name=Insured+Tab&case_of=HEALTH&changed_by=Admin"));
+    QTRY_VERIFY(!current->state().reloading);
+}
+
+// A page opened again while the reassignment of a page that was left is
+// still out shares its copy: its Reassign waits for that run and decides
+// from the rows read after it, never from those the run started on.
+void TestHealthClaimDetail::reassignOnASecondPageWaitsForTheFirstRun()
+{
+    m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                      R"([{"Investigators":"Ravi"},{"Investigators":"Asha"},{"Investigators":"Kiran"}])");
+    m_backend->queue("PUT", "/api/reassign-investigator-tab", FakeBackend::Response::heldJson(200, kAccepted));
+    m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
+    // The claim as the backend holds it after the first run.
+    HealthClaim after = sampleClaim();
+    after.investigators = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
+        R"([["Ravi","Hospital Tab","01/01/2026","10:00","reassigned"],["Asha","Hospital Tab","07/03/2026","14:05","active"]])")).get());
+    after.investigator_dict = TextPairs{{QStringLiteral("Hospital Tab"), QStringLiteral("Asha")}};
+    m_loads->answer = after;
+    auto current = holder();
+    const auto choose = [](HealthReassignInvestigatorDialog *dialog, const QString &investigator) {
+        dialog->tabBox(QStringLiteral("Hospital Tab"))->setChecked(true);
+        dialog->investigatorDropdown()->choose(investigator);
+        TestWindow::click(dialog->reassignButton());
+    };
+
+    auto *sections = new HealthClaimDetailSections(current);
+    auto first = std::make_unique<TestWindow>(scrolled(sections));
+    TestWindow::click(sections->investigatorsPanel()->reassignButton());
+    auto *dialog = first->waitForPanel<HealthReassignInvestigatorDialog>();
+    QVERIFY(dialog);
+    choose(dialog, QStringLiteral("Asha"));
+    QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/reassign-investigator-tab").size(), 1);
+    // The user leaves the page and opens the claim again: the same copy.
+    first.reset();
+    sections = new HealthClaimDetailSections(current);
+    TestWindow second(scrolled(sections));
+    ClaimInvestigatorsPanel *panel = sections->investigatorsPanel();
+    QTRY_VERIFY(panel->reassignButton()->isEnabled());
+
+    TestWindow::click(panel->reassignButton());
+    // No dialog offers the rows from before the run while it is out.
+    QVERIFY(!panel->reassignButton()->isEnabled());
+    m_backend->release();
+    dialog = second.waitForPanel<HealthReassignInvestigatorDialog>();
+    QVERIFY(dialog);
+    QVERIFY(m_loads->loads >= 1);
+    choose(dialog, QStringLiteral("Kiran"));
+    QTRY_COMPARE(second.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+
+    const QList<FakeBackend::Request> writes = writesTo(*m_backend);
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.at(0).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Ravi&new_investigator=Asha"
+                                                   "&tab_name=Hospital+Tab&case_of=HEALTH&changed_by=Admin"));
+    // Asha holds the tab after the first run: the second reassigns it from her.
+    QCOMPARE(writes.at(1).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Asha&new_investigator=Kiran"
+                                                   "&tab_name=Hospital+Tab&case_of=HEALTH&changed_by=Admin"));
     QTRY_VERIFY(!current->state().reloading);
 }
 

@@ -841,6 +841,78 @@ private Q_SLOTS:
         }
     }
 
+    // The number is changed while the form's own save of the old one still
+    // runs (its dialog cancelled during the upload): Save is a new claim
+    // with what the form shows now. The old save finishes on its own and
+    // tells its outcome; the new number is posted and its file sent, or its
+    // dialog says why not. "Saved" is never told for the other number.
+    void changedNumberWhileItsSaveRuns_data()
+    {
+        QTest::addColumn<int>("postStatus");
+        QTest::newRow("the new number is posted") << 200;
+        QTest::newRow("the new number is refused") << 500;
+    }
+    void changedNumberWhileItsSaveRuns()
+    {
+        QFETCH(int, postStatus);
+        // The first save's upload stays out until released.
+        m_backend->queue(QStringLiteral("POST"), kUpload, FakeBackend::Response::heldJson(200, R"({"success":true})"));
+        HealthClaimFormScreen *form = saveWithInvestigatorAndFile();
+        QVERIFY(form);
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        QPointer<ClaimSubmissionDialog> dialog = m_window->overlayHost()->findChild<ClaimSubmissionDialog *>();
+        QVERIFY(dialog);
+        TestWindow::click(TestWindow::button(dialog, QStringLiteral("Cancel")));
+        QTRY_VERIFY(!dialog);
+
+        FormTextField *number = field(form, QStringLiteral("Claim Number"));
+        QVERIFY(number->lineEdit()->isEnabled());
+        QTest::keyClick(number->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(number->lineEdit(), QStringLiteral("7"));
+        QVERIFY(field(form, QStringLiteral("Insured Name"))->lineEdit()->isEnabled());
+        form->state().insuredNameController.setText(QStringLiteral("Kiran Das"));
+        settle();
+        if (postStatus != 200)
+            m_backend->queue(QStringLiteral("POST"), kForm,
+                             FakeBackend::Response::json(postStatus, R"({"detail":"claim rejected"})"));
+        m_bars.clear();
+        save(form);
+
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("POST"), kForm).size(), 2);
+        const Json posted = parseJson(m_backend->requestsTo(QStringLiteral("POST"), kForm).last().body);
+        QCOMPARE(posted["claim_no"], Json("HC-7"));
+        QCOMPARE(posted["insured_name"], Json("Kiran Das"));
+        QVERIFY(!m_bars.contains(bar(AppColors::info(), QString::fromLatin1(IntakeSubmission::kStillSaving))));
+        const QString firstSaved = bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."));
+        if (postStatus == 200) {
+            QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute().name, QStringLiteral("/health_home"), 10000);
+            QCOMPARE(m_backend->requestsTo(QStringLiteral("PUT"), kAssign).size(), 2);
+            const QList<FakeBackend::Request> uploads = m_backend->requestsTo(QStringLiteral("POST"), kUpload);
+            QCOMPARE(uploads.size(), 2);
+            QCOMPARE(uploads.last().queryValue(QStringLiteral("claim_number")), std::optional<QString>("HC-7"));
+            QCOMPARE(uploads.last().parts.last().fileName, QStringLiteral("bill.pdf"));
+        } else {
+            ClaimSubmissionDialog *refused = waitForDialogToSettle();
+            QVERIFY(refused && refused->hasError() && !refused->isClaimPosted());
+            QCOMPARE(refused->submission()->arguments().claimNumber, QStringLiteral("HC-7"));
+            QVERIFY2(refused->errorMessage().value_or(QString()).contains(QStringLiteral("Form upload failed: 500")),
+                     qPrintable(refused->errorMessage().value_or(QString())));
+            QCOMPARE(nav().currentScreen(), form);
+            QCOMPARE(m_backend->requestsTo(QStringLiteral("POST"), kUpload).size(), 1);
+        }
+        // The first save is still out: nothing was told of it.
+        QVERIFY2(!m_bars.contains(firstSaved), qPrintable(m_bars.join(QLatin1Char('\n'))));
+        m_backend->release();
+        QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(firstSaved), 10000);
+        for (const QString &shown : std::as_const(m_bars))
+            QVERIFY2(!shown.contains(QStringLiteral("HC-7")), qPrintable(shown));
+        if (postStatus != 200) {
+            TestWindow::click(TestWindow::button(m_window->overlayHost()->findChild<ClaimSubmissionDialog *>(),
+                                                 QStringLiteral("Close")));
+            QTRY_VERIFY(!m_window->overlayHost()->findChild<ClaimSubmissionDialog *>());
+        }
+    }
+
     // A new form's Save of a number whose save still runs (its form was
     // left) waits for that save to end and never goes on with its values or
     // files. Here the left save's claim then stands: on this line a taken

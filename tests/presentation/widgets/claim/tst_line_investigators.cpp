@@ -155,8 +155,14 @@ private Q_SLOTS:
     void failedInvestigatorListSaysSo_data();
     void failedInvestigatorListSaysSo();
     void wholeRecordWriteAfterARunCarriesTheNewRows();
+    void secondPageWaitsForTheRunOfALeftPage_data();
+    void secondPageWaitsForTheRunOfALeftPage();
 
 private:
+    template <typename Record>
+    void reassignOnASecondPage(Record before, Record after, const InvestigatorPanelRules &rules, const QString &tab,
+                               const QString &first, const QString &second);
+
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
 };
@@ -550,6 +556,82 @@ void TestLineInvestigators::wholeRecordWriteAfterARunCarriesTheNewRows()
     // The panel follows the reloaded copy.
     QTRY_COMPARE(page.panel->shownRows().value(0).value(0), QStringLiteral("Asha"));
     QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+    QTRY_VERIFY(!page.holder->state().reloading);
+}
+
+void TestLineInvestigators::secondPageWaitsForTheRunOfALeftPage_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("motor: a reassignment out")
+        << "motor"
+        << QStringList{"reassign?form_id=OD%2F7+%261&old_investigator=Bela&new_investigator=Asha&tab_name=Driver+Tab"
+                       "&case_of=MOTOR&changed_by=Admin",
+                       "reassign?form_id=OD%2F7+%261&old_investigator=Asha&new_investigator=Ravi+&tab_name=Driver+Tab"
+                       "&case_of=MOTOR&changed_by=Admin"};
+    QTest::newRow("tpp: an assignment out")
+        << "tpp"
+        << QStringList{"assign?form_id=TP%2F9&investigator_name=Ravi+&tab_name=Applicant+Tab&case_of=MACT"
+                       "&assigned_by=Admin",
+                       "reassign?form_id=TP%2F9&old_investigator=Ravi+&new_investigator=Asha"
+                       "&tab_name=Applicant+Tab&case_of=MACT&changed_by=Admin"};
+}
+
+// A page opened again while the run of a page that was left is still out
+// shares its copy: its Reassign waits for that run and decides from the
+// rows read after it, never from those the run started on.
+void TestLineInvestigators::secondPageWaitsForTheRunOfALeftPage()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, sent);
+    if (line == QLatin1String("motor")) {
+        reassignOnASecondPage(motorWith(R"([["Bela","Driver Tab","d","t","active"]])"),
+                              motorWith(R"([["Bela","Driver Tab","d","t","reassigned"],["Asha","Driver Tab","d","t","active"]])"),
+                              InvestigatorPanelRules::motor(), QStringLiteral("Driver Tab"), QStringLiteral("Asha"),
+                              QStringLiteral("Ravi "));
+    } else {
+        reassignOnASecondPage(tppWith("[]"), tppWith(R"([["Ravi ","Applicant Tab","d","t","active"]])"),
+                              InvestigatorPanelRules::tpp(), QStringLiteral("Applicant Tab"), QStringLiteral("Ravi "),
+                              QStringLiteral("Asha"));
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(sentAssignments(*m_backend), sent);
+}
+
+template <typename Record>
+void TestLineInvestigators::reassignOnASecondPage(Record before, Record after, const InvestigatorPanelRules &rules,
+                                                  const QString &tab, const QString &first, const QString &second)
+{
+    // The first run's request is held until released.
+    for (const QString &path : {kAssign, kReassign})
+        m_backend->queue("PUT", path, FakeBackend::Response::heldJson(200, kAccepted));
+    Page<Record> page(std::move(before), rules);
+    *page.answer = std::move(after);
+    auto window = std::make_unique<TestWindow>(page.panel);
+    QVERIFY(reassign(*window, page.panel, {tab}, first));
+    QTRY_COMPARE(sentAssignments(*m_backend).size(), 1);
+    // The user leaves the page and opens the claim again: the same copy.
+    window.reset();
+    auto *panel = new ClaimInvestigatorsPanel(rules);
+    bindInvestigators(panel, page.holder);
+    TestWindow again(panel);
+    QTRY_VERIFY(panel->reassignButton()->isEnabled());
+
+    TestWindow::click(panel->reassignButton());
+    // No dialog offers the rows from before the run while it is out.
+    QVERIFY(!panel->reassignButton()->isEnabled());
+    m_backend->release();
+    auto *dialog = again.waitForPanel<InvestigatorReassignDialog>();
+    QVERIFY(dialog);
+    QVERIFY(*page.loads >= 1);
+    dialog->tabBox(tab)->setChecked(true);
+    dialog->investigatorDropdown()->choose(second);
+    TestWindow::click(dialog->reassignButton());
+    // The run has told all it tells: its last bar says so too on the lines
+    // whose first bar does.
+    const QString done = QStringLiteral("Investigator reassigned successfully!");
+    QTRY_COMPARE(again.shownMessages().count(done), rules.firstSuccess.reassigned == done ? 2 : 1);
     QTRY_VERIFY(!page.holder->state().reloading);
 }
 

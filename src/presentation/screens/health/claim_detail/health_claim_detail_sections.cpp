@@ -666,11 +666,22 @@ QCoro::Task<> HealthClaimDetailSections::showReassignDialog()
     QPointer<HealthClaimDetailSections> self(this);
     std::weak_ptr<HealthCurrentClaim> weakHolder = m_claim;
     std::function<QCoro::Task<bool>()> reload = [weakHolder] { return reloadAndWaitIfAlive<HealthClaim>(weakHolder); };
+    std::function<QCoro::Task<>()> queued = [weakHolder] { return queuedWritesEndedIfAlive<HealthClaim>(weakHolder); };
+    std::function<bool()> isStale = [weakHolder] {
+        auto copy = weakHolder.lock();
+        return copy && copy->state().stale;
+    };
     // The dialog decides assign or reassign from the rows: never from a copy
-    // that may no longer be the backend's.
-    auto reading = InvestigatorReassignment::readStaleRows(this, m_claim->state().stale, std::move(reload));
+    // that a run still out may rewrite, or that may no longer be the
+    // backend's. Locked meanwhile: one click, one dialog.
+    m_investigators->setReassignLocked(true);
+    auto reading = InvestigatorReassignment::readRowsAfterQueuedWrites(this, std::move(queued), std::move(isStale),
+                                                                       std::move(reload));
     const bool offered = co_await std::move(reading);
-    if (!self || !offered)
+    if (!self)
+        co_return;
+    m_investigators->setReassignLocked(false);
+    if (!offered)
         co_return;
     // A failure is shown by the panel and opens no dialog.
     auto fetching = m_investigators->recordsForReassignment();
