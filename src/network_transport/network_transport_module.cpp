@@ -4,13 +4,13 @@
 #include "platform/module_loader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -252,11 +252,17 @@ public:
             QNetworkRequest barrier(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port))));
             barrier.setTransferTimeout(2000);
             QNetworkReply *reply = nam->get(barrier);
-            QElapsedTimer waited;
-            waited.start();
-            // No event loop runs any more: the events it needs are taken here.
-            while (!reply->isFinished() && waited.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            // No event loop runs any more: one runs here until the barrier is
+            // back, or for as long as its own deadline at most.
+            if (!reply->isFinished()) {
+                QEventLoop waiting;
+                QObject::connect(reply, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
+                QTimer bound;
+                bound.setSingleShot(true);
+                QObject::connect(&bound, &QTimer::timeout, &waiting, &QEventLoop::quit);
+                bound.start(2000);
+                waiting.exec(QEventLoop::ExcludeUserInputEvents);
+            }
             delete reply;
         }
         if (held >= 0)

@@ -46,6 +46,10 @@ bool nestsTooDeeply(const QByteArray &bytes)
 
 Json parseJson(const QByteArray &bytes)
 {
+    // The parser takes a NUL byte for the end of its input and would read
+    // "{}\0junk" as {}; JSON allows one nowhere, not even raw in a string.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        throw TextException::format(QStringLiteral("The JSON text holds a NUL byte at offset %1").arg(nul));
     if (nestsTooDeeply(bytes))
         throw TextException(FailureKind::TooDeep,
                             QStringLiteral("FormatException: The JSON text nests deeper than %1 levels").arg(kMaxJsonDepth));

@@ -22,7 +22,7 @@ std::string toUtf8(const QString &text);
 inline constexpr int kMaxJsonDepth = 128;
 
 // Throws a TextException starting with "FormatException: " on unreadable text
-// (kind UnexpectedAnswer) and on text nested deeper than kMaxJsonDepth (kind TooDeep).
+// (kind UnexpectedAnswer; a NUL byte anywhere makes text unreadable) and on text nested deeper than kMaxJsonDepth (kind TooDeep).
 Json parseJson(const QByteArray &bytes);
 // Compact JSON text; reals keep their fraction (150.0 stays 150.0).
 QByteArray dumpJson(const Json &value);

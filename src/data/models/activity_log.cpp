@@ -52,6 +52,8 @@ std::optional<QByteArray> scalarText(od::value &value, od::json_type type)
             return QByteArray(token.data(), static_cast<qsizetype>(token.size()));
         return std::nullopt;
     }
+    if (!json_tokens::isNumber(token))
+        return std::nullopt;
     try {
         const Json number = Json::parse(token.begin(), token.end());
         if (!number.is_number())

@@ -483,6 +483,7 @@ QCoro::Task<ClaimService::CloseAnswer> ClaimService::closeWithAnswer(ClaimTypes 
     } else {
         // A close that may well have been done is never reported as refused.
         answer.kind = sent.outcome.unknown ? Kind::unknown : Kind::refused;
+        answer.failure = sent.outcome.kind;
     }
     co_return answer;
 }

@@ -39,6 +39,8 @@ public:
         // For a closed claim, the close date the request itself wrote (the OD
         // and MACT bodies carry one); empty where the backend sets its own.
         QString closeDate;
+        // What went wrong when it was not closed (BackendAnswer's kind).
+        FailureKind failure = FailureKind::Other;
     };
 
     // Replaces the caller's current route (the reopen dialog's) by a named route.

@@ -134,6 +134,12 @@ void TestActivityLog::unreadableAnswersFail_data()
                                                 << "FormatException: ";
     QTest::newRow("a broken number") << QByteArray(R"({"success":true,"logs":[["A",1.]]})") << "FormatException: ";
     QTest::newRow("a missing comma") << QByteArray(R"({"success":true,"logs":[["A" "B"]]})") << "FormatException: ";
+    // The parser of a lone number stops at a NUL byte as at its end.
+    QTest::newRow("a number broken by NUL bytes")
+        << QByteArray(R"({"success":true,"logs":[["A",4 ,1)") + QByteArray(66, '\0') + QByteArray(".50]]}")
+        << "FormatException: ";
+    QTest::newRow("NUL bytes after the answer") << QByteArray(R"({"success":true,"logs":[["A"]]})") + QByteArray(3, '\0') + "x"
+                                                << "FormatException: The JSON text holds a NUL byte at offset 31";
     QByteArray deep = R"({"success":true,"logs":[["A",)" + QByteArray(200, '[') + QByteArray(200, ']') + "]]}";
     QTest::newRow("nested too deep") << deep << "FormatException: The JSON text nests deeper than 128 levels";
 }

@@ -610,6 +610,10 @@ void TestClaimListReader::notJsonFailsAlike_data()
     QTest::newRow("row real beyond range") << QByteArray(R"([{"claim_no":"A","hospitals":[["a",-1e400]]}])");
     QTest::newRow("row integer beyond range")
         << QByteArray(R"([{"claim_no":"A","hospitals":[[1)") + QByteArray(400, '0') + QByteArray("]]}]");
+    // A NUL byte ends the map-form parser's input early.
+    QTest::newRow("NUL bytes after the list") << QByteArray(R"([{"claim_no":"A"}])") + QByteArray(3, '\0') + "x";
+    QTest::newRow("NUL bytes in a number")
+        << QByteArray(R"([{"claim_no":"A","insured_no":1)") + QByteArray(4, '\0') + QByteArray(".5}]");
     QTest::newRow("wrapper bad") << QByteArray(R"({"success":true,"data":[],"x":[1,,2]})");
     // A text followed by a colon and a mismatched bracket: the parser only
     // sees the fault once the text is taken.

@@ -498,8 +498,72 @@ void reopenThenEdit(const ClaimLineRules<Record> &rules, Record claim, ClaimType
     JCOMPARE(body["case_open"], !refusal);
 }
 
+// The writes a quit may end while their request is out.
+enum class QuitWrite { fieldEdit, close, reopen };
+
+template <typename Record>
+QCoro::Task<Ran> startedWrite(ClaimEditor<Record> editor, QuitWrite write, ClaimTypes type)
+{
+    switch (write) {
+    case QuitWrite::fieldEdit: {
+        auto editing = editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"));
+        co_return ranOf(co_await std::move(editing));
+    }
+    case QuitWrite::close: {
+        auto closing = editor.close(QStringLiteral("done"), QStringLiteral("Settled"));
+        co_return ranOf(co_await std::move(closing));
+    }
+    case QuitWrite::reopen: break;
+    }
+    auto reopening = ClaimEditor<Record>::reopen(editor.holder(), type, QStringLiteral("New bills"), {}, {});
+    const ClaimService::Outcome answer = co_await std::move(reopening);
+    const Ran::Kind kind = answer.success ? Ran::Kind::accepted
+                           : answer.unknown ? Ran::Kind::unknown
+                                            : Ran::Kind::refused;
+    co_return Ran{kind, answer.message};
+}
+
+// The application quits while a page's write is out. The request it ends
+// leaves the outcome unknown and the copy stale, yet nothing reads the claim
+// again (neither the page after the write nor an edit queued behind it),
+// and no request is left out.
+template <typename Record>
+void writeEndedAtQuit(const ClaimLineRules<Record> &rules, Record claim, ClaimTypes type, Line line,
+                      QuitWrite write, FakeBackend &backend)
+{
+    const QString path = write == QuitWrite::close    ? closePathOf(line)
+                         : write == QuitWrite::reopen ? reopenPathOf(line)
+                                                      : updatePathOf(line);
+    backend.queue(QStringLiteral("PUT"), path, FakeBackend::Response::silence());
+    backend.onJson(QStringLiteral("GET"), QStringLiteral("/api/read-claim"), 200, "{}");
+    if (write == QuitWrite::reopen)
+        claim.case_open = false;
+    const QString readUrl = backend.baseUrl() + QStringLiteral("/api/read-claim");
+    typename CurrentClaim<Record>::Loader loader = [readUrl, claim]() -> QCoro::Task<std::optional<Record>> {
+        auto reading = HttpSender::send(HttpRequest::get(readUrl, {}));
+        (void)co_await std::move(reading);
+        co_return claim;
+    };
+    auto holder = write == QuitWrite::reopen ? CurrentClaim<Record>::createReloadingWhenStale(claim, loader)
+                                             : CurrentClaim<Record>::create(claim, loader);
+    const ClaimEditor<Record> editor(holder, rules);
+
+    auto writing = startedWrite(editor, write, type);
+    QVERIFY(backend.waitForRequests(1));
+    auto queued = editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"));
+    QCOMPARE(HttpSender::endRunningRequests(), 1);
+    QCOMPARE(int(awaitTask(std::move(writing)).kind), int(Ran::Kind::unknown));
+    QVERIFY(!awaitTask(std::move(queued)).isAccepted());
+    QVERIFY(holder->state().stale);
+    QVERIFY(!holder->state().reloading);
+    QCOMPARE(HttpSender::runningRequests(), 0);
+    QCOMPARE(backend.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/read-claim")).size(), 0);
+    QCOMPARE(backend.requestCount(), 1);
+}
+
 } // namespace
 
+Q_DECLARE_METATYPE(QuitWrite)
 Q_DECLARE_METATYPE(Line)
 Q_DECLARE_METATYPE(Op)
 Q_DECLARE_METATYPE(Fault)
@@ -536,6 +600,8 @@ private Q_SLOTS:
     void editQueuedBehindAnUnknownOutcomeWaitsForTheReread();
     void brokenAnswerIsOfUnknownOutcome_data();
     void brokenAnswerIsOfUnknownOutcome();
+    void writeEndedAtQuitReadsNothingAgain_data();
+    void writeEndedAtQuitReadsNothingAgain();
 
 private:
     QTemporaryDir m_dir;
@@ -1009,6 +1075,30 @@ void TestClaimEditor::brokenAnswerIsOfUnknownOutcome()
     QVERIFY(awaitTask(editor.editField(QStringLiteral("csm_email"), QStringLiteral("a@b.c"))).isAccepted());
     const Json body = parseJson(m_backend->requestsTo(QStringLiteral("PUT"), updatePathOf(Line::health)).last().body);
     JCOMPARE(body["csm_name"], toUtf8(unknown ? server.csm_name : healthClaim().csm_name));
+}
+
+void TestClaimEditor::writeEndedAtQuitReadsNothingAgain_data()
+{
+    QTest::addColumn<Line>("line");
+    QTest::addColumn<QuitWrite>("write");
+    QTest::newRow("OD field edit") << Line::motor << QuitWrite::fieldEdit;
+    QTest::newRow("MACT close") << Line::tpp << QuitWrite::close;
+    QTest::newRow("health reopen") << Line::health << QuitWrite::reopen;
+}
+
+void TestClaimEditor::writeEndedAtQuitReadsNothingAgain()
+{
+    QFETCH(Line, line);
+    QFETCH(QuitWrite, write);
+    switch (line) {
+    case Line::motor:
+        writeEndedAtQuit(ClaimLines::motor(), motorClaim(), ClaimTypes::motor, line, write, *m_backend);
+        break;
+    case Line::tpp: writeEndedAtQuit(ClaimLines::tpp(), tppClaim(), ClaimTypes::tpp, line, write, *m_backend); break;
+    case Line::health:
+        writeEndedAtQuit(ClaimLines::health(), healthClaim(), ClaimTypes::health, line, write, *m_backend);
+        break;
+    }
 }
 
 QTEST_MAIN(TestClaimEditor)

@@ -8,6 +8,7 @@
 #include "platform/env_file.h"
 #include "platform/preferences.h"
 #include "presentation/cubits/claims/claim_copies.h"
+#include "presentation/cubits/claims/claim_line_rules.h"
 #include "presentation/cubits/claims/claim_form_cubit.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 #include "data/models/closed_claim_readers.h"
@@ -22,6 +23,7 @@
 #include <qcoro/qcorotimer.h>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -204,6 +206,7 @@ private Q_SLOTS:
     void lookupsByClaimNumber();
     void writtenClaimTakesItsRecordsPlace();
     void claimCopiesOutliveTheirPages();
+    void writeEndedAtQuitIsNotReadAgain();
     void claimFormCubitOffersMiscellaneous();
 
 private:
@@ -1014,6 +1017,47 @@ void TestClaimsCubit::claimCopiesOutliveTheirPages()
     QTRY_COMPARE(*loads, 2);
     QTRY_VERIFY(weak.expired());
     QTRY_COMPARE(copies.liveCount(), 0);
+}
+
+// The window goes with its page while a write is out, then the application
+// ends the request as it quits: the copy is left stale, yet the store does
+// not read it again, and no request is left out.
+void TestClaimsCubit::writeEndedAtQuitIsNotReadAgain()
+{
+    Clock::setIntervalScaleForTesting(0.05);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/read-claim"), 200, "{}");
+    m_backend->queue(QStringLiteral("PUT"), QStringLiteral("/api/update-form-od"), FakeBackend::Response::silence());
+    auto cubit = makeCubit();
+    awaitTask(cubit->loadMotorClaims());
+    const MotorClaim opened = *cubit->getMotorClaimById(QStringLiteral("OD-1"));
+    const QString readUrl = m_backend->baseUrl() + QStringLiteral("/api/read-claim");
+    CurrentClaim<MotorClaim>::Loader loader = [readUrl, opened]() -> QCoro::Task<std::optional<MotorClaim>> {
+        auto reading = HttpSender::send(HttpRequest::get(readUrl, {}));
+        (void)co_await std::move(reading);
+        co_return std::optional<MotorClaim>(opened);
+    };
+    auto page = std::make_unique<QObject>();
+    auto copy = cubit->copies().copyFor(ClaimPageKind::open, opened, page.get(), loader);
+    std::weak_ptr<CurrentClaim<MotorClaim>> weak = copy;
+    const MotorClaimEditor editor(copy, ClaimLines::motor(), page.get());
+    const int before = m_backend->requestCount();
+    auto writing = editor.editField(QStringLiteral("csm_name"), QStringLiteral("Asha"));
+    QVERIFY(m_backend->waitForRequests(before + 1));
+    page.reset();
+    copy.reset();
+    QCOMPARE(HttpSender::endRunningRequests(), 1);
+    QCOMPARE(awaitTask(std::move(writing)).kind, ClaimEditOutcome::Kind::unknown);
+    // What the write left for the event loop has run.
+    bool flushed = false;
+    QTimer::singleShot(0, this, [&flushed] { flushed = true; });
+    QVERIFY(QTest::qWaitFor([&flushed] { return flushed; }));
+    const auto left = weak.lock();
+    QVERIFY(left && left->state().stale);
+    QVERIFY(!left->state().reloading);
+    QCOMPARE(HttpSender::runningRequests(), 0);
+    QCOMPARE(m_backend->requestsTo(QStringLiteral("GET"), QStringLiteral("/api/read-claim")).size(), 0);
+    QCOMPARE(m_backend->requestCount(), before + 1);
 }
 
 void TestClaimsCubit::claimFormCubitOffersMiscellaneous()

@@ -182,6 +182,9 @@ void ClaimCopies::tellStore(const Record &copy, const ClaimWriteOutcome<Record> 
 {
     using Outcome = ClaimWriteOutcome<Record>;
     using Effect = ClaimWriteEffect;
+    // The application is going: nothing reads the claim again.
+    if (outcome.endedAtQuit)
+        return;
     if (outcome.kind == Outcome::Kind::unknown) {
         takeWrite(copy, Effect::stale);
         return;

@@ -321,7 +321,7 @@ public:
             // Reopened or not, nobody knows: no write may send the closed
             // state before the page has read the claim again.
             if (!answer->success && answer->unknown)
-                co_return HolderOutcome::unknown(answer->message);
+                co_return HolderOutcome::unknown(answer->message, answer->kind == FailureKind::Cancelled);
             if (!answer->success)
                 co_return HolderOutcome::refused(answer->message);
             HolderOutcome reopened;
@@ -436,7 +436,7 @@ private:
             }
             if (lost) {
                 qCInfo(lcClaims).noquote() << "Claim write of unknown outcome:" << lost->message;
-                co_return HolderOutcome::unknown(lost->message);
+                co_return HolderOutcome::unknown(lost->message, lost->kind == FailureKind::Cancelled);
             }
             if (!isAccepted(*rules, writer, response)) {
                 qCInfo(lcClaims).noquote() << "Claim write refused with" << response.statusCode << ":"
@@ -506,7 +506,7 @@ private:
             // Closed or not, nobody knows: nothing goes out from the copy
             // before the page has read the claim again.
             if (answer->kind == Kind::unknown)
-                co_return HolderOutcome::unknown(answer->message);
+                co_return HolderOutcome::unknown(answer->message, answer->failure == FailureKind::Cancelled);
             if (answer->kind != Kind::closed)
                 co_return HolderOutcome::refused(answer->message);
             HolderOutcome closed = HolderOutcome::accepted(closedCopy(std::move(current), comments, caseResult,
@@ -519,7 +519,7 @@ private:
         };
         const HolderOutcome outcome = co_await holder->write(std::move(job), ClaimWriteKind::wholeRecord);
         if (outcome.kind == HolderOutcome::Kind::notSent)
-            *answer = ClaimService::CloseAnswer{Kind::refused, outcome.message, {}};
+            *answer = ClaimService::CloseAnswer{Kind::refused, outcome.message, {}, FailureKind::Other};
         // The page shows what the server holds before it tells the outcome.
         if (answer->kind == Kind::unknown) {
             const bool readAgain = co_await holder->reloadAndWait();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exceptions/failure_kind.h"
 #include "core/exceptions/text_exception.h"
 #include "platform/clock.h"
 #include "presentation/cubits/cubit.h"
@@ -52,6 +53,9 @@ struct ClaimWriteOutcome {
     // The backend changed (or may have changed) the claim in a way the copy
     // cannot take in: the next whole-record write waits for a reload.
     bool leavesStale = false;
+    // Unknown because the application ended the request as it quits
+    // (FailureKind::Cancelled): no copy of the claim reads it again.
+    bool endedAtQuit = false;
     // An accepted close or reopen moves the claim to the other list.
     enum class Move { none, closed, reopened };
     Move move = Move::none;
@@ -59,21 +63,21 @@ struct ClaimWriteOutcome {
     bool isAccepted() const { return kind == Kind::accepted; }
     static ClaimWriteOutcome accepted(Record record, QString detail = {})
     {
-        return {Kind::accepted, std::move(record), {}, std::move(detail), false};
+        return {Kind::accepted, std::move(record), {}, std::move(detail), false, false};
     }
     static ClaimWriteOutcome refused(QString message)
     {
-        return {Kind::refused, std::nullopt, std::move(message), {}, false};
+        return {Kind::refused, std::nullopt, std::move(message), {}, false, false};
     }
     static ClaimWriteOutcome notSent(QString message)
     {
-        return {Kind::notSent, std::nullopt, std::move(message), {}, false};
+        return {Kind::notSent, std::nullopt, std::move(message), {}, false, false};
     }
     // The copy may no longer be what the backend holds: nothing goes out
     // from it before the claim has been read again.
-    static ClaimWriteOutcome unknown(QString message)
+    static ClaimWriteOutcome unknown(QString message, bool endedAtQuit = false)
     {
-        return {Kind::unknown, std::nullopt, std::move(message), {}, true};
+        return {Kind::unknown, std::nullopt, std::move(message), {}, true, endedAtQuit};
     }
 };
 
@@ -106,6 +110,9 @@ private:
 // out one at a time across pages.
 struct WriteLane {
     std::shared_ptr<Gate> tail;
+    // The application ended a request of this claim as it quits: no copy
+    // reads the claim again, since nothing would take the answer.
+    bool endedAtQuit = false;
 };
 
 inline QCoro::Task<> waitFor(std::shared_ptr<Gate> gate)
@@ -217,6 +224,9 @@ public:
                 outcome = Outcome::refused(errorText(std::current_exception()));
             }
             --self->m_writesRunning;
+            // Before the copy goes stale: what follows that starts no reread.
+            if (outcome.endedAtQuit)
+                self->m_lane->endedAtQuit = true;
             const bool takes = outcome.isAccepted() && outcome.record;
             if (takes || outcome.leavesStale) {
                 ++self->m_writeActivity;
@@ -241,7 +251,7 @@ public:
     // while one loads run one more afterwards, with a settle wait of its own.
     void reload()
     {
-        if (!m_loader || (m_onlyWhenStale && !this->state().stale))
+        if (!m_loader || m_lane->endedAtQuit || (m_onlyWhenStale && !this->state().stale))
             return;
         if (m_reloadPhase == ReloadPhase::loading) {
             m_reloadAgain = true;
@@ -265,7 +275,7 @@ public:
     QCoro::Task<bool> reloadAndWait()
     {
         auto self = this->shared_from_this();
-        if (!self->m_loader)
+        if (!self->m_loader || self->m_lane->endedAtQuit)
             co_return false;
         self->reload();
         co_await self->reloadsEnded();
@@ -326,7 +336,7 @@ private:
     QCoro::Task<bool> reloadNow()
     {
         auto self = this->shared_from_this();
-        if (!m_loader)
+        if (!m_loader || m_lane->endedAtQuit)
             co_return false;
         m_reloadPhase = ReloadPhase::waiting;
         publish([](State &s) { s.reloading = true; });
@@ -341,6 +351,9 @@ private:
             found = co_await self->m_loader();
         } catch (...) {
             failure = errorText(std::current_exception());
+            // A reload the quit ended is not asked again.
+            if (failureKindOf(std::current_exception()) == FailureKind::Cancelled)
+                self->m_lane->endedAtQuit = true;
         }
         self->m_reloadPhase = ReloadPhase::idle;
         const bool overtaken =
