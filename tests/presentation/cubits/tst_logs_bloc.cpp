@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 const QString kToken = QStringLiteral("tok-SECRET-logs");
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void damagedWatermarkCountsAsNone();
 
     void searchFiltersByClaimNumber();
+    void bigLogIsSearchedOnAWorkerNewestQueryWins();
     void parseLastLogin_data();
     void parseLastLogin();
     void toAmPm_data();
@@ -398,6 +401,74 @@ void TestLogsBloc::searchFiltersByClaimNumber()
     bloc.search(QString());
     QCOMPARE(bloc.state().filteredLogs.size(), 4);
     QCOMPARE(bloc.state().searchQuery, QString());
+}
+
+namespace {
+// `count` rows whose claim numbers are "<prefix>-0", "<prefix>-1", ...; every
+// other one "CD-n" instead.
+Json numberedRows(int count, const QString &prefix)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(tabRow(QStringLiteral("%1-%2").arg(i % 2 ? prefix : QStringLiteral("CD")).arg(i), "07/03/2025",
+                              "10:00"));
+    return rows;
+}
+
+// Waits until no search is left to end.
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+} // namespace
+
+void TestLogsBloc::bigLogIsSearchedOnAWorkerNewestQueryWins()
+{
+    const int count = int(LogsBloc::searchOffThreadFrom) + 500;
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(numberedRows(count, QStringLiteral("AB"))));
+    LogsBloc bloc;
+    awaitTask(bloc.fetchLogs(ClaimTypes::motor));
+    QCOMPARE(bloc.state().logs.size(), count);
+    const auto matching = [&bloc](const QString &query) {
+        return claimNumbersOf(LogsBloc::applySearch(bloc.state().logs, query));
+    };
+
+    // Typed faster than a search ends: nothing is published until a worker
+    // has searched for the last query, and then once.
+    const int before = bloc.publishedCount();
+    bloc.search(QStringLiteral("ab-1"));
+    bloc.search(QStringLiteral("Ab-12"));
+    QCOMPARE(bloc.publishedCount(), before);
+    QVERIFY(bloc.state().searchQuery.isEmpty());
+    QVERIFY(QTest::qWaitFor([&bloc] { return bloc.state().searchQuery == QLatin1String("Ab-12"); }, kWaitBoundMs));
+    settle();
+    QCOMPARE(bloc.publishedCount(), before + 1);
+    QVERIFY(!bloc.state().filteredLogs.isEmpty());
+    QCOMPARE(claimNumbersOf(bloc.state().filteredLogs), matching(QStringLiteral("Ab-12")));
+
+    // An empty query shows every row at once; the search running is dropped.
+    bloc.search(QStringLiteral("cd-2"));
+    bloc.search(QString());
+    QCOMPARE(bloc.state().filteredLogs.size(), count);
+    settle();
+    QVERIFY(bloc.state().searchQuery.isEmpty());
+    QCOMPARE(bloc.state().filteredLogs.size(), count);
+
+    // New rows arrive while a search runs, and another query is typed
+    // while they are fetched: they are shown searched by the newest query.
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(numberedRows(count + 10, QStringLiteral("EF"))));
+    bloc.search(QStringLiteral("cd-3"));
+    QTimer::singleShot(0, &bloc, [&bloc] { bloc.search(QStringLiteral("ef-3")); });
+    awaitTask(bloc.fetchLogs(ClaimTypes::motor));
+    QVERIFY(QTest::qWaitFor([&bloc] { return bloc.state().searchQuery == QLatin1String("ef-3"); }, kWaitBoundMs));
+    settle();
+    QCOMPARE(bloc.state().logs.size(), count + 10);
+    QCOMPARE(bloc.state().searchQuery, QStringLiteral("ef-3"));
+    QVERIFY(!bloc.state().filteredLogs.isEmpty());
+    QCOMPARE(claimNumbersOf(bloc.state().filteredLogs), matching(QStringLiteral("ef-3")));
 }
 
 void TestLogsBloc::parseLastLogin_data()

@@ -58,6 +58,8 @@ Scanned scanRows(LogRows rows, QString query)
     return scanned;
 }
 
+LogRows searchRows(LogRows rows, QString query) { return LogsBloc::applySearch(rows, query); }
+
 void showNotification(const QString &claimNumber, const QString &documentName, const QString &time)
 {
     try {
@@ -156,16 +158,25 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
             LogRows rows = std::move(answer.rows);
             qCInfo(lcNotify).noquote() << toString(line) + QStringLiteral(" : Total logs Length ")
                                               + QString::number(rows.size());
-            const QString query = state().searchQuery;
+            QString query = m_query;
             Scanned scanned = co_await readOffThread(&scanRows, rows, query);
             if (!self)
                 co_return;
             co_await showDocumentCompletedNotifications(rows, std::move(scanned.documents), line);
             if (!self)
                 co_return;
-            // The query may have changed meanwhile.
-            LogRows filtered = state().searchQuery == query ? std::move(scanned.filtered)
-                                                            : applySearch(rows, state().searchQuery);
+            // The query may have changed meanwhile: the newest is searched on a worker too.
+            LogRows filtered = std::move(scanned.filtered);
+            while (query != m_query) {
+                query = m_query;
+                LogRows matching = co_await readOffThread(&searchRows, rows, query);
+                if (!self)
+                    co_return;
+                releaseOffThread(std::exchange(filtered, std::move(matching)));
+            }
+            // A search still running read the rows replaced here.
+            ++m_searches;
+            m_searchRunning = false;
             // The rows replaced may be the last copies of a big log: they are
             // freed on a worker, and the memory given back after.
             std::pair<LogRows, LogRows> replaced(state().logs, state().filteredLogs);
@@ -174,7 +185,8 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
                                       .hasError = false,
                                       .errorMessage = QString(),
                                       .logs = std::move(rows),
-                                      .filteredLogs = std::move(filtered)}));
+                                      .filteredLogs = std::move(filtered),
+                                      .searchQuery = query}));
             releaseOffThread(std::move(replaced));
         } else {
             publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = failureMessageOf(answer)}));
@@ -189,8 +201,58 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
 
 void LogsBloc::search(const QString &query)
 {
-    LogRows filtered = applySearch(state().logs, query);
-    publish(state().copyWith({.filteredLogs = std::move(filtered), .searchQuery = query}));
+    m_query = query;
+    if (query.isEmpty() || state().logs.size() < searchOffThreadFrom) {
+        // A search still running is passed by this one.
+        ++m_searches;
+        m_searchRunning = false;
+        publishFiltered(applySearch(state().logs, query), query);
+        return;
+    }
+    // One search at a time: its end starts the newest query's.
+    if (!m_searchRunning)
+        startSearch();
+}
+
+void LogsBloc::startSearch()
+{
+    m_searchRunning = true;
+    const quint64 search = ++m_searches;
+    const QString query = m_query;
+    struct Input {
+        LogRows rows;
+        QString query;
+    };
+    auto read = [](Input input) { return applySearch(input.rows, input.query); };
+    auto done = [this, search, query](std::optional<LogRows> filtered, const QString &failure) {
+        if (search != m_searches) {
+            // Passed by a newer search, or the rows it read were replaced.
+            if (filtered)
+                releaseOffThread(std::move(*filtered));
+            return;
+        }
+        m_searchRunning = false;
+        if (!filtered) {
+            qCWarning(lcNotify).noquote() << "Activity log search failed: " + failure;
+            return;
+        }
+        if (query != m_query) {
+            releaseOffThread(std::move(*filtered));
+            startSearch();
+            return;
+        }
+        publishFiltered(std::move(*filtered), query);
+    };
+    readOffThread(this, std::move(read), Input{state().logs, query}, std::move(done));
+}
+
+void LogsBloc::publishFiltered(LogRows filtered, QString query)
+{
+    // The rows shown before may be a big log's last copies.
+    LogRows replaced = state().filteredLogs;
+    publish(state().copyWith({.filteredLogs = std::move(filtered), .searchQuery = std::move(query)}));
+    if (replaced.size() >= searchOffThreadFrom)
+        releaseOffThread(std::move(replaced));
 }
 
 LogRows LogsBloc::applySearch(const LogRows &rows, const QString &query)

@@ -49,6 +49,9 @@ class LogsBloc : public Cubit<LogsState, StateEquality::PublishAll> {
 public:
     static constexpr std::chrono::seconds pollPeriod{180};
     static constexpr std::chrono::milliseconds notificationSpacing{500};
+    // From this many rows a query is searched on a worker: a big book's log
+    // of 200,000 rows takes longer than a frame to search.
+    static constexpr qsizetype searchOffThreadFrom = 2000;
 
     explicit LogsBloc(QObject *parent = nullptr);
     ~LogsBloc() override;
@@ -59,7 +62,10 @@ public:
     // Fetches the line's log, raises the toasts of new completed documents,
     // then publishes the rows. Never fails: a failure is published.
     QCoro::Task<> fetchLogs(ClaimTypes line);
-    // Publishes the rows of `logs` whose claim number contains the query.
+    // Publishes the rows of `logs` whose claim number contains the query:
+    // at once for a small log or an empty query, else once a worker has
+    // searched them. The newest query wins: a result for an older one, or
+    // for rows replaced meanwhile, is never published.
     void search(const QString &query);
     // Stops polling (sign-out); the next init starts again.
     void dispose();
@@ -110,12 +116,23 @@ public:
 
 private:
     void publish(LogsState next);
+    // Publishes the rows that match, with the query, and frees the rows
+    // they replace on a worker.
+    void publishFiltered(LogRows filtered, QString query);
     void startAutoRefresh(ClaimTypes line);
     void startFetch(ClaimTypes line);
+    // Searches the rows for the newest query on a worker.
+    void startSearch();
 
     QPointer<QTimer> m_timer;
     ClaimTypes m_timerLine = ClaimTypes::motor;
     bool m_closed = false;
+    // The newest query, which the published one follows.
+    QString m_query;
+    // Counts searches and the rows that replace what they searched: a
+    // result whose count is no longer the latest is dropped.
+    quint64 m_searches = 0;
+    bool m_searchRunning = false;
     // The running (or last) notification pass of each line.
     std::map<ClaimTypes, QFuture<void>> m_notificationPasses;
 };

@@ -519,6 +519,22 @@ QWidget *ClosedCasesScreen::buildListCard()
                              std::chrono::seconds(3));
         },
         this);
+    auto narrowOnWorker = [table = m_table](const QList<ClaimGridRow> &rows, const QList<QStringList> &search,
+                                            const ClosedCasesFilter &filter) {
+        return Narrowing::Made{ClosedCases::narrow(rows, search, filter, table), {}};
+    };
+    m_narrowing = new Narrowing(
+        m_source, [this] { return m_filter; }, [](const ClosedCasesFilter &filter) { return !filter.search.isEmpty(); },
+        std::move(narrowOnWorker),
+        [this](Narrowing::Made made) {
+            m_shown = std::move(made.shown);
+            m_source->setShown(m_shown);
+            updateListCard();
+        },
+        [this](const QString &failure) {
+            qCWarning(lcClaimRows).noquote() << m_table.title + QStringLiteral(": the list could not be narrowed: ") + failure;
+        },
+        this);
     connect(m_grid, &ClaimsGridView::detailsRequested, this, &ClosedCasesScreen::openDetails);
     m_listStack->addWidget(m_grid);
 
@@ -666,6 +682,8 @@ void ClosedCasesScreen::takeList(const ClaimsLoaded &state)
         made.shown = ClosedCases::narrow(made.rows, filter, table);
         return made;
     };
+    // The new list is narrowed by what is chosen when it is taken.
+    m_narrowing->reset();
     if (m_table.listSize && m_table.listSize(state) >= Preparation::kFrom) {
         auto onWorker = [make, table = m_table](const ClaimsLoaded &loaded, const ClosedCasesFilter &filter) {
             return make(table, loaded, filter);
@@ -694,6 +712,15 @@ void ClosedCasesScreen::showMenus(Menus menus)
 
 void ClosedCasesScreen::filterClaims()
 {
+    if (!m_filter.search.isEmpty() && m_source->rows().size() >= ClaimsGridDataSource::kOffThreadFrom) {
+        // A list being made ready is narrowed by the filter as it is then;
+        // the rows shown and their counts follow the result.
+        if (!m_preparation->preparing())
+            m_narrowing->start();
+        updateActiveChoices();
+        return;
+    }
+    m_narrowing->cancel();
     m_shown = ClosedCases::narrow(m_source->rows(), m_filter, m_table);
     m_source->setShown(m_shown);
     updateActiveChoices();

@@ -2,6 +2,7 @@
 
 #include "presentation/cubits/claims/claims_state.h"
 #include "presentation/widgets/grid/closed_cases_table.h"
+#include "presentation/widgets/grid/list_narrowing.h"
 #include "presentation/widgets/grid/list_preparation.h"
 
 #include <QList>
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
+
+#include <variant>
 
 class AppScope;
 class ClaimsCubit;
@@ -49,6 +52,8 @@ public:
     QList<qsizetype> counts() const { return m_counts; }
     QStringList investigatorNames() const { return m_investigatorNames; }
     bool isLoadingInvestigators() const { return m_loadingInvestigators; }
+    // While a big list is narrowed by the latest filter on a worker.
+    bool isNarrowing() const { return m_narrowing->isNarrowing(); }
     bool showsEmptyView() const;
     bool showsBusy() const;
 
@@ -108,6 +113,7 @@ private:
         QStringList types;
     };
     using Preparation = ListPreparation<ClosedCasesFilter, Menus>;
+    using Narrowing = ListNarrowing<ClosedCasesFilter, std::monostate>;
     void showMenus(Menus menus);
     void filterClaims();
     void updateActiveChoices();
@@ -122,6 +128,8 @@ private:
     ClaimsLoaded m_loaded;
     // Makes big lists ready; the rows show `m_loaded` till then.
     Preparation *m_preparation = nullptr;
+    // Narrows big lists.
+    Narrowing *m_narrowing = nullptr;
     QList<qsizetype> m_shown;
     QList<qsizetype> m_counts;
     QStringList m_companies;

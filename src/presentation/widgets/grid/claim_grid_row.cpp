@@ -13,6 +13,15 @@ bool ClaimGridRow::showsSameAs(const ClaimGridRow &other) const
     return !(texts && other.texts && texts->sameRecord) && cells() == other.cells();
 }
 
+QList<QStringList> ClaimGridRow::searchTextsOf(const QList<ClaimGridRow> &rows)
+{
+    QList<QStringList> texts;
+    texts.reserve(rows.size());
+    for (const ClaimGridRow &row : rows)
+        texts.append(row.searchFieldsMadeAnew());
+    return texts;
+}
+
 bool ClaimGridRow::showsSameValuesAs(const ClaimGridRow &other) const
 {
     return claimNo == other.claimNo && company == other.company && caseType == other.caseType

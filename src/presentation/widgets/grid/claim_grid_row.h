@@ -98,6 +98,21 @@ struct ClaimGridRow {
         return m_search;
     }
 
+    // The same texts made anew from the record, leaving the caches alone:
+    // what a worker reads of a row the GUI thread shows (and fills the
+    // caches of) meanwhile.
+    QStringList cellsMadeAnew() const
+    {
+        return texts && texts->cells ? texts->cells(source, tatDays) : QStringList();
+    }
+    QStringList searchFieldsMadeAnew() const
+    {
+        return texts && texts->searchFields ? texts->searchFields(source) : QStringList();
+    }
+    // Every row's searched fields made anew, in row order: what a worker
+    // searches of rows the GUI thread shows.
+    static QList<QStringList> searchTextsOf(const QList<ClaimGridRow> &rows);
+
 private:
     mutable QStringList m_cells;
     mutable QStringList m_search;

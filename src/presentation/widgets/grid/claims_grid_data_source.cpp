@@ -1,6 +1,8 @@
 #include "presentation/widgets/grid/claims_grid_data_source.h"
 
+#include "core/utils/logging.h"
 #include "data/models/release_off_thread.h"
+#include "data/services/read_off_thread.h"
 
 #include <QFont>
 #include <QHash>
@@ -31,6 +33,72 @@ std::vector<RowKey> keysOf(const QList<ClaimGridRow> &rows, const std::vector<qs
     }
     return keys;
 }
+
+// All rows' indices, stably ordered by their keys.
+template <typename Key>
+std::vector<qsizetype> orderByKeys(const std::vector<Key> &keys, Qt::SortOrder sortOrder)
+{
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const bool descending = sortOrder == Qt::DescendingOrder;
+    // QString's < compares UTF-16 code units: no locale rules.
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const Key &ka = keys[static_cast<size_t>(a)];
+        const Key &kb = keys[static_cast<size_t>(b)];
+        return descending ? kb < ka : ka < kb;
+    });
+    return order;
+}
+
+std::vector<qint64> numberKeysOf(const QList<ClaimGridRow> &rows, const GridColumn &column)
+{
+    std::vector<qint64> keys(static_cast<size_t>(rows.size()));
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = column.number(rows[static_cast<qsizetype>(i)]);
+    return keys;
+}
+
+// A big list's sort, made on a worker. The rows are the grid's, shared with
+// the GUI thread, which fills their texts meanwhile: they are read through
+// const access only, and their texts are made anew.
+struct SortJob {
+    QList<ClaimGridRow> rows;
+    GridColumn column;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    quint64 rowsGeneration = 0;
+    // That column's texts of these rows, when a sort made them before.
+    std::shared_ptr<const std::vector<QString>> texts;
+};
+struct SortResult {
+    std::vector<qsizetype> order;
+    std::shared_ptr<const std::vector<QString>> texts;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    quint64 rowsGeneration = 0;
+};
+
+SortResult sortOffThread(SortJob job)
+{
+    const QList<ClaimGridRow> &rows = job.rows;
+    SortResult result;
+    result.sortColumn = job.sortColumn;
+    result.sortOrder = job.sortOrder;
+    result.rowsGeneration = job.rowsGeneration;
+    if (job.column.sort == SortKind::number && job.column.number) {
+        result.order = orderByKeys(numberKeysOf(rows, job.column), job.sortOrder);
+        return result;
+    }
+    if (!job.texts) {
+        std::vector<QString> texts(static_cast<size_t>(rows.size()));
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = rows[static_cast<qsizetype>(i)].cellsMadeAnew().value(job.sortColumn);
+        job.texts = std::make_shared<const std::vector<QString>>(std::move(texts));
+    }
+    result.order = orderByKeys(*job.texts, job.sortOrder);
+    result.texts = std::move(job.texts);
+    return result;
+}
 } // namespace
 
 void ClaimsGridDataSource::setRows(QList<ClaimGridRow> rows, QList<qsizetype> shown)
@@ -46,17 +114,23 @@ ClaimsGridDataSource::Basis ClaimsGridDataSource::basis() const
     return {m_rows, m_visible, m_columns, m_sortColumn, m_sortOrder, m_generation};
 }
 
-ClaimsGridDataSource::Prepared ClaimsGridDataSource::prepare(Basis basis, QList<ClaimGridRow> rows,
+ClaimsGridDataSource::Prepared ClaimsGridDataSource::prepare(const Basis &basis, QList<ClaimGridRow> rows,
                                                              QList<qsizetype> shown)
 {
     Prepared prepared;
     prepared.generation = basis.generation;
+    prepared.sortColumn = basis.sortColumn;
+    prepared.sortOrder = basis.sortOrder;
+    // The new rows are this call's own: making their texts to sort them
+    // fills caches nothing else reads yet.
     prepared.order = orderOf(rows, basis.columns, basis.sortColumn, basis.sortOrder);
     prepared.visible = visibleOf(rows.size(), shown, prepared.order);
 
     // Where each shown old row stands among the new ones, and back.
-    const std::vector<RowKey> oldKeys = keysOf(basis.rows, basis.visible);
-    const std::vector<RowKey> newKeys = keysOf(rows, prepared.visible);
+    const QList<ClaimGridRow> &oldRows = basis.rows;
+    const QList<ClaimGridRow> &newRows = rows;
+    const std::vector<RowKey> oldKeys = keysOf(oldRows, basis.visible);
+    const std::vector<RowKey> newKeys = keysOf(newRows, prepared.visible);
     QHash<RowKey, int> newPositions;
     newPositions.reserve(static_cast<qsizetype>(newKeys.size()));
     for (size_t j = 0; j < newKeys.size(); ++j)
@@ -71,8 +145,8 @@ ClaimsGridDataSource::Prepared ClaimsGridDataSource::prepare(Basis basis, QList<
         const auto j = static_cast<size_t>(found.value());
         prepared.newPositionOfOld[i] = static_cast<int>(j);
         prepared.oldPositionOfNew[j] = static_cast<int>(i);
-        const ClaimGridRow &old = basis.rows[basis.visible[i]];
-        const ClaimGridRow &now = rows[prepared.visible[j]];
+        const ClaimGridRow &old = oldRows[basis.visible[i]];
+        const ClaimGridRow &now = newRows[prepared.visible[j]];
         if (!old.showsSameValuesAs(now))
             prepared.changes[j] = Prepared::changed;
         else if (!old.knownToShowSameTextsAs(now))
@@ -88,6 +162,9 @@ bool ClaimsGridDataSource::take(Prepared prepared)
     if (prepared.generation != m_generation)
         return false;
     ++m_generation;
+    ++m_rowsGeneration;
+    m_orderColumn = prepared.sortColumn;
+    m_orderOrder = prepared.sortOrder;
     const std::vector<int> &oldPositionOfNew = prepared.oldPositionOfNew;
     std::vector<qsizetype> &newVisible = prepared.visible;
 
@@ -138,6 +215,8 @@ bool ClaimsGridDataSource::take(Prepared prepared)
     m_visible = std::move(newVisible);
     // Thousands of rows of texts take longer to free than a frame lasts.
     releaseOffThread(std::move(replaced));
+    if (m_sortTexts.texts)
+        releaseOffThread(std::exchange(m_sortTexts, {}));
     return true;
 }
 
@@ -242,39 +321,18 @@ bool ClaimsGridDataSource::isSortable(int column) const
     return column >= 0 && column < m_columns.size() && m_columns[column].sort != SortKind::none;
 }
 
-void ClaimsGridDataSource::rebuildOrder() { m_order = orderOf(m_rows, m_columns, m_sortColumn, m_sortOrder); }
-
 std::vector<qsizetype> ClaimsGridDataSource::orderOf(const QList<ClaimGridRow> &rows, const QList<GridColumn> &columns,
                                                      int sortColumn, Qt::SortOrder sortOrder)
 {
-    std::vector<qsizetype> order;
     if (sortColumn < 0 || sortColumn >= columns.size() || columns[sortColumn].sort == SortKind::none)
-        return order;
-    order.resize(static_cast<size_t>(rows.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
+        return {};
     const GridColumn &column = columns[sortColumn];
-    const bool descending = sortOrder == Qt::DescendingOrder;
-    if (column.sort == SortKind::number && column.number) {
-        std::vector<qint64> keys(order.size());
-        for (size_t i = 0; i < keys.size(); ++i)
-            keys[i] = column.number(rows[static_cast<qsizetype>(i)]);
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const auto ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
-            return descending ? kb < ka : ka < kb;
-        });
-    } else {
-        const int c = sortColumn;
-        std::vector<QString> keys(order.size());
-        for (size_t i = 0; i < keys.size(); ++i)
-            keys[i] = rows[static_cast<qsizetype>(i)].cells().value(c);
-        // QString's < compares UTF-16 code units: no locale rules.
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const QString &ta = keys[static_cast<size_t>(a)];
-            const QString &tb = keys[static_cast<size_t>(b)];
-            return descending ? tb < ta : ta < tb;
-        });
-    }
-    return order;
+    if (column.sort == SortKind::number && column.number)
+        return orderByKeys(numberKeysOf(rows, column), sortOrder);
+    std::vector<QString> keys(static_cast<size_t>(rows.size()));
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = rows[static_cast<qsizetype>(i)].cells().value(sortColumn);
+    return orderByKeys(keys, sortOrder);
 }
 
 void ClaimsGridDataSource::rebuildVisible() { m_visible = visibleOf(m_rows.size(), m_shown, m_order); }
@@ -371,6 +429,59 @@ void ClaimsGridDataSource::sort(int column, Qt::SortOrder order)
 {
     if (!isSortable(column))
         return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (m_rows.size() < kOffThreadFrom) {
+        putInOrder(orderOf(m_rows, m_columns, column, order), column, order);
+        return;
+    }
+    // Making every row's texts to sort by them holds the window for a
+    // third of a second at 50,000 rows. A list made ready meanwhile for
+    // the old choice is made ready again.
+    ++m_generation;
+    startSorting();
+}
+
+void ClaimsGridDataSource::startSorting()
+{
+    if (m_sortRunning || !isSorting() || !isSortable(m_sortColumn))
+        return;
+    m_sortRunning = true;
+    SortJob job;
+    job.rows = m_rows;
+    job.column = m_columns[m_sortColumn];
+    job.sortColumn = m_sortColumn;
+    job.sortOrder = m_sortOrder;
+    job.rowsGeneration = m_rowsGeneration;
+    if (m_sortTexts.column == m_sortColumn && m_sortTexts.rows == m_rowsGeneration)
+        job.texts = m_sortTexts.texts;
+    auto done = [this](std::optional<SortResult> result, const QString &failure) {
+        m_sortRunning = false;
+        if (!result) {
+            // The rows stay in the order they are in; the next list takes the one chosen.
+            qCWarning(lcUi).noquote() << "The claims could not be sorted: " + failure;
+            return;
+        }
+        if (result->texts && result->rowsGeneration == m_rowsGeneration) {
+            SortTexts made{result->sortColumn, result->rowsGeneration, std::move(result->texts)};
+            if (m_sortTexts.texts && m_sortTexts.texts != made.texts)
+                releaseOffThread(std::exchange(m_sortTexts, std::move(made)));
+            else
+                m_sortTexts = std::move(made);
+        }
+        // Another list, or another choice, came meanwhile: the newest wins.
+        if (result->rowsGeneration != m_rowsGeneration || result->sortColumn != m_sortColumn
+            || result->sortOrder != m_sortOrder) {
+            startSorting();
+            return;
+        }
+        putInOrder(std::move(result->order), result->sortColumn, result->sortOrder);
+    };
+    readOffThread(this, &sortOffThread, std::move(job), std::move(done));
+}
+
+void ClaimsGridDataSource::putInOrder(std::vector<qsizetype> order, int column, Qt::SortOrder sortOrder)
+{
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<qsizetype> sources;
@@ -378,17 +489,21 @@ void ClaimsGridDataSource::sort(int column, Qt::SortOrder order)
     for (const QModelIndex &index : before)
         sources.push_back(m_visible[static_cast<size_t>(index.row())]);
     ++m_generation;
-    m_sortColumn = column;
-    m_sortOrder = order;
-    rebuildOrder();
+    m_orderColumn = column;
+    m_orderOrder = sortOrder;
+    m_order = std::move(order);
     rebuildVisible();
     // Persistent indices (the current cell) follow their rows.
+    std::vector<int> positionOf;
+    if (!before.isEmpty()) {
+        positionOf.assign(static_cast<size_t>(m_rows.size()), -1);
+        for (size_t i = 0; i < m_visible.size(); ++i)
+            positionOf[static_cast<size_t>(m_visible[i])] = static_cast<int>(i);
+    }
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto it = std::find(m_visible.begin(), m_visible.end(), sources[static_cast<size_t>(i)]);
-        after.append(index(static_cast<int>(it - m_visible.begin()), before[i].column()));
-    }
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(positionOf[static_cast<size_t>(sources[static_cast<size_t>(i)])], before[i].column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

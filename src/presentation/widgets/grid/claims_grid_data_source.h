@@ -6,15 +6,23 @@
 #include <QAbstractTableModel>
 #include <QList>
 
+#include <memory>
 #include <vector>
 
 // The model of a claims grid: the rows of one list, built once, of which
 // it shows the narrowed ones. Sorting keeps a permutation of all rows by
 // the sort column, so a new narrowing only walks it (no re-sort per
-// keystroke), and the sort survives narrowing and new lists.
+// keystroke), and the sort survives narrowing and new lists. A list big
+// enough to hold the window is put in order on a worker: the view keeps
+// the old order until the new one is ready, and the newest choice wins.
 class ClaimsGridDataSource : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // From this many rows a list is made ready, sorted and narrowed on a
+    // worker: below it, the worker's round trip would only delay what the
+    // GUI thread does within a frame.
+    static constexpr qsizetype kOffThreadFrom = 2000;
+
     enum Role {
         ViewRole = Qt::UserRole + 1, // CellView of the column
         PillColorRole,               // the TAT pill's colour
@@ -35,12 +43,14 @@ public:
     // matching runs on a worker, against a cheap copy of what the grid shows
     // now, and the GUI thread only takes the finished result.
     struct Basis {
-        // Shared with the grid, never changed: the worker reads only what a
-        // row holds from the start (claim number, values, record), never its
-        // texts, which the GUI thread may be making meanwhile.
+        // Shared with the grid, never changed: the worker reads it only
+        // through const access (a non-const one would copy every row while
+        // the GUI thread fills their texts), and of a row only what it holds
+        // from the start (claim number, values, record), never its texts.
         QList<ClaimGridRow> rows;
         std::vector<qsizetype> visible;
         QList<GridColumn> columns;
+        // The sort chosen, which the new rows are put in.
         int sortColumn = -1;
         Qt::SortOrder sortOrder = Qt::AscendingOrder;
         quint64 generation = 0;
@@ -57,11 +67,13 @@ public:
         // differently (`unsure`: only its texts can tell, asked when taken).
         enum Change : char { same, changed, unsure };
         std::vector<Change> changes;
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
         quint64 generation = 0;
     };
     Basis basis() const;
-    // Safe on any thread; takes nothing of the grid but `basis`.
-    static Prepared prepare(Basis basis, QList<ClaimGridRow> rows, QList<qsizetype> shown);
+    // Safe on any thread; reads nothing of the grid but `basis`.
+    static Prepared prepare(const Basis &basis, QList<ClaimGridRow> rows, QList<qsizetype> shown);
     // False, changing nothing, when the grid took another list, narrowing or
     // sort since its basis was copied: the list is then prepared again.
     bool take(Prepared prepared);
@@ -69,15 +81,21 @@ public:
     void setShown(QList<qsizetype> shown);
 
     const QList<ClaimGridRow> &rows() const { return m_rows; }
+    // Counts the lists the grid took: work made ready for one list is
+    // dropped once another is shown.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
     const QList<GridColumn> &columns() const { return m_columns; }
     // The row shown at `row`; null outside.
     const ClaimGridRow *rowAt(int row) const;
     bool isSortable(int column) const;
     // Rows that can be selected (one at a time, by the view).
     void setSelectable(bool selectable) { m_selectable = selectable; }
-    // -1 while unsorted.
+    // The sort chosen last, as the header shows it (-1 while unsorted); a
+    // big list may still be being put in that order.
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Whether the rows are not yet in the order chosen.
+    bool isSorting() const { return m_sortColumn != m_orderColumn || m_sortOrder != m_orderOrder; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -88,7 +106,10 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    void rebuildOrder();
+    // Puts a big list in the order chosen on a worker, unless one is at it.
+    void startSorting();
+    // Shows all rows in `order`, by `column` and `sortOrder`, in one layout change.
+    void putInOrder(std::vector<qsizetype> order, int column, Qt::SortOrder sortOrder);
     void rebuildVisible();
     // All of `rows` by the sort column (empty while unsorted).
     static std::vector<qsizetype> orderOf(const QList<ClaimGridRow> &rows, const QList<GridColumn> &columns,
@@ -116,9 +137,23 @@ private:
     std::vector<qsizetype> m_order;
     // What the view shows, in the sort order.
     std::vector<qsizetype> m_visible;
+    // The sort chosen, and the one `m_order` holds: they differ while a
+    // big list is put in order on a worker.
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_orderColumn = -1;
+    Qt::SortOrder m_orderOrder = Qt::AscendingOrder;
+    bool m_sortRunning = false;
+    // The texts a big list was last sorted by, made on a worker: sorting by
+    // that column again only orders them.
+    struct SortTexts {
+        int column = -1;
+        quint64 rows = 0;
+        std::shared_ptr<const std::vector<QString>> texts;
+    };
+    SortTexts m_sortTexts;
     bool m_selectable = false;
     // Counts every change of the rows, the narrowing or the sort.
     quint64 m_generation = 0;
+    quint64 m_rowsGeneration = 0;
 };

@@ -66,6 +66,20 @@ ClaimsList::ClaimsList(ClaimsCubit &store, OpenClaimsTable table, QWidget *paren
                              std::chrono::seconds(3));
         },
         this);
+    auto narrowOnWorker = [bands = m_table.bands](const QList<ClaimGridRow> &rows, const QList<QStringList> &search,
+                                                  const ClaimsCriteria &criteria) {
+        Narrowing::Made made;
+        made.shown = ClaimsNarrowing::narrow(rows, search, criteria, bands);
+        made.extra = ClaimsNarrowing::statistics(rows, made.shown, criteria.search, bands);
+        return made;
+    };
+    m_narrowing = new Narrowing(
+        m_source, [this] { return m_criteria; }, [](const ClaimsCriteria &criteria) { return !criteria.search.isEmpty(); },
+        std::move(narrowOnWorker), [this](Narrowing::Made made) { takeNarrowed(std::move(made)); },
+        [this](const QString &failure) {
+            qCWarning(lcClaimRows).noquote() << m_table.name + QStringLiteral(" claims could not be narrowed: ") + failure;
+        },
+        this);
 
     m_midnight = new QTimer(this);
     m_midnight->setSingleShot(true);
@@ -320,6 +334,8 @@ void ClaimsList::takeList(const ClaimsLoaded &state)
     m_taken = true;
     m_rowsDay = Clock::today();
     armMidnight();
+    // The new list is narrowed by what is chosen when it is taken.
+    m_narrowing->reset();
     if (m_table.listSize && m_table.listSize(state) >= Preparation::kFrom) {
         auto make = [buildRows = m_table.buildRows, bands = m_table.bands,
                      day = m_rowsDay](const ClaimsLoaded &loaded, const ClaimsCriteria &criteria) {
@@ -376,10 +392,28 @@ void ClaimsList::setLoading(bool on)
 
 void ClaimsList::narrow()
 {
+    if (!m_criteria.search.isEmpty() && m_source->rows().size() >= ClaimsGridDataSource::kOffThreadFrom) {
+        // A list being made ready is narrowed by what is chosen when it is;
+        // the rows shown, their counts and "Showing N" follow the result.
+        if (!preparing())
+            m_narrowing->start();
+        updateActiveChoices();
+        return;
+    }
+    m_narrowing->cancel();
     m_narrowed = ClaimsNarrowing::narrow(m_source->rows(), m_criteria, m_table.bands);
     m_source->setShown(m_narrowed);
     updateActiveChoices();
     updateStatistics();
+    updateListCard();
+}
+
+void ClaimsList::takeNarrowed(Narrowing::Made made)
+{
+    m_narrowed = std::move(made.shown);
+    m_source->setShown(m_narrowed);
+    m_statistics = made.extra;
+    showStatistics();
     updateListCard();
 }
 

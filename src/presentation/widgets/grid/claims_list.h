@@ -2,6 +2,7 @@
 
 #include "presentation/cubits/claims/claims_state.h"
 #include "presentation/widgets/grid/claims_narrowing.h"
+#include "presentation/widgets/grid/list_narrowing.h"
 #include "presentation/widgets/grid/list_preparation.h"
 #include "presentation/widgets/grid/open_claims_table.h"
 
@@ -36,6 +37,8 @@ public:
     const ClaimsCriteria &criteria() const { return m_criteria; }
     // Also while a new list is being made ready.
     bool isLoading() const { return m_loading || preparing(); }
+    // While a big list is narrowed by the latest choice on a worker.
+    bool isNarrowing() const { return m_narrowing->isNarrowing(); }
     const QList<ClaimGridRow> &rows() const;
     // The indices of the rows that pass, in list order.
     const QList<qsizetype> &narrowed() const { return m_narrowed; }
@@ -75,7 +78,9 @@ private:
         ClaimStatistics statistics;
     };
     using Preparation = ListPreparation<ClaimsCriteria, Shown>;
+    using Narrowing = ListNarrowing<ClaimsCriteria, ClaimStatistics>;
     void takeReadyList(Preparation::Ready ready);
+    void takeNarrowed(Narrowing::Made made);
     void showList(const ClaimMenuOptions &options);
     void setLoading(bool on);
     void narrow();
@@ -102,6 +107,8 @@ private:
     std::optional<ClaimsLoaded> m_pending;
     // Makes big lists ready; the rows show `m_loaded` till then.
     Preparation *m_preparation = nullptr;
+    // Narrows big lists.
+    Narrowing *m_narrowing = nullptr;
     QList<qsizetype> m_narrowed;
     ClaimStatistics m_statistics;
 

@@ -11,7 +11,12 @@ bool ClaimsCriteria::narrowsAnything() const
 
 bool ClaimsNarrowing::matchesSearch(const ClaimGridRow &row, const QString &lowerQuery)
 {
-    for (const QString &field : row.searchFields()) {
+    return matchesSearch(row.searchFields(), lowerQuery);
+}
+
+bool ClaimsNarrowing::matchesSearch(const QStringList &fields, const QString &lowerQuery)
+{
+    for (const QString &field : fields) {
         if (field.contains(lowerQuery))
             return true;
     }
@@ -31,8 +36,11 @@ bool ClaimsNarrowing::matchesTAT(const ClaimGridRow &row, TATStatus status, cons
     return status == TATStatus::inTAT;
 }
 
-QList<qsizetype> ClaimsNarrowing::narrow(const QList<ClaimGridRow> &rows, const ClaimsCriteria &criteria,
-                                         const TATBands &bands)
+namespace {
+// `fieldsOf(i)` gives the searched fields of row i.
+template <typename FieldsOf>
+QList<qsizetype> narrowBy(const QList<ClaimGridRow> &rows, const ClaimsCriteria &criteria, const TATBands &bands,
+                          FieldsOf fieldsOf)
 {
     QList<qsizetype> passed;
     passed.reserve(rows.size());
@@ -49,13 +57,28 @@ QList<qsizetype> ClaimsNarrowing::narrow(const QList<ClaimGridRow> &rows, const 
             continue;
         if (criteria.type && row.caseType != *criteria.type)
             continue;
-        if (byTAT && !matchesTAT(row, *criteria.tat, bands))
+        if (byTAT && !ClaimsNarrowing::matchesTAT(row, *criteria.tat, bands))
             continue;
-        if (!query.isEmpty() && !matchesSearch(row, query))
+        if (!query.isEmpty() && !ClaimsNarrowing::matchesSearch(fieldsOf(i), query))
             continue;
         passed.append(i);
     }
     return passed;
+}
+} // namespace
+
+QList<qsizetype> ClaimsNarrowing::narrow(const QList<ClaimGridRow> &rows, const ClaimsCriteria &criteria,
+                                         const TATBands &bands)
+{
+    return narrowBy(rows, criteria, bands, [&rows](qsizetype i) -> const QStringList & { return rows[i].searchFields(); });
+}
+
+QList<qsizetype> ClaimsNarrowing::narrow(const QList<ClaimGridRow> &rows, const QList<QStringList> &search,
+                                         const ClaimsCriteria &criteria, const TATBands &bands)
+{
+    const QStringList none;
+    return narrowBy(rows, criteria, bands,
+                    [&search, &none](qsizetype i) -> const QStringList & { return i < search.size() ? search[i] : none; });
 }
 
 ClaimStatistics ClaimsNarrowing::statistics(const QList<ClaimGridRow> &rows, const QList<qsizetype> &narrowed,

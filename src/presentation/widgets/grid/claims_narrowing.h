@@ -41,8 +41,14 @@ struct ClaimsNarrowing {
     // The indices of the rows that pass, in the rows' order.
     static QList<qsizetype> narrow(const QList<ClaimGridRow> &rows, const ClaimsCriteria &criteria,
                                    const TATBands &bands);
+    // The same on a worker, over rows the GUI thread shows: the searched
+    // fields are `search`'s (one entry per row, read only while the search
+    // is not empty), never the rows' own.
+    static QList<qsizetype> narrow(const QList<ClaimGridRow> &rows, const QList<QStringList> &search,
+                                   const ClaimsCriteria &criteria, const TATBands &bands);
     // The search text, lower-cased and untrimmed, inside one of the fields.
     static bool matchesSearch(const ClaimGridRow &row, const QString &lowerQuery);
+    static bool matchesSearch(const QStringList &fields, const QString &lowerQuery);
     // A row with no allocation date ("N/A") matches no TAT band.
     static bool matchesTAT(const ClaimGridRow &row, TATStatus status, const TATBands &bands);
     // While the search is empty the statistics count every row, whatever

@@ -366,11 +366,14 @@ struct Prepared {
     }
 };
 
-bool passesPrepared(const ClaimGridRow &row, const ClosedCasesFilter &filter, const Prepared &prepared,
+// `fields()` gives the row's searched fields.
+template <typename Fields>
+bool passesPrepared(const ClaimGridRow &row, Fields fields, const ClosedCasesFilter &filter, const Prepared &prepared,
                     const ClosedCasesTable &line)
 {
     if (!prepared.query.isEmpty()) {
-        const bool found = std::any_of(row.searchFields().cbegin(), row.searchFields().cend(),
+        const QStringList &searched = fields();
+        const bool found = std::any_of(searched.cbegin(), searched.cend(),
                                        [&prepared](const QString &field) { return field.contains(prepared.query); });
         if (!found)
             return false;
@@ -412,7 +415,8 @@ bool passesPrepared(const ClaimGridRow &row, const ClosedCasesFilter &filter, co
 
 bool ClosedCases::passes(const ClaimGridRow &row, const ClosedCasesFilter &filter, const ClosedCasesTable &line)
 {
-    return passesPrepared(row, filter, Prepared(filter), line);
+    const auto fields = [&row]() -> const QStringList & { return row.searchFields(); };
+    return passesPrepared(row, fields, filter, Prepared(filter), line);
 }
 
 QList<qsizetype> ClosedCases::narrow(const QList<ClaimGridRow> &rows, const ClosedCasesFilter &filter,
@@ -422,7 +426,24 @@ QList<qsizetype> ClosedCases::narrow(const QList<ClaimGridRow> &rows, const Clos
     QList<qsizetype> shown;
     shown.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (passesPrepared(rows[i], filter, prepared, line))
+        const ClaimGridRow &row = rows[i];
+        const auto fields = [&row]() -> const QStringList & { return row.searchFields(); };
+        if (passesPrepared(row, fields, filter, prepared, line))
+            shown.append(i);
+    }
+    return shown;
+}
+
+QList<qsizetype> ClosedCases::narrow(const QList<ClaimGridRow> &rows, const QList<QStringList> &search,
+                                     const ClosedCasesFilter &filter, const ClosedCasesTable &line)
+{
+    const Prepared prepared(filter);
+    const QStringList none;
+    QList<qsizetype> shown;
+    shown.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto fields = [&search, &none, i]() -> const QStringList & { return i < search.size() ? search[i] : none; };
+        if (passesPrepared(rows[i], fields, filter, prepared, line))
             shown.append(i);
     }
     return shown;

@@ -112,6 +112,11 @@ struct ClosedCases {
     static bool passes(const ClaimGridRow &row, const ClosedCasesFilter &filter, const ClosedCasesTable &line);
     static QList<qsizetype> narrow(const QList<ClaimGridRow> &rows, const ClosedCasesFilter &filter,
                                    const ClosedCasesTable &line);
+    // The same on a worker, over rows the GUI thread shows: the searched
+    // fields are `search`'s (one entry per row, read only while the search
+    // is not empty), never the rows' own.
+    static QList<qsizetype> narrow(const QList<ClaimGridRow> &rows, const QList<QStringList> &search,
+                                   const ClosedCasesFilter &filter, const ClosedCasesTable &line);
     // One count per card, over the shown rows.
     static QList<qsizetype> counts(const QList<ClaimGridRow> &rows, const QList<qsizetype> &shown,
                                    const QList<ClosedCasesCard> &cards);

@@ -30,7 +30,8 @@ struct GridColumn {
     SortKind sort = SortKind::text;
     CellView view = CellView::text;
     // The number a `number` column sorts by (the cell's value before it
-    // became text).
+    // became text). A worker asks it of rows the GUI thread shows: it reads
+    // a row's values only, never its texts.
     std::function<qint64(const ClaimGridRow &)> number = {};
     // The colour of a `boldColoured` column; the tile of an `action` one
     // (invalid: a light blue tile).

@@ -21,7 +21,7 @@ class ListPreparation : public QObject {
 public:
     // From this many claims: below it, the worker's round trip would only
     // delay a list the GUI thread builds within a frame.
-    static constexpr qsizetype kFrom = 2000;
+    static constexpr qsizetype kFrom = ClaimsGridDataSource::kOffThreadFrom;
 
     // What the worker makes of a list under a choice: its rows, the ones
     // shown, and what else the screen shows of them (menus, counts).
@@ -96,7 +96,7 @@ private:
             Result result;
             result.preparation = job.preparation;
             Made made = job.make(job.loaded, job.choice);
-            result.prepared = ClaimsGridDataSource::prepare(std::move(job.basis), std::move(made.rows), made.shown);
+            result.prepared = ClaimsGridDataSource::prepare(job.basis, std::move(made.rows), made.shown);
             result.ready = Ready{std::move(job.loaded), std::move(made.shown), std::move(made.extra)};
             result.choice = std::move(job.choice);
             return result;

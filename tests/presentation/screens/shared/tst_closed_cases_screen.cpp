@@ -171,6 +171,54 @@ private Q_SLOTS:
         QCOMPARE(screen->counts().first(), 0);
     }
 
+    void bigListSearchesOnAWorkerAsASmallOneDoes()
+    {
+        m_window.reset();
+        StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<grid_fixtures::ScriptedStore>(); });
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        auto &scripted = static_cast<grid_fixtures::ScriptedStore &>(store());
+        StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
+        MotorClosedCasesScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->showsBusy());
+        const QStringList names{"Asha", "Meera", "asha rao", "Ravi", ""};
+        ClaimsLoaded loaded;
+        const int count = ClaimsGridDataSource::kOffThreadFrom + 400;
+        for (int i = 0; i < count; ++i) {
+            MotorClaim claim = grid_fixtures::claim<MotorClaim>(QStringLiteral("M%1").arg(i), i % 2 ? "Acme" : "Zeta");
+            claim.insured_name = names[i % names.size()];
+            claim.case_result = i % 3 ? QStringLiteral("Payable") : QStringLiteral("Repudiation");
+            loaded.closedMotorClaims.append(claim);
+        }
+        scripted.publishLoaded(loaded);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->showsBusy(), kWaitBoundMs);
+        QCOMPARE(screen->dataSource()->rowCount(), count);
+
+        // What the small-list path shows, from rows of its own.
+        const ClosedCasesTable table = ClosedCasesTable::motor();
+        const QList<ClaimGridRow> plain = table.buildRows(loaded);
+        ClosedCasesFilter filter = screen->filter();
+        filter.search = QStringLiteral("ASHA");
+        const QList<qsizetype> passed = ClosedCases::narrow(plain, filter, table);
+        QStringList expected;
+        for (const qsizetype index : passed)
+            expected.append(plain[index].claimNo);
+
+        screen->searchField()->setText(filter.search);
+        // The rows shown stay until the worker has found the ones that pass.
+        QVERIFY(screen->isNarrowing());
+        QCOMPARE(screen->dataSource()->rowCount(), count);
+        QVERIFY(QTest::qWaitFor([screen] { return !screen->isNarrowing(); }, kWaitBoundMs));
+        QStringList shown;
+        for (int row = 0; row < screen->dataSource()->rowCount(); ++row)
+            shown.append(screen->dataSource()->rowAt(row)->claimNo);
+        QCOMPARE(shown, expected);
+        QCOMPARE(screen->shown(), passed);
+        QCOMPARE(screen->counts(), ClosedCases::counts(plain, passed, table.cards));
+        QCOMPARE(screen->resultsLabel()->text(), QStringLiteral("Showing %1 results").arg(passed.size()));
+    }
+
     void typedInvestigatorTextOutlastsTheOtherFilters()
     {
         MotorClosedCasesScreen *screen = open();

@@ -6,9 +6,14 @@
 #include "data/services/mongo_service.h"
 #include "presentation/cubits/claims/claims_cubit.h"
 
+#include "presentation/widgets/grid/claim_grid_row.h"
+
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 // Claims and a claim store whose states the tests publish themselves.
@@ -35,6 +40,63 @@ inline Json investigator(const QString &name, const QString &tab, const QString 
 {
     return InvestigatorRow::make(name, tab, QStringLiteral("01/12/2026"), QStringLiteral("10:00"), status);
 }
+
+// `count` TPP claims C0000, C0001, ... of varied companies, investigators,
+// applicants, amounts, progress and ages; `salt` varies them again.
+inline ClaimsLoaded variedTppList(int count, int salt = 0)
+{
+    const QStringList companies{"Acme", "Zeta", "acme", "Beta"};
+    const QStringList names{"Ravi", "amy", "Zed", "Meera", "", "Sunil", "Asha"};
+    ClaimsLoaded state;
+    for (int i = 0; i < count; ++i) {
+        TPPClaim record = claim<TPPClaim>(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')),
+                                          companies[(i * 7 + salt) % 4], i % 3 ? "Theft" : "Death",
+                                          daysAgo((i * 13 + salt) % 40));
+        record.total_claim_amount = (i * 37 + salt) % 1000 + 0.5 * (i % 2);
+        record.case_progress = (i * 11 + salt) % 120;
+        record.applicant_name = names[i % 7] + QStringLiteral(" Kumar");
+        const QString &name = names[(i + salt) % 7];
+        if (!name.isEmpty())
+            record.investigators = {investigator(name, QStringLiteral("Insured Tab"), QStringLiteral("active"))};
+        state.tppClaims.append(record);
+    }
+    return state;
+}
+
+// Rows whose texts count how often they are made, and how often on the GUI
+// thread: a big list is sorted and searched with texts made on a worker.
+struct CountedTexts {
+    std::shared_ptr<std::atomic<int>> cells = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> cellsOnGui = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> searchOnGui = std::make_shared<std::atomic<int>>(0);
+    // The texts of the rows counted last, to tell when nothing holds them.
+    std::shared_ptr<std::weak_ptr<const RowTextSource>> last = std::make_shared<std::weak_ptr<const RowTextSource>>();
+
+    QList<ClaimGridRow> counting(QList<ClaimGridRow> rows) const
+    {
+        if (rows.isEmpty())
+            return rows;
+        const std::shared_ptr<const RowTextSource> inner = rows.first().texts;
+        auto counted = std::make_shared<RowTextSource>(*inner);
+        const auto onGui = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+        counted->cells = [inner, onGui, made = cells, gui = cellsOnGui](qsizetype source, qint64 tatDays) {
+            ++*made;
+            if (onGui())
+                ++*gui;
+            return inner->cells(source, tatDays);
+        };
+        counted->searchFields = [inner, onGui, gui = searchOnGui](qsizetype source) {
+            if (onGui())
+                ++*gui;
+            return inner->searchFields(source);
+        };
+        const std::shared_ptr<const RowTextSource> shared = counted;
+        *last = shared;
+        for (ClaimGridRow &row : rows)
+            row.texts = shared;
+        return rows;
+    }
+};
 
 class ScriptedStore : public ClaimsCubit {
 public:

@@ -400,6 +400,140 @@ private Q_SLOTS:
         QCOMPARE(shownNumbers(*list), (QStringList{"X-4", "X-3", "X-2", "ABC-12"}));
     }
 
+    void bigListSearchesOnAWorkerAsASmallOneDoes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("company"); // menu entry; 0: All
+        QTest::addColumn<int>("tat");     // menu entry; 0: All
+        QTest::newRow("claim numbers") << "c00" << 0 << 0;
+        QTest::newRow("applicants, in any case") << "RAVI" << 0 << 0;
+        QTest::newRow("with a company") << "ravi" << 3 << 0;
+        QTest::newRow("with a TAT band") << "c01" << 0 << 2;
+        QTest::newRow("nothing") << "zzz" << 0 << 0;
+    }
+    void bigListSearchesOnAWorkerAsASmallOneDoes()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, company);
+        QFETCH(int, tat);
+        const CountedTexts counted;
+        OpenClaimsTable table = OpenClaimsTable::tpp();
+        table.buildRows = [build = table.buildRows, counted](const ClaimsLoaded &state, const QDate &day) {
+            return counted.counting(build(state, day));
+        };
+        ClaimsList *list = makeList(table);
+        QAbstractItemModelTester tester(list->dataSource(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ClaimsLoaded state = variedTppList(kBigList);
+        m_store->publishLoaded(state);
+        QVERIFY(waitTaken(*list));
+        if (company)
+            list->companyChip()->choose(company);
+        if (tat)
+            list->tatChip()->choose(tat);
+        const QStringList before = shownNumbers(*list);
+
+        // What the small-list path shows, from rows of its own.
+        const QList<ClaimGridRow> plain = OpenClaimsTable::tpp().buildRows(state, today());
+        ClaimsCriteria criteria = list->criteria();
+        criteria.search = query;
+        const QList<qsizetype> passed = ClaimsNarrowing::narrow(plain, criteria, table.bands);
+        QStringList expected;
+        for (const qsizetype index : passed)
+            expected.append(plain[index].claimNo);
+        QVERIFY(expected != before);
+
+        list->searchField()->setText(query);
+        // The rows shown stay until the worker has found the new ones.
+        QVERIFY(list->isNarrowing());
+        QCOMPARE(shownNumbers(*list), before);
+        QVERIFY(QTest::qWaitFor([list] { return !list->isNarrowing(); }, kWaitBoundMs));
+        QCOMPARE(shownNumbers(*list), expected);
+        QCOMPARE(list->narrowed(), passed);
+        QCOMPARE(list->statistics(), ClaimsNarrowing::statistics(plain, passed, query, table.bands));
+        QCOMPARE(list->resultText(), QStringLiteral("Showing %1 results").arg(passed.size()));
+        // The GUI thread made no row's searched fields.
+        QCOMPARE(counted.searchOnGui->load(), 0);
+    }
+
+    void bigListSearchTakesTheNewestChoice()
+    {
+        ClaimsList *list = makeList();
+        QAbstractItemModelTester tester(list->dataSource(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ClaimsLoaded state = variedTppList(kBigList);
+        m_store->publishLoaded(state);
+        QVERIFY(waitTaken(*list));
+        const QList<ClaimGridRow> plain = OpenClaimsTable::tpp().buildRows(state, today());
+        const auto expected = [&plain, list] {
+            QStringList numbers;
+            for (const qsizetype index : ClaimsNarrowing::narrow(plain, list->criteria(), list->table().bands))
+                numbers.append(plain[index].claimNo);
+            return numbers;
+        };
+        const auto settle = [list] {
+            for (int round = 0; round < 3; ++round) {
+                if (!QTest::qWaitFor([list] { return !list->isNarrowing(); }, kWaitBoundMs))
+                    return false;
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::processEvents();
+            }
+            return !list->isNarrowing();
+        };
+
+        // Typed faster than a search ends, and a menu chosen meanwhile: the
+        // last choice shows, and no older result after it.
+        QTest::keyClicks(list->searchField(), QStringLiteral("c0"));
+        list->companyChip()->choose(1); // "Acme"
+        QTest::keyClicks(list->searchField(), QStringLiteral("01"));
+        QVERIFY(settle());
+        QCOMPARE(list->criteria().search, QStringLiteral("c001"));
+        QCOMPARE(shownNumbers(*list), expected());
+        QCOMPARE(list->resultText(), QStringLiteral("Showing %1 results").arg(list->narrowed().size()));
+
+        // The search emptied while one runs: every claim of the menu shows
+        // at once, and the running search's result is dropped.
+        QTest::keyClicks(list->searchField(), QStringLiteral("2"));
+        QVERIFY(list->isNarrowing());
+        list->searchField()->clear();
+        QVERIFY(!list->isNarrowing());
+        QCOMPARE(shownNumbers(*list), expected());
+        QVERIFY(settle());
+        QCOMPARE(shownNumbers(*list), expected());
+        QVERIFY(list->resultText().isEmpty());
+
+        // A new list while a search runs is shown narrowed by it.
+        QTest::keyClicks(list->searchField(), QStringLiteral("c01"));
+        const ClaimsLoaded next = variedTppList(kBigList + 3, 1);
+        m_store->publishLoaded(next);
+        QVERIFY(waitTaken(*list));
+        QVERIFY(settle());
+        QCOMPARE(list->dataSource()->rows().size(), kBigList + 3);
+        QStringList fresh;
+        const QList<ClaimGridRow> nextRows = OpenClaimsTable::tpp().buildRows(next, today());
+        for (const qsizetype index : ClaimsNarrowing::narrow(nextRows, list->criteria(), list->table().bands))
+            fresh.append(nextRows[index].claimNo);
+        QCOMPARE(shownNumbers(*list), fresh);
+    }
+
+    void panelClosedWhileSearchingLeavesNothingBehind()
+    {
+        const CountedTexts counted;
+        OpenClaimsTable table = OpenClaimsTable::tpp();
+        table.buildRows = [build = table.buildRows, counted](const ClaimsLoaded &state, const QDate &day) {
+            return counted.counting(build(state, day));
+        };
+        ClaimsList *list = makeList(table);
+        m_store->publishLoaded(variedTppList(kBigList));
+        QVERIFY(waitTaken(*list));
+        list->searchField()->setText(QStringLiteral("c0"));
+        QVERIFY(list->isNarrowing());
+        delete list;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        // The rows and their texts went with the panel and the search's job.
+        QVERIFY(counted.last->expired());
+    }
+
     void panelClosedWhileItsListIsMadeReady()
     {
         ClaimsList *list = makeList();

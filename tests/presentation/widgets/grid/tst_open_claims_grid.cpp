@@ -3,10 +3,12 @@
 #include "presentation/widgets/grid/claims_grid_data_source.h"
 #include "presentation/widgets/grid/claims_narrowing.h"
 #include "presentation/widgets/grid/open_claims_table.h"
+#include "support/wait_bound.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace grid_fixtures;
 
@@ -108,6 +110,10 @@ private Q_SLOTS:
     void reloadAnnouncesOnlyWhatChanged();
     void preparedListNeedsTheGridItWasPreparedFor_data();
     void preparedListNeedsTheGridItWasPreparedFor();
+    void bigListSortsOnAWorkerAsASmallOneDoes_data();
+    void bigListSortsOnAWorkerAsASmallOneDoes();
+    void bigListSortTakesTheNewestChoice();
+    void gridGoneWhileSortingLeavesNothingBehind();
 };
 
 void TestOpenClaimsGrid::tatPillsAndTints_data()
@@ -596,4 +602,157 @@ void TestOpenClaimsGrid::preparedListNeedsTheGridItWasPreparedFor()
     QCOMPARE(numbers(), (QStringList{"A", "B", "D"}));
     QCOMPARE((QList<int>{int(removed.size()), int(inserted.size()), int(changed.size())}), (QList<int>{1, 1, 1}));
     QCOMPARE(source.index(1, 1).data().toString(), QStringLiteral("Zeta"));
+}
+
+namespace {
+// A list big enough to be sorted on a worker.
+constexpr int kBigList = ClaimsGridDataSource::kOffThreadFrom + 400;
+
+QStringList shownNumbers(const ClaimsGridDataSource &source)
+{
+    QStringList numbers;
+    for (int row = 0; row < source.rowCount(); ++row)
+        numbers.append(source.rowAt(row)->claimNo);
+    return numbers;
+}
+
+// The claim numbers the small-list path shows for `shown` of `rows` in that
+// sort, made from rows of their own.
+QStringList sortedOnTheGuiThread(const QList<ClaimGridRow> &rows, const QList<qsizetype> &shown, int column,
+                                 Qt::SortOrder order)
+{
+    ClaimsGridDataSource::Basis basis;
+    basis.columns = OpenClaimsTable::tpp().columns;
+    basis.sortColumn = column;
+    basis.sortOrder = order;
+    const ClaimsGridDataSource::Prepared prepared = ClaimsGridDataSource::prepare(basis, rows, shown);
+    QStringList numbers;
+    for (const qsizetype index : prepared.visible)
+        numbers.append(rows[index].claimNo);
+    return numbers;
+}
+
+// Waits until the rows are in the order chosen and no sort is left to end.
+bool settled(const ClaimsGridDataSource &source)
+{
+    for (int round = 0; round < 3; ++round) {
+        if (!QTest::qWaitFor([&source] { return !source.isSorting(); }, kWaitBoundMs))
+            return false;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    return !source.isSorting();
+}
+} // namespace
+
+void TestOpenClaimsGrid::bigListSortsOnAWorkerAsASmallOneDoes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("investigators as text") << "investigator_name" << false;
+    QTest::newRow("investigators as text, descending") << "investigator_name" << true;
+    QTest::newRow("amount as text") << "total_claim_amount" << false;
+    QTest::newRow("TAT as a number, descending") << "tat" << true;
+    QTest::newRow("progress as a number") << "progress" << false;
+}
+
+void TestOpenClaimsGrid::bigListSortsOnAWorkerAsASmallOneDoes()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, descending);
+    const OpenClaimsTable table = OpenClaimsTable::tpp();
+    const int column = columnOf(table, key);
+    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const CountedTexts counted;
+    const QList<ClaimGridRow> rows = counted.counting(table.buildRows(variedTppList(kBigList), today()));
+    // Every third row narrowed away.
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i % 3 != 0)
+            shown.append(i);
+    }
+    ClaimsGridDataSource source(table.columns);
+    QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    source.setRows(rows, shown);
+    const QStringList before = shownNumbers(source);
+    const QStringList expected =
+        sortedOnTheGuiThread(table.buildRows(variedTppList(kBigList), today()), shown, column, order);
+    QVERIFY(expected != before);
+
+    source.sort(column, order);
+    // The header shows the choice at once; the rows keep their order until
+    // the new one is ready.
+    QCOMPARE(source.sortColumn(), column);
+    QCOMPARE(source.sortOrder(), order);
+    QCOMPARE(shownNumbers(source), before);
+    QVERIFY(QTest::qWaitFor([&] { return shownNumbers(source) == expected; }, kWaitBoundMs));
+    QVERIFY(settled(source));
+    QCOMPARE(shownNumbers(source), expected);
+    // The GUI thread made the texts of no more rows than the model tester
+    // reads (sorting there makes all 2,400), and the worker left the rows'
+    // own texts alone: the GUI thread makes a row's when it needs them.
+    const int onGui = counted.cellsOnGui->load();
+    QVERIFY2(onGui < 10, qPrintable(QString::number(onGui)));
+    QVERIFY(!source.index(500, column).data().toString().isEmpty());
+    QCOMPARE(counted.cellsOnGui->load(), onGui + 1);
+}
+
+void TestOpenClaimsGrid::bigListSortTakesTheNewestChoice()
+{
+    const OpenClaimsTable table = OpenClaimsTable::tpp();
+    const int tat = columnOf(table, "tat");
+    const int investigator = columnOf(table, "investigator_name");
+    const int amount = columnOf(table, "total_claim_amount");
+    const CountedTexts counted;
+    const QList<ClaimGridRow> rows = counted.counting(table.buildRows(variedTppList(kBigList), today()));
+    const QList<ClaimGridRow> plain = table.buildRows(variedTppList(kBigList), today());
+    ClaimsGridDataSource source(table.columns);
+    QAbstractItemModelTester tester(&source, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    source.setRows(rows, allOf(rows));
+
+    // Clicked three times before the first order is ready: the last choice shows.
+    source.sort(tat, Qt::AscendingOrder);
+    source.sort(investigator, Qt::DescendingOrder);
+    source.sort(investigator, Qt::AscendingOrder);
+    QVERIFY(settled(source));
+    QCOMPARE(source.sortColumn(), investigator);
+    QCOMPARE(source.sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(shownNumbers(source), sortedOnTheGuiThread(plain, allOf(plain), investigator, Qt::AscendingOrder));
+    // No more texts made on the GUI thread than the model tester reads.
+    QVERIFY2(counted.cellsOnGui->load() < 10, qPrintable(QString::number(counted.cellsOnGui->load())));
+
+    // The other way round by the same column orders the texts made for it:
+    // no more are made than the model tester reads.
+    const int made = counted.cells->load();
+    source.sort(investigator, Qt::DescendingOrder);
+    QVERIFY(settled(source));
+    QCOMPARE(shownNumbers(source), sortedOnTheGuiThread(plain, allOf(plain), investigator, Qt::DescendingOrder));
+    QVERIFY2(counted.cells->load() - made < 10, qPrintable(QString::number(counted.cells->load() - made)));
+
+    // A new list taken while a sort runs shows in the order chosen.
+    source.sort(amount, Qt::AscendingOrder);
+    const QList<ClaimGridRow> fresh = table.buildRows(variedTppList(kBigList + 5, 3), today());
+    source.setRows(fresh, allOf(fresh));
+    QVERIFY(settled(source));
+    QCOMPARE(shownNumbers(source), sortedOnTheGuiThread(table.buildRows(variedTppList(kBigList + 5, 3), today()),
+                                                        allOf(fresh), amount, Qt::AscendingOrder));
+}
+
+void TestOpenClaimsGrid::gridGoneWhileSortingLeavesNothingBehind()
+{
+    const OpenClaimsTable table = OpenClaimsTable::tpp();
+    const CountedTexts counted;
+    {
+        QList<ClaimGridRow> rows = counted.counting(table.buildRows(variedTppList(kBigList), today()));
+        const QList<qsizetype> all = allOf(rows);
+        auto source = std::make_unique<ClaimsGridDataSource>(table.columns);
+        source->setRows(std::move(rows), all);
+        source->sort(columnOf(table, "investigator_name"), Qt::AscendingOrder);
+        QVERIFY(source->isSorting());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    // The sort's copy of the rows went with its job: nothing holds them.
+    QVERIFY(counted.last->expired());
 }
