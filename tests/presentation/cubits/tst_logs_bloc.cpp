@@ -84,6 +84,8 @@ private Q_SLOTS:
     void watermarkAndLastLoginBoundTheToasts();
     void unreadableRowsAreSkippedNotFatal();
     void overlappingFetchesAnnounceOnce();
+    void olderAnswerNeverReplacesANewerLog_data();
+    void olderAnswerNeverReplacesANewerLog();
     void damagedWatermarkCountsAsNone();
 
     void searchFiltersByClaimNumber();
@@ -364,6 +366,36 @@ void TestLogsBloc::overlappingFetchesAnnounceOnce()
                                                    "O-2 | Second Completed at 10:01 AM",
                                                    "O-3 | Third Completed at 10:02 AM"}));
     QCOMPARE(claimNumbersOf(bloc.state().logs), QStringList({"O-1", "O-2", "O-3"}));
+    QVERIFY(!bloc.state().loading);
+}
+
+void TestLogsBloc::olderAnswerNeverReplacesANewerLog_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("older rows") << 200;
+    QTest::newRow("older failure") << 500;
+}
+
+// Two fetches answered in the opposite order: the log of the one that left
+// later stays, and the older answer tells no error.
+void TestLogsBloc::olderAnswerNeverReplacesANewerLog()
+{
+    QFETCH(int, status);
+    const QByteArray older = status == 200 ? logsBody(Json::array({tabRow("OLD-1", "07/03/2025", "10:00")}))
+                                           : QByteArray(R"({"success": false, "message": "busy"})");
+    m_backend->queue(QStringLiteral("GET"), kMotorLogs,
+                     FakeBackend::Response::heldUntil(QStringLiteral("older"), status, older));
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200,
+                      logsBody(Json::array({tabRow("NEW-1", "07/03/2025", "10:05")})));
+    LogsBloc bloc;
+    auto first = bloc.fetchLogs(ClaimTypes::motor);
+    QVERIFY(m_backend->waitForRequests(1));
+    awaitTask(bloc.fetchLogs(ClaimTypes::motor));
+    QCOMPARE(claimNumbersOf(bloc.state().logs), QStringList({"NEW-1"}));
+    m_backend->release(QStringLiteral("older"));
+    awaitTask(std::move(first));
+    QCOMPARE(claimNumbersOf(bloc.state().logs), QStringList({"NEW-1"}));
+    QVERIFY(!bloc.state().hasError);
     QVERIFY(!bloc.state().loading);
 }
 

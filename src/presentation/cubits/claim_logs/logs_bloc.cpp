@@ -149,6 +149,10 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
         co_return;
     QPointer<LogsBloc> self(this);
     publish(state().copyWith({.loading = true, .hasError = false, .errorMessage = QString()}));
+    // Answers are shown in the order their requests left: one that comes
+    // after a later request's answer was shown is older than it.
+    const quint64 order = ++m_fetchesLeft;
+    const auto overtaken = [this, order] { return order < m_fetchShown; };
     try {
         // Read into rows on a worker: no tree of the answer is kept.
         ActivityLog answer = co_await fetchOf(line);
@@ -174,6 +178,9 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
                     co_return;
                 releaseOffThread(std::exchange(filtered, std::move(matching)));
             }
+            if (overtaken())
+                co_return;
+            m_fetchShown = order;
             // A search still running read the rows replaced here.
             ++m_searches;
             m_searchRunning = false;
@@ -188,13 +195,17 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
                                       .filteredLogs = std::move(filtered),
                                       .searchQuery = query}));
             releaseOffThread(std::move(replaced));
-        } else {
+        } else if (!overtaken()) {
+            m_fetchShown = order;
             publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = failureMessageOf(answer)}));
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
         qCWarning(lcNotify).noquote() << "Activity log of " + toString(line) + " failed: " + errorText(e);
+        if (overtaken())
+            co_return;
+        m_fetchShown = order;
         publish(state().copyWith({.loading = false, .hasError = true, .errorMessage = errorText(e)}));
     }
 }

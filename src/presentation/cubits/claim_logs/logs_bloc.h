@@ -133,6 +133,9 @@ private:
     // result whose count is no longer the latest is dropped.
     quint64 m_searches = 0;
     bool m_searchRunning = false;
+    // How many fetches left, and which of them was shown last.
+    quint64 m_fetchesLeft = 0;
+    quint64 m_fetchShown = 0;
     // The running (or last) notification pass of each line.
     std::map<ClaimTypes, QFuture<void>> m_notificationPasses;
 };
