@@ -66,6 +66,16 @@ HealthClaim sampleClaim()
     })");
 }
 
+// The sample claim once its hospital tab went from Ravi to Asha.
+HealthClaim reassignedToAsha()
+{
+    HealthClaim after = sampleClaim();
+    after.investigators = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
+        R"([["Ravi","Hospital Tab","01/01/2026","10:00","reassigned"],["Asha","Hospital Tab","07/03/2026","14:05","active"]])")).get());
+    after.investigator_dict = TextPairs{{QStringLiteral("Hospital Tab"), QStringLiteral("Asha")}};
+    return after;
+}
+
 int writeCount(const FakeBackend &backend) { return static_cast<int>(writesTo(backend).size()); }
 
 Json sentBody(const FakeBackend &backend)
@@ -930,11 +940,7 @@ void TestHealthClaimDetail::reassignThenFieldEditCarriesNewRows()
     m_backend->on("PUT", "/api/reassign-investigator-tab", slow);
     m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
     // The claim as the backend holds it after the reassignment.
-    HealthClaim after = sampleClaim();
-    after.investigators = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
-        R"([["Ravi","Hospital Tab","01/01/2026","10:00","reassigned"],["Asha","Hospital Tab","07/03/2026","14:05","active"]])")).get());
-    after.investigator_dict = TextPairs{{QStringLiteral("Hospital Tab"), QStringLiteral("Asha")}};
-    m_loads->answer = after;
+    m_loads->answer = reassignedToAsha();
     auto current = holder();
     auto *sections = new HealthClaimDetailSections(current);
     TestWindow window(scrolled(sections));
@@ -1091,11 +1097,7 @@ void TestHealthClaimDetail::reassignOnASecondPageWaitsForTheFirstRun()
     m_backend->queue("PUT", "/api/reassign-investigator-tab", FakeBackend::Response::heldJson(200, kAccepted));
     m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
     // The claim as the backend holds it after the first run.
-    HealthClaim after = sampleClaim();
-    after.investigators = RowCells::rowsFrom(std::make_unique<Json>(Json::parse(
-        R"([["Ravi","Hospital Tab","01/01/2026","10:00","reassigned"],["Asha","Hospital Tab","07/03/2026","14:05","active"]])")).get());
-    after.investigator_dict = TextPairs{{QStringLiteral("Hospital Tab"), QStringLiteral("Asha")}};
-    m_loads->answer = after;
+    m_loads->answer = reassignedToAsha();
     auto current = holder();
     const auto choose = [](HealthReassignInvestigatorDialog *dialog, const QString &investigator) {
         dialog->tabBox(QStringLiteral("Hospital Tab"))->setChecked(true);

@@ -70,6 +70,18 @@ class TestClosedCasesScreen : public QObject {
             m_window->root()->navigator().pushNamed(QStringLiteral("/motor_closed_cases")));
     }
 
+    // A new window whose claim store publishes only what the test gives it.
+    grid_fixtures::ScriptedStore &restartWithScriptedStore()
+    {
+        m_window.reset();
+        StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<grid_fixtures::ScriptedStore>(); });
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        auto &scripted = static_cast<grid_fixtures::ScriptedStore &>(store());
+        StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
+        return scripted;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
@@ -135,12 +147,7 @@ private Q_SLOTS:
     void anErrorKeepsTheRowsAndAnEmptyListEmptiesThem()
     {
         QFETCH(int, count);
-        m_window.reset();
-        StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<grid_fixtures::ScriptedStore>(); });
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        auto &scripted = static_cast<grid_fixtures::ScriptedStore &>(store());
-        StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
+        auto &scripted = restartWithScriptedStore();
         MotorClosedCasesScreen *screen = open();
         QVERIFY(screen);
         QTRY_VERIFY(!screen->showsBusy());
@@ -173,12 +180,7 @@ private Q_SLOTS:
 
     void bigListSearchesOnAWorkerAsASmallOneDoes()
     {
-        m_window.reset();
-        StateHolders::setFactoryForTesting<ClaimsCubit>([] { return std::make_unique<grid_fixtures::ScriptedStore>(); });
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        auto &scripted = static_cast<grid_fixtures::ScriptedStore &>(store());
-        StateHolders::setFactoryForTesting<ClaimsCubit>(nullptr);
+        auto &scripted = restartWithScriptedStore();
         MotorClosedCasesScreen *screen = open();
         QVERIFY(screen);
         QTRY_VERIFY(!screen->showsBusy());
