@@ -1,7 +1,8 @@
 # Sourced by the app benches: the local backend with a big book, the release
-# app under Xvfb against it, and the user's steps typed with xdotool. The
-# caller sets `here`, `build`, `count` and `work`, and ends `backend_pid`
-# and `app_pid` in its own cleanup.
+# app under Xvfb against it, the user's steps typed with xdotool, and the
+# GUI thread's runs recorded with perf. The caller sets `here`, `build`,
+# `count` and `work`, and ends `backend_pid`, `app_pid` and `perf_pid` in its
+# own cleanup.
 
 app="$build/src/velmo"
 backend="$build/tools/local_backend/velmo_local_backend"
@@ -69,4 +70,104 @@ click_refresh() {
     local width
     width="$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')"
     xdotool mousemove --window "$window" $((width - 169)) 27 click 1
+}
+
+# Seconds since boot, as the recording counts them (perf's clock runs with
+# CLOCK_MONOTONIC), to the hundredth of a second: enough to tell the steps.
+now() { cut -d" " -f1 /proc/uptime; }
+count_of() { grep -c "$1" "$work/app.log" || true; }
+# Waits until the app's log holds `n` lines matching `pattern`.
+wait_for() {
+    local pattern=$1 n=$2 seconds=$3 what=$4
+    for _ in $(seq 1 $((seconds * 10))); do
+        (($(count_of "$pattern") >= n)) && return 0
+        kill -0 "$app_pid" 2>/dev/null || { echo "the app ended" >&2; tail -n 20 "$work/app.log" >&2; return 1; }
+        sleep 0.1
+    done
+    echo "$what did not happen within $seconds s" >&2
+    tail -n 20 "$work/app.log" >&2
+    return 1
+}
+
+# Records the scheduler's switches of the GUI thread (the process's first
+# thread) alone, system-wide; sets `perf_pid`.
+start_recording() {
+    perf record -q -a -e sched:sched_switch --filter "prev_pid == $app_pid || next_pid == $app_pid" \
+        -o "$work/sched.data" >"$work/perf.log" 2>&1 &
+    perf_pid=$!
+    sleep 2
+    kill -0 "$perf_pid" 2>/dev/null || { echo "perf could not record:" >&2; cat "$work/perf.log" >&2; exit 2; }
+}
+stop_recording() {
+    kill -INT "$perf_pid"
+    wait "$perf_pid" || true
+    perf_pid=
+}
+
+# The GUI thread's runs, per step. `steps` is a file of lines
+# "START END NAME", times as `now` gives them; a run counts for the step in
+# which it starts, and runs outside every step are not judged. A run starts
+# when the thread is switched in after it slept and ends when it sleeps
+# again (it waits for events, a lock or I/O); being preempted by another
+# process does not end a run. Its length is the CPU time the thread had in
+# it, so a loaded machine does not lengthen it; the wall-clock span is
+# printed beside it. Prints each step's longest run and PASS when none is
+# longer than `goal` ms; returns 0 for PASS.
+report_runs() {
+    local steps=$1 goal=$2 frame=$3
+    perf script -i "$work/sched.data" -F time,trace 2>/dev/null |
+        awk -v pid="$app_pid" -v goal="$goal" -v frame="$frame" -v steps="$steps" '
+        BEGIN {
+            while ((getline line < steps) > 0) {
+                n++
+                split(line, f, " ")
+                from[n] = f[1]; to[n] = f[2]
+                name[n] = substr(line, length(f[1]) + length(f[2]) + 3)
+                step_longest[n] = 0
+            }
+        }
+        function step_of(t,   i) {
+            for (i = 1; i <= n; i++) if (t >= from[i] && t < to[i]) return i
+            return 0
+        }
+        function close_run(t,   s) {
+            if (!running) return
+            running = 0
+            s = step_of(start)
+            if (!s) return
+            if (cpu > step_longest[s]) step_longest[s] = cpu
+            if (cpu * 1000 > frame) over_frame++
+            if (cpu * 1000 > goal) over_goal++
+            if (cpu > longest) { longest = cpu; longest_wall = t - start; longest_step = s; longest_into = start - from[s] }
+        }
+        {
+            t = $1; sub(/:$/, "", t)
+            prev = ""; next_pid = ""; state = ""
+            for (i = 2; i <= NF; i++) {
+                if ($i ~ /^prev_pid=/) prev = substr($i, 10)
+                else if ($i ~ /^prev_state=/) state = substr($i, 12)
+                else if ($i ~ /^next_pid=/) next_pid = substr($i, 10)
+            }
+            if (next_pid == pid) {
+                if (!running) { running = 1; start = t; cpu = 0 }
+                slice = t
+            } else if (prev == pid && running) {
+                cpu += t - slice
+                # Preempted: the run goes on. Anything else is a break.
+                if (state !~ /^R/) close_run(t)
+            }
+            switches++
+        }
+        END {
+            if (switches == 0) { print "no switches of the GUI thread were recorded"; exit 3 }
+            if (longest_step)
+                printf "GUI thread: longest uninterrupted run %.1f ms of CPU (%.1f ms wall), %.1f s into %s\n",
+                    longest * 1000, longest_wall * 1000, longest_into, name[longest_step]
+            for (i = 1; i <= n; i++)
+                printf "  %-34s longest run %.1f ms\n", name[i] ":", step_longest[i] * 1000
+            printf "  runs over %d ms: %d; over %d ms: %d\n", frame, over_frame, goal, over_goal
+            verdict = longest * 1000 <= goal ? "PASS" : "FAIL"
+            printf "%s (goal: no run over %d ms)\n", verdict, goal
+            exit verdict == "PASS" ? 0 : 1
+        }'
 }

@@ -101,10 +101,11 @@ void BM_SearchPlainLoop(benchmark::State &state)
         benchmark::DoNotOptimize(plainLoop(claims, kQueries[n++ % kQueries.size()]));
 }
 
-// A list of thousands is made ready on a worker: waits until it shows.
+// A list of thousands is made ready, sorted and searched on a worker: waits
+// until it shows as chosen.
 void waitTaken(const ClaimsList &list)
 {
-    while (list.isLoading())
+    while (list.isLoading() || list.isNarrowing() || list.dataSource()->isSorting())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -119,13 +120,17 @@ void BM_SearchKeystroke(benchmark::State &state)
     list.resize(1400, 900);
     list.show();
     waitTaken(list);
-    if (sorted)
+    if (sorted) {
         list.grid()->sortByColumn(8); // TAT
+        waitTaken(list);
+    }
     int n = 0;
     for (auto _ : state) {
-        // One keystroke: the field's text changes, the panel narrows, the
-        // model resets and the view lays out and paints.
+        // One keystroke: the field's text changes, a worker narrows the
+        // rows, the panel takes them, the model resets and the view lays
+        // out and paints.
         list.searchField()->setText(kQueries[n++ % kQueries.size()]);
+        waitTaken(list);
         QCoreApplication::processEvents();
     }
     state.counters["shown"] = static_cast<double>(list.dataSource()->rowCount());

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The longest uninterrupted run of the application's GUI thread in each of
+# the steps a user takes with a big book. Starts the local backend with
+# 50,000 generated open claims per line (or the count given), runs the
+# release app under Xvfb, signs in as manager.health and waits until the
+# health list is drawn, then, typed and clicked with xdotool:
+#   - a click on the Investigator header (the first sort), and a second one;
+#   - a search typed into the claims search, key by key;
+#   - a claim number typed into the activity log's search;
+#   - a field of a claim changed and saved, until the claim store has taken
+#     it and read the lists again.
+# A step lasts from the user's action until what it shows has settled; it
+# fails when the list or the log it acts on does not change. PASS when no
+# step held the GUI thread longer than 50 ms. The runs are measured as
+# bench/app_gui_stall.sh measures them (`report_runs` in app_session.sh);
+# opening the log panel and the claim page are not judged.
+#
+# Measure a release build; perf, xdotool, Xvfb, xwd and python3 are needed
+# (apt-get install linux-perf xdotool xvfb x11-apps python3):
+#   cmake --preset release
+#   cmake --build --preset release --target velmo velmo_local_backend
+#   bench/app_user_steps.sh [build/release] [count]
+# APP_STALL_WORK=DIR keeps the logs, the recording and the screens in DIR.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$here/build/release}" && pwd)"
+count="${2:-50000}"
+# shellcheck source=bench/app_session.sh
+source "$here/bench/app_session.sh"
+check_needs "perf xdotool xvfb-run xwd python3" "linux-perf xdotool xvfb x11-apps python3"
+
+if [[ -z "${APP_STALL_UNDER_XVFB:-}" ]]; then
+    APP_STALL_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$build" "$count"
+fi
+
+goal_ms=50
+frame_ms=16
+deadline=120
+
+work="${APP_STALL_WORK:-$(mktemp -d)}"
+backend_pid=
+app_pid=
+perf_pid=
+cleanup() {
+    set +e
+    [[ -n "$perf_pid" ]] && kill -INT "$perf_pid" 2>/dev/null && wait "$perf_pid" 2>/dev/null
+    [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [[ -n "$backend_pid" ]] && kill "$backend_pid" 2>/dev/null && wait "$backend_pid" 2>/dev/null
+    [[ -z "${APP_STALL_WORK:-}" ]] && rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+start_session
+
+geometry="$(xdotool getwindowgeometry --shell "$window")"
+width="$(sed -n 's/^WIDTH=//p' <<<"$geometry")"
+height="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
+((width >= 1200 && height >= 800)) || { echo "the window is ${width}x$height: the steps need 1200x800 or more" >&2; exit 2; }
+
+# Where the controls sit: the claims card spans the window less the side
+# bar and margins; its twelve columns share the width.
+grid_left=106
+grid_width=$((width - 162))
+grid=("$grid_left" 378 "$grid_width" 418)
+log_cards=(80 240 290 $((height - 255)))
+investigator_header_x=$((grid_left + grid_width * 15 / 24))
+header_y=352
+search_at=(400 118)
+logs_button=(30 $((height - 47)))
+log_search_at=(230 178)
+first_row_details=($((width - 107)) 406)
+location_pencil=($((width - 100)) 632)
+dialog_field=($((width / 2)) 416)
+dialog_save=($((width / 2 + 136)) 497)
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# What a region of the window shows: a digest and its number of colours.
+region() { xwd -silent -id "$window" | python3 "$here/bench/window_pixels.py" "$@"; }
+digest() { region "$@" | cut -d" " -f1; }
+# Waits until the region no longer shows `before`, then until it holds
+# still; fails naming `what` when it never changes.
+wait_changed() {
+    local before=$1 what=$2
+    shift 2
+    local now_shows='' last=''
+    for _ in $(seq 1 $((deadline * 4))); do
+        now_shows="$(digest "$@")"
+        [[ "$now_shows" != "$before" ]] && break
+        sleep 0.25
+    done
+    [[ "$now_shows" != "$before" ]] || { echo "$what: what the user sees did not change within $deadline s" >&2; exit 1; }
+    for _ in $(seq 1 $((deadline * 2))); do
+        sleep 0.5
+        last="$now_shows"
+        now_shows="$(digest "$@")"
+        [[ "$now_shows" == "$last" ]] && return 0
+    done
+    echo "$what: what the user sees did not settle within $deadline s" >&2
+    exit 1
+}
+# A judged step: from now until its waits are over and a second more.
+step_from=
+begin_step() { step_from="$(now)"; }
+end_step() {
+    sleep 1
+    echo "$step_from $(now) $1" >>"$work/steps"
+}
+
+: >"$work/steps"
+start_recording
+type_sign_in
+press_sign_in
+loaded_line='Loaded [0-9]* Health claims'
+wait_for "$loaded_line" 1 "$deadline" "the first load"
+# The list measured is drawn: rows of texts, pills and bars, not an empty
+# card or a busy ring.
+for _ in $(seq 1 $((deadline * 2))); do
+    (($(region "${grid[@]}" | cut -d" " -f2) > 200)) && break
+    sleep 0.5
+done
+(($(region "${grid[@]}" | cut -d" " -f2) > 200)) || { echo "the health list was not drawn" >&2; exit 1; }
+region "${grid[@]}" "$work/list.png" >/dev/null
+sleep 3
+
+shown="$(digest "${grid[@]}")"
+begin_step
+click "$investigator_header_x" "$header_y"
+wait_changed "$shown" "the first sort" "${grid[@]}"
+end_step "header sort, first click"
+region "${grid[@]}" "$work/sorted.png" >/dev/null
+
+shown="$(digest "${grid[@]}")"
+begin_step
+click "$investigator_header_x" "$header_y"
+wait_changed "$shown" "the second sort" "${grid[@]}"
+end_step "header sort, second click"
+
+shown="$(digest "${grid[@]}")"
+click "${search_at[@]}"
+begin_step
+xdotool type --delay 150 'gen/hc/0001'
+wait_changed "$shown" "the search" "${grid[@]}"
+end_step "search typing"
+region "${grid[@]}" "$work/searched.png" >/dev/null
+
+# The activity log's panel, opened as the user does (not judged).
+shown="$(digest "${log_cards[@]}")"
+click "${logs_button[@]}"
+wait_changed "$shown" "the log panel" "${log_cards[@]}"
+sleep 2
+shown="$(digest "${log_cards[@]}")"
+click "${log_search_at[@]}"
+begin_step
+xdotool type --delay 150 'GEN/HC/0002'
+wait_changed "$shown" "the log search" "${log_cards[@]}"
+end_step "activity-log search"
+region "${log_cards[@]}" "$work/log_searched.png" >/dev/null
+click "${logs_button[@]}"
+sleep 3
+
+# A claim of the searched list opened, and its insured location changed.
+shown="$(digest 0 0 "$width" "$height")"
+click "${first_row_details[@]}"
+wait_changed "$shown" "the claim page" 0 0 "$width" "$height"
+sleep 2
+shown="$(digest 0 0 "$width" "$height")"
+click "${location_pencil[@]}"
+wait_changed "$shown" "the field dialog" 0 0 "$width" "$height"
+click "${dialog_field[@]}"
+xdotool key ctrl+a
+xdotool type --delay 50 'Kothrud East'
+taken_line='Took a written claim into the store'
+found_line='Updated claim found: true'
+taken=$(count_of "$taken_line")
+found=$(count_of "$found_line")
+begin_step
+click "${dialog_save[@]}"
+wait_for "$taken_line" $((taken + 1)) "$deadline" "the saved field"
+wait_for "$found_line" $((found + 1)) "$deadline" "the claim read again after the save"
+sleep 1
+end_step "field edit saved, into the store"
+region 0 0 "$width" "$height" "$work/saved.png" >/dev/null
+stop_recording
+
+grep -o "$loaded_line" "$work/app.log" | head -n 1
+grep -o "Total logs Length [0-9]*" "$work/app.log" | head -n 1 || true
+report_runs "$work/steps" "$goal_ms" "$frame_ms"
