@@ -397,7 +397,10 @@ QCoro::Task<> ClaimsCubit::loadMotorClaims()
         logger.info(QStringLiteral("Received ") + count(claims.size()) + QStringLiteral(" OD claims from API"));
         if (claims.isEmpty())
             logger.warning(QStringLiteral("No OD claims received from API"));
-        QList<MotorClaim> motor = toMotorClaims(std::move(claims));
+        // Thousands of records are converted on a worker.
+        QList<MotorClaim> motor = co_await readOffThread(&toMotorClaims, std::move(claims));
+        if (!self)
+            co_return;
         const QString n = count(motor.size());
         logger.info(QStringLiteral("Converted to ") + n + QStringLiteral(" Motor claims"));
         m_held.motor = true;
@@ -424,7 +427,10 @@ QCoro::Task<> ClaimsCubit::loadTPPClaims()
         if (!self)
             co_return;
         logger.info(QStringLiteral("Received ") + count(claims.size()) + QStringLiteral(" MACT claims from API"));
-        QList<TPPClaim> tpp = toTPPClaims(std::move(claims));
+        // Thousands of records are converted on a worker.
+        QList<TPPClaim> tpp = co_await readOffThread(&toTPPClaims, std::move(claims));
+        if (!self)
+            co_return;
         const QString n = count(tpp.size());
         logger.info(QStringLiteral("Converted to ") + n + QStringLiteral(" TPP claims"));
         m_held.tpp = true;
@@ -594,13 +600,17 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     }
     ClaimsLoaded::Changes changes;
     try {
-        changes.tppClaims = toTPPClaims(std::move(mact));
-        changes.motorClaims = toMotorClaims(std::move(od));
+        // Thousands of records are converted on a worker.
+        changes.tppClaims = co_await readOffThread(&toTPPClaims, std::move(mact));
+        changes.motorClaims = co_await readOffThread(&toMotorClaims, std::move(od));
         changes.healthClaims = std::move(health);
     } catch (...) {
-        fail(std::current_exception(), QStringLiteral("Failed to load all claims"));
+        if (self)
+            fail(std::current_exception(), QStringLiteral("Failed to load all claims"));
         co_return;
     }
+    if (!self)
+        co_return;
     const QString counts = QStringLiteral("Loaded all claims: %1 TPP, %2 Motor, %3 Health")
                                .arg(changes.tppClaims->size())
                                .arg(changes.motorClaims->size())
