@@ -31,13 +31,7 @@ count="${2:-50000}"
 source "$here/bench/app_session.sh"
 check_needs "perf xdotool xvfb-run" "linux-perf xdotool xvfb"
 
-if [[ -z "${APP_STALL_UNDER_XVFB:-}" ]]; then
-    APP_STALL_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$build" "$count"
-fi
-
-goal_ms=50
-frame_ms=16
-deadline=120
+under_xvfb "$0" "$build" "$count"
 # The activity log is polled this long after sign-in.
 poll_seconds=180
 

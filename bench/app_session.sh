@@ -5,7 +5,20 @@
 # own cleanup.
 
 app="$build/src/velmo"
+# The verdict: no GUI-thread run over goal_ms; runs over a frame are counted;
+# a step that has not settled after `deadline` seconds fails.
+goal_ms=50
+frame_ms=16
+deadline=120
 backend="$build/tools/local_backend/velmo_local_backend"
+
+# Runs the calling script (its path and arguments given) again under Xvfb,
+# unless it already runs there.
+under_xvfb() {
+    if [[ -z "${APP_STALL_UNDER_XVFB:-}" ]]; then
+        APP_STALL_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1440x900x24" "$@"
+    fi
+}
 
 # Both programs built and the tools named installed (their package list is
 # the second argument).

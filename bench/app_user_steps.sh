@@ -30,13 +30,7 @@ count="${2:-50000}"
 source "$here/bench/app_session.sh"
 check_needs "perf xdotool xvfb-run xwd python3" "linux-perf xdotool xvfb x11-apps python3"
 
-if [[ -z "${APP_STALL_UNDER_XVFB:-}" ]]; then
-    APP_STALL_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$build" "$count"
-fi
-
-goal_ms=50
-frame_ms=16
-deadline=120
+under_xvfb "$0" "$build" "$count"
 
 work="${APP_STALL_WORK:-$(mktemp -d)}"
 backend_pid=
