@@ -191,6 +191,12 @@ private Q_SLOTS:
     void writeTakenWhileAReadIsOutIsKept();
 
     void loadAllRefreshesOpenListsAndEmptiesClosed();
+    void closedReadOutDuringAWholeLoadStillShows_data();
+    void closedReadOutDuringAWholeLoadStillShows();
+    void rowOfAnOutsideReadStartsWhereItIsNewest_data();
+    void rowOfAnOutsideReadStartsWhereItIsNewest();
+    void moveOfUnknownOutcomeReadsBothListsOfItsLine_data();
+    void moveOfUnknownOutcomeReadsBothListsOfItsLine();
     void cacheFailureNeverHidesClaims_data();
     void cacheFailureNeverHidesClaims();
 
@@ -663,6 +669,153 @@ void TestClaimsCubit::loadAllRefreshesOpenListsAndEmptiesClosed()
     QCOMPARE(toQString(cache["tppClaims"][0]["claim_no"].get<std::string>()), QStringLiteral("M-1"));
     QVERIFY(cache.contains("claims_last_updated"));
     QVERIFY(!Preferences::instance().contains(QStringLiteral("claims_cache")));
+}
+
+void TestClaimsCubit::closedReadOutDuringAWholeLoadStillShows_data()
+{
+    // Whether the closed list's answer comes before the whole load's.
+    QTest::addColumn<bool>("closedFirst");
+    QTest::newRow("answered after the whole load") << false;
+    QTest::newRow("answered while the whole load is out") << true;
+}
+
+// A whole load empties the closed lists shown when it left, and that is no
+// read: a closed list read out meanwhile shows, whichever answer comes first.
+void TestClaimsCubit::closedReadOutDuringAWholeLoadStillShows()
+{
+    QFETCH(bool, closedFirst);
+    m_backend->queue(QStringLiteral("GET"), kClosedOD,
+                     FakeBackend::Response::heldUntil(QStringLiteral("closed"), 200, claimsBody({"CL-1"})));
+    m_backend->queue(QStringLiteral("GET"), kOpenOD,
+                     FakeBackend::Response::heldUntil(QStringLiteral("all"), 200, claimsBody({"OD-1"})));
+    auto cubit = makeCubit();
+    auto closed = cubit->loadClosedODClaims();
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kClosedOD).size(), 1);
+    auto all = cubit->loadAllClaims();
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kOpenOD).size(), 1);
+    if (closedFirst) {
+        m_backend->release(QStringLiteral("closed"));
+        awaitTask(std::move(closed));
+        m_backend->release(QStringLiteral("all"));
+        awaitTask(std::move(all));
+    } else {
+        m_backend->release(QStringLiteral("all"));
+        awaitTask(std::move(all));
+        m_backend->release(QStringLiteral("closed"));
+        awaitTask(std::move(closed));
+    }
+    const auto &state = std::get<ClaimsLoaded>(cubit->state());
+    QCOMPARE(numbersIn(state, ListKey::closedMotor), QStringList({"CL-1"}));
+    QCOMPARE(numbersIn(state, ListKey::motor), QStringList({"OD-1"}));
+    QCOMPARE(cubit->getClosedMotorClaimById(QStringLiteral("CL-1"))->company, QStringLiteral("Acko GIC"));
+}
+
+void TestClaimsCubit::rowOfAnOutsideReadStartsWhereItIsNewest_data()
+{
+    // What happens after the store's open Motor list (holding OD-1 or not)
+    // was read, around the outside read that brings the row.
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("outsideFirst"); // the outside read left before the store's list
+    QTest::addColumn<int>("writeAfter");    // -1 none, else a ClaimWriteEffect taken after the outside read
+    QTest::addColumn<QString>("company");   // where the page starts
+    QTest::addColumn<bool>("readFirst");
+    const int none = -1;
+    const int record = int(ClaimWriteEffect::record);
+    const int stale = int(ClaimWriteEffect::stale);
+    QTest::newRow("read after the store's list") << true << false << none << "Row" << false;
+    QTest::newRow("read after a list without the claim") << false << false << none << "Row" << false;
+    QTest::newRow("read before the store's list") << true << true << none << "Listed" << false;
+    QTest::newRow("read before a list without the claim") << false << true << none << "Row" << true;
+    QTest::newRow("an edit taken after it") << true << false << record << "Written" << false;
+    QTest::newRow("a write of unknown outcome after it") << true << false << stale << "Listed" << true;
+}
+
+// A page opened from a row of a read the store does not hold (the Team
+// screen's) starts from the newest read of the claim, or reads it first.
+void TestClaimsCubit::rowOfAnOutsideReadStartsWhereItIsNewest()
+{
+    QFETCH(bool, listed);
+    QFETCH(bool, outsideFirst);
+    QFETCH(int, writeAfter);
+    QFETCH(QString, company);
+    QFETCH(bool, readFirst);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200,
+                      claimsBody(listed ? QStringList{"OD-1"} : QStringList{"OD-2"}, QStringLiteral("Listed")));
+    auto cubit = makeCubit();
+    RowRead outside;
+    if (outsideFirst)
+        outside = cubit->readLeaves();
+    awaitTask(cubit->loadMotorClaims());
+    if (!outsideFirst)
+        outside = cubit->readLeaves();
+    MotorClaim row;
+    row.claim_no = QStringLiteral("OD-1");
+    row.company = QStringLiteral("Row");
+    if (writeAfter >= 0) {
+        MotorClaim written = row;
+        written.company = QStringLiteral("Written");
+        cubit->takeWrite(written, ClaimWriteEffect(writeAfter));
+    }
+    const StartingCopy<MotorClaim> start = cubit->startingCopy(row, false, outside);
+    QCOMPARE(start.claim.company, company);
+    QCOMPARE(start.readFirst, readFirst);
+}
+
+void TestClaimsCubit::moveOfUnknownOutcomeReadsBothListsOfItsLine_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("close") << true;
+    QTest::newRow("reopen") << false;
+}
+
+// A close or reopen whose answer nobody could read may have moved the claim:
+// the store reads the open and the closed list of its line again, and no
+// other line's.
+void TestClaimsCubit::moveOfUnknownOutcomeReadsBothListsOfItsLine()
+{
+    QFETCH(bool, close);
+    Clock::setIntervalScaleForTesting(0.05);
+    const QString path = close ? QStringLiteral("/api/close-claim-od") : QStringLiteral("/api/reopen-claim-od");
+    FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+    gateway.contentType = "text/html";
+    m_backend->on(QStringLiteral("PUT"), path, gateway);
+    const auto listOf = [](bool open) {
+        return dumpJson(Json::array({{{"_id", "OD-1"}, {"claim_no", "OD-1"}, {"company", "Acko"}, {"case_open", open}}}));
+    };
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, listOf(true));
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, listOf(false));
+    auto cubit = makeCubit();
+    awaitTask(close ? cubit->loadMotorClaims() : cubit->loadClosedODClaims());
+    const MotorClaim opened = close ? *cubit->getMotorClaimById(QStringLiteral("OD-1"))
+                                    : *cubit->getClosedMotorClaimById(QStringLiteral("OD-1"));
+    QCOMPARE(opened.case_open, close);
+    // The page's own read of the claim is not the store's.
+    CurrentClaim<MotorClaim>::Loader loader = [opened]() -> QCoro::Task<std::optional<MotorClaim>> {
+        co_return std::optional<MotorClaim>(opened);
+    };
+    auto page = std::make_unique<QObject>();
+    auto copy = cubit->copies().copyFor(close ? ClaimPageKind::open : ClaimPageKind::closed, opened, page.get(), loader);
+    m_backend->clearRequests();
+    if (close) {
+        const MotorClaimEditor editor(copy, ClaimLines::motor(), page.get());
+        QCOMPARE(awaitTask(editor.close(QStringLiteral("Done"), QStringLiteral("Genuine"))).kind,
+                 ClaimService::CloseAnswer::Kind::unknown);
+    } else {
+        const ClaimService::Outcome answer = awaitTask(MotorClaimEditor::reopen(
+            copy, ClaimTypes::motor, QStringLiteral("New bills"), [] { return false; }, {}));
+        QVERIFY(!answer.success && answer.unknown);
+    }
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kOpenOD).size(), 1);
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kClosedOD).size(), 1);
+    QTRY_VERIFY(cubit->getMotorClaimById(QStringLiteral("OD-1")) && cubit->getClosedMotorClaimById(QStringLiteral("OD-1")));
+    for (const QString &other : {kOpenHealth, kOpenMACT, kClosedHealth, kClosedMACT})
+        QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), other).isEmpty());
+    // Read since the write: a page opened from either list starts from it.
+    QVERIFY(!cubit->startingCopy(opened, true).readFirst);
+    QVERIFY(!cubit->startingCopy(opened, false).readFirst);
+    page.reset();
+    copy.reset();
+    QTRY_COMPARE(cubit->copies().liveCount(), 0);
 }
 
 void TestClaimsCubit::cacheFailureNeverHidesClaims_data()

@@ -131,27 +131,28 @@ void ClaimCopies::release(const Key &key)
 
 namespace {
 template <typename Record>
-StartingCopy<Record> startingCopyIn(const QPointer<ClaimsCubit> &store, ClaimPageKind kind, const Record &opened)
+StartingCopy<Record> startingCopyIn(const QPointer<ClaimsCubit> &store, ClaimPageKind kind, const Record &opened,
+                                    RowRead read)
 {
     if (!store)
         return {opened, false};
-    return store->startingCopy(opened, kind == ClaimPageKind::closed);
+    return store->startingCopy(opened, kind == ClaimPageKind::closed, read);
 }
 } // namespace
 
-StartingCopy<HealthClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const HealthClaim &opened) const
+StartingCopy<HealthClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const HealthClaim &opened, RowRead read) const
 {
-    return startingCopyIn(m_store, kind, opened);
+    return startingCopyIn(m_store, kind, opened, read);
 }
 
-StartingCopy<MotorClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const MotorClaim &opened) const
+StartingCopy<MotorClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const MotorClaim &opened, RowRead read) const
 {
-    return startingCopyIn(m_store, kind, opened);
+    return startingCopyIn(m_store, kind, opened, read);
 }
 
-StartingCopy<TPPClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const TPPClaim &opened) const
+StartingCopy<TPPClaim> ClaimCopies::startingCopy(ClaimPageKind kind, const TPPClaim &opened, RowRead read) const
 {
-    return startingCopyIn(m_store, kind, opened);
+    return startingCopyIn(m_store, kind, opened, read);
 }
 
 void ClaimCopies::takeWrite(const HealthClaim &claim, ClaimWriteEffect effect)

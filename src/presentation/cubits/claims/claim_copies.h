@@ -24,6 +24,16 @@ enum class ClaimWriteEffect {
     closed,   // an accepted close: the claim leaves the open list
     reopened, // an accepted reopen: the claim leaves the closed list
     stale,    // nobody knows what the backend holds now: read it again first
+    // A close or reopen nobody knows the outcome of: the claim may be in
+    // either list of its line, so both are read again.
+    unknownMove,
+};
+
+// When the read that showed a row left, in the claim store's one order of
+// reads and writes (ClaimsCubit::readLeaves); 0 for a row of the store's own
+// lists, whose reads the store orders itself.
+struct RowRead {
+    quint64 at = 0;
 };
 
 // Where a page opened from a list row starts: the store's current copy of
@@ -52,9 +62,10 @@ enum class ClaimPageKind { open, closed };
 //   the list it left, and any other change the copy cannot take in marks the
 //   claim to be read again there; a write that leaves the copy stale has it
 //   read again through the store once no page shows it;
-// - a new copy starts from the store's current copy of the claim, not from
-//   the row it was opened from, and is stale where the store cannot vouch
-//   for it.
+// - a new copy starts from the newest read of the claim: the store's
+//   current copy, or the row it was opened from when that row's read (the
+//   Team screen's) left after the store's list and after the claim's last
+//   write; it is stale where the store cannot vouch for it.
 class ClaimCopies : public QObject {
     Q_OBJECT
 public:
@@ -62,11 +73,11 @@ public:
     ~ClaimCopies() override;
 
     // The live copy of `opened`'s claim for a page of this kind, else a new
-    // one made from `opened` that reloads with `loader`. `page` shows it
-    // until it is destroyed.
+    // one made from `opened` (a row of a read that left at `read`) that
+    // reloads with `loader`. `page` shows it until it is destroyed.
     template <typename Record>
     std::shared_ptr<CurrentClaim<Record>> copyFor(ClaimPageKind kind, const Record &opened, QObject *page,
-                                                  typename CurrentClaim<Record>::Loader loader);
+                                                  typename CurrentClaim<Record>::Loader loader, RowRead read = {});
 
     // How many copies live (tests).
     int liveCount() const;
@@ -112,9 +123,9 @@ private:
     // other change it cannot take in marks the claim to be read again.
     template <typename Record>
     void tellStore(const Record &copy, const ClaimWriteOutcome<Record> &outcome, bool stale);
-    StartingCopy<HealthClaim> startingCopy(ClaimPageKind kind, const HealthClaim &opened) const;
-    StartingCopy<MotorClaim> startingCopy(ClaimPageKind kind, const MotorClaim &opened) const;
-    StartingCopy<TPPClaim> startingCopy(ClaimPageKind kind, const TPPClaim &opened) const;
+    StartingCopy<HealthClaim> startingCopy(ClaimPageKind kind, const HealthClaim &opened, RowRead read) const;
+    StartingCopy<MotorClaim> startingCopy(ClaimPageKind kind, const MotorClaim &opened, RowRead read) const;
+    StartingCopy<TPPClaim> startingCopy(ClaimPageKind kind, const TPPClaim &opened, RowRead read) const;
     void takeWrite(const HealthClaim &claim, ClaimWriteEffect effect);
     void takeWrite(const MotorClaim &claim, ClaimWriteEffect effect);
     void takeWrite(const TPPClaim &claim, ClaimWriteEffect effect);
@@ -126,7 +137,7 @@ private:
 
 template <typename Record>
 std::shared_ptr<CurrentClaim<Record>> ClaimCopies::copyFor(ClaimPageKind kind, const Record &opened, QObject *page,
-                                                           typename CurrentClaim<Record>::Loader loader)
+                                                           typename CurrentClaim<Record>::Loader loader, RowRead read)
 {
     using Holder = CurrentClaim<Record>;
     const Key key{std::type_index(typeid(Record)), opened.claim_no, kind};
@@ -136,9 +147,10 @@ std::shared_ptr<CurrentClaim<Record>> ClaimCopies::copyFor(ClaimPageKind kind, c
             return live;
         }
     }
-    // A row may be older than the store's copy of its claim: the page starts
-    // from the store's, read again first where the store cannot vouch for it.
-    const StartingCopy<Record> start = startingCopy(kind, opened);
+    // A row may be older than the store's copy of its claim, or newer: the
+    // page starts from the newest read, read again first where the store
+    // cannot vouch for it.
+    const StartingCopy<Record> start = startingCopy(kind, opened, read);
     std::shared_ptr<Holder> holder =
         kind == ClaimPageKind::closed ? Holder::createReloadingWhenStale(start.claim, std::move(loader), laneFor(key))
                                       : Holder::create(start.claim, std::move(loader), laneFor(key));
@@ -186,7 +198,7 @@ void ClaimCopies::tellStore(const Record &copy, const ClaimWriteOutcome<Record> 
     if (outcome.endedAtQuit)
         return;
     if (outcome.kind == Outcome::Kind::unknown) {
-        takeWrite(copy, Effect::stale);
+        takeWrite(copy, outcome.move == Outcome::Move::none ? Effect::stale : Effect::unknownMove);
         return;
     }
     if (!outcome.isAccepted())

@@ -315,13 +315,21 @@ public:
         auto answer = std::make_shared<ClaimService::Outcome>();
         typename Holder::Write job = [answer, line, comment, stillShown,
                                       replaceRoute](Record current) -> QCoro::Task<HolderOutcome> {
+            // The copy read again after a reopen nobody could read the answer
+            // of may show the claim open: it is never reopened twice.
+            if (current.case_open)
+                co_return HolderOutcome::notSent(QStringLiteral("The claim is open already"));
             auto reopening = ClaimService::instance().reopenClaim(line, current.claim_no, comment, stillShown,
                                                                   replaceRoute);
             *answer = co_await std::move(reopening);
             // Reopened or not, nobody knows: no write may send the closed
-            // state before the page has read the claim again.
-            if (!answer->success && answer->unknown)
-                co_return HolderOutcome::unknown(answer->message, answer->kind == FailureKind::Cancelled);
+            // state before the page has read the claim again, and the store
+            // reads both lists of the line.
+            if (!answer->success && answer->unknown) {
+                HolderOutcome unknown = HolderOutcome::unknown(answer->message, answer->kind == FailureKind::Cancelled);
+                unknown.move = HolderOutcome::Move::reopened;
+                co_return unknown;
+            }
             if (!answer->success)
                 co_return HolderOutcome::refused(answer->message);
             HolderOutcome reopened;
@@ -331,7 +339,11 @@ public:
             reopened.move = HolderOutcome::Move::reopened;
             co_return reopened;
         };
-        const HolderOutcome done = co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
+        const HolderOutcome done = co_await holder->write(std::move(job), ClaimWriteKind::closeOrReopen);
+        // Nothing was sent: a stale copy that could not be read again, or a
+        // claim open already.
+        if (done.kind == HolderOutcome::Kind::notSent)
+            *answer = ClaimService::Outcome{false, false, FailureKind::Other, 0, done.message, {}};
         if (done.kind == HolderOutcome::Kind::unknown) {
             const bool readAgain = co_await holder->reloadAndWait();
             answer->message = Outcome::unknownText(QString::fromLatin1(Outcome::kWhetherReopened), answer->message,
@@ -505,8 +517,11 @@ private:
             *answer = co_await std::move(closing);
             // Closed or not, nobody knows: nothing goes out from the copy
             // before the page has read the claim again.
-            if (answer->kind == Kind::unknown)
-                co_return HolderOutcome::unknown(answer->message, answer->failure == FailureKind::Cancelled);
+            if (answer->kind == Kind::unknown) {
+                HolderOutcome unknown = HolderOutcome::unknown(answer->message, answer->failure == FailureKind::Cancelled);
+                unknown.move = HolderOutcome::Move::closed;
+                co_return unknown;
+            }
             if (answer->kind != Kind::closed)
                 co_return HolderOutcome::refused(answer->message);
             HolderOutcome closed = HolderOutcome::accepted(closedCopy(std::move(current), comments, caseResult,

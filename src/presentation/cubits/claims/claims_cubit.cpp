@@ -115,18 +115,24 @@ struct LineLists<TPPClaim> {
     static constexpr ClaimTypes line = ClaimTypes::tpp;
     static constexpr int open = 0;
     static constexpr int closed = 3;
+    static constexpr auto loadOpen = &ClaimsCubit::loadTPPClaims;
+    static constexpr auto loadClosed = &ClaimsCubit::loadClosedMACTClaims;
 };
 template <>
 struct LineLists<MotorClaim> {
     static constexpr ClaimTypes line = ClaimTypes::motor;
     static constexpr int open = 1;
     static constexpr int closed = 4;
+    static constexpr auto loadOpen = &ClaimsCubit::loadMotorClaims;
+    static constexpr auto loadClosed = &ClaimsCubit::loadClosedODClaims;
 };
 template <>
 struct LineLists<HealthClaim> {
     static constexpr ClaimTypes line = ClaimTypes::health;
     static constexpr int open = 2;
     static constexpr int closed = 5;
+    static constexpr auto loadOpen = &ClaimsCubit::loadHealthClaims;
+    static constexpr auto loadClosed = &ClaimsCubit::loadClosedHealthClaims;
 };
 
 // Calls `visit(list, change, closedList)` with the members of one of the six lists.
@@ -215,7 +221,8 @@ bool applyWrite(QList<Record> &list, bool closedList, const Taken &taken)
             return false;
         list.removeAt(index);
         return true;
-    case ClaimWriteEffect::stale: break;
+    case ClaimWriteEffect::stale:
+    case ClaimWriteEffect::unknownMove: break;
     }
     return false;
 }
@@ -267,7 +274,7 @@ ClaimsCubit::Read ClaimsCubit::beginRead()
     return Read(*this, at);
 }
 
-std::optional<bool> ClaimsCubit::publishRead(quint64 leftAt, ClaimsLoaded::Changes changes)
+std::optional<bool> ClaimsCubit::publishRead(quint64 leftAt, ClaimsLoaded::Changes changes, std::set<int> emptied)
 {
     bool any = false;
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -281,6 +288,19 @@ std::optional<bool> ClaimsCubit::publishRead(quint64 leftAt, ClaimsLoaded::Chang
                 list.reset();
                 return;
             }
+            if (emptied.count(slot)) {
+                // Shown since this load left: a read of it that was out then.
+                if (m_listShownAt[slot] >= leftAt) {
+                    list.reset();
+                    return;
+                }
+                for (Taken &taken : m_taken)
+                    taken.unpatched.erase(slot);
+                m_listEmptied[slot] = true;
+                ++m_listVersion[slot];
+                any = true;
+                return;
+            }
             // Writes taken after this read left are newer than its answer.
             for (Taken &taken : m_taken) {
                 if (taken.at > leftAt)
@@ -288,6 +308,8 @@ std::optional<bool> ClaimsCubit::publishRead(quint64 leftAt, ClaimsLoaded::Chang
                 taken.unpatched.erase(slot);
             }
             m_listReadAt[slot] = leftAt;
+            m_listShownAt[slot] = m_ticks;
+            m_listEmptied[slot] = false;
             ++m_listVersion[slot];
             any = true;
         });
@@ -592,7 +614,8 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     }
     if (!self)
         co_return;
-    const auto all = {tppOpen, motorOpen, healthOpen, tppClosed, motorClosed, healthClosed};
+    // Only the open lists are read; the closed ones are emptied, not read.
+    const auto all = {tppOpen, motorOpen, healthOpen};
     if (failure) {
         if (!overtaken(read.at(), all))
             fail(failure, QStringLiteral("Failed to load all claims"));
@@ -619,7 +642,7 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     changes.closedTPPClaims.emplace();
     changes.closedMotorClaims.emplace();
     changes.closedHealthClaims.emplace();
-    if (!publishRead(read.at(), std::move(changes)))
+    if (!publishRead(read.at(), std::move(changes), {tppClosed, motorClosed, healthClosed}))
         co_return;
     m_held = {.tpp = true, .motor = true, .closedTPP = true, .closedMotor = true};
     logger.info(counts);
@@ -731,13 +754,25 @@ void ClaimsCubit::take(const Record &claim, ClaimWriteEffect effect)
         break;
     case ClaimWriteEffect::closed: taken.unpatched = {Lists::open}; break;
     case ClaimWriteEffect::reopened: taken.unpatched = {Lists::closed}; break;
-    case ClaimWriteEffect::stale: break;
+    case ClaimWriteEffect::stale:
+    case ClaimWriteEffect::unknownMove: break;
     }
     m_written[{Lists::line, claim.claim_no}] = {taken.at, effect};
     m_taken.push_back(std::move(taken));
     patchLists();
     forget();
     Q_EMIT claimWritten(Lists::line, claim.claim_no);
+    if (effect == ClaimWriteEffect::unknownMove)
+        readLineAgain<Record>();
+}
+
+template <typename Record>
+void ClaimsCubit::readLineAgain()
+{
+    using Lists = LineLists<Record>;
+    // The store owns these reads: they go on whoever asked for them.
+    QCoro::connect((this->*Lists::loadOpen)(), this, [] {});
+    QCoro::connect((this->*Lists::loadClosed)(), this, [] {});
 }
 
 void ClaimsCubit::patchLists()
@@ -818,7 +853,7 @@ void ClaimsCubit::patchLists()
 }
 
 template <typename Record>
-StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPage) const
+StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPage, RowRead read) const
 {
     using Lists = LineLists<Record>;
     const int slot = closedPage ? Lists::closed : Lists::open;
@@ -843,6 +878,19 @@ StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPag
         }
     }
     const auto written = m_written.find({Lists::line, opened.claim_no});
+    if (read.at > 0) {
+        // A list emptied by a whole load holds no read of its own.
+        const quint64 listReadAt = m_listEmptied[slot] ? 0 : m_listReadAt[slot];
+        const bool writtenSince = written != m_written.end() && written->second.first > read.at;
+        // The row's read is the newest: nothing the store holds is newer.
+        if (read.at > listReadAt && !writtenSince)
+            return start;
+        // A newer list of the store no longer holds the claim here.
+        if (read.at < listReadAt && !listed && !writtenSince) {
+            start.readFirst = true;
+            return start;
+        }
+    }
     if (listed)
         start.claim = *listed;
     if (written == m_written.end())
@@ -858,23 +906,24 @@ StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPag
     const bool readSince = m_listReadAt[slot] > at;
     const bool movedAway = (effect == ClaimWriteEffect::closed && !closedPage)
         || (effect == ClaimWriteEffect::reopened && closedPage);
-    start.readFirst = !readSince && (effect == ClaimWriteEffect::stale || movedAway);
+    start.readFirst = !readSince
+        && (effect == ClaimWriteEffect::stale || effect == ClaimWriteEffect::unknownMove || movedAway);
     return start;
 }
 
-StartingCopy<HealthClaim> ClaimsCubit::startingCopy(const HealthClaim &opened, bool closedPage) const
+StartingCopy<HealthClaim> ClaimsCubit::startingCopy(const HealthClaim &opened, bool closedPage, RowRead read) const
 {
-    return startFrom(opened, closedPage);
+    return startFrom(opened, closedPage, read);
 }
 
-StartingCopy<MotorClaim> ClaimsCubit::startingCopy(const MotorClaim &opened, bool closedPage) const
+StartingCopy<MotorClaim> ClaimsCubit::startingCopy(const MotorClaim &opened, bool closedPage, RowRead read) const
 {
-    return startFrom(opened, closedPage);
+    return startFrom(opened, closedPage, read);
 }
 
-StartingCopy<TPPClaim> ClaimsCubit::startingCopy(const TPPClaim &opened, bool closedPage) const
+StartingCopy<TPPClaim> ClaimsCubit::startingCopy(const TPPClaim &opened, bool closedPage, RowRead read) const
 {
-    return startFrom(opened, closedPage);
+    return startFrom(opened, closedPage, read);
 }
 
 void ClaimsCubit::takeWrite(const HealthClaim &claim, ClaimWriteEffect effect) { take(claim, effect); }

@@ -86,10 +86,20 @@ public:
     void takeWrite(const MotorClaim &claim, ClaimWriteEffect effect);
     void takeWrite(const TPPClaim &claim, ClaimWriteEffect effect);
 
-    // Where a page opened from `opened` (a row of any list) starts.
-    StartingCopy<HealthClaim> startingCopy(const HealthClaim &opened, bool closedPage) const;
-    StartingCopy<MotorClaim> startingCopy(const MotorClaim &opened, bool closedPage) const;
-    StartingCopy<TPPClaim> startingCopy(const TPPClaim &opened, bool closedPage) const;
+    // Where a page opened from `opened` (a row of any list) starts: from the
+    // newest read of the claim, or read again first. A row of a read the
+    // store does not hold carries when that read left (`read`): it is the
+    // newest when it left after the store's list of the page's kind and after
+    // this session's last write of the claim; a newer store list that does
+    // not hold the claim has it read again first.
+    StartingCopy<HealthClaim> startingCopy(const HealthClaim &opened, bool closedPage, RowRead read = {}) const;
+    StartingCopy<MotorClaim> startingCopy(const MotorClaim &opened, bool closedPage, RowRead read = {}) const;
+    StartingCopy<TPPClaim> startingCopy(const TPPClaim &opened, bool closedPage, RowRead read = {}) const;
+
+    // A read of claims the store does not hold (the Team screen's grids)
+    // leaves now: its place in the store's one order of reads and writes,
+    // which the rows it brings carry.
+    RowRead readLeaves() { return RowRead{++m_ticks}; }
 
     // Lists at or above this size are patched on a worker.
     static constexpr qsizetype kPatchOffThreadFrom = 2000;
@@ -132,16 +142,21 @@ private:
     Read beginRead();
     // Publishes what a read that left at `leftAt` brought: each list only
     // when no later read's list is shown, with the writes taken after it
-    // applied. Nothing when nothing was left to publish, else whether claims
-    // were loaded before.
-    std::optional<bool> publishRead(quint64 leftAt, ClaimsLoaded::Changes changes);
+    // applied. The `emptied` lists are no read: each is emptied only when
+    // it was shown before the read left, and a read of it out meanwhile
+    // still shows when it comes. Nothing when nothing was left to publish,
+    // else whether claims were loaded before.
+    std::optional<bool> publishRead(quint64 leftAt, ClaimsLoaded::Changes changes, std::set<int> emptied = {});
     // Whether an error of a read that left at `leftAt` for these lists is
     // older than every list shown of them (and so not worth telling).
     bool overtaken(quint64 leftAt, std::initializer_list<Slot> slots) const;
     template <typename Record>
     void take(const Record &claim, ClaimWriteEffect effect);
     template <typename Record>
-    StartingCopy<Record> startFrom(const Record &opened, bool closedPage) const;
+    StartingCopy<Record> startFrom(const Record &opened, bool closedPage, RowRead read) const;
+    // Reads the open and the closed list of the record's line again.
+    template <typename Record>
+    void readLineAgain();
     // Patches the published lists with the writes not yet in them.
     void patchLists();
     void forget();
@@ -177,6 +192,10 @@ private:
     // When the requests behind each shown list left, and how often it changed.
     std::array<quint64, kSlots> m_listReadAt{};
     std::array<quint64, kSlots> m_listVersion{};
+    // The tick at which each list was last shown from a read, and whether a
+    // whole load has emptied it since (it then holds no read of its own).
+    std::array<quint64, kSlots> m_listShownAt{};
+    std::array<bool, kSlots> m_listEmptied{};
     std::deque<Taken> m_taken;
     // The last write of each claim this session, by line and number.
     std::map<std::pair<ClaimTypes, QString>, std::pair<quint64, ClaimWriteEffect>> m_written;

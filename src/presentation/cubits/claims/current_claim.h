@@ -56,7 +56,8 @@ struct ClaimWriteOutcome {
     // Unknown because the application ended the request as it quits
     // (FailureKind::Cancelled): no copy of the claim reads it again.
     bool endedAtQuit = false;
-    // An accepted close or reopen moves the claim to the other list.
+    // An accepted close or reopen moves the claim to the other list; one of
+    // unknown outcome may have moved it.
     enum class Move { none, closed, reopened };
     Move move = Move::none;
 
@@ -81,9 +82,17 @@ struct ClaimWriteOutcome {
     }
 };
 
-// Whether a write sends the whole record (and so must not go out from a
-// stale copy) or goes through an endpoint of its own.
-enum class ClaimWriteKind { wholeRecord, otherEndpoint };
+// What a write sends, and so whether it may go out from a stale copy.
+enum class ClaimWriteKind {
+    // The whole record: never from a stale copy.
+    wholeRecord,
+    // A close or reopen through an endpoint of its own: a stale copy is read
+    // first too, so the claim is never moved from a state it may have left.
+    closeOrReopen,
+    // Anything else through an endpoint of its own (an assignment run,
+    // decided from rows read before its dialog opened).
+    otherEndpoint,
+};
 
 namespace current_claim_detail {
 // Opens once; every waiter queued behind it resumes then.
@@ -205,9 +214,10 @@ public:
         Outcome outcome;
         // A reload already under way (the page reading the claim again after
         // a write of unknown outcome) serves this write too.
-        if (kind == ClaimWriteKind::wholeRecord && self->state().stale)
+        const bool readsStaleFirst = kind != ClaimWriteKind::otherEndpoint;
+        if (readsStaleFirst && self->state().stale)
             co_await self->reloadsEnded();
-        if (kind == ClaimWriteKind::wholeRecord && self->state().stale) {
+        if (readsStaleFirst && self->state().stale) {
             const bool fresh = co_await self->reloadNow();
             // A reload asked for meanwhile has no loop of its own to run it.
             if (std::exchange(self->m_reloadAgain, false))

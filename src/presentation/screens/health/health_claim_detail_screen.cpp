@@ -38,11 +38,12 @@ QPushButton *actionButton(const QString &text, const char *variant)
 }
 } // namespace
 
-HealthClaimDetailState::HealthClaimDetailState(AppScope &scope, QWidget *screen, const HealthClaim &claim)
+HealthClaimDetailState::HealthClaimDetailState(AppScope &scope, QWidget *screen, const HealthClaim &claim, RowRead read)
     : BaseClaimFormState(screen)
 {
     ClaimsCubit &store = scope.holder<ClaimsCubit>();
-    m_claim = openClaimCopy(store, screen, claim, HealthClaimDetailScreen::storeLoader(store, claim.claim_no));
+    m_claim = openClaimCopy(store, screen, claim, HealthClaimDetailScreen::storeLoader(store, claim.claim_no),
+                            read);
 }
 
 HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(ClaimsCubit &store, QString claimNumber)
@@ -54,17 +55,18 @@ HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(ClaimsCubit &sto
                                          QStringLiteral("Health"));
 }
 
-HealthClaimDetailScreen::HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, QWidget *parent)
+HealthClaimDetailScreen::HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, RowRead read, QWidget *parent)
     : BaseClaimForm(parent)
     , m_scope(scope)
     , m_opened(claim)
+    , m_openedRead(read)
 {
     start();
 }
 
 BaseClaimFormState *HealthClaimDetailScreen::createState()
 {
-    m_state = new HealthClaimDetailState(m_scope, this, m_opened);
+    m_state = new HealthClaimDetailState(m_scope, this, m_opened, m_openedRead);
     return m_state;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/health_claim.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/forms/base_claim_form.h"
@@ -22,7 +23,7 @@ class HealthClaimDetailState : public BaseClaimFormState {
 public:
     // The copy is the claim store's (shared with a page of the claim opened
     // before whose write is still out).
-    HealthClaimDetailState(AppScope &scope, QWidget *screen, const HealthClaim &claim);
+    HealthClaimDetailState(AppScope &scope, QWidget *screen, const HealthClaim &claim, RowRead read = {});
 
     const std::shared_ptr<HealthCurrentClaim> &currentClaim() const { return m_claim; }
 
@@ -37,7 +38,9 @@ private:
 class HealthClaimDetailScreen : public BaseClaimForm {
     Q_OBJECT
 public:
-    HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, QWidget *parent = nullptr);
+    // `read`: when the read of the row it opens from left, for a row of a
+    // list the claim store does not hold.
+    HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, RowRead read = {}, QWidget *parent = nullptr);
 
     // The record the page was opened with; never changes.
     const HealthClaim &openedClaim() const { return m_opened; }
@@ -76,6 +79,7 @@ private:
 
     AppScope &m_scope;
     HealthClaim m_opened;
+    RowRead m_openedRead;
     HealthClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;
     ClaimActionRow *m_actionRow = nullptr;

@@ -2,10 +2,10 @@
 
 #include "presentation/widgets/claim/health_documents_section.h"
 
-HealthCloseClaimDetailScreen::HealthCloseClaimDetailScreen(AppScope &scope, HealthClaim claim, QWidget *parent)
+HealthCloseClaimDetailScreen::HealthCloseClaimDetailScreen(AppScope &scope, HealthClaim claim, RowRead read, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::health(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<HealthClaimDetailSections, HealthDocumentsSection>(
         claim, {&ClaimsCubit::loadHealthClaims, &ClaimsCubit::getHealthClaimById,
-                &ClaimsCubit::loadClosedHealthClaims, &ClaimsCubit::getClosedHealthClaimById});
+                &ClaimsCubit::loadClosedHealthClaims, &ClaimsCubit::getClosedHealthClaimById}, read);
 }

@@ -10,7 +10,9 @@
 class HealthCloseClaimDetailScreen : public ClosedClaimDetailScreen {
     Q_OBJECT
 public:
-    HealthCloseClaimDetailScreen(AppScope &scope, HealthClaim claim, QWidget *parent = nullptr);
+    // `read`: when the read of the row it opens from left, for a row of a
+    // list the claim store does not hold.
+    HealthCloseClaimDetailScreen(AppScope &scope, HealthClaim claim, RowRead read = {}, QWidget *parent = nullptr);
 
     // The page's current copy, with every saved edit.
     const HealthClaim &claim() const { return m_parts.claim->claim(); }

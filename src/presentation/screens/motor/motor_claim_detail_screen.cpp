@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim)
+MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim, RowRead read)
     : BaseClaimFormState(screen)
 {
     ClaimsCubit &store = scope.holder<ClaimsCubit>();
@@ -34,20 +34,22 @@ MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, c
                                                          {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getMotorClaimById,
                                                           &ClaimsCubit::loadClosedODClaims,
                                                           &ClaimsCubit::getClosedMotorClaimById},
-                                                         QStringLiteral("Motor")));
+                                                         QStringLiteral("Motor")),
+                            read);
 }
 
-MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent)
+MotorClaimDetailScreen::MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, RowRead read, QWidget *parent)
     : BaseClaimForm(parent)
     , m_scope(scope)
     , m_opened(std::move(claim))
+    , m_openedRead(read)
 {
     start();
 }
 
 BaseClaimFormState *MotorClaimDetailScreen::createState()
 {
-    m_state = new MotorClaimDetailState(m_scope, this, m_opened);
+    m_state = new MotorClaimDetailState(m_scope, this, m_opened, m_openedRead);
     return m_state;
 }
 

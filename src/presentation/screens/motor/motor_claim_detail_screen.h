@@ -2,6 +2,7 @@
 
 #include "core/enums/claim_types.h"
 #include "data/models/od_claim.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/screens/motor/claim_detail/motor_claim_detail_sections.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/forms/base_claim_form.h"
@@ -22,7 +23,7 @@ class MotorClaimDetailState : public BaseClaimFormState {
 public:
     // The copy is the claim store's (shared with a page of the claim opened
     // before whose write is still out).
-    MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim);
+    MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim, RowRead read = {});
 
     const std::shared_ptr<MotorCurrentClaim> &currentClaim() const { return m_claim; }
 
@@ -36,7 +37,9 @@ private:
 class MotorClaimDetailScreen : public BaseClaimForm {
     Q_OBJECT
 public:
-    MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent = nullptr);
+    // `read`: when the read of the row it opens from left, for a row of a
+    // list the claim store does not hold.
+    MotorClaimDetailScreen(AppScope &scope, MotorClaim claim, RowRead read = {}, QWidget *parent = nullptr);
 
     // The record the screen was opened with; never changes.
     const MotorClaim &claim() const { return m_opened; }
@@ -78,6 +81,7 @@ private:
 
     AppScope &m_scope;
     MotorClaim m_opened;
+    RowRead m_openedRead;
     MotorClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;
     ClaimActionRow *m_actionRow = nullptr;

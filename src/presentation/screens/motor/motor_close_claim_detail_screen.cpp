@@ -1,9 +1,9 @@
 #include "presentation/screens/motor/motor_close_claim_detail_screen.h"
 
-MotorCloseClaimDetailScreen::MotorCloseClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent)
+MotorCloseClaimDetailScreen::MotorCloseClaimDetailScreen(AppScope &scope, MotorClaim claim, RowRead read, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::motor(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<MotorClaimDetailSections, MotorDocumentsSection>(
         claim, {&ClaimsCubit::loadMotorClaims, &ClaimsCubit::getMotorClaimById, &ClaimsCubit::loadClosedODClaims,
-                &ClaimsCubit::getClosedMotorClaimById});
+                &ClaimsCubit::getClosedMotorClaimById}, read);
 }

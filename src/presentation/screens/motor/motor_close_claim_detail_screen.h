@@ -10,7 +10,9 @@
 class MotorCloseClaimDetailScreen : public ClosedClaimDetailScreen {
     Q_OBJECT
 public:
-    MotorCloseClaimDetailScreen(AppScope &scope, MotorClaim claim, QWidget *parent = nullptr);
+    // `read`: when the read of the row it opens from left, for a row of a
+    // list the claim store does not hold.
+    MotorCloseClaimDetailScreen(AppScope &scope, MotorClaim claim, RowRead read = {}, QWidget *parent = nullptr);
 
     // The page's current copy, with every saved edit.
     const MotorClaim &claim() const { return m_parts.claim->claim(); }

@@ -64,13 +64,13 @@ typename CurrentClaim<Record>::Loader claimStoreLoader(ClaimsCubit &claims, QStr
 
 // The current copy an open claim's page edits: the store's live copy of the
 // claim when there is one (a write on it still out, or stale), else a new
-// one from `claim` that reloads with `loader`. A reload that fails is told
-// on the page while it is shown.
+// one from `claim` (a row of a read that left at `read`) that reloads with
+// `loader`. A reload that fails is told on the page while it is shown.
 template <typename Record>
 std::shared_ptr<CurrentClaim<Record>> openClaimCopy(ClaimsCubit &store, QWidget *screen, const Record &claim,
-                                                    typename CurrentClaim<Record>::Loader loader)
+                                                    typename CurrentClaim<Record>::Loader loader, RowRead read = {})
 {
-    auto holder = store.copies().copyFor(ClaimPageKind::open, claim, screen, std::move(loader));
+    auto holder = store.copies().copyFor(ClaimPageKind::open, claim, screen, std::move(loader), read);
     QPointer<QWidget> page(screen);
     holder->onReloadFailed([page](const QString &error) {
         qCWarning(lcClaims).noquote() << "❌ Error refreshing claim data:" << error;

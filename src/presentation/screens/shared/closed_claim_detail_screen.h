@@ -104,18 +104,20 @@ protected:
     };
 
     // Builds and places the line's cards, documents and comments on a copy of
-    // the opening record that never reloads, except that a stale copy is
-    // read again where `lookup` says. Every new copy redraws the close
-    // details and the comments.
+    // the opening record (of a read that left at `read`) that never reloads,
+    // except that a stale copy is read again where `lookup` says. Every new
+    // copy redraws the close details and the comments.
     template <typename Sections, typename Documents, typename Record>
-    LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, ClaimStoreLookup<Record> lookup)
+    LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, ClaimStoreLookup<Record> lookup,
+                                                          RowRead read = {})
     {
         LineParts<Record, Sections, Documents> parts;
         ClaimsCubit &store = m_scope.holder<ClaimsCubit>();
         // The store's live copy of the claim when there is one.
         parts.claim = store.copies().copyFor(ClaimPageKind::closed, claim, this,
                                              claimStoreLoader<Record>(store, m_claimNumber, lookup,
-                                                                      toString(m_rules.line)));
+                                                                      toString(m_rules.line)),
+                                             read);
         QPointer<ClosedClaimDetailScreen> page(this);
         parts.claim->onReloadFailed([page](const QString &error) {
             if (page)

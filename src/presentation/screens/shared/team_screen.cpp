@@ -358,12 +358,22 @@ TeamScreen::TeamScreen(AppScope &scope, bool isMotor, bool isHealth, QWidget *pa
     showSelection();
     QCoro::connect(loadInvestigators(), this, [] {});
     // The grids are read here, not kept by the store: a write of a claim they
-    // show (an edit, a close, a reopen) has them read again.
+    // show (an edit, a close, a reopen, an assignment) has them read again.
     connect(&m_scope.holder<ClaimsCubit>(), &ClaimsCubit::claimWritten, this,
-            [this](ClaimTypes, const QString &claimNo) {
-                if (m_selectedInvestigator && showsClaim(claimNo))
-                    QCoro::connect(selectInvestigator(*m_selectedInvestigator, true), this, [] {});
-            });
+            [this](ClaimTypes, const QString &claimNo) { claimWritten(claimNo); });
+}
+
+void TeamScreen::claimWritten(const QString &claimNo)
+{
+    if (!m_selectedInvestigator)
+        return;
+    // The read out may have left before the write: it is judged when it lands.
+    if (m_isLoadingDetails) {
+        m_writtenDuringRead.insert(claimNo);
+        return;
+    }
+    if (showsClaim(claimNo))
+        QCoro::connect(selectInvestigator(*m_selectedInvestigator, true), this, [] {});
 }
 
 bool TeamScreen::showsClaim(const QString &claimNo) const
@@ -654,17 +664,22 @@ QWidget *TeamScreen::buildClaimsSection(bool open)
                                                   open ? QStringLiteral("open_claims") : QStringLiteral("closed_claims"));
         // The grids open claims on top of this screen; nothing here changes
         // when they are left.
+        // A row carries when its read left: its page starts from it when the
+        // store holds nothing newer of the claim.
         grid->setOpener([this](QWidget *, const ClaimsListByInvestigator::ClaimToOpen &item) {
             Navigator &navigator = m_scope.navigator();
+            const RowRead read = m_selection.read;
             if (const auto *tpp = std::get_if<TPPClaim>(&item.claim)) {
-                navigator.push(item.closed ? static_cast<QWidget *>(new TPPCloseClaimDetailScreen(m_scope, *tpp))
-                                           : new TPPClaimDetailScreen(m_scope, *tpp));
+                navigator.push(item.closed ? static_cast<QWidget *>(new TPPCloseClaimDetailScreen(m_scope, *tpp, read))
+                                           : new TPPClaimDetailScreen(m_scope, *tpp, read));
             } else if (const auto *motor = std::get_if<MotorClaim>(&item.claim)) {
-                navigator.push(item.closed ? static_cast<QWidget *>(new MotorCloseClaimDetailScreen(m_scope, *motor))
-                                           : new MotorClaimDetailScreen(m_scope, *motor));
+                navigator.push(item.closed
+                                   ? static_cast<QWidget *>(new MotorCloseClaimDetailScreen(m_scope, *motor, read))
+                                   : new MotorClaimDetailScreen(m_scope, *motor, read));
             } else if (const auto *health = std::get_if<HealthClaim>(&item.claim)) {
-                navigator.push(item.closed ? static_cast<QWidget *>(new HealthCloseClaimDetailScreen(m_scope, *health))
-                                           : new HealthClaimDetailScreen(m_scope, *health));
+                navigator.push(item.closed
+                                   ? static_cast<QWidget *>(new HealthCloseClaimDetailScreen(m_scope, *health, read))
+                                   : new HealthClaimDetailScreen(m_scope, *health, read));
             }
         });
         (open ? m_openGrid : m_closedGrid) = grid;
@@ -772,11 +787,14 @@ QCoro::Task<> TeamScreen::selectInvestigator(Json investigator, bool again)
     const quint64 number = ++m_selectionNumber;
     m_selectedInvestigator = investigator;
     m_isLoadingDetails = true;
-    // Read again after a write: the year the user chose stays.
-    if (!again)
+    m_writtenDuringRead.clear();
+    // Read again after a write: the year the user chose stays, and so do
+    // the grids until the new ones come.
+    if (!again) {
         m_selectedYear = Clock::today().year();
-    rebuildList();
-    showSelection();
+        rebuildList();
+        showSelection();
+    }
 
     const auto name = investigator.find("Investigators");
     if (name == investigator.end() || !name->is_string()) {
@@ -789,6 +807,8 @@ QCoro::Task<> TeamScreen::selectInvestigator(Json investigator, bool again)
     }
     const QString investigatorName = toQString(name->get_ref<const std::string &>());
     TeamSelection next;
+    // Its place in the store's order: a write taken after it is newer than its rows.
+    next.read = m_scope.holder<ClaimsCubit>().readLeaves();
     QString failure;
     try {
         InvestigatorService &service = InvestigatorService::instance();
@@ -812,14 +832,32 @@ QCoro::Task<> TeamScreen::selectInvestigator(Json investigator, bool again)
     // A later tap owns the pane now; its own answer will fill it.
     if (!self || number != m_selectionNumber)
         co_return;
+    m_isLoadingDetails = false;
+    if (!failure.isEmpty() && again) {
+        // The grids shown stay, and the rows they open keep their own read.
+        qCWarning(lcUi).noquote() << "Error reading investigator details again: " + failure;
+        MessageBar::show(this,
+                         QStringLiteral("Could not refresh the claims of %1: %2. The claims shown are as read before.")
+                             .arg(investigatorName, failure),
+                         MessageKind::failure, errorDuration);
+        co_return;
+    }
     if (!failure.isEmpty()) {
         qCWarning(lcUi).noquote() << "Error loading investigator details: " + failure;
         MessageBar::show(this, QStringLiteral("Error loading investigator details: ") + failure, MessageKind::failure,
                          errorDuration);
     }
+    // A write taken while the read was out may be newer than what it brought.
+    const QSet<QString> written = std::exchange(m_writtenDuringRead, {});
+    bool touched = false;
+    for (const QString &claimNo : written)
+        touched = touched || showsClaim(claimNo);
     m_selection = std::move(next);
-    m_isLoadingDetails = false;
-    showSelection();
+    for (const QString &claimNo : written)
+        touched = touched || showsClaim(claimNo);
+    showSelection(again);
+    if (touched && failure.isEmpty())
+        QCoro::connect(selectInvestigator(investigator, true), this, [] {});
 }
 
 void TeamScreen::previousYear()
@@ -860,7 +898,7 @@ void TeamScreen::clearClaimsSections()
     }
 }
 
-void TeamScreen::showSelection()
+void TeamScreen::showSelection(bool keepFilters)
 {
     if (!m_selectedInvestigator) {
         m_rightStack->setCurrentWidget(m_nothingPage);
@@ -896,10 +934,32 @@ void TeamScreen::showSelection()
     }
     showCounts();
 
-    // Every selection gets new grids: empty searches, no date range.
+    // Every selection gets new grids: empty searches, no date range; the
+    // same investigator read again keeps what the user chose.
+    struct Filters {
+        QString search;
+        std::optional<QDate> from;
+        std::optional<QDate> to;
+    };
+    const auto filtersOf = [keepFilters](const ClaimsListByInvestigator *grid) -> std::optional<Filters> {
+        if (!keepFilters || !grid)
+            return std::nullopt;
+        return Filters{grid->searchField()->text(), grid->fromDate(), grid->toDate()};
+    };
+    const std::optional<Filters> open = filtersOf(m_openGrid);
+    const std::optional<Filters> closed = filtersOf(m_closedGrid);
     clearClaimsSections();
     m_openSection = buildClaimsSection(true);
     m_closedSection = buildClaimsSection(false);
+    for (const auto &[grid, filters] : {std::pair{m_openGrid, open}, std::pair{m_closedGrid, closed}}) {
+        if (!grid || !filters)
+            continue;
+        grid->searchField()->setText(filters->search);
+        if (grid->hasDateRange() && (filters->from || filters->to)) {
+            grid->setFromDate(filters->from);
+            grid->setToDate(filters->to);
+        }
+    }
     m_claimsLayout->addWidget(m_openSection);
     m_claimsLayout->addWidget(m_closedSection);
     m_rightStack->setCurrentWidget(m_detailsPage);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "data/services/investigator_service.h"
+#include "presentation/cubits/claims/claim_copies.h"
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,6 +36,9 @@ struct TeamSelection {
     QList<InvestigatorClaim> closedClaims;
     // The closed ones of the signed-in manager's line.
     QList<InvestigatorClaim> lineClosedClaims;
+    // When the requests behind the grids left, in the claim store's order:
+    // a page opened from a row starts from it when nothing newer is held.
+    RowRead read;
 };
 
 // The figures of the team screen, computed on the client.
@@ -74,7 +79,9 @@ public:
     bool isHealth() const { return m_isHealth; }
 
     // Loads everything shown on the right for one investigator record.
-    // `again`: the same investigator read again, keeping the chosen year.
+    // `again`: the same investigator read again, keeping the chosen year,
+    // the grids' searches and close-date range; the grids stay shown while
+    // it runs, and a failure keeps them.
     QCoro::Task<> selectInvestigator(Json investigator, bool again = false);
     // The arrows' steps (nothing at 1900 and at the current year).
     void previousYear();
@@ -119,8 +126,11 @@ private:
     QCoro::Task<> loadInvestigators();
     void filterInvestigators();
     void rebuildList();
-    void showSelection();
+    // `keepFilters`: the grids' searches and close-date ranges stay.
+    void showSelection(bool keepFilters = false);
     void clearClaimsSections();
+    // A write of a claim taken into the store.
+    void claimWritten(const QString &claimNo);
     void showCounts();
     // Whether either grid lists the claim with this number.
     bool showsClaim(const QString &claimNo) const;
@@ -136,6 +146,9 @@ private:
     TeamSelection m_selection;
     // Each tap's number: only the latest selection applies its results.
     quint64 m_selectionNumber = 0;
+    // The claims written while the latest selection's read was out: the
+    // grids are read again after it lands when they show one.
+    QSet<QString> m_writtenDuringRead;
     bool m_isLoadingDetails = false;
     int m_selectedYear;
     QMap<int, int> m_monthlyCounts;

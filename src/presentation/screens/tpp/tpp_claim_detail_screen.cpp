@@ -46,7 +46,7 @@ QCoro::Task<CloseClaimDialog::Answer> closeAndLeave(std::shared_ptr<TPPCurrentCl
 }
 } // namespace
 
-TPPClaimDetailState::TPPClaimDetailState(AppScope &scope, QWidget *screen, const TPPClaim &claim)
+TPPClaimDetailState::TPPClaimDetailState(AppScope &scope, QWidget *screen, const TPPClaim &claim, RowRead read)
     : BaseClaimFormState(screen)
 {
     ClaimsCubit &store = scope.holder<ClaimsCubit>();
@@ -65,22 +65,23 @@ TPPClaimDetailState::TPPClaimDetailState(AppScope &scope, QWidget *screen, const
             found = TPPClaimDetailScreen::mergeClaimData(holder->claim(), *found);
         co_return found;
     };
-    m_claim = openClaimCopy(store, screen, claim, std::move(merged));
+    m_claim = openClaimCopy(store, screen, claim, std::move(merged), read);
     // A live copy the store gave keeps its own loader; this one goes unused.
     *shown = m_claim;
 }
 
-TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent)
+TPPClaimDetailScreen::TPPClaimDetailScreen(AppScope &scope, TPPClaim claim, RowRead read, QWidget *parent)
     : BaseClaimForm(parent)
     , m_scope(scope)
     , m_opened(std::move(claim))
+    , m_openedRead(read)
 {
     start();
 }
 
 BaseClaimFormState *TPPClaimDetailScreen::createState()
 {
-    m_state = new TPPClaimDetailState(m_scope, this, m_opened);
+    m_state = new TPPClaimDetailState(m_scope, this, m_opened, m_openedRead);
     return m_state;
 }
 

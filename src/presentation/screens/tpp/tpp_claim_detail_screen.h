@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/mact_claim.h"
+#include "presentation/cubits/claims/claim_copies.h"
 #include "presentation/screens/tpp/claim_detail/claim_detail_sections.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/forms/base_claim_form.h"
@@ -21,7 +22,7 @@ class TPPClaimDetailState : public BaseClaimFormState {
 public:
     // The copy is the claim store's (shared with a page of the claim opened
     // before whose write is still out).
-    TPPClaimDetailState(AppScope &scope, QWidget *screen, const TPPClaim &claim);
+    TPPClaimDetailState(AppScope &scope, QWidget *screen, const TPPClaim &claim, RowRead read = {});
 
     const std::shared_ptr<TPPCurrentClaim> &currentClaim() const { return m_claim; }
 
@@ -35,7 +36,9 @@ private:
 class TPPClaimDetailScreen : public BaseClaimForm {
     Q_OBJECT
 public:
-    TPPClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent = nullptr);
+    // `read`: when the read of the row it opens from left, for a row of a
+    // list the claim store does not hold.
+    TPPClaimDetailScreen(AppScope &scope, TPPClaim claim, RowRead read = {}, QWidget *parent = nullptr);
 
     // The record the page was opened with; never changes.
     const TPPClaim &claim() const { return m_opened; }
@@ -72,6 +75,7 @@ private:
 
     AppScope &m_scope;
     TPPClaim m_opened;
+    RowRead m_openedRead;
     TPPClaimDetailState *m_state = nullptr;
     SharedLayout *m_frame = nullptr;
     ClaimActionRow *m_actionRow = nullptr;

@@ -1,9 +1,9 @@
 #include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
 
-TPPCloseClaimDetailScreen::TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent)
+TPPCloseClaimDetailScreen::TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim claim, RowRead read, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::tpp(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<ClaimDetailSections, DocumentsSection>(
         claim, {&ClaimsCubit::loadTPPClaims, &ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims,
-                &ClaimsCubit::getClosedTPPClaimById});
+                &ClaimsCubit::getClosedTPPClaimById}, read);
 }

@@ -10,7 +10,9 @@
 class TPPCloseClaimDetailScreen : public ClosedClaimDetailScreen {
     Q_OBJECT
 public:
-    TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim claim, QWidget *parent = nullptr);
+    // `read`: when the read of the row it opens from left, for a row of a
+    // list the claim store does not hold.
+    TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim claim, RowRead read = {}, QWidget *parent = nullptr);
 
     // The page's current copy, with every saved edit.
     const TPPClaim &claim() const { return m_parts.claim->claim(); }

@@ -184,15 +184,18 @@ QCoro::Task<bool> InvestigatorsBinding::reassign(QStringList tabs, QString inves
     m_panel->setReassignLocked(true);
     auto report = std::make_shared<TabReassignmentReport>();
     const QString claimNumber = access.claimNumber();
-    std::function<QCoro::Task<bool>()> job = [claimNumber, current, tabs, investigator, rules, report,
-                                              markStale = access.markStale]() -> QCoro::Task<bool> {
+    std::function<QCoro::Task<QueuedRunEffect>()> job =
+        [claimNumber, current, tabs, investigator, rules, report,
+         markStale = access.markStale]() -> QCoro::Task<QueuedRunEffect> {
         auto running = InvestigatorReassignment::run(claimNumber, current, tabs, investigator, rules);
         *report = co_await std::move(running);
         // No whole-record write may go out from the copy before a reload,
         // also when a tab may have been done without our knowing.
         if (!report->done.isEmpty() || report->unknown)
             markStale();
-        co_return !report->done.isEmpty();
+        if (!report->done.isEmpty())
+            co_return QueuedRunEffect::done;
+        co_return report->unknown ? QueuedRunEffect::unknown : QueuedRunEffect::nothing;
     };
     co_await access.inQueue(std::move(job));
     if (!self || !m_panel)

@@ -65,13 +65,20 @@ QCoro::Task<> queuedWritesEndedIfAlive(std::weak_ptr<CurrentClaim<Record>> weak)
     }
 }
 
+// What a run in the claim's write queue did on the backend.
+enum class QueuedRunEffect {
+    nothing, // every tab refused or failed: nothing was done
+    done,    // at least one tab was taken
+    unknown, // nothing known done, but a tab may have been
+};
+
 // What the investigators card needs of a page's current copy of the claim.
 struct InvestigatorClaimAccess {
     std::function<QString()> claimNumber;
     std::function<ClaimRows()> rows;
     // Runs a job in the claim's write queue beside its other writes; the
-    // job answers whether the backend took anything.
-    std::function<QCoro::Task<>(std::function<QCoro::Task<bool>()> job)> inQueue;
+    // job answers what the backend did.
+    std::function<QCoro::Task<>(std::function<QCoro::Task<QueuedRunEffect>()> job)> inQueue;
     // Completes once the writes queued so far on the claim have run.
     std::function<QCoro::Task<>()> queuedWritesEnded;
     // The backend rewrote the rows its own way: the copy must be reloaded
@@ -113,13 +120,20 @@ private:
 
 namespace investigator_binding_detail {
 template <typename Record>
-QCoro::Task<> runInQueue(std::shared_ptr<CurrentClaim<Record>> holder, std::function<QCoro::Task<bool>()> job)
+QCoro::Task<> runInQueue(std::shared_ptr<CurrentClaim<Record>> holder,
+                         std::function<QCoro::Task<QueuedRunEffect>()> job)
 {
     using Outcome = ClaimWriteOutcome<Record>;
     typename CurrentClaim<Record>::Write write = [job](Record) -> QCoro::Task<Outcome> {
-        const bool done = co_await job();
+        const QueuedRunEffect effect = co_await job();
+        // The backend rewrote the rows its own way, or may have: the store
+        // and the lists that show the claim hear of it as of any write.
+        // (The binding tells the user, once the claim has been read again.)
+        if (effect == QueuedRunEffect::unknown)
+            co_return Outcome::unknown(QString());
         Outcome outcome;
-        outcome.kind = done ? Outcome::Kind::accepted : Outcome::Kind::refused;
+        outcome.kind = effect == QueuedRunEffect::done ? Outcome::Kind::accepted : Outcome::Kind::refused;
+        outcome.leavesStale = effect == QueuedRunEffect::done;
         co_return outcome;
     };
     (void)co_await holder->write(std::move(write), ClaimWriteKind::otherEndpoint);
@@ -142,7 +156,7 @@ InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::sha
         return copy ? copy->claim().investigators : ClaimRows();
     };
     // Strong: a run the user started is still sent when the page has gone.
-    access.inQueue = [holder](std::function<QCoro::Task<bool>()> job) {
+    access.inQueue = [holder](std::function<QCoro::Task<QueuedRunEffect>()> job) {
         return investigator_binding_detail::runInQueue<Record>(holder, std::move(job));
     };
     access.markStale = [weak] {

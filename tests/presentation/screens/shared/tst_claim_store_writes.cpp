@@ -284,6 +284,68 @@ private Q_SLOTS:
         QVERIFY(back(closedPage));
     }
 
+    void reopenFromTheClosedPage_data()
+    {
+        // Whether an edit of unknown outcome is still out when Reopen is pressed.
+        QTest::addColumn<bool>("afterUnknownEdit");
+        QTest::newRow("a reopen of unknown outcome") << false;
+        QTest::newRow("a reopen behind an edit of unknown outcome") << true;
+    }
+
+    // The backend holds the claim open again (someone reopened it, or a
+    // reopen whose answer nobody could read did): a reopen of unknown outcome
+    // has both TPP lists read again, so the closed list no longer shows the
+    // claim; a reopen queued on a copy an earlier write left stale reads the
+    // claim first and is not sent again.
+    void reopenFromTheClosedPage()
+    {
+        QFETCH(bool, afterUnknownEdit);
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
+        awaitTask(store().loadAllClaims());
+        awaitTask(store().loadClosedMACTClaims());
+        const std::optional<TPPClaim> row = store().getClosedTPPClaimById(QStringLiteral("TP/1"));
+        QVERIFY(row);
+        FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+        gateway.contentType = "text/html";
+        m_backend->on("PUT", "/api/reopen-claim-mact", gateway);
+        FakeBackend::Response heldGateway = FakeBackend::Response::heldUntil(QStringLiteral("edit"), 504,
+                                                                             "<html>Gateway Time-out</html>");
+        heldGateway.contentType = "text/html";
+        m_backend->on("PUT", "/api/update-form-mact", heldGateway);
+        auto *page = new TPPCloseClaimDetailScreen(scope(), *row);
+        navigator().push(page);
+        std::optional<QCoro::Task<bool>> editing;
+        if (afterUnknownEdit) {
+            editing.emplace(page->sections()->updateField(QStringLiteral("csm_name"), QStringLiteral("New")));
+            QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/update-form-mact").size(), 1);
+        }
+        // The backend holds the claim open from now on.
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, listOf(tppMap(true)));
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, "[]");
+        ReopenClaimDialog *dialog = m_fixture.openReopenDialog(page);
+        QVERIFY(dialog);
+        typeInto(dialog->numberField(), QStringLiteral("TP/1"));
+        typeInto(dialog->commentField(), QStringLiteral("New bills"));
+        QTest::mouseClick(dialog->reopenButton(), Qt::LeftButton);
+        if (editing) {
+            m_backend->release(QStringLiteral("edit"));
+            QVERIFY(!awaitTask(std::move(*editing)));
+            // Read again first: it is open, and nothing is sent.
+            QTRY_VERIFY(page->currentClaim()->claim().case_open);
+            QTRY_VERIFY(!page->currentClaim()->state().reloading && page->currentClaim()->isBusy() == false);
+            QVERIFY(m_backend->requestsTo("PUT", "/api/reopen-claim-mact").isEmpty());
+        } else {
+            QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/reopen-claim-mact").size(), 1);
+            QTRY_VERIFY(!store().getClosedTPPClaimById(QStringLiteral("TP/1")));
+            QTRY_VERIFY(store().getTPPClaimById(QStringLiteral("TP/1")));
+        }
+        if (m_fixture.window->overlayHost()->findChild<ReopenClaimDialog *>() && dialog->cancelButton()->isEnabled())
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->currentClaim()->state().reloading);
+        QVERIFY(back(page));
+    }
+
     // Close Claim answered after the dialog was cancelled and the page left:
     // the claim leaves the open list, and no later write reopens it.
     void closeAnsweredAfterBack()

@@ -6,16 +6,24 @@
 #include "presentation/navigation/app_scope.h"
 #include "presentation/navigation/navigator.h"
 #include "presentation/overlay/overlay_host.h"
+#include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
+#include "presentation/screens/health/health_claim_detail_screen.h"
 #include "presentation/screens/shared/team_screen.h"
+#include "presentation/screens/tpp/tpp_claim_detail_screen.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/investigator_reassign_dialog.h"
+#include "presentation/widgets/forms/searchable_dropdown.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/common/monthly_bar_chart.h"
 #include "presentation/widgets/grid/claims_list_by_investigator.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -101,6 +109,22 @@ QStringList claimNumbers(const QList<InvestigatorClaim> &claims)
     for (const InvestigatorClaim &claim : claims)
         numbers << numberOf(claim);
     return numbers;
+}
+
+const QByteArray kAccepted = R"({"success": true, "message": "Form updated successfully"})";
+
+// The CSM name of the claim with this number among the grids' claims.
+QString csmOf(const QList<InvestigatorClaim> &claims, const QString &number)
+{
+    for (const InvestigatorClaim &claim : claims) {
+        if (numberOf(claim) != number)
+            continue;
+        if (const auto *mact = std::get_if<MACTClaim>(&claim))
+            return mact->csm_name;
+        if (const auto *health = std::get_if<HealthClaim>(&claim))
+            return health->csm_name;
+    }
+    return {};
 }
 
 } // namespace
@@ -278,6 +302,190 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->isLoadingDetails() && screen->selection().closedClaims.isEmpty());
         QCOMPARE(claimNumbers(screen->selection().openClaims), QStringList{"T2"});
         QCOMPARE(screen->selectedYear(), year);
+    }
+
+    // The home list is read at sign-in; someone else then sets the claim's
+    // CSM name, and the Team grid, read after that, shows it. The page
+    // opened from the Team row starts from the row: the first edit carries
+    // the other person's change instead of undoing it.
+    void aPageOpenedFromATeamRowStartsFromItsNewerRead()
+    {
+        Clock::setIntervalScaleForTesting(0.2);
+        Json before = healthClaim("H1", Json::array({row("Ravi Kulkarni", "Hospital Tab", "active")}), true);
+        before["csm_name"] = "Old";
+        Json after = before;
+        after["csm_name"] = "Set by Meena";
+        m_backend->onJson("GET", "/api/fetch-open-health", 200, dumpJson(Json::array({before})));
+        m_backend->onJson("GET", "/api/fetch-open-od", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("PUT", "/api/update-form-health", 200, kAccepted);
+        ClaimsCubit &store = m_window->root()->scope().holder<ClaimsCubit>();
+        awaitTask(store.loadAllClaims());
+        QCOMPARE(store.getHealthClaimById(QStringLiteral("H1"))->csm_name, QStringLiteral("Old"));
+
+        m_backend->onJson("GET", openPath, 200, dumpJson(Json::array({after})));
+        m_backend->onJson("GET", "/api/fetch-open-health", 200, dumpJson(Json::array({after})));
+        TeamScreen *screen = open();
+        select(screen, QStringLiteral("Ravi Kulkarni"));
+        QVERIFY(screen->openClaimsGrid());
+        screen->openClaimsGrid()->openRow(0);
+        auto *page = qobject_cast<HealthClaimDetailScreen *>(m_window->root()->navigator().currentScreen());
+        QVERIFY(page);
+        QVERIFY(awaitTask(page->sections()->updateBasicField(QStringLiteral("policy_no"), QStringLiteral("P-9"))));
+
+        const QList<FakeBackend::Request> puts = m_backend->requestsTo("PUT", "/api/update-form-health");
+        QCOMPARE(puts.size(), 1);
+        const Json body = parseJson(puts.first().body);
+        QCOMPARE(dumpJsonText(body["csm_name"]), QStringLiteral("\"Set by Meena\""));
+        QCOMPARE(dumpJsonText(body["policy_no"]), QStringLiteral("\"P-9\""));
+        QTRY_VERIFY(!page->currentClaim()->state().reloading);
+        QTRY_VERIFY(!screen->isLoadingDetails());
+        m_window->root()->navigator().pop();
+        QTRY_COMPARE(store.copies().liveCount(), 0);
+    }
+
+    // A reassignment made on a page opened from the Team grid reaches the
+    // grids: they are read again and no longer show the claim under the
+    // investigator it was taken from.
+    void aReassignmentFromThePageReachesTheGrids()
+    {
+        Clock::setIntervalScaleForTesting(0.2);
+        m_backend->onJson("GET", "/api/fetch-open-health", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-open-od", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
+        TeamScreen *screen = open();
+        select(screen, QStringLiteral("Ravi Kulkarni"));
+        QCOMPARE(claimNumbers(screen->selection().openClaims), (QStringList{"T1", "H1"}));
+        screen->openClaimsGrid()->openRow(1);
+        auto *page = qobject_cast<HealthClaimDetailScreen *>(m_window->root()->navigator().currentScreen());
+        QVERIFY(page);
+        QCOMPARE(page->shownClaim().claim_no, QStringLiteral("H1"));
+
+        // The backend gives H1's hospital tab to Meena.
+        m_backend->onJson("GET", openPath, 200,
+                          dumpJson(Json::array({mactClaim("T1", Json::array({row("Ravi Kulkarni", "Driver Tab", "active")}), true),
+                                                healthClaim("H1", Json::array({row("Meena Iyer", "Hospital Tab", "active")}), true)})));
+        const qsizetype reads = m_backend->requestsTo("GET", openPath).size();
+        QToolButton *reassign = page->sections()->investigatorsPanel()->reassignButton();
+        QTRY_VERIFY(reassign->isEnabled());
+        reassign->click();
+        HealthReassignInvestigatorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->overlayHost()->findChild<HealthReassignInvestigatorDialog *>()));
+        dialog->tabBox(QStringLiteral("Hospital Tab"))->setChecked(true);
+        dialog->investigatorDropdown()->choose(QStringLiteral("Meena Iyer"));
+        dialog->reassignButton()->click();
+        QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/reassign-investigator-tab").size(), 1);
+
+        QTRY_VERIFY(m_backend->requestsTo("GET", openPath).size() > reads);
+        QTRY_VERIFY(!screen->isLoadingDetails());
+        QTRY_COMPARE(claimNumbers(screen->selection().openClaims), QStringList{"T1"});
+        QTRY_VERIFY(!page->currentClaim()->state().reloading && !page->currentClaim()->state().stale);
+        QTRY_VERIFY(reassign->isEnabled());
+        m_window->root()->navigator().pop();
+        QTRY_COMPARE(m_window->root()->scope().holder<ClaimsCubit>().copies().liveCount(), 0);
+    }
+
+    // A page's write taken while the Team screen's own read is out: that
+    // read's answer may be older than the write, so the grids are read again
+    // once it lands when they show the claim.
+    void aWriteTakenWhileTheReadIsOutIsShownAfterIt()
+    {
+        Clock::setIntervalScaleForTesting(0.2);
+        m_backend->onJson("GET", "/api/fetch-open-health", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-open-od", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+        TeamScreen *screen = open();
+        Json t1 = mactClaim("T1", Json::array({row("Ravi Kulkarni", "Driver Tab", "active")}), true);
+        t1["csm_name"] = "Old";
+        Json written = t1;
+        written["csm_name"] = "New";
+        // The grids' request (the read's second of the open list) is
+        // answered last, with the claim as it was before the write.
+        const QByteArray before = dumpJson(Json::array({t1}));
+        m_backend->queue("GET", openPath, FakeBackend::Response::json(200, before));
+        m_backend->queue("GET", openPath, FakeBackend::Response::heldUntil(QStringLiteral("grids"), 200, before));
+        auto selecting = screen->selectInvestigator(record(screen, QStringLiteral("Ravi Kulkarni")));
+        QTRY_COMPARE(m_backend->requestsTo("GET", openPath).size(), 2);
+
+        auto *page = new TPPClaimDetailScreen(m_window->root()->scope(), TPPClaim(MACTClaim::fromMap(t1)));
+        m_window->root()->navigator().push(page);
+        QVERIFY(awaitTask(page->sections()->updateField(QStringLiteral("csm_name"), QStringLiteral("New"))));
+        QTRY_VERIFY(!page->currentClaim()->state().reloading);
+        m_window->root()->navigator().pop();
+
+        // The backend holds the write; the older answer lands, and the grids
+        // are read again.
+        m_backend->onJson("GET", openPath, 200, dumpJson(Json::array({written})));
+        m_backend->release(QStringLiteral("grids"));
+        awaitTask(std::move(selecting));
+        QTRY_VERIFY(!screen->isLoadingDetails()
+                    && csmOf(screen->selection().openClaims, QStringLiteral("T1")) == QLatin1String("New"));
+        QCOMPARE(m_backend->requestsTo("GET", openPath).size(), 4);
+        QTRY_COMPARE(m_window->root()->scope().holder<ClaimsCubit>().copies().liveCount(), 0);
+    }
+
+    void aRereadKeepsTheGridsAndWhatTheUserChose_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("answered") << 200;
+        QTest::newRow("failed") << 500;
+    }
+
+    // The grids read again after a write keep the search text and the
+    // close-date range, and stay shown while the read runs; a failed read
+    // keeps them and says so.
+    void aRereadKeepsTheGridsAndWhatTheUserChose()
+    {
+        QFETCH(int, status);
+        TeamScreen *screen = open();
+        select(screen, QStringLiteral("Ravi Kulkarni"));
+        ClaimsListByInvestigator *openGrid = screen->openClaimsGrid();
+        ClaimsListByInvestigator *closedGrid = screen->closedClaimsGrid();
+        openGrid->searchField()->setText(QStringLiteral("t1"));
+        closedGrid->setFromDate(QDate(2026, 3, 1));
+        closedGrid->setToDate(QDate(2026, 3, 31));
+        QCOMPARE(openGrid->dataSource()->filteredCount(), 1);
+        QCOMPARE(closedGrid->dataSource()->filteredCount(), 2);
+
+        // The backend lists a new claim of Ravi's now, or fails.
+        QByteArray body = status == 200 ? dumpJson([] {
+            Json claims = Json::parse(openClaims().toStdString());
+            claims.push_back(mactClaim("T12", Json::array({row("Ravi Kulkarni", "Spot Tab", "active")}), true));
+            return claims;
+        }()) : QByteArray(R"({"message":"database down"})");
+        m_backend->queue("GET", openPath, FakeBackend::Response::heldUntil(QStringLiteral("reread"), status, body));
+        m_backend->onJson("GET", openPath, status, body);
+        ClaimsCubit &store = m_window->root()->scope().holder<ClaimsCubit>();
+        TPPClaim edited;
+        edited.claim_no = QStringLiteral("T1");
+        store.takeWrite(edited, ClaimWriteEffect::record);
+        QTRY_VERIFY(screen->isLoadingDetails());
+        // The grids stay while the read runs.
+        QCOMPARE(screen->openClaimsGrid(), openGrid);
+        QVERIFY(openGrid->isVisible());
+        QCOMPARE(openGrid->dataSource()->filteredCount(), 1);
+        m_backend->release(QStringLiteral("reread"));
+        QTRY_VERIFY(!screen->isLoadingDetails());
+
+        openGrid = screen->openClaimsGrid();
+        closedGrid = screen->closedClaimsGrid();
+        QVERIFY(openGrid && closedGrid);
+        QCOMPARE(openGrid->searchField()->text(), QStringLiteral("t1"));
+        QCOMPARE(closedGrid->fromDate(), std::optional<QDate>(QDate(2026, 3, 1)));
+        QCOMPARE(closedGrid->toDate(), std::optional<QDate>(QDate(2026, 3, 31)));
+        QCOMPARE(closedGrid->dataSource()->filteredCount(), 2);
+        if (status == 200) {
+            QCOMPARE(claimNumbers(screen->selection().openClaims), (QStringList{"T1", "H1", "T12"}));
+            QCOMPARE(openGrid->dataSource()->filteredCount(), 2); // T1 and T12
+        } else {
+            QTRY_VERIFY(barText().startsWith(QStringLiteral("Could not refresh the claims of Ravi Kulkarni: ")));
+            QVERIFY(barText().contains(QStringLiteral("database down")));
+            QCOMPARE(claimNumbers(screen->selection().openClaims), (QStringList{"T1", "H1"}));
+            QCOMPARE(openGrid->dataSource()->filteredCount(), 1);
+            QCOMPARE(screen->figureLabels()[0]->text(), QStringLiteral("3"));
+        }
     }
 
     void theChartCountsClosesPerMonthAndPagesByYear()

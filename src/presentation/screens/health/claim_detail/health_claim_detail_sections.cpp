@@ -725,11 +725,14 @@ HealthClaimDetailSections::reassignInvestigators(QStringList tabs, QString inves
                                      result](HealthClaim) -> QCoro::Task<Outcome> {
         auto running = HealthReassignInvestigatorDialog::run(claimNumber, current, tabs, investigator, caseOf, hooks);
         *result = co_await std::move(running);
+        // The backend rewrote the rows its own way, or may have: the copy is
+        // read again before any whole-record write, and the store and the
+        // lists that show the claim hear of it.
+        if (result->reassigned.isEmpty() && result->unknown)
+            co_return Outcome::unknown(result->unknown->reason);
         Outcome outcome;
         outcome.kind = result->reassigned.isEmpty() ? Outcome::Kind::refused : Outcome::Kind::accepted;
-        // A tab that may have been done without our knowing: the rows are
-        // read again before any whole-record write.
-        outcome.leavesStale = result->unknown.has_value();
+        outcome.leavesStale = !result->reassigned.isEmpty() || result->unknown.has_value();
         co_return outcome;
     };
     (void)co_await holder->write(std::move(job), ClaimWriteKind::otherEndpoint);
