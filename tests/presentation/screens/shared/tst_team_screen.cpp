@@ -363,9 +363,11 @@ private Q_SLOTS:
         QCOMPARE(page->shownClaim().claim_no, QStringLiteral("H1"));
 
         // The backend gives H1's hospital tab to Meena.
+        const Json h1 = healthClaim("H1", Json::array({row("Meena Iyer", "Hospital Tab", "active")}), true);
         m_backend->onJson("GET", openPath, 200,
                           dumpJson(Json::array({mactClaim("T1", Json::array({row("Ravi Kulkarni", "Driver Tab", "active")}), true),
-                                                healthClaim("H1", Json::array({row("Meena Iyer", "Hospital Tab", "active")}), true)})));
+                                                h1})));
+        m_backend->onJson("GET", "/api/fetch-open-health", 200, dumpJson(Json::array({h1})));
         const qsizetype reads = m_backend->requestsTo("GET", openPath).size();
         QToolButton *reassign = page->sections()->investigatorsPanel()->reassignButton();
         QTRY_VERIFY(reassign->isEnabled());
