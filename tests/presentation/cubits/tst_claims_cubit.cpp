@@ -316,12 +316,21 @@ void TestClaimsCubit::singleLoaderFromScratchAndMerged()
 
 void TestClaimsCubit::twoLoadsFromInitialPublishOneLoading()
 {
-    m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
+    // The answers go in the order the requests left: an older answer coming
+    // second would rightly be kept out, and publish once.
+    m_backend->queue(QStringLiteral("GET"), kOpenHealth,
+                     FakeBackend::Response::heldUntil(QStringLiteral("first"), 200, claimsBody({"H-1"})));
+    m_backend->queue(QStringLiteral("GET"), kOpenHealth,
+                     FakeBackend::Response::heldUntil(QStringLiteral("second"), 200, claimsBody({"H-1"})));
     auto cubit = makeCubit();
     Recorder recorder(*cubit);
     auto first = cubit->loadHealthClaims();
+    QVERIFY(m_backend->waitForRequests(1));
     auto second = cubit->loadHealthClaims();
+    QVERIFY(m_backend->waitForRequests(2));
+    m_backend->release(QStringLiteral("first"));
     awaitTask(std::move(first));
+    m_backend->release(QStringLiteral("second"));
     awaitTask(std::move(second));
     QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded", "loaded"}));
     QVERIFY(recorder.loaded(1).lastUpdated != recorder.loaded(2).lastUpdated);
