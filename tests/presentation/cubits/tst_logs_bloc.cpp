@@ -522,6 +522,8 @@ void TestLogsBloc::bigLogSearchesRunOneAtATime()
     const auto ungate = qScopeGuard([] { LogsBloc::setSearchGateForTesting({}); });
     bloc.search(QStringLiteral("ab-12"));
     QVERIFY(QTest::qWaitFor([&gate] { return gate.waiting() == 1; }, kWaitBoundMs));
+    // Only that worker is busy (a memory trim due may have run meanwhile).
+    QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 1; }, kWaitBoundMs));
     // Emptied and typed again while that search's worker is held: the next
     // search waits for it to end instead of running beside it.
     bloc.search(QString());

@@ -530,6 +530,8 @@ private Q_SLOTS:
         texts.gate.shut();
         list->searchField()->setText(QStringLiteral("c00"));
         QVERIFY(QTest::qWaitFor([&texts] { return texts.gate.waiting() == 1; }, kWaitBoundMs));
+        // Only that worker is busy (a memory trim due may have run meanwhile).
+        QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 1; }, kWaitBoundMs));
         // Emptied and typed again while that search's worker is held: the
         // next search waits for it to end instead of running beside it.
         list->searchField()->clear();
