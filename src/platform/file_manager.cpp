@@ -1,6 +1,7 @@
 #include "platform/file_manager.h"
 
 #include "core/utils/logging.h"
+#include "platform/latch.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
 
 namespace {
 std::unique_ptr<FileManager> &shared()
@@ -39,8 +39,8 @@ QCoro::Task<bool> FileManager::showItem(QString path)
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, kAnswerMs));
     // The watcher belongs to this frame: it cannot go before the signal.
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    std::function<bool()> answered = [&watcher] { return watcher.isFinished(); };
+    co_await waitUntil(&watcher, &QDBusPendingCallWatcher::finished, std::move(answered));
     if (watcher.isError()) {
         qCWarning(lcFiles).noquote() << "No file manager showed the file:" << watcher.error().message();
         co_return false;

@@ -19,13 +19,17 @@
 #include "support/test_session.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QStandardPaths>
 #include <qcoro/qcorotimer.h>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(ClaimWriteEffect)
 
@@ -211,6 +215,8 @@ private Q_SLOTS:
 
     void lookupsByClaimNumber();
     void writtenClaimTakesItsRecordsPlace();
+    void failedPatchWaitsForTheNextWrite();
+    void writtenRecordIsBoundedAndKeepsPagesSafe();
     void claimCopiesOutliveTheirPages();
     void writeEndedAtQuitIsNotReadAgain();
     void claimFormCubitOffersMiscellaneous();
@@ -322,12 +328,21 @@ void TestClaimsCubit::singleLoaderFromScratchAndMerged()
 
 void TestClaimsCubit::twoLoadsFromInitialPublishOneLoading()
 {
-    m_backend->onJson(QStringLiteral("GET"), kOpenHealth, 200, claimsBody({"H-1"}));
+    // The answers go in the order the requests left: an older answer coming
+    // second would rightly be kept out, and publish once.
+    m_backend->queue(QStringLiteral("GET"), kOpenHealth,
+                     FakeBackend::Response::heldUntil(QStringLiteral("first"), 200, claimsBody({"H-1"})));
+    m_backend->queue(QStringLiteral("GET"), kOpenHealth,
+                     FakeBackend::Response::heldUntil(QStringLiteral("second"), 200, claimsBody({"H-1"})));
     auto cubit = makeCubit();
     Recorder recorder(*cubit);
     auto first = cubit->loadHealthClaims();
+    QVERIFY(m_backend->waitForRequests(1));
     auto second = cubit->loadHealthClaims();
+    QVERIFY(m_backend->waitForRequests(2));
+    m_backend->release(QStringLiteral("first"));
     awaitTask(std::move(first));
+    m_backend->release(QStringLiteral("second"));
     awaitTask(std::move(second));
     QCOMPARE(recorder.kinds(), QStringList({"loading", "loaded", "loaded"}));
     QVERIFY(recorder.loaded(1).lastUpdated != recorder.loaded(2).lastUpdated);
@@ -1103,6 +1118,76 @@ void TestClaimsCubit::writtenClaimTakesItsRecordsPlace()
     stranger.claim_no = QStringLiteral("TPP-9");
     cubit->replaceClaim(stranger);
     QCOMPARE(cubit->publishedCount(), published);
+}
+
+// A big list's patch that fails on its worker is not started again at once
+// (it would fail again, in a loop): the next write tries again with both.
+void TestClaimsCubit::failedPatchWaitsForTheNextWrite()
+{
+    QStringList numbers;
+    for (int i = 0; i < ClaimsCubit::kPatchOffThreadFrom + 100; ++i)
+        numbers << QStringLiteral("OD-%1").arg(i);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody(numbers, QStringLiteral("Before")));
+    auto cubit = makeCubit();
+    awaitTask(runLoader(*cubit, ListKey::motor));
+    auto tries = std::make_shared<std::atomic<int>>(0);
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    ClaimsCubit::setPatchGateForTesting([tries, failing] {
+        ++*tries;
+        if (*failing)
+            throw std::runtime_error("out of memory");
+    });
+    const auto ungate = qScopeGuard([] { ClaimsCubit::setPatchGateForTesting({}); });
+    const auto companyOf = [&cubit](const QString &number) { return cubit->getMotorClaimById(number)->company; };
+
+    MotorClaim first = *cubit->getMotorClaimById(QStringLiteral("OD-1"));
+    first.company = QStringLiteral("First");
+    cubit->takeWrite(first, ClaimWriteEffect::record);
+    QTRY_COMPARE(tries->load(), 1);
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(tries->load(), 1);
+    QCOMPARE(companyOf(QStringLiteral("OD-1")), QStringLiteral("Before"));
+    // A page opened from the list meanwhile still starts from the write.
+    MotorClaim row = *cubit->getMotorClaimById(QStringLiteral("OD-1"));
+    QCOMPARE(cubit->startingCopy(row, false).claim.company, QStringLiteral("First"));
+
+    failing->store(false);
+    MotorClaim second = *cubit->getMotorClaimById(QStringLiteral("OD-2"));
+    second.company = QStringLiteral("Second");
+    cubit->takeWrite(second, ClaimWriteEffect::record);
+    QTRY_COMPARE(companyOf(QStringLiteral("OD-2")), QStringLiteral("Second"));
+    QCOMPARE(companyOf(QStringLiteral("OD-1")), QStringLiteral("First"));
+    QCOMPARE(tries->load(), 2);
+}
+
+// The claims written this session are remembered one by one up to a bound;
+// a claim let go for room is still read first where its record may be older
+// than its write.
+void TestClaimsCubit::writtenRecordIsBoundedAndKeepsPagesSafe()
+{
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-LISTED"}));
+    auto cubit = makeCubit();
+    awaitTask(runLoader(*cubit, ListKey::motor));
+    const auto claimNumbered = [](const QString &number) {
+        MotorClaim claim;
+        claim.claim_no = number;
+        return claim;
+    };
+    for (std::size_t i = 0; i <= ClaimsCubit::kWrittenKept; ++i)
+        cubit->takeWrite(claimNumbered(QStringLiteral("OD-W%1").arg(i)), ClaimWriteEffect::stale);
+    QCOMPARE(cubit->writtenKnown(), ClaimsCubit::kWrittenKept);
+    // The first written, let go, opened from a row no store list holds.
+    QVERIFY(cubit->startingCopy(claimNumbered(QStringLiteral("OD-W0")), false).readFirst);
+    QVERIFY(cubit->startingCopy(claimNumbered(QStringLiteral("OD-W1")), false).readFirst);
+    // A listed claim whose list was read before the writes let go is read
+    // first too, and no longer once its list is read again.
+    const MotorClaim listed = *cubit->getMotorClaimById(QStringLiteral("OD-LISTED"));
+    QVERIFY(cubit->startingCopy(listed, false).readFirst);
+    awaitTask(runLoader(*cubit, ListKey::motor));
+    QVERIFY(!cubit->startingCopy(listed, false).readFirst);
 }
 
 // The store keeps a page's copy of a claim while a write on it is out or it

@@ -50,6 +50,19 @@ Holder::Loader loaderOf(std::shared_ptr<Backend> backend)
         co_return snapshot;
     };
 }
+// A loader the test answers by hand, inside its own call: the reload then
+// ends in the same turn as whatever else the test does there.
+struct HandAnswered {
+    std::coroutine_handle<> waiting;
+    int asked = 0;
+    struct Wait {
+        HandAnswered *by;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { by->waiting = h; }
+        void await_resume() const noexcept {}
+    };
+    void answer() { std::exchange(waiting, {}).resume(); }
+};
 } // namespace
 
 class TestCurrentClaim : public QObject {
@@ -73,6 +86,8 @@ private Q_SLOTS:
     void busyWhileWritesWait();
     void reloadNeverAsksBeforeTheSettleTime();
     void localChangesGoIntoTheCopy();
+    void stateTwiceInOneTurnWhileAReloadIsAwaited();
+    void queuedWritesEndedToleratesManyWaiters();
 };
 
 void TestCurrentClaim::quickSecondEditKeepsTheFirst()
@@ -328,6 +343,55 @@ void TestCurrentClaim::reloadNeverAsksBeforeTheSettleTime()
         QCOMPARE(asked->size(), round + 1);
         QVERIFY2(asked->last() >= Holder::kSettleBefore.count(), qPrintable(QString::number(asked->last())));
     }
+}
+
+// A write's outcome publishes twice in one turn (its copy, then its count),
+// and the reload someone awaits may end in that same turn: the waiter
+// resumes once, and nothing runs on its wait after it has ended.
+void TestCurrentClaim::stateTwiceInOneTurnWhileAReloadIsAwaited()
+{
+    auto hand = std::make_shared<HandAnswered>();
+    Holder::Loader loader = [hand]() -> QCoro::Task<std::optional<Rec>> {
+        ++hand->asked;
+        co_await HandAnswered::Wait{hand.get()};
+        co_return Rec{2, 2, QStringLiteral("read")};
+    };
+    auto holder = Holder::create(Rec{1, 1, {}}, std::move(loader));
+    auto ended = std::make_shared<int>(0);
+    auto waiting = holder->reloadAndWait();
+    QCoro::connect(std::move(waiting), this, [ended](bool) { ++*ended; });
+    QTRY_VERIFY(hand->waiting);
+
+    holder->applyLocally([](Rec &r) { r.note = QStringLiteral("first"); });
+    holder->applyLocally([](Rec &r) { r.note = QStringLiteral("second"); });
+    hand->answer();
+    QTRY_COMPARE(*ended, 1);
+    QTest::qWait(20); // every wake-up queued in that turn has run
+    QCOMPARE(*ended, 1);
+    QCOMPARE(holder->claim(), (Rec{2, 2, QStringLiteral("read")}));
+    QCOMPARE(hand->asked, 1);
+}
+
+// The next write and a dialog both wait for the writes queued so far; a
+// waiter that has gone meanwhile is simply not woken.
+void TestCurrentClaim::queuedWritesEndedToleratesManyWaiters()
+{
+    auto holder = Holder::create(Rec{});
+    auto first = holder->write(delayedWrite(10, [](Rec &r) { r.a = 1; }, nullptr));
+    auto woken = std::make_shared<int>(0);
+    for (int i = 0; i < 3; ++i) {
+        auto waiting = holder->queuedWritesEnded();
+        QCoro::connect(std::move(waiting), this, [woken] { ++*woken; });
+    }
+    {
+        auto dropped = holder->queuedWritesEnded(); // never awaited
+    }
+    auto seen = std::make_shared<QList<Rec>>();
+    auto second = holder->write(delayedWrite(0, [](Rec &r) { r.b = 2; }, seen));
+    QVERIFY(awaitTask(std::move(first)).isAccepted());
+    QVERIFY(awaitTask(std::move(second)).isAccepted());
+    QTRY_COMPARE(*woken, 3);
+    QCOMPARE(seen->value(0).a, 1);
 }
 
 QTEST_MAIN(TestCurrentClaim)

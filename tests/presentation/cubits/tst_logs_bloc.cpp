@@ -12,7 +12,9 @@
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
 #include "support/test_session.h"
+#include "support/worker_gate.h"
 
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,7 @@ private Q_SLOTS:
 
     void searchFiltersByClaimNumber();
     void bigLogIsSearchedOnAWorkerNewestQueryWins();
+    void bigLogSearchesRunOneAtATime();
     void parseLastLogin_data();
     void parseLastLogin();
     void toAmPm_data();
@@ -501,6 +504,38 @@ void TestLogsBloc::bigLogIsSearchedOnAWorkerNewestQueryWins()
     QCOMPARE(bloc.state().searchQuery, QStringLiteral("ef-3"));
     QVERIFY(!bloc.state().filteredLogs.isEmpty());
     QCOMPARE(claimNumbersOf(bloc.state().filteredLogs), matching(QStringLiteral("ef-3")));
+}
+
+void TestLogsBloc::bigLogSearchesRunOneAtATime()
+{
+    const int count = int(LogsBloc::searchOffThreadFrom) + 500;
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(numberedRows(count, QStringLiteral("AB"))));
+    LogsBloc bloc;
+    awaitTask(bloc.fetchLogs(ClaimTypes::motor));
+    bloc.search(QStringLiteral("ab-1"));
+    QVERIFY(QTest::qWaitFor([&bloc] { return bloc.state().searchQuery == QLatin1String("ab-1"); }, kWaitBoundMs));
+    settle();
+
+    const WorkerGate gate;
+    gate.shut();
+    LogsBloc::setSearchGateForTesting([gate] { gate.pass(); });
+    const auto ungate = qScopeGuard([] { LogsBloc::setSearchGateForTesting({}); });
+    bloc.search(QStringLiteral("ab-12"));
+    QVERIFY(QTest::qWaitFor([&gate] { return gate.waiting() == 1; }, kWaitBoundMs));
+    // Only that worker is busy (a memory trim due may have run meanwhile).
+    QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 1; }, kWaitBoundMs));
+    // Emptied and typed again while that search's worker is held: the next
+    // search waits for it to end instead of running beside it.
+    bloc.search(QString());
+    QCOMPARE(bloc.state().filteredLogs.size(), count);
+    bloc.search(QStringLiteral("ab-13"));
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 1);
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&bloc] { return bloc.state().searchQuery == QLatin1String("ab-13"); }, kWaitBoundMs));
+    settle();
+    QCOMPARE(claimNumbersOf(bloc.state().filteredLogs),
+             claimNumbersOf(LogsBloc::applySearch(bloc.state().logs, QStringLiteral("ab-13"))));
+    QCOMPARE(gate.arrived(), 2);
 }
 
 void TestLogsBloc::parseLastLogin_data()

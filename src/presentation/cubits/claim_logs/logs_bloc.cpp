@@ -181,9 +181,10 @@ QCoro::Task<> LogsBloc::fetchLogs(ClaimTypes line)
             if (overtaken())
                 co_return;
             m_fetchShown = order;
-            // A search still running read the rows replaced here.
+            // A search still running read the rows replaced here: its result
+            // is dropped (its worker still ends before another starts).
             ++m_searches;
-            m_searchRunning = false;
+            m_searchWanted = false;
             // The rows replaced may be the last copies of a big log: they are
             // freed on a worker, and the memory given back after.
             std::pair<LogRows, LogRows> replaced(state().logs, state().filteredLogs);
@@ -216,14 +217,26 @@ void LogsBloc::search(const QString &query)
     if (query.isEmpty() || state().logs.size() < searchOffThreadFrom) {
         // A search still running is passed by this one.
         ++m_searches;
-        m_searchRunning = false;
+        m_searchWanted = false;
         publishFiltered(applySearch(state().logs, query), query);
         return;
     }
-    // One search at a time: its end starts the newest query's.
+    m_searchWanted = true;
+    // One search at a time, also past one whose result is dropped: a
+    // worker cannot be stopped, and its end starts the newest query's.
     if (!m_searchRunning)
         startSearch();
 }
+
+namespace {
+std::function<void()> &searchGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+} // namespace
+
+void LogsBloc::setSearchGateForTesting(std::function<void()> gate) { searchGate() = std::move(gate); }
 
 void LogsBloc::startSearch()
 {
@@ -234,21 +247,29 @@ void LogsBloc::startSearch()
         LogRows rows;
         QString query;
     };
-    auto read = [](Input input) { return applySearch(input.rows, input.query); };
+    auto read = [gate = searchGate()](Input input) {
+        if (gate)
+            gate();
+        return applySearch(input.rows, input.query);
+    };
     auto done = [this, search, query](std::optional<LogRows> filtered, const QString &failure) {
+        m_searchRunning = false;
         if (search != m_searches) {
             // Passed by a newer search, or the rows it read were replaced.
             if (filtered)
                 releaseOffThread(std::move(*filtered));
+            if (m_searchWanted)
+                startSearch();
             return;
         }
-        m_searchRunning = false;
+        m_searchWanted = false;
         if (!filtered) {
             qCWarning(lcNotify).noquote() << "Activity log search failed: " + failure;
             return;
         }
         if (query != m_query) {
             releaseOffThread(std::move(*filtered));
+            m_searchWanted = true;
             startSearch();
             return;
         }

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -113,6 +114,9 @@ public:
     // The local date-time of "dd/MM/yyyy" and "HH:mm"; nothing when a part is
     // missing, not a number, or the date or time does not exist.
     static std::optional<QDateTime> parseLogDateTime(const QString &date, const QString &time);
+    // Runs on the worker before each search of a big log, so a test can
+    // hold one there.
+    static void setSearchGateForTesting(std::function<void()> gate);
 
 private:
     void publish(LogsState next);
@@ -132,7 +136,10 @@ private:
     // Counts searches and the rows that replace what they searched: a
     // result whose count is no longer the latest is dropped.
     quint64 m_searches = 0;
+    // A worker is searching (also one whose result is dropped).
     bool m_searchRunning = false;
+    // The newest query waits for a worker's result.
+    bool m_searchWanted = false;
     // How many fetches left, and which of them was shown last.
     quint64 m_fetchesLeft = 0;
     quint64 m_fetchShown = 0;

@@ -758,6 +758,7 @@ void ClaimsCubit::take(const Record &claim, ClaimWriteEffect effect)
     case ClaimWriteEffect::unknownMove: break;
     }
     m_written[{Lists::line, claim.claim_no}] = {taken.at, effect};
+    keepWrittenBounded();
     m_taken.push_back(std::move(taken));
     patchLists();
     forget();
@@ -773,6 +774,38 @@ void ClaimsCubit::readLineAgain()
     // The store owns these reads: they go on whoever asked for them.
     QCoro::connect((this->*Lists::loadOpen)(), this, [] {});
     QCoro::connect((this->*Lists::loadClosed)(), this, [] {});
+}
+
+namespace {
+std::function<void()> &patchGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+} // namespace
+
+void ClaimsCubit::setPatchGateForTesting(std::function<void()> gate) { patchGate() = std::move(gate); }
+
+void ClaimsCubit::keepWrittenBounded()
+{
+    while (m_written.size() > kWrittenKept) {
+        const auto oldest = std::min_element(m_written.begin(), m_written.end(), [](const auto &a, const auto &b) {
+            return a.second.first < b.second.first;
+        });
+        m_writtenLetGo = std::max(m_writtenLetGo, oldest->second.first);
+        m_written.erase(oldest);
+    }
+}
+
+std::optional<std::pair<quint64, ClaimWriteEffect>> ClaimsCubit::lastWriteOf(ClaimTypes line,
+                                                                               const QString &claimNo) const
+{
+    const auto written = m_written.find({line, claimNo});
+    if (written != m_written.end())
+        return written->second;
+    if (m_writtenLetGo > 0)
+        return std::pair(m_writtenLetGo, ClaimWriteEffect::stale);
+    return std::nullopt;
 }
 
 void ClaimsCubit::patchLists()
@@ -837,18 +870,33 @@ void ClaimsCubit::patchLists()
     }
     m_patching = true;
     QPointer<ClaimsCubit> self(this);
+    auto patch = [gate = patchGate()](PatchJob<Taken> held) {
+        if (gate)
+            gate();
+        return patchOf(held);
+    };
     readOffThread(
-        this, [](PatchJob<Taken> held) { return patchOf(held); }, std::move(job),
-        [self, finish = std::move(finish)](std::optional<Patched> patched, const QString &failure) mutable {
+        this, std::move(patch), std::move(job),
+        [self, finish = std::move(finish), writes](std::optional<Patched> patched, const QString &failure) mutable {
             if (!self)
                 return;
             self->m_patching = false;
-            if (patched)
+            if (patched) {
                 finish(std::move(*patched));
-            else
-                self->m_logger.warning(QStringLiteral("Could not take a written claim into the store: ") + failure);
-            // Writes taken meanwhile.
-            self->patchLists();
+                // Writes taken meanwhile.
+                self->patchLists();
+                return;
+            }
+            self->m_logger.warning(QStringLiteral("Could not take a written claim into the store: ") + failure);
+            // Not again at once: the same writes would fail the same way, in
+            // a loop. They stay unpatched (pages still start from them) and
+            // are tried again with the next write taken; a list read
+            // meanwhile takes them in itself.
+            const bool takenMeanwhile = std::any_of(self->m_taken.begin(), self->m_taken.end(), [&](const Taken &taken) {
+                return !taken.unpatched.empty() && std::find(writes.begin(), writes.end(), taken.at) == writes.end();
+            });
+            if (takenMeanwhile)
+                self->patchLists();
         });
 }
 
@@ -877,11 +925,11 @@ StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPag
             break;
         }
     }
-    const auto written = m_written.find({Lists::line, opened.claim_no});
+    const auto written = lastWriteOf(Lists::line, opened.claim_no);
     if (read.at > 0) {
         // A list emptied by a whole load holds no read of its own.
         const quint64 listReadAt = m_listEmptied[slot] ? 0 : m_listReadAt[slot];
-        const bool writtenSince = written != m_written.end() && written->second.first > read.at;
+        const bool writtenSince = written && written->first > read.at;
         // The row's read is the newest: nothing the store holds is newer.
         if (read.at > listReadAt && !writtenSince)
             return start;
@@ -893,9 +941,9 @@ StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPag
     }
     if (listed)
         start.claim = *listed;
-    if (written == m_written.end())
+    if (!written)
         return start;
-    const auto [at, effect] = written->second;
+    const auto [at, effect] = *written;
     if (!listed) {
         // The row comes from a list the store does not hold, and may have
         // been read before this session's last write of the claim.

@@ -14,6 +14,7 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,13 @@ public:
 
     // Lists at or above this size are patched on a worker.
     static constexpr qsizetype kPatchOffThreadFrom = 2000;
+    // Runs on the worker before each patch of a big list, so a test can
+    // make one fail.
+    static void setPatchGateForTesting(std::function<void()> gate);
+    // How many claims' last writes are known one by one; past it the
+    // oldest are let go (see lastWriteOf).
+    static constexpr std::size_t kWrittenKept = 4096;
+    std::size_t writtenKnown() const { return m_written.size(); }
 
     // The current copies of the claims that pages edit, kept beside the
     // lists, so that a write's result reaches them after its page has gone.
@@ -159,6 +167,12 @@ private:
     void readLineAgain();
     // Patches the published lists with the writes not yet in them.
     void patchLists();
+    // The last write of a claim this session. Once a claim's entry has been
+    // let go for room, it counts as written at the newest write let go,
+    // with an outcome not known: a page then reads it first unless the
+    // list it comes from was read since.
+    std::optional<std::pair<quint64, ClaimWriteEffect>> lastWriteOf(ClaimTypes line, const QString &claimNo) const;
+    void keepWrittenBounded();
     void forget();
 
     // Publishes ClaimsLoading unless claims are loaded.
@@ -199,5 +213,7 @@ private:
     std::deque<Taken> m_taken;
     // The last write of each claim this session, by line and number.
     std::map<std::pair<ClaimTypes, QString>, std::pair<quint64, ClaimWriteEffect>> m_written;
+    // The newest write whose entry was let go (0: none).
+    quint64 m_writtenLetGo = 0;
     bool m_patching = false;
 };

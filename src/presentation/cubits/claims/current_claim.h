@@ -3,6 +3,7 @@
 #include "core/exceptions/failure_kind.h"
 #include "core/exceptions/text_exception.h"
 #include "platform/clock.h"
+#include "platform/latch.h"
 #include "presentation/cubits/cubit.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
@@ -95,39 +95,20 @@ enum class ClaimWriteKind {
 };
 
 namespace current_claim_detail {
-// Opens once; every waiter queued behind it resumes then.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen() const { return m_open; }
-    void open()
-    {
-        if (m_open)
-            return;
-        m_open = true;
-        Q_EMIT opened();
-    }
-Q_SIGNALS:
-    void opened();
-
-private:
-    bool m_open = false;
-};
-
 // The writes of one claim in the order they were queued, shared by every
 // copy of that claim (an open and a closed claim's page), so that they go
 // out one at a time across pages.
 struct WriteLane {
-    std::shared_ptr<Gate> tail;
+    std::shared_ptr<Latch> tail;
     // The application ended a request of this claim as it quits: no copy
     // reads the claim again, since nothing would take the answer.
     bool endedAtQuit = false;
 };
 
-inline QCoro::Task<> waitFor(std::shared_ptr<Gate> gate)
+inline QCoro::Task<> waitFor(std::shared_ptr<Latch> gate)
 {
-    if (gate && !gate->isOpen())
-        co_await qCoro(gate.get(), &Gate::opened);
+    if (gate)
+        co_await *gate;
 }
 
 // Waits at least `interval`: a coarse timer may fire up to 5 % early, and a
@@ -205,7 +186,7 @@ public:
     {
         auto self = this->shared_from_this();
         auto previous = m_lane->tail;
-        auto mine = std::make_shared<current_claim_detail::Gate>();
+        auto mine = std::make_shared<Latch>();
         m_lane->tail = mine;
         publish([](State &s) { ++s.pendingWrites; });
 
@@ -330,8 +311,12 @@ private:
     QCoro::Task<> reloadsEnded()
     {
         auto self = this->shared_from_this();
-        while (self->m_reloadPhase != ReloadPhase::idle || self->m_reloadAgain)
-            co_await qCoro(static_cast<CubitBase *>(self.get()), &CubitBase::stateChanged);
+        // The state may change twice in one turn (a write's copy and its
+        // count): a wait that tolerates repeats, not QCoro's signal awaiter.
+        std::function<bool()> ended = [raw = self.get()] {
+            return raw->m_reloadPhase == ReloadPhase::idle && !raw->m_reloadAgain;
+        };
+        co_await waitUntil(static_cast<CubitBase *>(self.get()), &CubitBase::stateChanged, std::move(ended));
     }
 
     static QCoro::Task<> reloadLoop(std::shared_ptr<CurrentClaim> self)

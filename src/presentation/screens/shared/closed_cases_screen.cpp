@@ -47,6 +47,15 @@
 
 namespace {
 
+// On a worker, over rows the GUI thread shows: their searched fields are
+// made anew, never read from the rows' own.
+QList<qsizetype> narrowForExport(QList<ClaimGridRow> rows, ClosedCasesFilter filter, ClosedCasesTable table)
+{
+    const QList<ClaimGridRow> &held = rows;
+    const QList<QStringList> search = ClaimGridRow::searchTextsOf(held);
+    return ClosedCases::narrow(held, search, filter, table);
+}
+
 QLabel *boldLabel(const QString &text, TextRole role = TextRole::titleMedium)
 {
     auto *label = new QLabel(text);
@@ -514,6 +523,9 @@ QWidget *ClosedCasesScreen::buildListCard()
         },
         [this](const QString &failure) {
             qCWarning(lcClaimRows).noquote() << m_table.title + QStringLiteral(": the list could not be made ready: ") + failure;
+            // The rows shown stay: a search typed while they waited for the
+            // new list is applied to them now.
+            filterClaims();
             updateListCard();
             MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
                              std::chrono::seconds(3));
@@ -818,15 +830,30 @@ void ClosedCasesScreen::updateListCard()
 QCoro::Task<QString> ClosedCasesScreen::downloadAll()
 {
     QPointer self(this);
-    if (!m_table.exportRows || (m_shown.isEmpty() && !m_table.exportWhenEmpty))
+    if (!m_table.exportRows)
         co_return QString();
     try {
-        // The rows are read here, before the first wait.
+        // The rows are read here, before the first wait: a list taken
+        // meanwhile does not mix with them.
+        const QList<ClaimGridRow> rows = m_source->rows();
+        const ClaimsLoaded source = m_loaded;
+        QList<qsizetype> shown = m_shown;
+        // The rows shown still wait for a search of a big list on a worker
+        // (or for a new list): the export takes the rows of the search the
+        // field shows, found on a worker too.
+        const bool searchPending = m_narrowing->isNarrowing() || m_preparation->preparing();
+        if (searchPending && !m_filter.search.isEmpty() && rows.size() >= ClaimsGridDataSource::kOffThreadFrom) {
+            shown = co_await readOffThread(&narrowForExport, rows, m_filter, m_table);
+            if (!self)
+                co_return QString();
+        }
+        if (shown.isEmpty() && !m_table.exportWhenEmpty)
+            co_return QString();
         QList<qsizetype> indices;
-        indices.reserve(m_shown.size());
-        for (const qsizetype shown : std::as_const(m_shown))
-            indices.append(m_source->rows()[shown].source);
-        const QString path = co_await m_table.exportRows(m_loaded, std::move(indices), this);
+        indices.reserve(shown.size());
+        for (const qsizetype index : std::as_const(shown))
+            indices.append(rows[index].source);
+        const QString path = co_await m_table.exportRows(source, std::move(indices), this);
         co_return path;
     } catch (const std::exception &e) {
         const QString text = errorText(e);

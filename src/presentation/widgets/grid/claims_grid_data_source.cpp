@@ -455,11 +455,22 @@ void ClaimsGridDataSource::startSorting()
     job.rowsGeneration = m_rowsGeneration;
     if (m_sortTexts.column == m_sortColumn && m_sortTexts.rows == m_rowsGeneration)
         job.texts = m_sortTexts.texts;
-    auto done = [this](std::optional<SortResult> result, const QString &failure) {
+    auto done = [this, column = m_sortColumn, order = m_sortOrder](std::optional<SortResult> result,
+                                                                   const QString &failure) {
         m_sortRunning = false;
         if (!result) {
-            // The rows stay in the order they are in; the next list takes the one chosen.
             qCWarning(lcUi).noquote() << "The claims could not be sorted: " + failure;
+            // A newer choice waited for this one to end.
+            if (column != m_sortColumn || order != m_sortOrder) {
+                startSorting();
+                return;
+            }
+            // The rows stay in the order they are in, and the header says so
+            // again rather than promise an order they never take.
+            m_sortColumn = m_orderColumn;
+            m_sortOrder = m_orderOrder;
+            ++m_generation;
+            Q_EMIT sortChosen(m_sortColumn, m_sortOrder);
             return;
         }
         if (result->texts && result->rowsGeneration == m_rowsGeneration) {

@@ -105,6 +105,11 @@ public:
     // A column that does not sort ("Actions") leaves the order as it is.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+Q_SIGNALS:
+    // The sort chosen was put back to the order the rows are in (-1:
+    // unsorted), as a big list's sort failed.
+    void sortChosen(int column, Qt::SortOrder order);
+
 private:
     // Puts a big list in the order chosen on a worker, unless one is at it.
     void startSorting();

@@ -255,6 +255,10 @@ void ClaimsGridView::setDataSource(ClaimsGridDataSource *source)
 {
     m_source = source;
     setModel(source);
+    connect(source, &ClaimsGridDataSource::sortChosen, this, [this](int column, Qt::SortOrder order) {
+        horizontalHeader()->setSortIndicatorShown(column >= 0);
+        horizontalHeader()->setSortIndicator(column, order);
+    });
 }
 
 void ClaimsGridView::setRowsOpenOnClick(bool open)

@@ -62,6 +62,9 @@ ClaimsList::ClaimsList(ClaimsCubit &store, OpenClaimsTable table, QWidget *paren
         [this](const QString &failure) {
             qCWarning(lcClaimRows).noquote() << m_table.name + QStringLiteral(" claims could not be made ready: ") + failure;
             setLoading(false);
+            // The rows shown stay: a search typed while they waited for the
+            // new list is applied to them now.
+            narrow();
             MessageBar::show(this, QStringLiteral("Error loading claims: ") + failure, MessageKind::failure,
                              std::chrono::seconds(3));
         },

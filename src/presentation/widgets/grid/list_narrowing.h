@@ -15,9 +15,10 @@
 // row's searched fields at the first keystroke, and testing them at each,
 // would hold it for a tenth of a second at 50,000 rows. The GUI thread only
 // takes which rows pass and what the screen counts of them. One narrowing
-// runs at a time and the newest choice wins: a result the user has chosen
-// past, or one for a list the grid no longer shows, is dropped and the rows
-// are narrowed again by what is chosen then. A choice without a search
+// runs at a time, also past a cancel: a worker's job cannot be stopped, so
+// the next starts only once it has ended. The newest choice wins: a result
+// the user has chosen past, or one for a list the grid no longer shows, is
+// dropped and the rows are narrowed again by what is chosen then. A choice without a search
 // reads only the rows' values, cheap enough for the GUI thread.
 template <typename Choice, typename Extra>
 class ListNarrowing : public QObject {
@@ -55,11 +56,11 @@ public:
         if (!m_running)
             run();
     }
-    // The rows were narrowed at once: a narrowing still running is dropped.
+    // The rows were narrowed at once: a narrowing still running is dropped
+    // (its worker still ends before another starts).
     void cancel()
     {
         m_wanted = false;
-        m_running = false;
         ++m_runs;
     }
     // Another list is coming, narrowed as it is taken: the searched fields
@@ -115,13 +116,16 @@ private:
             return result;
         };
         auto done = [this, current](std::optional<Result> result, const QString &failure) {
+            m_running = false;
             // Dropped by `cancel`; its searched fields are freed where they were made.
             if (current != m_runs) {
                 if (result)
                     releaseOffThread(std::move(*result));
+                // A choice made since waited for this worker to end.
+                if (m_wanted)
+                    run();
                 return;
             }
-            m_running = false;
             if (!result) {
                 m_wanted = false;
                 m_failed(failure);
@@ -151,6 +155,7 @@ private:
     std::function<void(Made)> m_taken;
     std::function<void(const QString &)> m_failed;
     bool m_wanted = false;
+    // A worker is at it (also one whose result is dropped).
     bool m_running = false;
     quint64 m_runs = 0;
     // The searched fields of the rows shown, once a search made them.

@@ -11,6 +11,7 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/test_shard.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -391,7 +392,57 @@ private Q_SLOTS:
         JCOMPARE(body["csm_name"], "New");
         QVERIFY(back(closedPage));
     }
+
+    // Petition edited and accepted; its page waits for the reload that
+    // follows, and that reload is slow. Close Claim is confirmed and
+    // accepted meanwhile: taking it into the store changes the copy's state
+    // twice in one turn while the reload is awaited, and the reload then
+    // ends. Nothing runs on a wait that has ended (ASan sees it).
+    void closeTakenWhileAnEditsReloadIsAwaited()
+    {
+        m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
+        m_backend->onJson("PUT", "/api/close-claim-mact", 200, R"({"success":true})");
+        for (const char *open : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"}) {
+            const QString path = QString::fromLatin1(open);
+            const QByteArray list = path.endsWith(QLatin1String("mact")) ? listOf(tppMap(true))
+                                    : path.endsWith(QLatin1String("od"))  ? listOf(motorMap("MakeA"))
+                                                                          : QByteArray("[]");
+            m_backend->queue("GET", path, FakeBackend::Response::heldUntil(QStringLiteral("reload"), 200, list));
+        }
+        const qsizetype readsBefore = m_backend->requestsTo("GET", "/api/fetch-open-mact").size();
+        QPointer<TPPClaimDetailScreen> page =
+            new TPPClaimDetailScreen(scope(), *store().getTPPClaimById(QStringLiteral("TP/1")));
+        navigator().push(page);
+        auto editing = page->sections()->updateField(QStringLiteral("petition"), QStringLiteral("No"));
+        QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/update-form-mact").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo("GET", "/api/fetch-open-mact").size(), readsBefore + 1, 10000);
+
+        QPushButton *close = page->actionButton(QStringLiteral("Close Claim"));
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && close->isEnabled());
+        QTest::mouseClick(close, Qt::LeftButton);
+        auto *dialog = waitForDialog<CloseClaimDialog>();
+        QVERIFY(dialog);
+        typeInto(dialog->verifyField(), QStringLiteral("TP/1"));
+        QComboBox *results = dialog->resultField()->comboBox();
+        const int chosen = results->findText(QStringLiteral("Remarried Case"));
+        results->setCurrentIndex(chosen);
+        Q_EMIT results->activated(chosen);
+        // The backend holds the claim closed from its answer on.
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/close-claim-mact").size(), 1);
+        QTRY_VERIFY(!store().getTPPClaimById(QStringLiteral("TP/1")));
+
+        m_backend->release(QStringLiteral("reload"));
+        QVERIFY(awaitTask(std::move(editing)));
+        QTRY_VERIFY_WITH_TIMEOUT(store().getClosedTPPClaimById(QStringLiteral("TP/1")), 10000);
+        QVERIFY(!store().getTPPClaimById(QStringLiteral("TP/1")));
+        if (page && navigator().currentScreen() == page)
+            QVERIFY(back(page));
+    }
 };
 
-QTEST_MAIN(TestClaimStoreWrites)
+VELMO_SHARDED_MAIN(TestClaimStoreWrites)
 #include "tst_claim_store_writes.moc"

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -219,6 +220,41 @@ private Q_SLOTS:
         QCOMPARE(screen->shown(), passed);
         QCOMPARE(screen->counts(), ClosedCases::counts(plain, passed, table.cards));
         QCOMPARE(screen->resultsLabel()->text(), QStringLiteral("Showing %1 results").arg(passed.size()));
+    }
+
+    void exportDuringABigSearchTakesTheSearchShown_data()
+    {
+        QTest::addColumn<bool>("newListComing");
+        QTest::newRow("while the search runs") << false;
+        QTest::newRow("while a new list is made ready") << true;
+    }
+    void exportDuringABigSearchTakesTheSearchShown()
+    {
+        QFETCH(bool, newListComing);
+        auto &scripted = restartWithScriptedStore();
+        MotorClosedCasesScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->showsBusy());
+        const int count = ClaimsGridDataSource::kOffThreadFrom + 400;
+        const auto listOf = [](int size) {
+            ClaimsLoaded loaded;
+            for (int i = 0; i < size; ++i)
+                loaded.closedMotorClaims.append(grid_fixtures::claim<MotorClaim>(QStringLiteral("M%1").arg(i)));
+            return loaded;
+        };
+        scripted.publishLoaded(listOf(count));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->showsBusy(), kWaitBoundMs);
+        if (newListComing) {
+            scripted.publishLoaded(listOf(count + 1));
+            QVERIFY(screen->showsBusy());
+        }
+        // M7, M70-M79, M700-M799: 111 claims.
+        screen->searchField()->setText(QStringLiteral("m7"));
+        QCOMPARE(screen->dataSource()->rowCount(), count);
+        const QString path = awaitTask(screen->downloadAll());
+        QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("motor_closed_cases_111_")), qPrintable(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isNarrowing() && !screen->showsBusy(), kWaitBoundMs);
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     void typedInvestigatorTextOutlastsTheOtherFilters()

@@ -7,6 +7,7 @@
 #include "presentation/cubits/claims/claims_cubit.h"
 
 #include "presentation/widgets/grid/claim_grid_row.h"
+#include "support/worker_gate.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 // Claims and a claim store whose states the tests publish themselves.
 namespace grid_fixtures {
@@ -92,6 +94,37 @@ struct CountedTexts {
         };
         const std::shared_ptr<const RowTextSource> shared = counted;
         *last = shared;
+        for (ClaimGridRow &row : rows)
+            row.texts = shared;
+        return rows;
+    }
+};
+
+// Rows whose texts a test holds or fails on a worker: a worker making a
+// row's searched fields passes `gate`, and one making its cells throws
+// while `failCells` is set. The GUI thread makes them as usual.
+struct WorkerTexts {
+    WorkerGate gate;
+    std::shared_ptr<std::atomic<bool>> failCells = std::make_shared<std::atomic<bool>>(false);
+
+    QList<ClaimGridRow> wrapping(QList<ClaimGridRow> rows) const
+    {
+        if (rows.isEmpty())
+            return rows;
+        const std::shared_ptr<const RowTextSource> inner = rows.first().texts;
+        auto wrapped = std::make_shared<RowTextSource>(*inner);
+        const auto onGui = [] { return QThread::currentThread() == QCoreApplication::instance()->thread(); };
+        wrapped->cells = [inner, onGui, fail = failCells](qsizetype source, qint64 tatDays) {
+            if (!onGui() && fail->load())
+                throw std::runtime_error("no texts on this worker");
+            return inner->cells(source, tatDays);
+        };
+        wrapped->searchFields = [inner, onGui, gate = gate](qsizetype source) {
+            if (!onGui() && source == 0)
+                gate.pass();
+            return inner->searchFields(source);
+        };
+        const std::shared_ptr<const RowTextSource> shared = wrapped;
         for (ClaimGridRow &row : rows)
             row.texts = shared;
         return rows;

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <stdexcept>
+
 using namespace grid_fixtures;
 
 namespace {
@@ -512,6 +514,101 @@ private Q_SLOTS:
         for (const qsizetype index : ClaimsNarrowing::narrow(nextRows, list->criteria(), list->table().bands))
             fresh.append(nextRows[index].claimNo);
         QCOMPARE(shownNumbers(*list), fresh);
+    }
+
+    void bigListSearchesRunOneAtATime()
+    {
+        const WorkerTexts texts;
+        OpenClaimsTable table = OpenClaimsTable::tpp();
+        table.buildRows = [build = table.buildRows, texts](const ClaimsLoaded &state, const QDate &day) {
+            return texts.wrapping(build(state, day));
+        };
+        ClaimsList *list = makeList(table);
+        m_store->publishLoaded(numberedList(kBigList));
+        QVERIFY(waitTaken(*list));
+        QThreadPool::globalInstance()->waitForDone();
+        texts.gate.shut();
+        list->searchField()->setText(QStringLiteral("c00"));
+        QVERIFY(QTest::qWaitFor([&texts] { return texts.gate.waiting() == 1; }, kWaitBoundMs));
+        // Only that worker is busy (a memory trim due may have run meanwhile).
+        QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 1; }, kWaitBoundMs));
+        // Emptied and typed again while that search's worker is held: the
+        // next search waits for it to end instead of running beside it.
+        list->searchField()->clear();
+        list->searchField()->setText(QStringLiteral("c001"));
+        QVERIFY(list->isNarrowing());
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 1);
+        texts.gate.open();
+        QVERIFY(QTest::qWaitFor([list] { return !list->isNarrowing(); }, kWaitBoundMs));
+        QStringList expected;
+        for (int i = 10; i <= 19; ++i)
+            expected.append(QStringLiteral("C00%1").arg(i));
+        QCOMPARE(shownNumbers(*list), expected);
+        QCOMPARE(texts.gate.arrived(), 2);
+    }
+
+    void typedSearchIsAppliedWhenTheNewListFails()
+    {
+        OpenClaimsTable table = OpenClaimsTable::tpp();
+        // The second list cannot be made ready on the worker.
+        table.buildRows = [build = table.buildRows](const ClaimsLoaded &state, const QDate &day) {
+            if (state.tppClaims.size() == kBigList + 1 && QThread::currentThread() != qApp->thread())
+                throw std::runtime_error("out of memory");
+            return build(state, day);
+        };
+        ClaimsList *list = makeList(table);
+        m_store->publishLoaded(numberedList(kBigList));
+        QVERIFY(waitTaken(*list));
+        m_store->publishLoaded(numberedList(kBigList + 1));
+        QVERIFY(list->isLoading());
+        list->searchField()->setText(QStringLiteral("c002"));
+        QVERIFY(waitTaken(*list));
+        QCOMPARE(barText(), QStringLiteral("Error loading claims: out of memory"));
+        // The rows shown stay, searched as the field says.
+        QVERIFY(QTest::qWaitFor([list] { return !list->isNarrowing(); }, kWaitBoundMs));
+        QStringList expected;
+        for (int i = 20; i <= 29; ++i)
+            expected.append(QStringLiteral("C00%1").arg(i));
+        QCOMPARE(shownNumbers(*list), expected);
+        QCOMPARE(list->resultText(), QStringLiteral("Showing 10 results"));
+    }
+
+    void failedSortPutsTheHeaderBack()
+    {
+        const WorkerTexts texts;
+        OpenClaimsTable table = OpenClaimsTable::tpp();
+        table.buildRows = [build = table.buildRows, texts](const ClaimsLoaded &state, const QDate &day) {
+            return texts.wrapping(build(state, day));
+        };
+        ClaimsList *list = makeList(table);
+        m_store->publishLoaded(numberedList(kBigList));
+        QVERIFY(waitTaken(*list));
+        ClaimsGridDataSource *source = list->dataSource();
+        QHeaderView *header = list->grid()->horizontalHeader();
+        list->grid()->sortByColumn(0);
+        list->grid()->sortByColumn(0);
+        QVERIFY(QTest::qWaitFor([source] { return !source->isSorting(); }, kWaitBoundMs));
+        const QStringList sorted = shownNumbers(*list);
+        QCOMPARE(sorted.first(), QStringLiteral("C%1").arg(kBigList - 1, 4, 10, QLatin1Char('0')));
+
+        // The rows' texts cannot be made for the next sort: the rows keep
+        // their order and the header shows it again.
+        texts.failCells->store(true);
+        list->grid()->sortByColumn(1);
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QVERIFY(QTest::qWaitFor([source] { return !source->isSorting(); }, kWaitBoundMs));
+        QCOMPARE(source->sortColumn(), 0);
+        QCOMPARE(source->sortOrder(), Qt::DescendingOrder);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(shownNumbers(*list), sorted);
+        // And works again once it can.
+        texts.failCells->store(false);
+        list->grid()->sortByColumn(1);
+        QVERIFY(QTest::qWaitFor([source] { return !source->isSorting(); }, kWaitBoundMs));
+        QCOMPARE(source->sortColumn(), 1);
+        QCOMPARE(header->sortIndicatorSection(), 1);
     }
 
     void panelClosedWhileSearchingLeavesNothingBehind()
