@@ -663,9 +663,8 @@ QWidget *TeamScreen::buildClaimsSection(bool open)
         auto *grid = new ClaimsListByInvestigator(claims, open ? QStringLiteral("Open Claims") : QStringLiteral("Closed Claims"),
                                                   open ? QStringLiteral("open_claims") : QStringLiteral("closed_claims"));
         // The grids open claims on top of this screen; nothing here changes
-        // when they are left.
-        // A row carries when its read left: its page starts from it when the
-        // store holds nothing newer of the claim.
+        // when they are left. A row carries when its read left: its page
+        // starts from it when the store holds nothing newer of the claim.
         grid->setOpener([this](QWidget *, const ClaimsListByInvestigator::ClaimToOpen &item) {
             Navigator &navigator = m_scope.navigator();
             const RowRead read = m_selection.read;
