@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include <memory>
@@ -265,7 +266,7 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
     QPointer<QWidget> screen(form.screen());
     QPointer<DuplicateChecker> checks(&checker);
     QPointer<IntakeSubmission> save(&saving);
-    sections << SharedFormWidgets::buildActionButtons(
+    QWidget *actions = SharedFormWidgets::buildActionButtons(
         [screen, checks] {
             if (checks)
                 checks->cancel();
@@ -277,6 +278,8 @@ QWidget *IntakeFields::intakeForm(BaseClaimFormState &form, IntakeSubmission &sa
                 QCoro::connect(save->submitForm(), save.data(), [] {});
         },
         QStringLiteral("Save Claim"));
+    saving.setSaveButton(actions->findChild<QPushButton *>(QString::fromLatin1(SharedFormWidgets::kSaveActionName)));
+    sections << actions;
 
     // The inputs this lock turned off, turned on again when it lifts.
     auto locked = std::make_shared<QList<QPointer<QWidget>>>();

@@ -12,6 +12,7 @@
 #include "presentation/navigation/navigator.h"
 #include "presentation/navigation/route_names.h"
 #include "presentation/overlay/message_bar.h"
+#include "presentation/widgets/common/click_lock.h"
 #include "presentation/widgets/forms/base_claim_form.h"
 #include "presentation/widgets/submission/tpp_upload_progress_dialog.h"
 #include "presentation/widgets/submission/upload_progress_dialog.h"
@@ -295,6 +296,8 @@ QCoro::Task<> IntakeSubmission::submitForm()
 {
     if (m_submitting || !m_form)
         co_return;
+    // A left save may be asked about first: one click, one dialog.
+    const ClickLock clicked(m_saveButton);
     QPointer<IntakeSubmission> self(this);
     QPointer<QWidget> screen(m_form->screen());
     const auto fail = [&screen](const QString &text, MessageKind kind, std::chrono::milliseconds duration) {

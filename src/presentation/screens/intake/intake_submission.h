@@ -95,6 +95,10 @@ public:
     ~IntakeSubmission() override;
 
     QCoro::Task<> submitForm();
+    // The button that starts submitForm(): it stays locked from the click
+    // until the save's dialog closes, or until what the save checks first
+    // has failed.
+    void setSaveButton(QWidget *button) { m_saveButton = button; }
     bool isSubmitting() const { return m_submitting; }
     // The claim number whose claim this form has posted, if any.
     std::optional<QString> postedClaimNumber() const;
@@ -150,6 +154,7 @@ private:
     QPointer<BaseClaimFormState> m_form;
     IntakeEntries &m_entries;
     bool m_submitting = false;
+    QPointer<QWidget> m_saveButton;
     // Whether the submission's dialog is on screen, to tell its outcome
     // otherwise.
     bool m_dialogShown = false;

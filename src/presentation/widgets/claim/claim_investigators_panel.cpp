@@ -385,8 +385,10 @@ void ClaimInvestigatorsPanel::setOutsideLoading(bool loading)
 
 void ClaimInvestigatorsPanel::setReassignLocked(bool locked)
 {
-    m_reassignLocked = locked;
-    m_reassign->setEnabled(!locked);
+    if (!locked)
+        m_runLock.release();
+    else if (!m_runLock.holds())
+        m_runLock = ClickLock(m_reassign);
 }
 
 void ClaimInvestigatorsPanel::rebuild()

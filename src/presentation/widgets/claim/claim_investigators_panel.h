@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/claim_rows.h"
+#include "presentation/widgets/common/click_lock.h"
 
 #include <QColor>
 #include <QList>
@@ -160,7 +161,8 @@ public:
     // deletion): the panel shows its loading state meanwhile.
     void setOutsideLoading(bool loading);
     bool isLoading() const { return m_loads > 0 || m_outsideLoading; }
-    // A reassignment is running: its button stays locked until it ends.
+    // A reassignment is running: its button stays locked until it ends,
+    // beside any other lock on it (a dialog being opened).
     void setReassignLocked(bool locked);
 
     const QList<Json> &records() const { return m_records; }
@@ -194,7 +196,7 @@ private:
     bool m_showAll = false;
     int m_loads = 0;
     bool m_outsideLoading = false;
-    bool m_reassignLocked = false;
+    ClickLock m_runLock;
 
     QToolButton *m_toggle;
     QToolButton *m_refresh;

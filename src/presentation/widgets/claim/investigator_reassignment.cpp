@@ -6,7 +6,10 @@
 #include "platform/clock.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/claim/investigator_reassign_dialog.h"
+#include "presentation/widgets/common/click_lock.h"
 #include "presentation/widgets/common/painted_icon.h"
+
+#include <QToolButton>
 
 #include <qcoro/qcorotimer.h>
 
@@ -144,15 +147,13 @@ void InvestigatorsBinding::showRows(const ClaimRows &rows)
 QCoro::Task<> InvestigatorsBinding::showReassignDialog()
 {
     QPointer<InvestigatorsBinding> self(this);
-    // Locked while the rows are made ready: one click, one dialog.
-    m_panel->setReassignLocked(true);
+    // Locked from the click until the dialog closes, or until what it waits
+    // for has failed: one click, one dialog.
+    const ClickLock opening(m_panel->reassignButton());
     auto reading = InvestigatorReassignment::readRowsAfterQueuedWrites(m_panel.data(), m_access.queuedWritesEnded,
                                                                        m_access.isStale, m_access.reloadAndWait);
     const bool offered = co_await std::move(reading);
-    if (!self || !m_panel)
-        co_return;
-    m_panel->setReassignLocked(false);
-    if (!offered)
+    if (!self || !m_panel || !offered)
         co_return;
     // Fresh records for the dialog, whatever the panel keeps; a failure is
     // shown by the panel and opens no dialog.

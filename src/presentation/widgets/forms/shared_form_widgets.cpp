@@ -1097,6 +1097,7 @@ QWidget *SharedFormWidgets::buildActionButtons(std::function<void()> onCancel, s
                                          " border-radius: 8px; padding: 8px 20px; }"
                                          "QPushButton:focus { border: 1px solid #2196F3; }"));
     auto *save = new QPushButton(label, row);
+    save->setObjectName(QString::fromLatin1(kSaveActionName));
     save->setAutoDefault(false);
     save->setMinimumHeight(40);
     save->setProperty("variant", QStringLiteral("accent"));

@@ -310,6 +310,8 @@ struct SharedFormWidgets {
     // Runs the state's file operations and follows its picked files.
     static FileUploadBlock *buildFileUploadSection(BaseClaimFormState &state);
 
+    // "Cancel" and the save button (named `kSaveActionName`), right-aligned in a frame.
     static QWidget *buildActionButtons(std::function<void()> onCancel, std::function<void()> onSave,
                                        const QString &label);
+    static constexpr const char *kSaveActionName = "saveAction";
 };

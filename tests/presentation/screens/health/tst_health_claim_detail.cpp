@@ -124,6 +124,8 @@ private Q_SLOTS:
     void reassignmentOutcomeIsToldAtTheEnd();
     void reassignmentOfUnknownOutcomeReadsTheRowsAgain();
     void reassignOnASecondPageWaitsForTheFirstRun();
+    void reassignLocksUntilItsDialogCloses_data();
+    void reassignLocksUntilItsDialogCloses();
 
 private:
     std::shared_ptr<HealthCurrentClaim> holder(HealthClaim claim = sampleClaim());
@@ -1135,6 +1137,63 @@ void TestHealthClaimDetail::reassignOnASecondPageWaitsForTheFirstRun()
                                                    "&tab_name=Hospital+Tab&case_of=HEALTH&changed_by=Admin"));
     // Asha holds the tab after the first run: the second reassigns it from her.
     QCOMPARE(writes.at(1).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Asha&new_investigator=Kiran"
+                                                   "&tab_name=Hospital+Tab&case_of=HEALTH&changed_by=Admin"));
+    QTRY_VERIFY(!current->state().reloading);
+}
+
+void TestHealthClaimDetail::reassignLocksUntilItsDialogCloses_data()
+{
+    QTest::addColumn<int>("listStatus");
+    QTest::newRow("the list comes") << 200;
+    QTest::newRow("the list fails") << 500;
+}
+
+// Reassign fetches the investigator list before its dialog opens: a second
+// click meanwhile opens no second dialog, and the one run reassigns the tab
+// from its holder; a failed fetch gives the button back.
+void TestHealthClaimDetail::reassignLocksUntilItsDialogCloses()
+{
+    QFETCH(int, listStatus);
+    const QString list = QStringLiteral("/api/fetch-all-investigators");
+    m_backend->onJson("GET", list, 200, R"([{"Investigators":"Ravi"},{"Investigators":"Asha"}])");
+    m_backend->onJson("PUT", "/api/reassign-investigator-tab", 200, kAccepted);
+    m_loads->answer = reassignedToAsha();
+    auto current = holder();
+    auto *sections = new HealthClaimDetailSections(current);
+    TestWindow window(scrolled(sections));
+    ClaimInvestigatorsPanel *panel = sections->investigatorsPanel();
+    QTRY_VERIFY(!panel->isLoading());
+    const qsizetype fetched = m_backend->requestsTo("GET", list).size();
+    const QByteArray answer = listStatus == 200 ? QByteArray(R"([{"Investigators":"Ravi"},{"Investigators":"Asha"}])")
+                                                : QByteArray(R"({"message": "Directory offline"})");
+    m_backend->on("GET", list, FakeBackend::Response::heldUntil(QStringLiteral("list"), listStatus, answer));
+    QToolButton *button = panel->reassignButton();
+
+    TestWindow::click(button);
+    QTRY_COMPARE(m_backend->requestsTo("GET", list).size(), fetched + 1);
+    QVERIFY(!button->isEnabled());
+    TestWindow::click(button);
+    m_backend->release(QStringLiteral("list"));
+    if (listStatus != 200) {
+        QTRY_COMPARE(window.lastMessage(), QStringLiteral("Error loading investigators: Directory offline"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!window.openPanel<HealthReassignInvestigatorDialog>());
+        QCOMPARE(m_backend->requestsTo("GET", list).size(), fetched + 1);
+        return;
+    }
+    auto *dialog = window.waitForPanel<HealthReassignInvestigatorDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(window.host().openDialogCount(), 1);
+    QVERIFY(!button->isEnabled());
+    dialog->tabBox(QStringLiteral("Hospital Tab"))->setChecked(true);
+    dialog->investigatorDropdown()->choose(QStringLiteral("Asha"));
+    TestWindow::click(dialog->reassignButton());
+    QVERIFY(window.waitForNoDialog());
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+    QVERIFY(button->isEnabled());
+    const QList<FakeBackend::Request> writes = writesTo(*m_backend);
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.at(0).rawQuery, QStringLiteral("form_id=HC%2F7&old_investigator=Ravi&new_investigator=Asha"
                                                    "&tab_name=Hospital+Tab&case_of=HEALTH&changed_by=Admin"));
     QTRY_VERIFY(!current->state().reloading);
 }

@@ -1013,11 +1013,15 @@ private Q_SLOTS:
         const qsizetype asked = m_backend->requestsTo(QStringLiteral("GET"), kClaimCheck).size();
         m_bars.clear();
         save(second);
+        // Save stays locked while the check it asks first is out.
+        QPointer<QAbstractButton> saveButton = TestWindow::button(second, QStringLiteral("Save Claim"));
+        QVERIFY(saveButton && !saveButton->isEnabled());
 
         if (held) {
             const QString notSent =
                 bar(AppColors::error(), QString::fromLatin1(IntakeSubmission::kTakenByLeftSave).arg(number));
             QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(notSent), 10000);
+            QVERIFY(saveButton->isEnabled());
             // The left save's own steps finish: its assignment and its file.
             QTRY_VERIFY_WITH_TIMEOUT(m_bars.contains(bar(AppColors::success(), QStringLiteral("Claim HC-1 was saved."))),
                                      10000);

@@ -157,6 +157,8 @@ private Q_SLOTS:
     void wholeRecordWriteAfterARunCarriesTheNewRows();
     void secondPageWaitsForTheRunOfALeftPage_data();
     void secondPageWaitsForTheRunOfALeftPage();
+    void oneClickOneDialog_data();
+    void oneClickOneDialog();
 
 private:
     template <typename Record>
@@ -597,6 +599,81 @@ void TestLineInvestigators::secondPageWaitsForTheRunOfALeftPage()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(sentAssignments(*m_backend), sent);
+}
+
+void TestLineInvestigators::oneClickOneDialog_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("listStatus");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("motor")
+        << "motor" << 200
+        << QStringList{"reassign?form_id=OD%2F7+%261&old_investigator=Bela&new_investigator=Asha&tab_name=Driver+Tab"
+                       "&case_of=MOTOR&changed_by=Admin"};
+    // The unassigned tab is assigned once, never twice.
+    QTest::newRow("tpp") << "tpp" << 200
+                         << QStringList{"assign?form_id=TP%2F9&investigator_name=Asha&tab_name=Applicant+Tab"
+                                        "&case_of=MACT&assigned_by=Admin"};
+    QTest::newRow("motor, the list fails") << "motor" << 500 << QStringList{};
+    QTest::newRow("tpp, the list fails") << "tpp" << 500 << QStringList{};
+}
+
+// Reassign fetches the investigator list before its dialog opens: the button
+// stays locked from the click until the dialog closes (or the fetch fails),
+// so a second click meanwhile opens no second dialog deciding from the rows
+// before the first run.
+void TestLineInvestigators::oneClickOneDialog()
+{
+    QFETCH(QString, line);
+    QFETCH(int, listStatus);
+    QFETCH(QStringList, sent);
+    const bool tpp = line == QLatin1String("tpp");
+    std::optional<Page<MotorClaim>> motorPage;
+    std::optional<Page<TPPClaim>> tppPage;
+    ClaimInvestigatorsPanel *panel = nullptr;
+    if (tpp) {
+        tppPage.emplace(tppWith("[]"), InvestigatorPanelRules::tpp());
+        *tppPage->answer = tppWith(R"([["Asha","Applicant Tab","d","t","active"]])");
+        panel = tppPage->panel;
+    } else {
+        motorPage.emplace(motorWith(R"([["Bela","Driver Tab","d","t","active"]])"), InvestigatorPanelRules::motor());
+        *motorPage->answer =
+            motorWith(R"([["Bela","Driver Tab","d","t","reassigned"],["Asha","Driver Tab","d","t","active"]])");
+        panel = motorPage->panel;
+    }
+    TestWindow window(panel);
+    QTRY_VERIFY(!panel->isLoading());
+    const qsizetype fetched = m_backend->requestsTo("GET", kRecords).size();
+    const QByteArray list = listStatus == 200 ? QByteArray(kPeople) : QByteArray(R"({"message": "Directory offline"})");
+    m_backend->on("GET", kRecords, FakeBackend::Response::heldUntil(QStringLiteral("list"), listStatus, list));
+    QToolButton *button = panel->reassignButton();
+
+    TestWindow::click(button);
+    QTRY_COMPARE(m_backend->requestsTo("GET", kRecords).size(), fetched + 1);
+    QVERIFY(!button->isEnabled());
+    TestWindow::click(button);
+    m_backend->release(QStringLiteral("list"));
+    if (listStatus != 200) {
+        QTRY_COMPARE(window.lastMessage(), QStringLiteral("Error loading investigators: Directory offline"));
+        // The failure ends the lock: the button is there for another try.
+        QVERIFY(button->isEnabled());
+        QVERIFY(!window.openPanel<InvestigatorReassignDialog>());
+        QCOMPARE(m_backend->requestsTo("GET", kRecords).size(), fetched + 1);
+        return;
+    }
+    auto *dialog = window.waitForPanel<InvestigatorReassignDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(window.host().openDialogCount(), 1);
+    QVERIFY(!button->isEnabled());
+    dialog->tabBox(tpp ? QStringLiteral("Applicant Tab") : QStringLiteral("Driver Tab"))->setChecked(true);
+    dialog->investigatorDropdown()->choose(QStringLiteral("Asha"));
+    TestWindow::click(dialog->reassignButton());
+    QVERIFY(window.waitForNoDialog());
+    QCOMPARE(sentAssignments(*m_backend), sent);
+    QTRY_COMPARE(window.lastMessage(), QStringLiteral("Investigator reassigned successfully!"));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(sentAssignments(*m_backend), sent);
+    QTRY_VERIFY(!(tpp ? tppPage->holder->state().reloading : motorPage->holder->state().reloading));
 }
 
 template <typename Record>

@@ -14,6 +14,7 @@
 #include "presentation/widgets/claim/health_add_hospital_dialog_above.h"
 #include "presentation/widgets/claim/investigator_reassignment.h"
 #include "presentation/widgets/claim/triggers_table.h"
+#include "presentation/widgets/common/click_lock.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
@@ -673,15 +674,13 @@ QCoro::Task<> HealthClaimDetailSections::showReassignDialog()
     };
     // The dialog decides assign or reassign from the rows: never from a copy
     // that a run still out may rewrite, or that may no longer be the
-    // backend's. Locked meanwhile: one click, one dialog.
-    m_investigators->setReassignLocked(true);
+    // backend's. Locked from the click until the dialog closes, or until
+    // what it waits for has failed: one click, one dialog.
+    const ClickLock opening(m_investigators->reassignButton());
     auto reading = InvestigatorReassignment::readRowsAfterQueuedWrites(this, std::move(queued), std::move(isStale),
                                                                        std::move(reload));
     const bool offered = co_await std::move(reading);
-    if (!self)
-        co_return;
-    m_investigators->setReassignLocked(false);
-    if (!offered)
+    if (!self || !offered)
         co_return;
     // A failure is shown by the panel and opens no dialog.
     auto fetching = m_investigators->recordsForReassignment();
