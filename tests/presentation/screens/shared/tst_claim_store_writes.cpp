@@ -76,6 +76,25 @@ class TestClaimStoreWrites : public QObject {
         return QTest::qWaitFor([&left] { return left.isNull(); }, 5000);
     }
 
+    // Close Claim clicked on a TPP page and its dialog filled in, ready to
+    // confirm; nothing when the button or the dialog does not come.
+    CloseClaimDialog *askToClose(TPPClaimDetailScreen *page)
+    {
+        QPushButton *close = page->actionButton(QStringLiteral("Close Claim"));
+        if (!close || !QTest::qWaitFor([close] { return close->isVisible() && close->isEnabled(); }, 5000))
+            return nullptr;
+        QTest::mouseClick(close, Qt::LeftButton);
+        auto *dialog = waitForDialog<CloseClaimDialog>();
+        if (!dialog)
+            return nullptr;
+        typeInto(dialog->verifyField(), QStringLiteral("TP/1"));
+        QComboBox *results = dialog->resultField()->comboBox();
+        const int chosen = results->findText(QStringLiteral("Remarried Case"));
+        results->setCurrentIndex(chosen);
+        Q_EMIT results->activated(chosen);
+        return dialog;
+    }
+
     template <typename Dialog>
     Dialog *waitForDialog() const
     {
@@ -357,17 +376,8 @@ private Q_SLOTS:
         m_backend->onJson("PUT", "/api/update-form-mact", 200, kAccepted);
         auto *page = new TPPClaimDetailScreen(scope(), *store().getTPPClaimById(QStringLiteral("TP/1")));
         navigator().push(page);
-        QPushButton *close = page->actionButton(QStringLiteral("Close Claim"));
-        QVERIFY(close);
-        QTRY_VERIFY(close->isVisible() && close->isEnabled());
-        QTest::mouseClick(close, Qt::LeftButton);
-        auto *dialog = waitForDialog<CloseClaimDialog>();
+        CloseClaimDialog *dialog = askToClose(page);
         QVERIFY(dialog);
-        typeInto(dialog->verifyField(), QStringLiteral("TP/1"));
-        QComboBox *results = dialog->resultField()->comboBox();
-        const int chosen = results->findText(QStringLiteral("Remarried Case"));
-        results->setCurrentIndex(chosen);
-        Q_EMIT results->activated(chosen);
         QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
         QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/close-claim-mact").size(), 1);
         // The backend holds the claim closed from now on.
@@ -417,17 +427,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_backend->requestsTo("PUT", "/api/update-form-mact").size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo("GET", "/api/fetch-open-mact").size(), readsBefore + 1, 10000);
 
-        QPushButton *close = page->actionButton(QStringLiteral("Close Claim"));
-        QVERIFY(close);
-        QTRY_VERIFY(close->isVisible() && close->isEnabled());
-        QTest::mouseClick(close, Qt::LeftButton);
-        auto *dialog = waitForDialog<CloseClaimDialog>();
+        CloseClaimDialog *dialog = askToClose(page);
         QVERIFY(dialog);
-        typeInto(dialog->verifyField(), QStringLiteral("TP/1"));
-        QComboBox *results = dialog->resultField()->comboBox();
-        const int chosen = results->findText(QStringLiteral("Remarried Case"));
-        results->setCurrentIndex(chosen);
-        Q_EMIT results->activated(chosen);
         // The backend holds the claim closed from its answer on.
         m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
         m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
