@@ -115,13 +115,15 @@ private:
         });
     }
 
-    // The first part whose page is on screen and has been drawn (or, should
-    // no paint reach its column, has been seen on screen a pause before).
+    // The first part whose page is on screen, once its column has been
+    // drawn (or, should no paint reach the column, seen on screen a pause
+    // before). Parts join in the order they were added, which is also the
+    // order the keyboard's Tab takes through them.
     std::deque<Waiting>::iterator next()
     {
-        return std::find_if(m_waiting.begin(), m_waiting.end(), [this](const Waiting &w) {
-            return w.host->isVisible() && m_drawn.contains(w.host.data());
-        });
+        const auto first = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                        [](const Waiting &w) { return w.host->isVisible(); });
+        return first != m_waiting.end() && m_drawn.contains(first->host.data()) ? first : m_waiting.end();
     }
 
     bool seeVisibleHosts()
@@ -190,17 +192,19 @@ void StagedParts::setEnabled(bool on) { g_enabled = on; }
 
 bool StagedParts::isEnabled() { return g_enabled; }
 
-void StagedParts::add(QBoxLayout *column, QWidget *part)
+void StagedParts::add(QBoxLayout *column, QWidget *part) { insert(column, -1, part); }
+
+void StagedParts::insert(QBoxLayout *column, int index, QWidget *part)
 {
     QWidget *host = column->parentWidget();
     if (!g_enabled || !host || !QCoreApplication::instance()) {
-        column->addWidget(part);
+        column->insertWidget(index, part);
         return;
     }
     auto *slot = new QVBoxLayout;
     slot->setContentsMargins(0, 0, 0, 0);
     slot->setSpacing(0);
-    column->addLayout(slot);
+    column->insertLayout(index, slot);
     auto *shelf = new QWidget;
     part->setParent(shelf);
     // A page closed before its part joined takes the part with it.

@@ -21,6 +21,8 @@ struct StagedParts {
     // Adds `part` at the end of `column` (whose widget is the page's), at
     // once or in its turn.
     static void add(QBoxLayout *column, QWidget *part);
+    // The same at `index` of the column (negative: at the end).
+    static void insert(QBoxLayout *column, int index, QWidget *part);
     // The index in `column` of the item that holds `part`, whether the part
     // has joined yet or still waits in its slot; -1 when it holds neither.
     static int indexOf(QBoxLayout *column, QWidget *part);
