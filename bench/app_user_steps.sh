@@ -100,6 +100,30 @@ wait_changed() {
     echo "$what: what the user sees did not settle within $deadline s" >&2
     exit 1
 }
+# Waits until the whole window holds still (digests half a second apart agree).
+wait_settled() {
+    local what=$1 now_shows last=''
+    now_shows="$(digest 0 0 "$width" "$height")"
+    for _ in $(seq 1 $((deadline * 2))); do
+        sleep 0.5
+        last="$now_shows"
+        now_shows="$(digest 0 0 "$width" "$height")"
+        [[ "$now_shows" == "$last" ]] && return 0
+    done
+    echo "$what: what the user sees did not settle within $deadline s" >&2
+    exit 1
+}
+# Waits until the app's log has not grown for two seconds (the first
+# answers after sign-in, their toasts and polls, are over).
+wait_log_quiet() {
+    local size last=-1
+    for _ in $(seq 1 $((deadline * 2))); do
+        size=$(stat -c %s "$work/app.log")
+        ((size == last)) && return 0
+        last=$size
+        sleep 2
+    done
+}
 # A judged step: from now until its waits are over and a second more.
 step_from=
 begin_step() { step_from="$(now)"; }
@@ -120,30 +144,31 @@ wait_list_drawn() {
     echo "$1 was not drawn" >&2
     exit 1
 }
+# A claim page opened, or left, as the app bar shows it (the logo over the
+# list; Back and the claim's title over a page), then the window settled.
+# `at` is the eye or the Back button.
+page_step() {
+    local what=$1 name=$2 shown
+    shift 2
+    shown="$(digest 0 0 "$width" 56)"
+    begin_step
+    click "$@"
+    wait_changed "$shown" "$what" 0 0 "$width" 56
+    wait_settled "$what"
+    end_step "$name"
+}
 # From an open claim page: Back to the list, the claim of the list's second
 # row opened, and Back again; judged each. The list must be drawn again
 # after each Back.
 back_and_next() {
-    local line=$1 shown
-    shown="$(digest 0 0 "$width" "$height")"
-    begin_step
-    click "${back_button[@]}"
-    wait_changed "$shown" "Back from the $line page" 0 0 "$width" "$height"
-    end_step "$line Back to the list"
+    local line=$1
+    page_step "Back from the $line page" "$line Back to the list" "${back_button[@]}"
     list_drawn || { echo "Back from the $line page: the list is not shown" >&2; exit 1; }
     sleep 1
-    shown="$(digest 0 0 "$width" "$height")"
-    begin_step
-    click "${second_row_details[@]}"
-    wait_changed "$shown" "the next $line claim page" 0 0 "$width" "$height"
-    end_step "$line next claim page opened"
+    page_step "the next $line claim page" "$line next claim page opened" "${second_row_details[@]}"
     region 0 0 "$width" "$height" "$work/${line}_next_page.png" >/dev/null
     sleep 1
-    shown="$(digest 0 0 "$width" "$height")"
-    begin_step
-    click "${back_button[@]}"
-    wait_changed "$shown" "Back from the next $line page" 0 0 "$width" "$height"
-    end_step "$line Back again"
+    page_step "Back from the next $line page" "$line Back again" "${back_button[@]}"
     list_drawn || { echo "Back from the next $line page: the list is not shown" >&2; exit 1; }
 }
 # Ends the app of a line's session and keeps its log and recording apart.
@@ -201,11 +226,7 @@ click "${logs_button[@]}"
 sleep 3
 
 # A claim of the searched list opened, and its insured location changed.
-shown="$(digest 0 0 "$width" "$height")"
-begin_step
-click "${first_row_details[@]}"
-wait_changed "$shown" "the claim page" 0 0 "$width" "$height"
-end_step "health claim page opened"
+page_step "the claim page" "health claim page opened" "${first_row_details[@]}"
 region 0 0 "$width" "$height" "$work/health_page.png" >/dev/null
 sleep 1
 shown="$(digest 0 0 "$width" "$height")"
@@ -244,13 +265,10 @@ for line in od tpp; do
     type_sign_in "manager.$line"
     press_sign_in
     wait_list_drawn "the $line list"
+    wait_log_quiet
     region "${grid[@]}" "$work/${line}_list.png" >/dev/null
     sleep 3
-    shown="$(digest 0 0 "$width" "$height")"
-    begin_step
-    click "${first_row_details[@]}"
-    wait_changed "$shown" "the $line claim page" 0 0 "$width" "$height"
-    end_step "$line claim page opened"
+    page_step "the $line claim page" "$line claim page opened" "${first_row_details[@]}"
     region 0 0 "$width" "$height" "$work/${line}_page.png" >/dev/null
     sleep 2
     back_and_next "$line"
