@@ -35,7 +35,14 @@ check_needs() {
 # Starts the backend with `count` generated open claims per line, then the
 # app against it; sets `backend_pid`, `app_pid` and `window`.
 start_session() {
-    mkdir -p "$work/home" "$work/state"
+    start_backend
+    start_app
+}
+
+# The local backend alone, and the `.env` that points the app at it; sets
+# `backend_pid`.
+start_backend() {
+    mkdir -p "$work/state"
     "$backend" --port 0 --quiet --shift-dates --generate-open-claims "$count" \
         --data "$here/tools/local_backend/demo_data.json" --claims "$here/tools/local_backend/demo_claims.json" \
         --state-dir "$work/state" >"$work/backend.log" 2>&1 &
@@ -53,7 +60,14 @@ BASE_URL=http://127.0.0.1:$port
 APPOINTMENT_TOKEN=local-appointment-token
 UPDATE_FEED_URL=http://127.0.0.1:$port/updates/app-archive.json
 ENV
+}
 
+# The app against the running backend, with a home of its own (nothing kept
+# from an app run before); its log goes to app.log. Sets `app_pid` and
+# `window`.
+start_app() {
+    rm -rf "${work:?}/home"
+    mkdir -p "$work/home"
     (cd "$work" && exec env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
         XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1) &
     app_pid=$!
@@ -69,10 +83,11 @@ ENV
 }
 
 # The sign-in screen gives the user name the focus; Return moves to the
-# password, the second Return signs in.
+# password, the second Return signs in. The user is manager.health unless
+# another demo manager is named.
 type_sign_in() {
     xdotool windowfocus --sync "$window"
-    xdotool type --delay 30 'manager.health'
+    xdotool type --delay 30 "${1:-manager.health}"
     xdotool key Return
     xdotool type --delay 30 'manager123'
 }

@@ -7,13 +7,18 @@
 #   - a click on the Investigator header (the first sort), and a second one;
 #   - a search typed into the claims search, key by key;
 #   - a claim number typed into the activity log's search;
-#   - a field of a claim changed and saved, until the claim store has taken
-#     it and read the lists again.
+#   - a claim of the searched list opened with the eye of its row;
+#   - a field of that claim changed and saved, until the claim store has
+#     taken it and read the lists again;
+#   - Back to the list, the next row's claim opened, and Back again.
+# Then the app is started again for manager.od and for manager.tpp, and on
+# each line's list (as drawn after sign-in) a claim is opened with the eye
+# of the first row, Back, the second row's claim, and Back.
 # A step lasts from the user's action until what it shows has settled; it
-# fails when the list or the log it acts on does not change. PASS when no
-# step held the GUI thread longer than 50 ms. The runs are measured as
-# bench/app_gui_stall.sh measures them (`report_runs` in app_session.sh);
-# opening the log panel and the claim page are not judged.
+# fails when the list, the log or the window it acts on does not change.
+# PASS when no step of any line held the GUI thread longer than 50 ms. The
+# runs are measured as bench/app_gui_stall.sh measures them (`report_runs`
+# in app_session.sh); opening the log panel is not judged.
 #
 # Measure a release build; perf, xdotool, Xvfb, xwd and python3 are needed
 # (apt-get install linux-perf xdotool xvfb x11-apps python3):
@@ -64,6 +69,8 @@ search_at=(400 118)
 logs_button=(30 $((height - 47)))
 log_search_at=(230 178)
 first_row_details=($((width - 107)) 406)
+second_row_details=($((width - 107)) 466)
+back_button=(28 28)
 location_pencil=($((width - 100)) 632)
 dialog_field=($((width / 2)) 416)
 dialog_save=($((width / 2 + 136)) 497)
@@ -93,6 +100,30 @@ wait_changed() {
     echo "$what: what the user sees did not settle within $deadline s" >&2
     exit 1
 }
+# Waits until the whole window holds still (digests half a second apart agree).
+wait_settled() {
+    local what=$1 now_shows last=''
+    now_shows="$(digest 0 0 "$width" "$height")"
+    for _ in $(seq 1 $((deadline * 2))); do
+        sleep 0.5
+        last="$now_shows"
+        now_shows="$(digest 0 0 "$width" "$height")"
+        [[ "$now_shows" == "$last" ]] && return 0
+    done
+    echo "$what: what the user sees did not settle within $deadline s" >&2
+    exit 1
+}
+# Waits until the app's log has not grown for two seconds (the first
+# answers after sign-in, their toasts and polls, are over).
+wait_log_quiet() {
+    local size last=-1
+    for _ in $(seq 1 $((deadline * 2))); do
+        size=$(stat -c %s "$work/app.log")
+        ((size == last)) && return 0
+        last=$size
+        sleep 2
+    done
+}
 # A judged step: from now until its waits are over and a second more.
 step_from=
 begin_step() { step_from="$(now)"; }
@@ -102,18 +133,59 @@ end_step() {
 }
 
 : >"$work/steps"
+# The list measured is drawn: rows of texts, pills and bars, not an empty
+# card or a busy ring.
+list_drawn() { (($(region "${grid[@]}" | cut -d" " -f2) > 200)); }
+wait_list_drawn() {
+    for _ in $(seq 1 $((deadline * 2))); do
+        list_drawn && return 0
+        sleep 0.5
+    done
+    echo "$1 was not drawn" >&2
+    exit 1
+}
+# A claim page opened, or left, as the app bar shows it (the logo over the
+# list; Back and the claim's title over a page), then the window settled.
+# `at` is the eye or the Back button.
+page_step() {
+    local what=$1 name=$2 shown
+    shift 2
+    shown="$(digest 0 0 "$width" 56)"
+    begin_step
+    click "$@"
+    wait_changed "$shown" "$what" 0 0 "$width" 56
+    wait_settled "$what"
+    end_step "$name"
+}
+# From an open claim page: Back to the list, the claim of the list's second
+# row opened, and Back again; judged each. The list must be drawn again
+# after each Back.
+back_and_next() {
+    local line=$1
+    page_step "Back from the $line page" "$line Back to the list" "${back_button[@]}"
+    list_drawn || { echo "Back from the $line page: the list is not shown" >&2; exit 1; }
+    sleep 1
+    page_step "the next $line claim page" "$line next claim page opened" "${second_row_details[@]}"
+    region 0 0 "$width" "$height" "$work/${line}_next_page.png" >/dev/null
+    sleep 1
+    page_step "Back from the next $line page" "$line Back again" "${back_button[@]}"
+    list_drawn || { echo "Back from the next $line page: the list is not shown" >&2; exit 1; }
+}
+# Ends the app of a line's session and keeps its log and recording apart.
+keep_session() {
+    kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+    app_pid=
+    mv "$work/app.log" "$work/app_$1.log"
+    mv "$work/sched.data" "$work/sched_$1.data"
+    mv "$work/steps" "$work/steps_$1"
+}
+
 start_recording
 type_sign_in
 press_sign_in
 loaded_line='Loaded [0-9]* Health claims'
 wait_for "$loaded_line" 1 "$deadline" "the first load"
-# The list measured is drawn: rows of texts, pills and bars, not an empty
-# card or a busy ring.
-for _ in $(seq 1 $((deadline * 2))); do
-    (($(region "${grid[@]}" | cut -d" " -f2) > 200)) && break
-    sleep 0.5
-done
-(($(region "${grid[@]}" | cut -d" " -f2) > 200)) || { echo "the health list was not drawn" >&2; exit 1; }
+wait_list_drawn "the health list"
 region "${grid[@]}" "$work/list.png" >/dev/null
 sleep 3
 
@@ -154,10 +226,9 @@ click "${logs_button[@]}"
 sleep 3
 
 # A claim of the searched list opened, and its insured location changed.
-shown="$(digest 0 0 "$width" "$height")"
-click "${first_row_details[@]}"
-wait_changed "$shown" "the claim page" 0 0 "$width" "$height"
-sleep 2
+page_step "the claim page" "health claim page opened" "${first_row_details[@]}"
+region 0 0 "$width" "$height" "$work/health_page.png" >/dev/null
+sleep 1
 shown="$(digest 0 0 "$width" "$height")"
 click "${location_pencil[@]}"
 wait_changed "$shown" "the field dialog" 0 0 "$width" "$height"
@@ -175,8 +246,41 @@ wait_for "$found_line" $((found + 1)) "$deadline" "the claim read again after th
 sleep 1
 end_step "field edit saved, into the store"
 region 0 0 "$width" "$height" "$work/saved.png" >/dev/null
+sleep 2
+back_and_next health
 stop_recording
 
 grep -o "$loaded_line" "$work/app.log" | head -n 1
 grep -o "Total logs Length [0-9]*" "$work/app.log" | head -n 1 || true
-report_runs "$work/steps" "$goal_ms" "$frame_ms"
+verdict=0
+echo "manager.health:"
+report_runs "$work/steps" "$goal_ms" "$frame_ms" || verdict=1
+keep_session health
+
+# The motor and TPP lines, each in an app of its own.
+for line in od tpp; do
+    start_app
+    : >"$work/steps"
+    start_recording
+    type_sign_in "manager.$line"
+    press_sign_in
+    wait_list_drawn "the $line list"
+    wait_log_quiet
+    region "${grid[@]}" "$work/${line}_list.png" >/dev/null
+    sleep 3
+    page_step "the $line claim page" "$line claim page opened" "${first_row_details[@]}"
+    region 0 0 "$width" "$height" "$work/${line}_page.png" >/dev/null
+    sleep 2
+    back_and_next "$line"
+    stop_recording
+    echo "manager.$line:"
+    report_runs "$work/steps" "$goal_ms" "$frame_ms" || verdict=1
+    keep_session "$line"
+done
+
+if ((verdict == 0)); then
+    echo "PASS: no step of the three lines held the GUI thread over $goal_ms ms"
+else
+    echo "FAIL: a step held the GUI thread over $goal_ms ms"
+fi
+exit "$verdict"

@@ -17,6 +17,7 @@
 #include "presentation/shell/app_logo.h"
 #include "presentation/shell/tray_toast.h"
 #include "presentation/widgets/common/native_file_picker.h"
+#include "presentation/widgets/common/staged_parts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(AppInfo::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmo"));
     AppTheme::lightTheme().apply(app);
+    // Long pages show their top at once and the rest in the turns after.
+    StagedParts::setEnabled(true);
     // The desktop pieces that need widgets are plugged into the layers below.
     FilePicker::setInstance(std::make_shared<NativeFilePicker>());
     FreedesktopNotifier::setFallback(&TrayToast::show);

@@ -232,11 +232,11 @@ QSize cut(const Geometry &g)
     return {p.across.cut, p.down.cut};
 }
 
-QImage draw(const Geometry &g)
+Pieces drawPieces(const Geometry &g)
 {
     const Plan p = plan(g);
     if (p.across.cut == 0 && p.down.cut == 0)
-        return drawFull(g);
+        return {drawFull(g), QPoint(0, 0), QSize(0, 0)};
     // Every layer is the box grown by the same corners, so along the straight
     // edges nothing changes from one column (or row) to the next: only the
     // pixels of a smaller image are computed, and the kept column and row are
@@ -249,21 +249,63 @@ QImage draw(const Geometry &g)
             indices[i] += s.cut;
         return indices;
     };
-    const QImage small = drawLayers(g, skipping(smallSize.width(), p.across), skipping(smallSize.height(), p.down));
+    return {drawLayers(g, skipping(smallSize.width(), p.across), skipping(smallSize.height(), p.down)),
+            QPoint(p.across.keep, p.down.keep), QSize(p.across.cut, p.down.cut)};
+}
 
+QImage draw(const Geometry &g)
+{
+    const Pieces pieces = drawPieces(g);
+    if (pieces.cut.isNull())
+        return pieces.small;
+    const QImage &small = pieces.small;
+    const Stretch across{pieces.keep.x(), pieces.cut.width()};
+    const Stretch down{pieces.keep.y(), pieces.cut.height()};
     QImage full(g.deviceSize, QImage::Format_ARGB32_Premultiplied);
     full.setDevicePixelRatio(g.dpr);
-    const int keep = p.across.keep;
+    const int keep = across.keep;
     const auto left = static_cast<size_t>(keep + 1) * sizeof(quint32);
-    const auto right = static_cast<size_t>(smallSize.width() - keep - 1) * sizeof(quint32);
+    const auto right = static_cast<size_t>(small.width() - keep - 1) * sizeof(quint32);
     for (int y = 0; y < full.height(); ++y) {
-        const auto *from = reinterpret_cast<const quint32 *>(small.constScanLine(sourceOf(y, p.down)));
+        const auto *from = reinterpret_cast<const quint32 *>(small.constScanLine(sourceOf(y, down)));
         auto *to = reinterpret_cast<quint32 *>(full.scanLine(y));
         std::memcpy(to, from, left);
-        std::fill_n(to + keep + 1, p.across.cut, from[keep]);
-        std::memcpy(to + keep + 1 + p.across.cut, from + keep + 1, right);
+        std::fill_n(to + keep + 1, across.cut, from[keep]);
+        std::memcpy(to + keep + 1 + across.cut, from + keep + 1, right);
     }
     return full;
+}
+
+void paintPieces(QPainter &painter, const QPixmap &small, const QPoint &keep, const QSize &cut)
+{
+    if (small.isNull())
+        return;
+    // Along one direction: (where in the full picture, how long, where in the
+    // small image, how long), all in device pixels. The kept line is drawn
+    // stretched over the ones left out.
+    struct Span {
+        int at, length, from, fromLength;
+    };
+    auto spans = [](int smallLength, int kept, int left) {
+        std::vector<Span> out;
+        if (left == 0) {
+            out.push_back({0, smallLength, 0, smallLength});
+            return out;
+        }
+        out.push_back({0, kept + 1, 0, kept + 1});
+        out.push_back({kept + 1, left, kept, 1});
+        out.push_back({kept + 1 + left, smallLength - kept - 1, kept + 1, smallLength - kept - 1});
+        return out;
+    };
+    const qreal dpr = small.devicePixelRatio();
+    for (const Span &x : spans(small.width(), keep.x(), cut.width())) {
+        for (const Span &y : spans(small.height(), keep.y(), cut.height())) {
+            if (x.length <= 0 || y.length <= 0)
+                continue;
+            const QRectF target(x.at / dpr, y.at / dpr, x.length / dpr, y.length / dpr);
+            painter.drawPixmap(target, small, QRectF(x.from, y.from, x.fromLength, y.fromLength));
+        }
+    }
 }
 
 } // namespace card_shadow

@@ -3,6 +3,9 @@
 #include "presentation/theme/container_style.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPoint>
 #include <QPainterPath>
 #include <QRectF>
 #include <QSize>
@@ -48,5 +51,20 @@ QSize cut(const Geometry &g);
 // computed, whose one column and row in the straight part of every edge are
 // then repeated to the full size.
 QImage draw(const Geometry &g);
+
+// The small image draw() stretches, and where: its device column keep.x()
+// is repeated cut.width() more times, its row keep.y() cut.height() more
+// times. A card keeps this rather than a full-size picture, which for a
+// card as tall as a page is tens of megabytes to fill and copy.
+struct Pieces {
+    QImage small; // null when there is no shadow
+    QPoint keep{0, 0};
+    QSize cut{0, 0};
+};
+Pieces drawPieces(const Geometry &g);
+
+// Paints the pieces stretched to the full size at the painter's origin,
+// the picture draw() gives; `small` is the pieces' image as a pixmap.
+void paintPieces(QPainter &painter, const QPixmap &small, const QPoint &keep, const QSize &cut);
 
 } // namespace card_shadow

@@ -64,8 +64,12 @@ QPainterPath ContainerStyle::boxPath(const QRectF &r) const
 
 void ContainerStyle::renderShadow()
 {
-    // Kept as a pixmap made from the finished image, so no copy is taken.
-    m_shadow = QPixmap::fromImage(card_shadow::draw(card_shadow::of(*this, devicePixelRatioF())));
+    // Kept small and stretched when painted; the pixmap is made from the
+    // finished image, so no copy is taken.
+    card_shadow::Pieces pieces = card_shadow::drawPieces(card_shadow::of(*this, devicePixelRatioF()));
+    m_shadowKeep = pieces.keep;
+    m_shadowCut = pieces.cut;
+    m_shadow = QPixmap::fromImage(std::move(pieces.small));
 }
 
 void ContainerStyle::resizeEvent(QResizeEvent *event)
@@ -87,7 +91,7 @@ void ContainerStyle::paintEvent(QPaintEvent *)
         QPainterPath outside;
         outside.addRect(QRectF(rect()));
         p.setClipPath(outside.subtracted(boxPath(box)));
-        p.drawPixmap(0, 0, m_shadow);
+        card_shadow::paintPieces(p, m_shadow, m_shadowKeep, m_shadowCut);
         p.restore();
     }
     const qreal bw = m_options.borderWidth;

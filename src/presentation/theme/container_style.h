@@ -60,5 +60,8 @@ private:
 
     QWidget *m_child;
     Options m_options;
+    // The shadow's small drawing and how it stretches to the card's size.
     QPixmap m_shadow;
+    QPoint m_shadowKeep;
+    QSize m_shadowCut;
 };

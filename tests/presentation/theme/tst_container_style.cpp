@@ -88,6 +88,21 @@ QImage painted(const card_shadow::Geometry &g)
     return image;
 }
 
+// The card's way: the small drawing painted stretched to the full size,
+// onto a clear image at the geometry's pixel ratio.
+QImage laidOut(const card_shadow::Geometry &g)
+{
+    const card_shadow::Pieces pieces = card_shadow::drawPieces(g);
+    QImage image(g.deviceSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(g.dpr);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    card_shadow::paintPieces(p, QPixmap::fromImage(pieces.small), pieces.keep, pieces.cut);
+    p.end();
+    return image;
+}
+
 // Where the stretched drawing starts to pay off along one direction.
 enum class Edge { None, JustBelowWidth, JustAboveWidth, JustBelowHeight, JustAboveHeight };
 
@@ -272,6 +287,10 @@ private Q_SLOTS:
         QCOMPARE(drawn.devicePixelRatio(), dpr);
         QCOMPARE(drawn.format(), full.format());
         QCOMPARE(largestDifference(drawn, full), 0);
+        // What the card paints from its small drawing is that same picture.
+        const QImage paintedByCard = laidOut(g);
+        QCOMPARE(paintedByCard.size(), full.size());
+        QCOMPARE(largestDifference(paintedByCard, full), 0);
         // The picture is a real shadow, not two empty images that agree.
         const QRectF box = g.box;
         QVERIFY(qAlpha(full.pixel(((box.center() + QPointF(0, box.height() / 2 + 1)) * dpr).toPoint())) > 0);

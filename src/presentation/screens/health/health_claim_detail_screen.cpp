@@ -28,6 +28,9 @@
 
 namespace {
 constexpr std::chrono::seconds kMessageDuration{4};
+// The action row, the header and the cards; the case files and comments
+// below them join the page in later turns.
+constexpr qsizetype kPartsAtOnce = 3;
 
 QPushButton *actionButton(const QString &text, const char *variant)
 {
@@ -109,7 +112,8 @@ QWidget *HealthClaimDetailScreen::build()
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
     m_frame = ClaimPageFrame::build({m_actionRow, header, cards, m_documents, m_comments},
-                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true,
+                                    kPartsAtOnce);
 
     current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());

@@ -25,6 +25,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+// The action row and the cards; the case files and comments below them join
+// the page in later turns.
+constexpr qsizetype kPartsAtOnce = 2;
+} // namespace
+
 MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim, RowRead read)
     : BaseClaimFormState(screen)
 {
@@ -106,7 +112,8 @@ QWidget *MotorClaimDetailScreen::build()
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
     m_frame = ClaimPageFrame::build({m_actionRow, detail, m_documentsPlace, m_comments},
-                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false);
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false,
+                                    kPartsAtOnce);
 
     current->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());

@@ -4,6 +4,7 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/common/staged_parts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,14 +13,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth)
+SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth,
+                                    qsizetype atOnce)
 {
     auto *body = new QWidget();
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
-    for (QWidget *part : parts)
-        column->addWidget(part);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (atOnce < 0 || i < atOnce)
+            column->addWidget(parts[i]);
+        else
+            StagedParts::add(column, parts[i]);
+    }
     column->addStretch(1);
     SharedLayout::Config frame;
     frame.child = SharedLayout::scrollingBody(body);

@@ -19,7 +19,10 @@ class SharedLayout;
 // column inside the line's screen frame, and the places that other panels
 // fill later.
 struct ClaimPageFrame {
-    static SharedLayout *build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth);
+    // The parts past the first `atOnce` (all when negative) join the column
+    // in later turns, below the fold.
+    static SharedLayout *build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth,
+                               qsizetype atOnce = -1);
     // An empty place named `name` that takes one panel.
     static QWidget *place(const QString &name);
     // Puts `panel` into the place, replacing (and deleting) the one before.

@@ -7,6 +7,7 @@
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/common/staged_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,9 +202,11 @@ void ClosedClaimDetailScreen::setSections(QWidget *cards, QWidget *documents, QW
                                       "claimDetailsHeader"));
     m_column->insertWidget(at++, new ContainerStyle(cards, box));
     m_column->insertSpacing(at++, 16);
-    m_column->insertWidget(at++, documents);
+    // Below the cards, and after them in turn: the cards may still be
+    // joining the page.
+    StagedParts::insert(m_column, at++, documents);
     m_column->insertSpacing(at++, 16);
-    m_column->insertWidget(at++, comments);
+    StagedParts::insert(m_column, at++, comments);
 }
 
 void ClosedClaimDetailScreen::showCloseDetails(const CloseDetails &details)

@@ -13,6 +13,7 @@
 #include "presentation/widgets/claim/investigator_reassignment.h"
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
+#include "presentation/widgets/common/staged_parts.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -102,18 +103,25 @@ void LineClaimSectionsBase::addCards(const std::function<QList<ClaimFieldCell>(i
                                      const ClaimFieldTable::OnEdit &onEdit, ClaimTriggersPanel::Writer writeTriggers,
                                      ClaimTriggersPanel::PageReload pageReload)
 {
-    for (int card : look().cardOrder) {
+    // The first cards show at once; the others join in later turns.
+    constexpr qsizetype kCardsAtOnce = 2;
+    for (qsizetype i = 0; i < look().cardOrder.size(); ++i) {
+        const int card = look().cardOrder[i];
         if (card >= m_fieldTables.size())
             m_fieldTables.resize(card + 1);
-        m_column->addWidget(card == LineSectionsLook::kHospitalsCard ? hospitalsCard()
-                                                                     : fieldCard(card, cellsOf(card), onEdit));
+        QWidget *shown = card == LineSectionsLook::kHospitalsCard ? hospitalsCard()
+                                                                  : fieldCard(card, cellsOf(card), onEdit);
+        if (i < kCardsAtOnce)
+            m_column->addWidget(shown);
+        else
+            StagedParts::add(m_column, shown);
     }
 
     m_triggers = new ClaimTriggersPanel(*look().triggers, std::move(writeTriggers), std::move(pageReload));
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
     triggerCard.color = look().triggersColor;
-    m_column->addWidget(new ContainerStyle(m_triggers, triggerCard));
+    StagedParts::add(m_column, new ContainerStyle(m_triggers, triggerCard));
 }
 
 QWidget *LineClaimSectionsBase::fieldCard(int card, QList<ClaimFieldCell> cells, const ClaimFieldTable::OnEdit &onEdit)
@@ -154,14 +162,20 @@ QWidget *LineClaimSectionsBase::hospitalsCard()
 void LineClaimSectionsBase::addInvestigators()
 {
     m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
-    m_column->addWidget(m_investigatorsPlace);
+    StagedParts::add(m_column, m_investigatorsPlace);
     m_investigators = new ClaimInvestigatorsPanel(*look().investigators);
     setInvestigatorsPanel(m_investigators->inCard(QColor(QStringLiteral("#E0F7FA"))));
 }
 
 void LineClaimSectionsBase::placeAppointments(AppointmentsTable *table)
 {
-    const int at = m_appointments ? m_column->indexOf(m_appointments) : m_column->count();
+    if (!m_appointments) {
+        m_appointments = table;
+        StagedParts::add(m_column, m_appointments);
+        return;
+    }
+    // In the old table's place, whether it has joined the column yet or not.
+    const int at = StagedParts::indexOf(m_column, m_appointments);
     delete m_appointments;
     m_appointments = table;
     m_column->insertWidget(at, m_appointments);

@@ -28,6 +28,10 @@
 
 namespace {
 
+// The action row and the cards; the case files and comments below them join
+// the page in later turns.
+constexpr qsizetype kPartsAtOnce = 2;
+
 // The close in the claim's write queue; a closed claim then leaves its page,
 // once the dialog has shown the outcome.
 QCoro::Task<CloseClaimDialog::Answer> closeAndLeave(std::shared_ptr<TPPCurrentClaim> holder, QPointer<QWidget> page,
@@ -135,7 +139,8 @@ QWidget *TPPClaimDetailScreen::build()
             [this] { m_comments->setInvestigators(m_state->investigators()); });
 
     m_frame = ClaimPageFrame::build({m_actionRow, detailsBlock, m_documentsPlace, m_comments},
-                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false);
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false,
+                                    kPartsAtOnce);
 
     current->listen(this, [this](const TPPCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());

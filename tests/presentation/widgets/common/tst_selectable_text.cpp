@@ -137,6 +137,43 @@ private Q_SLOTS:
         QVERIFY(limited.maximumHeight() <= 2 * limited.fontMetrics().lineSpacing() + 2);
     }
 
+    // The height a text needs at a width is remembered, but never past a
+    // change of what it depends on: it is always a plain label's answer.
+    void heightForWidthFollowsTheTextAndFont()
+    {
+        SelectableTextWidget text(QStringLiteral("Short"));
+        text.setWordWrap(true);
+        QLabel plain;
+        plain.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        plain.setWordWrap(true);
+        auto sameAsPlain = [&] {
+            plain.setText(text.text());
+            plain.setFont(text.font());
+            for (const int width : {40, 120, 400, 120, 40}) {
+                if (text.heightForWidth(width) != plain.heightForWidth(width))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sameAsPlain());
+        const int shortHeight = text.heightForWidth(40);
+        text.setSelectableText(QStringLiteral("A much longer text that wraps over several lines at a narrow width"));
+        QVERIFY(text.heightForWidth(40) > shortHeight);
+        QVERIFY(sameAsPlain());
+        QFont larger = text.font();
+        if (larger.pointSizeF() > 0)
+            larger.setPointSizeF(larger.pointSizeF() * 2);
+        else
+            larger.setPixelSize(larger.pixelSize() * 2);
+        const int before = text.heightForWidth(120);
+        text.setFont(larger);
+        QVERIFY(sameAsPlain());
+        QVERIFY(text.heightForWidth(120) > before);
+        text.setContentsMargins(0, 10, 0, 10);
+        plain.setContentsMargins(0, 10, 0, 10);
+        QVERIFY(sameAsPlain());
+    }
+
     void claimFieldSplitsTwoFifthsToThreeFifths()
     {
         const QString value = QStringLiteral("A value long enough that it has to wrap inside its three fifths of the row");

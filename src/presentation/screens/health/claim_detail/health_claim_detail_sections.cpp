@@ -16,6 +16,7 @@
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/common/click_lock.h"
 #include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/common/staged_parts.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 
@@ -94,7 +95,11 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
         auto *table = new ClaimFieldTable(fieldCells(shown, group), onEdit);
         table->setObjectName(QStringLiteral("fieldTable%1").arg(group));
         m_fieldTables.append(table);
-        column->addWidget(card(groupTitles[group], table));
+        // The first cards show at once; the others join in later turns.
+        if (group < 2)
+            column->addWidget(card(groupTitles[group], table));
+        else
+            StagedParts::add(column, card(groupTitles[group], table));
     }
 
     auto listEdit = [this](const QString &key) {
@@ -137,7 +142,7 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
         auto *list = new ProviderListSection(*kind, listEdit(kind->listKey), onDelete);
         list->setObjectName(kind->listKey + QStringLiteral("List"));
         m_lists.insert(kind->listKey, list);
-        column->addWidget(card(kind->title, list, action));
+        StagedParts::add(column, card(kind->title, list, action));
     }
 
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
@@ -147,13 +152,13 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     m_triggers = new ClaimTriggersPanel(TriggerPanelRules::health(), std::move(writeTriggerRows), pageReload);
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
-    column->addWidget(new ContainerStyle(m_triggers, triggerCard));
+    StagedParts::add(column, new ContainerStyle(m_triggers, triggerCard));
 
     m_appointments = new AppointmentsTable(shown.appointments, shown.toMap(), shown.case_type);
     connect(m_appointments, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
         m_claim->applyLocally([&rows](HealthClaim &claim) { claim.appointments = rows; });
     });
-    column->addWidget(m_appointments);
+    StagedParts::add(column, m_appointments);
 
     m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::health());
     connect(m_investigators, &ClaimInvestigatorsPanel::reassignRequested, this, [this] {
@@ -164,7 +169,7 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     investigatorCard.padding = QMargins(16, 16, 16, 16);
     auto *investigatorBox = new ContainerStyle(m_investigators, investigatorCard);
     investigatorBox->setAccessibleName(QStringLiteral("Investigators"));
-    column->addWidget(investigatorBox);
+    StagedParts::add(column, investigatorBox);
 
     m_claim->listen(this, [this](const HealthCurrentClaim::State &state) {
         showClaim(state.claim);

@@ -1,0 +1,228 @@
+#include "presentation/widgets/common/staged_parts.h"
+
+#include <QAbstractEventDispatcher>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+// The pause before the next part: about a frame, so that what the window
+// does after a part joined (laying the page out, drawing) has ended and the
+// GUI thread waits for events before the next one.
+constexpr int kPauseMs = 16;
+// A pause that ends this much later than asked was spent working, not
+// waiting: it starts again.
+constexpr int kLateMs = 6;
+
+bool g_enabled = false;
+
+struct Waiting {
+    QPointer<QWidget> host; // the column's widget
+    QPointer<QBoxLayout> slot; // the part's place in the column
+    QPointer<QWidget> part;
+    QPointer<QWidget> shelf; // holds the part, never shown, so it is not polished meanwhile
+};
+
+class Stager : public QObject {
+public:
+    explicit Stager(QObject *parent)
+        : QObject(parent)
+    {
+        m_pause.setSingleShot(true);
+        m_pause.setTimerType(Qt::PreciseTimer);
+        m_pause.setInterval(kPauseMs);
+        connect(&m_pause, &QTimer::timeout, this, &Stager::joinOne);
+    }
+
+    void startPause()
+    {
+        m_pause.start();
+        m_paused.start();
+    }
+
+    static Stager &instance()
+    {
+        static QPointer<Stager> stager;
+        if (!stager)
+            stager = new Stager(QCoreApplication::instance());
+        return *stager;
+    }
+
+    void push(Waiting waiting)
+    {
+        QWidget *host = waiting.host;
+        if (!m_hosts.contains(host)) {
+            m_hosts.insert(host);
+            host->installEventFilter(this);
+            connect(host, &QObject::destroyed, this, [this, host] {
+                m_hosts.remove(host);
+                m_drawn.remove(host);
+            });
+        }
+        m_waiting.push_back(std::move(waiting));
+        if (!m_blocking) {
+            if (auto *dispatcher = QAbstractEventDispatcher::instance())
+                m_blocking = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Stager::aboutToBlock);
+        }
+    }
+
+    int slotIndex(QBoxLayout *column, QWidget *part) const
+    {
+        for (const Waiting &w : m_waiting) {
+            if (w.part == part && w.slot)
+                return column->indexOf(w.slot.data());
+        }
+        return -1;
+    }
+
+    bool isSettled()
+    {
+        dropGone();
+        return m_waiting.empty();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A page's parts are on screen: the next may follow a pause after
+        // the drawing.
+        if (event->type() == QEvent::Paint && m_hosts.contains(watched)) {
+            m_drawn.insert(watched);
+            startPause();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Parts whose page has gone went with it; a part deleted while it
+    // waited (replaced) leaves its shelf to be deleted here.
+    void dropGone()
+    {
+        std::erase_if(m_waiting, [](const Waiting &w) {
+            if (w.host && w.slot && w.part)
+                return false;
+            delete w.shelf.data();
+            return true;
+        });
+    }
+
+    // The first part whose page is on screen, once its column has been
+    // drawn (or, should no paint reach the column, seen on screen a pause
+    // before). Parts join in the order they were added, which is also the
+    // order the keyboard's Tab takes through them.
+    std::deque<Waiting>::iterator next()
+    {
+        const auto first = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                        [](const Waiting &w) { return w.host->isVisible(); });
+        return first != m_waiting.end() && m_drawn.contains(first->host.data()) ? first : m_waiting.end();
+    }
+
+    bool seeVisibleHosts()
+    {
+        bool any = false;
+        for (const Waiting &w : m_waiting) {
+            if (w.host->isVisible() && !m_drawn.contains(w.host.data())) {
+                m_drawn.insert(w.host.data());
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    void aboutToBlock()
+    {
+        dropGone();
+        if (m_waiting.empty()) {
+            disconnect(m_blocking);
+            m_blocking = {};
+            for (QObject *host : std::as_const(m_hosts))
+                host->removeEventFilter(this);
+            m_hosts.clear();
+            m_drawn.clear();
+            return;
+        }
+        if (!m_pause.isActive()
+            && std::any_of(m_waiting.begin(), m_waiting.end(), [](const Waiting &w) { return w.host->isVisible(); }))
+            startPause();
+    }
+
+    void joinOne()
+    {
+        dropGone();
+        if (m_paused.elapsed() > kPauseMs + kLateMs) {
+            startPause();
+            return;
+        }
+        const auto it = next();
+        if (it == m_waiting.end()) {
+            if (seeVisibleHosts())
+                startPause();
+            return;
+        }
+        const Waiting w = *it;
+        m_waiting.erase(it);
+        w.slot->addWidget(w.part);
+        // Shown now rather than in a queued call, so that its polish falls in
+        // this turn, alone.
+        if (w.host->isVisible() && !(w.part->isHidden() && w.part->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            w.part->show();
+        delete w.shelf.data();
+    }
+
+    std::deque<Waiting> m_waiting;
+    QSet<QObject *> m_hosts;
+    QSet<QObject *> m_drawn;
+    QTimer m_pause;
+    QElapsedTimer m_paused;
+    QMetaObject::Connection m_blocking;
+};
+
+} // namespace
+
+void StagedParts::setEnabled(bool on) { g_enabled = on; }
+
+bool StagedParts::isEnabled() { return g_enabled; }
+
+void StagedParts::add(QBoxLayout *column, QWidget *part) { insert(column, -1, part); }
+
+void StagedParts::insert(QBoxLayout *column, int index, QWidget *part)
+{
+    QWidget *host = column->parentWidget();
+    if (!g_enabled || !host || !QCoreApplication::instance()) {
+        column->insertWidget(index, part);
+        return;
+    }
+    auto *slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    column->insertLayout(index, slot);
+    auto *shelf = new QWidget;
+    part->setParent(shelf);
+    // A page closed before its part joined takes the part with it.
+    QObject::connect(host, &QObject::destroyed, shelf, [shelf] { delete shelf; });
+    Stager::instance().push({host, slot, part, shelf});
+}
+
+int StagedParts::indexOf(QBoxLayout *column, QWidget *part)
+{
+    const int direct = column->indexOf(part);
+    if (direct >= 0 || !g_enabled)
+        return direct;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayout *slot = column->itemAt(i)->layout();
+        if (slot && slot->indexOf(part) >= 0)
+            return i;
+    }
+    return Stager::instance().slotIndex(column, part);
+}
+
+bool StagedParts::isSettled() { return !QCoreApplication::instance() || Stager::instance().isSettled(); }
