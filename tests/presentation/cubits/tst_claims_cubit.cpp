@@ -825,9 +825,9 @@ void TestClaimsCubit::moveOfUnknownOutcomeReadsBothListsOfItsLine()
     QTRY_VERIFY(cubit->getMotorClaimById(QStringLiteral("OD-1")) && cubit->getClosedMotorClaimById(QStringLiteral("OD-1")));
     for (const QString &other : {kOpenHealth, kOpenMACT, kClosedHealth, kClosedMACT})
         QVERIFY(m_backend->requestsTo(QStringLiteral("GET"), other).isEmpty());
-    // Read since the write: a page opened from either list starts from it.
-    QVERIFY(!cubit->startingCopy(opened, true).readFirst);
-    QVERIFY(!cubit->startingCopy(opened, false).readFirst);
+    // Read since the write: once both answers are in (the open list held
+    // the claim before), a page opened from either list starts from them.
+    QTRY_VERIFY(!cubit->startingCopy(opened, true).readFirst && !cubit->startingCopy(opened, false).readFirst);
     page.reset();
     copy.reset();
     QTRY_COMPARE(cubit->copies().liveCount(), 0);
