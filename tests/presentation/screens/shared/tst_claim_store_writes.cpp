@@ -76,6 +76,17 @@ class TestClaimStoreWrites : public QObject {
         return QTest::qWaitFor([&left] { return left.isNull(); }, 5000);
     }
 
+    // The backend holds TP/1 closed and the store has read it so: its row
+    // in the closed list, if it is there.
+    std::optional<TPPClaim> closeInTheBackend()
+    {
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
+        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
+        awaitTask(store().loadAllClaims());
+        awaitTask(store().loadClosedMACTClaims());
+        return store().getClosedTPPClaimById(QStringLiteral("TP/1"));
+    }
+
     // Close Claim clicked on a TPP page and its dialog filled in, ready to
     // confirm; nothing when the button or the dialog does not come.
     CloseClaimDialog *askToClose(TPPClaimDetailScreen *page)
@@ -261,11 +272,7 @@ private Q_SLOTS:
     // closed row reads it first, so no edit closes it again.
     void reopenAnsweredAfterBack()
     {
-        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
-        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
-        awaitTask(store().loadAllClaims());
-        awaitTask(store().loadClosedMACTClaims());
-        const std::optional<TPPClaim> row = store().getClosedTPPClaimById(QStringLiteral("TP/1"));
+        const std::optional<TPPClaim> row = closeInTheBackend();
         QVERIFY(row);
         m_backend->on("PUT", "/api/reopen-claim-mact",
                       FakeBackend::Response::heldUntil(QStringLiteral("reopen"), 200,
@@ -320,11 +327,7 @@ private Q_SLOTS:
     void reopenFromTheClosedPage()
     {
         QFETCH(bool, afterUnknownEdit);
-        m_backend->onJson("GET", "/api/fetch-open-mact", 200, "[]");
-        m_backend->onJson("GET", "/api/fetch-close-mact", 200, listOf(tppMap(false)));
-        awaitTask(store().loadAllClaims());
-        awaitTask(store().loadClosedMACTClaims());
-        const std::optional<TPPClaim> row = store().getClosedTPPClaimById(QStringLiteral("TP/1"));
+        const std::optional<TPPClaim> row = closeInTheBackend();
         QVERIFY(row);
         FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
         gateway.contentType = "text/html";
