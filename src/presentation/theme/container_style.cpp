@@ -2,6 +2,8 @@
 
 #include "presentation/theme/card_shadow.h"
 
+#include <QResizeEvent>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -76,6 +78,23 @@ void ContainerStyle::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_shadow = QPixmap();
+    if (!testAttribute(Qt::WA_StaticContents))
+        return;
+    // A card that only grows taller keeps its drawing above its old bottom
+    // edge: the edge, its corners and shadow are drawn again with what is
+    // new below them. Anything else redraws the whole card.
+    const QSize before = event->oldSize();
+    if (before.width() != width() || before.height() > height() || before.height() <= 0) {
+        update();
+        return;
+    }
+    const Corners c = corners();
+    const qreal radius = std::max({c.topLeft, c.topRight, c.bottomRight, c.bottomLeft});
+    const qreal reach = std::max<qreal>(0, m_options.spreadRadius + m_options.blurRadius / 2);
+    const int band = static_cast<int>(std::ceil(outerSpace().bottom() + 2 * (reach + radius) + m_options.borderWidth))
+                     + 4;
+    const int from = std::max(0, before.height() - band);
+    update(QRect(0, from, width(), height() - from));
 }
 
 void ContainerStyle::paintEvent(QPaintEvent *)

@@ -39,6 +39,9 @@ public:
     static QColor borderColor() { return QColor::fromRgba(0xFFC3C3C3); }
     static QColor shadowColor() { return QColor(0, 0, 0, 13); } // black at 5 %
 
+    // With Qt::WA_StaticContents set, a card that grows taller redraws only
+    // its old bottom edge and what is new below it (long pages whose parts
+    // join below the fold).
     ContainerStyle(QWidget *child, Options options, QWidget *parent = nullptr);
     explicit ContainerStyle(QWidget *child, QWidget *parent = nullptr);
 

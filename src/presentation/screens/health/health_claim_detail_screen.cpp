@@ -28,9 +28,6 @@
 
 namespace {
 constexpr std::chrono::seconds kMessageDuration{4};
-// The action row, the header and the cards; the case files and comments
-// below them join the page in later turns.
-constexpr qsizetype kPartsAtOnce = 3;
 
 QPushButton *actionButton(const QString &text, const char *variant)
 {
@@ -103,17 +100,28 @@ QWidget *HealthClaimDetailScreen::build()
     ContainerStyle::Options whole;
     whole.padding = QMargins(16, 16, 16, 16);
     auto *cards = new ContainerStyle(m_sections, whole);
+    // The cards below the fold join later: the box grows downwards.
+    m_sections->setAttribute(Qt::WA_StaticContents);
+    cards->setAttribute(Qt::WA_StaticContents);
 
-    // The case files of the claim as opened: a new copy does not reload them.
-    m_documents = new HealthDocumentsSection(current->claim());
+    // Below the fold, built in later turns: the case files, then the comments.
+    const auto documents = [this] {
+        // The case files of the claim as opened: a new copy does not reload them.
+        m_documents = new HealthDocumentsSection(m_state->currentClaim()->claim());
+        return m_documents;
+    };
+    const auto comments = [this] {
+        m_comments = new ClaimDetailsCommentSection(m_lastShown ? *m_lastShown : m_state->currentClaim()->claim(),
+                                                    m_state->investigators(), ClaimTypes::health);
+        return m_comments;
+    };
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this, [this] {
+        if (m_comments)
+            m_comments->setInvestigators(m_state->investigators());
+    });
 
-    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::health);
-    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
-            [this] { m_comments->setInvestigators(m_state->investigators()); });
-
-    m_frame = ClaimPageFrame::build({m_actionRow, header, cards, m_documents, m_comments},
-                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true,
-                                    kPartsAtOnce);
+    m_frame = ClaimPageFrame::build({m_actionRow, header, cards}, {documents, comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);
 
     current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());

@@ -25,12 +25,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// The action row and the cards; the case files and comments below them join
-// the page in later turns.
-constexpr qsizetype kPartsAtOnce = 2;
-} // namespace
-
 MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, const MotorClaim &claim, RowRead read)
     : BaseClaimFormState(screen)
 {
@@ -103,17 +97,26 @@ QWidget *MotorClaimDetailScreen::build()
     m_sections = new MotorClaimDetailSections(current);
     auto *detail = ClaimPageFrame::detailsBlock(m_sections);
 
-    m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
-    // The case files list loads once; a claim reload leaves it as it is.
-    setDocumentsPanel(new MotorDocumentsSection(current->claim()));
+    // Below the fold, built in later turns: the case files, then the comments.
+    const auto documents = [this] {
+        const std::shared_ptr<MotorCurrentClaim> &current = m_state->currentClaim();
+        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+        // The case files list loads once; a claim reload leaves it as it is.
+        setDocumentsPanel(new MotorDocumentsSection(current->claim()));
+        return m_documentsPlace;
+    };
+    const auto comments = [this] {
+        m_comments = new ClaimDetailsCommentSection(m_lastShown ? *m_lastShown : shownClaim(),
+                                                    m_state->investigators(), ClaimTypes::motor);
+        return m_comments;
+    };
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this, [this] {
+        if (m_comments)
+            m_comments->setInvestigators(m_state->investigators());
+    });
 
-    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::motor);
-    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
-            [this] { m_comments->setInvestigators(m_state->investigators()); });
-
-    m_frame = ClaimPageFrame::build({m_actionRow, detail, m_documentsPlace, m_comments},
-                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false,
-                                    kPartsAtOnce);
+    m_frame = ClaimPageFrame::build({m_actionRow, detail}, {documents, comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false);
 
     current->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());

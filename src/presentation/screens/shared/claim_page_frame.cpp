@@ -13,19 +13,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth,
-                                    qsizetype atOnce)
+SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
+                                    const QString &title, bool isMotor, bool isHealth)
 {
     auto *body = new QWidget();
+    // Parts join below the fold: the page grows downwards, and what is
+    // already drawn above stays as it is.
+    body->setAttribute(Qt::WA_StaticContents);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (atOnce < 0 || i < atOnce)
-            column->addWidget(parts[i]);
-        else
-            StagedParts::add(column, parts[i]);
-    }
+    for (QWidget *part : top)
+        column->addWidget(part);
+    for (const StagedParts::Maker &make : later)
+        StagedParts::add(column, make);
     column->addStretch(1);
     SharedLayout::Config frame;
     frame.child = SharedLayout::scrollingBody(body);
@@ -80,7 +81,11 @@ QWidget *ClaimPageFrame::detailsBlock(QWidget *sections)
     whole.padding = QMargins(16, 16, 16, 16);
     whole.corners = ContainerStyle::Corners{0, 0, 8, 8};
     auto *cards = new ContainerStyle(sections, whole);
+    // The cards below the fold join later: the block grows downwards.
+    sections->setAttribute(Qt::WA_StaticContents);
+    cards->setAttribute(Qt::WA_StaticContents);
     auto *block = new QWidget();
+    block->setAttribute(Qt::WA_StaticContents);
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -3,6 +3,7 @@
 #include "presentation/widgets/claim/claim_action_row.h"
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/common/staged_parts.h"
 
 #include <QColor>
 #include <QList>
@@ -19,10 +20,10 @@ class SharedLayout;
 // column inside the line's screen frame, and the places that other panels
 // fill later.
 struct ClaimPageFrame {
-    // The parts past the first `atOnce` (all when negative) join the column
-    // in later turns, below the fold.
-    static SharedLayout *build(const QList<QWidget *> &parts, const QString &title, bool isMotor, bool isHealth,
-                               qsizetype atOnce = -1);
+    // The `top` parts show at once; the parts `later` makes are built and
+    // join the column in later turns, below the fold.
+    static SharedLayout *build(const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
+                               const QString &title, bool isMotor, bool isHealth);
     // An empty place named `name` that takes one panel.
     static QWidget *place(const QString &name);
     // Puts `panel` into the place, replacing (and deleting) the one before.
@@ -54,7 +55,9 @@ struct ClaimPageFrame {
         if (lastShown && *lastShown == claim)
             return;
         lastShown = claim;
-        comments->setClaim(claim);
+        // Comments still to be built start from `lastShown`.
+        if (comments)
+            comments->setClaim(claim);
         // Each new copy asks again whether the user may close claims.
         if (actionRow->isVisible())
             actionRow->recheck();

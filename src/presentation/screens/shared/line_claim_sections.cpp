@@ -99,29 +99,22 @@ LineClaimSectionsBase::LineClaimSectionsBase(const LineSectionsLook &line, QWidg
 
 TriggersTable *LineClaimSectionsBase::triggersTable() const { return m_triggers->table(); }
 
-void LineClaimSectionsBase::addCards(const std::function<QList<ClaimFieldCell>(int card)> &cellsOf,
-                                     const ClaimFieldTable::OnEdit &onEdit, ClaimTriggersPanel::Writer writeTriggers,
-                                     ClaimTriggersPanel::PageReload pageReload)
+void LineClaimSectionsBase::addPart(bool atOnce, std::function<QWidget *()> make)
 {
-    // The first cards show at once; the others join in later turns.
-    constexpr qsizetype kCardsAtOnce = 2;
-    for (qsizetype i = 0; i < look().cardOrder.size(); ++i) {
-        const int card = look().cardOrder[i];
-        if (card >= m_fieldTables.size())
-            m_fieldTables.resize(card + 1);
-        QWidget *shown = card == LineSectionsLook::kHospitalsCard ? hospitalsCard()
-                                                                  : fieldCard(card, cellsOf(card), onEdit);
-        if (i < kCardsAtOnce)
-            m_column->addWidget(shown);
-        else
-            StagedParts::add(m_column, shown);
-    }
+    if (atOnce)
+        m_column->addWidget(make());
+    else
+        StagedParts::add(m_column, std::move(make));
+}
 
+QWidget *LineClaimSectionsBase::triggersCard(ClaimTriggersPanel::Writer writeTriggers,
+                                             ClaimTriggersPanel::PageReload pageReload)
+{
     m_triggers = new ClaimTriggersPanel(*look().triggers, std::move(writeTriggers), std::move(pageReload));
     ContainerStyle::Options triggerCard;
     triggerCard.padding = QMargins(16, 16, 16, 16);
     triggerCard.color = look().triggersColor;
-    StagedParts::add(m_column, new ContainerStyle(m_triggers, triggerCard));
+    return new ContainerStyle(m_triggers, triggerCard);
 }
 
 QWidget *LineClaimSectionsBase::fieldCard(int card, QList<ClaimFieldCell> cells, const ClaimFieldTable::OnEdit &onEdit)
@@ -131,6 +124,8 @@ QWidget *LineClaimSectionsBase::fieldCard(int card, QList<ClaimFieldCell> cells,
         [line](const QString &value) -> std::optional<QColor> { return line->valueColor(value); });
     auto *table = new ClaimFieldTable(std::move(cells), onEdit, tableLook);
     table->setObjectName(QStringLiteral("fieldTable%1").arg(card));
+    if (card >= m_fieldTables.size())
+        m_fieldTables.resize(card + 1);
     m_fieldTables[card] = table;
 
     ClaimPageFrame::CardLook cardLook;
@@ -159,22 +154,17 @@ QWidget *LineClaimSectionsBase::hospitalsCard()
     return card;
 }
 
-void LineClaimSectionsBase::addInvestigators()
+QWidget *LineClaimSectionsBase::investigatorsCard()
 {
     m_investigatorsPlace = ClaimPageFrame::place(QStringLiteral("investigatorsPlace"));
-    StagedParts::add(m_column, m_investigatorsPlace);
     m_investigators = new ClaimInvestigatorsPanel(*look().investigators);
     setInvestigatorsPanel(m_investigators->inCard(QColor(QStringLiteral("#E0F7FA"))));
+    return m_investigatorsPlace;
 }
 
-void LineClaimSectionsBase::placeAppointments(AppointmentsTable *table)
+void LineClaimSectionsBase::replaceAppointments(AppointmentsTable *table)
 {
-    if (!m_appointments) {
-        m_appointments = table;
-        StagedParts::add(m_column, m_appointments);
-        return;
-    }
-    // In the old table's place, whether it has joined the column yet or not.
+    // In the old table's place, within the column or the slot it joined in.
     const int at = StagedParts::indexOf(m_column, m_appointments);
     delete m_appointments;
     m_appointments = table;
@@ -202,33 +192,47 @@ LineClaimSections<Record>::LineClaimSections(std::shared_ptr<Holder> claim, cons
     , m_claim(std::move(claim))
     , m_editor(m_claim, rules, this)
 {
-    const Record &shown = m_claim->claim();
-    const auto cellsOf = [&line, &shown](int card) { return line.cells(shown, card); };
     const auto onEdit = [this](const ClaimFieldCell &edited) {
         auto task = reassignField(edited);
         QCoro::connect(std::move(task), this, [] {});
     };
+    for (qsizetype i = 0; i < line.cardOrder.size(); ++i) {
+        const int card = line.cardOrder[i];
+        addPart(i < kCardsAtOnce, [this, card, onEdit]() -> QWidget * {
+            if (card != LineSectionsLook::kHospitalsCard)
+                return fieldCard(card, look().cells(shownCopy(), card), onEdit);
+            QWidget *hospitals = hospitalsCard();
+            bindHospitals(hospitalsPanel(), m_editor);
+            return hospitals;
+        });
+    }
     ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
         return writeTriggers(std::move(action), std::move(change));
     };
-    addCards(cellsOf, onEdit, std::move(writeTriggerRows), m_editor.reloader());
-    bindHospitals(hospitalsPanel(), m_editor);
-    rebuildAppointments(shown);
-    addInvestigators();
-    bindInvestigators(investigatorsPanel(), m_claim);
+    addPart(false, [this, writeTriggerRows, reload = m_editor.reloader()] {
+        QWidget *triggers = triggersCard(writeTriggerRows, reload);
+        triggersPanel()->setRows(shownCopy().triggers);
+        return triggers;
+    });
+    addPart(false, [this] { return m_appointments = newAppointments(shownCopy()); });
+    addPart(false, [this] {
+        QWidget *investigators = investigatorsCard();
+        bindInvestigators(investigatorsPanel(), m_claim);
+        return investigators;
+    });
 
     m_claim->listen(this, [this](const typename Holder::State &state) { showClaim(state.claim); });
-    showClaim(shown);
+    showClaim(m_claim->claim());
 }
 
 template <typename Record>
-void LineClaimSections<Record>::rebuildAppointments(const Record &claim)
+AppointmentsTable *LineClaimSections<Record>::newAppointments(const Record &claim)
 {
     auto *table = new AppointmentsTable(claim.appointments, claim.toMap(), claim.case_type);
     connect(table, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
         m_claim->applyLocally([&rows](Record &copy) { copy.appointments = rows; });
     });
-    placeAppointments(table);
+    return table;
 }
 
 template <typename Record>
@@ -237,12 +241,16 @@ void LineClaimSections<Record>::showClaim(const Record &claim)
     // A new state may only count writes; the cards redraw for a new copy.
     if (m_shown && *m_shown == claim)
         return;
-    const bool newAppointments = m_shown && m_shown->appointments != claim.appointments;
+    const bool appointmentsChanged = m_shown && m_shown->appointments != claim.appointments;
     m_shown = claim;
     showCells([this, &claim](int card) { return look().cells(claim, card); });
-    triggersPanel()->setRows(claim.triggers);
-    if (newAppointments && look().appointmentsFollowReload)
-        rebuildAppointments(claim);
+    // Parts still to be built start from this copy.
+    if (triggersPanel())
+        triggersPanel()->setRows(claim.triggers);
+    if (!m_appointments)
+        return;
+    if (appointmentsChanged && look().appointmentsFollowReload)
+        replaceAppointments(newAppointments(claim));
     else
         m_appointments->setClaim(claim.toMap(), claim.case_type);
 }

@@ -106,19 +106,25 @@ Q_SIGNALS:
 protected:
     LineClaimSectionsBase(const LineSectionsLook &line, QWidget *parent);
 
-    // The field cards and the hospitals card in the line's order, then the
-    // triggers card; the appointments and the investigators follow.
-    void addCards(const std::function<QList<ClaimFieldCell>(int card)> &cellsOf, const ClaimFieldTable::OnEdit &onEdit,
-                  ClaimTriggersPanel::Writer writeTriggers, ClaimTriggersPanel::PageReload pageReload);
-    void addInvestigators();
-    void placeAppointments(AppointmentsTable *table);
+    // The column's parts, in the page's order: the field cards and the
+    // hospitals card in the line's order, the triggers card, the
+    // appointments and the investigators. The first cards are built at once;
+    // the others, from the copy shown then, in later turns.
+    static constexpr qsizetype kCardsAtOnce = 2;
+    void addPart(bool atOnce, std::function<QWidget *()> make);
+    QWidget *fieldCard(int card, QList<ClaimFieldCell> cells, const ClaimFieldTable::OnEdit &onEdit);
+    QWidget *hospitalsCard();
+    QWidget *triggersCard(ClaimTriggersPanel::Writer writeTriggers, ClaimTriggersPanel::PageReload pageReload);
+    QWidget *investigatorsCard();
+    // Puts a new appointments table in the old one's place (the first in
+    // the column's order is given by the caller).
+    void replaceAppointments(AppointmentsTable *table);
+    // Cards built so far take the new cells; the others are built from them.
     void showCells(const std::function<QList<ClaimFieldCell>(int card)> &cellsOf);
 
     AppointmentsTable *m_appointments = nullptr;
 
 private:
-    QWidget *fieldCard(int card, QList<ClaimFieldCell> cells, const ClaimFieldTable::OnEdit &onEdit);
-    QWidget *hospitalsCard();
 
     const LineSectionsLook *m_look;
     QVBoxLayout *m_column = nullptr;
@@ -155,7 +161,9 @@ public:
 
 private:
     void showClaim(const Record &claim);
-    void rebuildAppointments(const Record &claim);
+    AppointmentsTable *newAppointments(const Record &claim);
+    // The copy the cards show: a part built late starts from it.
+    const Record &shownCopy() const { return m_shown ? *m_shown : m_claim->claim(); }
 
     std::shared_ptr<Holder> m_claim;
     ClaimEditor<Record> m_editor;

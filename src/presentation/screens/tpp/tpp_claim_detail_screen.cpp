@@ -28,9 +28,6 @@
 
 namespace {
 
-// The action row and the cards; the case files and comments below them join
-// the page in later turns.
-constexpr qsizetype kPartsAtOnce = 2;
 
 // The close in the claim's write queue; a closed claim then leaves its page,
 // once the dialog has shown the outcome.
@@ -130,17 +127,26 @@ QWidget *TPPClaimDetailScreen::build()
     auto *detailsBlock = ClaimPageFrame::detailsBlock(m_sections);
 
     // The case files' place; the documents section goes here.
-    m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
-    // The case files list loads once; a claim reload leaves it as it is.
-    setDocumentsSection(new DocumentsSection(current->claim()));
+    // Below the fold, built in later turns: the case files, then the comments.
+    const auto documents = [this] {
+        const std::shared_ptr<TPPCurrentClaim> &current = m_state->currentClaim();
+        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+        // The case files list loads once; a claim reload leaves it as it is.
+        setDocumentsSection(new DocumentsSection(current->claim()));
+        return m_documentsPlace;
+    };
+    const auto comments = [this] {
+        m_comments = new ClaimDetailsCommentSection(m_lastShown ? *m_lastShown : shownClaim(),
+                                                    m_state->investigators(), ClaimTypes::tpp);
+        return m_comments;
+    };
+    connect(m_state, &BaseClaimFormState::investigatorsChanged, this, [this] {
+        if (m_comments)
+            m_comments->setInvestigators(m_state->investigators());
+    });
 
-    m_comments = new ClaimDetailsCommentSection(current->claim(), m_state->investigators(), ClaimTypes::tpp);
-    connect(m_state, &BaseClaimFormState::investigatorsChanged, this,
-            [this] { m_comments->setInvestigators(m_state->investigators()); });
-
-    m_frame = ClaimPageFrame::build({m_actionRow, detailsBlock, m_documentsPlace, m_comments},
-                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false,
-                                    kPartsAtOnce);
+    m_frame = ClaimPageFrame::build({m_actionRow, detailsBlock}, {documents, comments},
+                                    QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false);
 
     current->listen(this, [this](const TPPCurrentClaim::State &state) { showClaim(state.claim); });
     showClaim(current->claim());

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -316,6 +317,16 @@ QPixmap PaintedIcon::pixmap(Glyph glyph, const QColor &color, int size, qreal de
 {
     if (devicePixelRatio <= 0)
         devicePixelRatio = 1.0;
+    // A claim page shows the same few icons on every row (a pencil, a lock):
+    // each is painted once and then shared.
+    const QString key = QStringLiteral("glyph|%1|%2|%3|%4")
+                            .arg(static_cast<int>(glyph))
+                            .arg(color.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const int side = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
@@ -324,6 +335,8 @@ QPixmap PaintedIcon::pixmap(Glyph glyph, const QColor &color, int size, qreal de
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 24.0, size / 24.0);
     drawGlyph(p, glyph, color);
+    p.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

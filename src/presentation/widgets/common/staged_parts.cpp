@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QSizePolicy>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +32,7 @@ struct Waiting {
     QPointer<QBoxLayout> slot; // the part's place in the column
     QPointer<QWidget> part;
     QPointer<QWidget> shelf; // holds the part, never shown, so it is not polished meanwhile
+    StagedParts::Maker make; // instead of `part`: builds it in its turn
 };
 
 class Stager : public QObject {
@@ -108,7 +111,7 @@ private:
     void dropGone()
     {
         std::erase_if(m_waiting, [](const Waiting &w) {
-            if (w.host && w.slot && w.part)
+            if (w.host && w.slot && (w.part || w.make))
                 return false;
             delete w.shelf.data();
             return true;
@@ -168,14 +171,52 @@ private:
                 startPause();
             return;
         }
-        const Waiting w = *it;
+        Waiting w = std::move(*it);
         m_waiting.erase(it);
-        w.slot->addWidget(w.part);
-        // Shown now rather than in a queued call, so that its polish falls in
-        // this turn, alone.
-        if (w.host->isVisible() && !(w.part->isHidden() && w.part->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        if (w.make)
+            w.part = w.make();
+        if (!w.part)
+            return;
+        const bool shows =
+            w.host->isVisible() && !(w.part->isHidden() && w.part->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        if (!shows) {
+            w.slot->addWidget(w.part);
+        } else {
+            // The part's room is made first, hidden, from the scrolling page
+            // down; then it shows. Shown at once, Qt would lay its column out
+            // in the column's old height first and stretch it back after,
+            // moving and redrawing everything on screen above the part.
+            const QSizePolicy kept = w.part->sizePolicy();
+            QSizePolicy held = kept;
+            held.setRetainSizeWhenHidden(true);
+            w.part->setSizePolicy(held);
+            w.part->hide();
+            w.slot->addWidget(w.part);
+            makeRoom(w.host);
+            // Shown now rather than in a queued call, so that its polish falls
+            // in this turn, alone.
             w.part->show();
+            w.part->setSizePolicy(kept);
+        }
         delete w.shelf.data();
+    }
+
+    // Lays out `host` and its ancestors again from the top: the scrolling
+    // page they are in takes its new size first, then each column inside it.
+    static void makeRoom(QWidget *host)
+    {
+        for (QWidget *w = host; w && !w->isWindow(); w = w->parentWidget()) {
+            if (QLayout *layout = w->layout())
+                layout->invalidate();
+            w->updateGeometry();
+            QWidget *viewport = w->parentWidget();
+            auto *area = viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
+            if (area && area->viewport() == viewport && area->widget() == w) {
+                QEvent request(QEvent::LayoutRequest);
+                QCoreApplication::sendEvent(area, &request);
+                return;
+            }
+        }
     }
 
     std::deque<Waiting> m_waiting;
@@ -209,7 +250,30 @@ void StagedParts::insert(QBoxLayout *column, int index, QWidget *part)
     part->setParent(shelf);
     // A page closed before its part joined takes the part with it.
     QObject::connect(host, &QObject::destroyed, shelf, [shelf] { delete shelf; });
-    Stager::instance().push({host, slot, part, shelf});
+    Waiting waiting;
+    waiting.host = host;
+    waiting.slot = slot;
+    waiting.part = part;
+    waiting.shelf = shelf;
+    Stager::instance().push(std::move(waiting));
+}
+
+void StagedParts::add(QBoxLayout *column, Maker make)
+{
+    QWidget *host = column->parentWidget();
+    if (!g_enabled || !host || !QCoreApplication::instance()) {
+        column->addWidget(make());
+        return;
+    }
+    auto *slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    column->addLayout(slot);
+    Waiting waiting;
+    waiting.host = host;
+    waiting.slot = slot;
+    waiting.make = std::move(make);
+    Stager::instance().push(std::move(waiting));
 }
 
 int StagedParts::indexOf(QBoxLayout *column, QWidget *part)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QBoxLayout;
 class QWidget;
 
@@ -8,8 +10,10 @@ class QWidget;
 // claim page shows its frame, title and first cards at once and never holds
 // the window for the whole page. Each part keeps its place: a staged part
 // reserves its slot in the column when it is added, so the order is that of
-// the adds. A part is built (and asks for its data) when added; it is only
-// polished, laid out and drawn in its turn, and cannot be clicked before.
+// the adds. A part given whole is built (and asks for its data) when added;
+// it is only polished, laid out and drawn in its turn, and cannot be clicked
+// before. A part given as its maker is built in its turn, too: the click that
+// opens a page then builds only its top.
 //
 // Off unless the application turns it on: a part then joins its column at
 // once, exactly as `column->addWidget(part)`, so a page built anywhere else
@@ -23,6 +27,11 @@ struct StagedParts {
     static void add(QBoxLayout *column, QWidget *part);
     // The same at `index` of the column (negative: at the end).
     static void insert(QBoxLayout *column, int index, QWidget *part);
+    // Adds at the end of `column` the part `make` builds, built at once or
+    // in its turn; never built when the column's widget goes first. The
+    // maker runs on the column's widget's thread and must return a part.
+    using Maker = std::function<QWidget *()>;
+    static void add(QBoxLayout *column, Maker make);
     // The index in `column` of the item that holds `part`, whether the part
     // has joined yet or still waits in its slot; -1 when it holds neither.
     static int indexOf(QBoxLayout *column, QWidget *part);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -34,6 +35,16 @@ struct Page {
         if (item->widget())
             return item->widget();
         return item->layout() && item->layout()->count() ? item->layout()->itemAt(0)->widget() : nullptr;
+    }
+};
+
+struct MoveCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            ++count;
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -94,6 +105,92 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(StagedParts::isSettled(), 10000);
         QCOMPARE(page.shownAt(1), instead);
         QCOMPARE(page.shownAt(3), page.parts[1].data());
+    }
+
+    // A part given as its maker is built in its turn, in the column's order
+    // with the parts given whole, and never when its page went first; with
+    // staging off it is built at once.
+    void aMadePartIsBuiltInItsTurn()
+    {
+        StagedParts::setEnabled(false);
+        {
+            Page page(0);
+            int made = 0;
+            StagedParts::add(page.column, [&made] {
+                ++made;
+                return new QLabel(QStringLiteral("made"));
+            });
+            QCOMPARE(made, 1);
+            auto *shown = qobject_cast<QLabel *>(page.shownAt(2));
+            QVERIFY(shown);
+            QCOMPARE(shown->text(), QStringLiteral("made"));
+        }
+
+        StagedParts::setEnabled(true);
+        Page page(1);
+        QPointer<QLabel> made;
+        StagedParts::add(page.column, [&made] { return made = new QLabel(QStringLiteral("made")); });
+        auto *last = new QLabel(QStringLiteral("last"));
+        StagedParts::add(page.column, last);
+        QVERIFY(!made);
+        page.host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(StagedParts::isSettled(), 10000);
+        QVERIFY(made);
+        QVERIFY(made->isVisible());
+        QCOMPARE(page.shownAt(1), page.parts[0].data());
+        QCOMPARE(StagedParts::indexOf(page.column, made), 3);
+        QCOMPARE(StagedParts::indexOf(page.column, last), 4);
+
+        auto gone = std::make_unique<Page>(0);
+        bool called = false;
+        StagedParts::add(gone->column, [&called] {
+            called = true;
+            return new QLabel;
+        });
+        gone->host->show();
+        gone.reset();
+        QVERIFY(StagedParts::isSettled());
+        QTest::qWait(100);
+        QVERIFY(!called);
+    }
+
+    // A part joining below the fold of a scrolling page moves nothing above
+    // it: the page makes its room before it shows.
+    void aJoiningPartMovesNothingAboveIt()
+    {
+        StagedParts::setEnabled(true);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(400, 300);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        QList<QLabel *> above;
+        for (int i = 0; i < 6; ++i) {
+            above << new QLabel(QStringLiteral("above %1").arg(i));
+            above.last()->setFixedHeight(80);
+            column->addWidget(above.last());
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto *part = new QLabel(QStringLiteral("below %1").arg(i));
+            part->setFixedHeight(80);
+            StagedParts::add(column, part);
+        }
+        area.setWidget(body);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QList<QRect> before;
+        for (QLabel *label : std::as_const(above))
+            before << label->geometry();
+        MoveCounter moves;
+        for (QLabel *label : std::as_const(above))
+            label->installEventFilter(&moves);
+
+        QTRY_VERIFY_WITH_TIMEOUT(StagedParts::isSettled(), 10000);
+        QTest::qWait(50);
+        QCOMPARE(moves.count, 0);
+        for (int i = 0; i < above.size(); ++i)
+            QCOMPARE(above[i]->geometry(), before[i]);
+        QCOMPARE(body->height(), column->sizeHint().height());
     }
 
     // A page closed before its parts joined takes them with it.
