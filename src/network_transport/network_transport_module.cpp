@@ -4,18 +4,11 @@
 #include "platform/module_loader.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -232,41 +225,16 @@ public:
 
     void windUp() override
     {
-        // Qt's network thread takes an abort as an event of its own. One it
-        // has not taken when the manager stops that thread leaves the
-        // exchange's objects behind for good. A request of the same manager
-        // is queued on that thread behind them: once it is back, every abort
-        // has been taken. It goes to a port held here that nothing listens
-        // on, so it is refused at once. (A synchronous request would not do:
-        // Qt gives it a thread of its own.)
-        QNetworkAccessManager *nam = managerSlot();
-        if (!nam)
-            return;
-        const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (held >= 0 && ::bind(held, reinterpret_cast<sockaddr *>(&address), length) == 0
-            && ::getsockname(held, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-            QNetworkRequest barrier(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port))));
-            barrier.setTransferTimeout(2000);
-            QNetworkReply *reply = nam->get(barrier);
-            // No event loop runs any more: one runs here until the barrier is
-            // back, or for as long as its own deadline at most.
-            if (!reply->isFinished()) {
-                QEventLoop waiting;
-                QObject::connect(reply, &QNetworkReply::finished, &waiting, &QEventLoop::quit);
-                QTimer bound;
-                bound.setSingleShot(true);
-                QObject::connect(&bound, &QTimer::timeout, &waiting, &QEventLoop::quit);
-                bound.start(2000);
-                waiting.exec(QEventLoop::ExcludeUserInputEvents);
-            }
-            delete reply;
-        }
-        if (held >= 0)
-            ::close(held);
+        // Qt's network thread tidies up after itself with events: an abort
+        // and a finished request each delete their objects on that thread
+        // through queued calls, and when the thread stops it deletes what is
+        // left the same way. Once the application object starts going, Qt
+        // delivers no events on any thread, and the manager, a child of the
+        // application, would only go after that: whatever its thread had
+        // not tidied by then would stay for good. Deleting it here, while
+        // the application is whole, stops that thread and waits for it, and
+        // the thread deletes everything of its own on the way out.
+        delete managerSlot().data();
     }
 };
 

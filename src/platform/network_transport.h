@@ -80,8 +80,9 @@ public:
     // upload that cannot be opened).
     virtual std::unique_ptr<Exchange> start(const Call &call, Events events, QString *error) = 0;
     // Returns once everything the line still has to do for exchanges ended
-    // so far is done, so none of them leaves anything behind. For the
-    // application's end, after the last exchange has been ended.
+    // so far is done, so none of them leaves anything behind; the line is
+    // closed with it (a later start opens a new one). For the application's
+    // end, after the last exchange has been ended.
     virtual void windUp() = 0;
 };
 

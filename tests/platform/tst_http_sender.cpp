@@ -629,6 +629,10 @@ QCoro::Task<> recordEnd(QCoro::Task<HttpResponse> request)
     }
 }
 
+// Whether the network manager went while the application object was still
+// whole: -1 while it is there.
+int g_networkWentWhileWhole = -1;
+
 // Once the application object has gone: without the end its coroutine would
 // still be suspended here, for LeakSanitizer to report.
 void checkLeftOutRequestEnded()
@@ -638,11 +642,21 @@ void checkLeftOutRequestEnded()
                      g_leftOutEnd);
         std::_Exit(1);
     }
+    // Qt's network thread deletes its objects through events, and no thread
+    // gets events once the application object has started going: a manager
+    // that goes after that leaves behind whatever its thread had not deleted
+    // yet (which depends on which thread was quicker).
+    if (g_networkWentWhileWhole != 1) {
+        std::fprintf(stderr, "FAIL!  : the network manager did not go while the application was whole (%d)\n",
+                     g_networkWentWhileWhole);
+        std::_Exit(1);
+    }
 }
 } // namespace
 
 // A request still out when the program ends (a page that loads on show, a
-// test that is over) is ended as the application object goes.
+// test that is over) is ended as the application object goes, and the
+// network is wound up before that object stops delivering events.
 void TestHttpSender::aRequestOutWhenTheApplicationGoesIsEnded()
 {
     // A port that takes connections and never answers: the system accepts
@@ -661,6 +675,14 @@ void TestHttpSender::aRequestOutWhenTheApplicationGoesIsEnded()
     request.noDeadline = true;
     auto sending = HttpSender::send(std::move(request));
     auto recording = recordEnd(std::move(sending));
+    QObject *network = nullptr;
+    for (QObject *child : QCoreApplication::instance()->children()) {
+        if (child->inherits("QNetworkAccessManager"))
+            network = child;
+    }
+    QVERIFY(network);
+    QObject::connect(network, &QObject::destroyed,
+                     [] { g_networkWentWhileWhole = QCoreApplication::instance() ? 1 : 0; });
     QVERIFY(std::atexit(checkLeftOutRequestEnded) == 0);
     QCOMPARE(g_leftOutEnd, -1);
 }
