@@ -19,7 +19,8 @@ RoutePage::RoutePage(RouteSettings settings, QWidget *parent)
 void RoutePage::setScreen(QWidget *screen)
 {
     m_screen = screen;
-    screen->setParent(this);
+    if (screen->parentWidget() != this)
+        screen->setParent(this);
     layout()->addWidget(screen);
     screen->show();
 }
@@ -136,6 +137,15 @@ QWidget *Navigator::pushNamedAndRemoveAll(const QString &name, const QVariantMap
 void Navigator::push(QWidget *screen, const RouteSettings &settings)
 {
     RoutePage *page = makePage(screen, settings);
+    m_pages.append(page);
+    m_stack->addWidget(page);
+    showTop();
+}
+
+void Navigator::pushBuilt(const std::function<QWidget *(QWidget *page)> &make, const RouteSettings &settings)
+{
+    auto *page = new RoutePage(settings, this);
+    page->setScreen(make(page));
     m_pages.append(page);
     m_stack->addWidget(page);
     showTop();

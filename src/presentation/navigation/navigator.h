@@ -63,6 +63,9 @@ public:
 
     // Screens pushed directly (detail screens, forms); `settings` normally empty.
     void push(QWidget *screen, const RouteSettings &settings = {});
+    // The same for the screen `make` builds inside its new page (its
+    // parent): a finished screen attached to a page is restyled whole.
+    void pushBuilt(const std::function<QWidget *(QWidget *page)> &make, const RouteSettings &settings = {});
     void pushReplacement(QWidget *screen, const RouteSettings &settings = {});
     void pushAndRemoveAll(QWidget *screen, const RouteSettings &settings = {});
 

@@ -120,7 +120,7 @@ QWidget *HealthClaimDetailScreen::build()
             m_comments->setInvestigators(m_state->investigators());
     });
 
-    m_frame = ClaimPageFrame::build({m_actionRow, header, cards}, {documents, comments},
+    m_frame = ClaimPageFrame::build(this, {m_actionRow, header, cards}, {documents, comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);
 
     current->listen(this, [this](const HealthCurrentClaim::State &state) { showClaim(state.claim); });

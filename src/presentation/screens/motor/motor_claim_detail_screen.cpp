@@ -115,7 +115,7 @@ QWidget *MotorClaimDetailScreen::build()
             m_comments->setInvestigators(m_state->investigators());
     });
 
-    m_frame = ClaimPageFrame::build({m_actionRow, detail}, {documents, comments},
+    m_frame = ClaimPageFrame::build(this, {m_actionRow, detail}, {documents, comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false);
 
     current->listen(this, [this](const MotorCurrentClaim::State &state) { showClaim(state.claim); });

@@ -13,9 +13,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
-                                    const QString &title, bool isMotor, bool isHealth)
+SharedLayout *ClaimPageFrame::build(QWidget *screen, const QList<QWidget *> &top,
+                                    const QList<StagedParts::Maker> &later, const QString &title, bool isMotor,
+                                    bool isHealth)
 {
+    // The frame is put together empty and in its screen, and the parts go in
+    // after: a tree attached to a parent is restyled whole, so each part is
+    // attached once, into its final place.
     auto *body = new QWidget();
     // Parts join below the fold: the page grows downwards, and what is
     // already drawn above stays as it is.
@@ -23,18 +27,19 @@ SharedLayout *ClaimPageFrame::build(const QList<QWidget *> &top, const QList<Sta
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
-    for (QWidget *part : top)
-        column->addWidget(part);
-    for (const StagedParts::Maker &make : later)
-        StagedParts::add(column, make);
-    column->addStretch(1);
     SharedLayout::Config frame;
     frame.child = SharedLayout::scrollingBody(body);
     frame.showSidebar = true;
     frame.title = title;
     frame.isMotor = isMotor;
     frame.isHealth = isHealth;
-    return new SharedLayout(frame);
+    auto *shown = new SharedLayout(frame, screen);
+    for (QWidget *part : top)
+        column->addWidget(part);
+    for (const StagedParts::Maker &make : later)
+        StagedParts::add(column, make);
+    column->addStretch(1);
+    return shown;
 }
 
 QWidget *ClaimPageFrame::place(const QString &name)

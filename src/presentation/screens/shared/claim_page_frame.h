@@ -20,9 +20,10 @@ class SharedLayout;
 // column inside the line's screen frame, and the places that other panels
 // fill later.
 struct ClaimPageFrame {
-    // The `top` parts show at once; the parts `later` makes are built and
-    // join the column in later turns, below the fold.
-    static SharedLayout *build(const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
+    // The frame of `screen`'s page, made its child: the `top` parts show at
+    // once; the parts `later` makes are built and join the column in later
+    // turns, below the fold.
+    static SharedLayout *build(QWidget *screen, const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
                                const QString &title, bool isMotor, bool isHealth);
     // An empty place named `name` that takes one panel.
     static QWidget *place(const QString &name);

@@ -45,13 +45,11 @@ QStringList numbersOf(const QList<Record> &claims)
     return numbers;
 }
 
-// Opens a detail screen as a new page; nothing waits for it.
-void pushDetail(QWidget *context, QWidget *screen)
+// Opens the detail screen `make` builds as a new page; nothing waits for it.
+void pushDetail(QWidget *context, const std::function<QWidget *(QWidget *page)> &make)
 {
     if (Navigator *navigator = Navigator::of(context))
-        navigator->push(screen);
-    else
-        delete screen;
+        navigator->pushBuilt(make);
 }
 
 } // namespace
@@ -71,7 +69,9 @@ LineHome LineHome::health()
     home.claims.openDetail = [](QWidget *context, const ClaimsLoaded &source, const ClaimGridRow &row) {
         AppScope *scope = AppScope::of(context);
         if (scope && row.source >= 0 && row.source < source.healthClaims.size())
-            pushDetail(context, new HealthClaimDetailScreen(*scope, source.healthClaims[row.source]));
+            pushDetail(context, [scope, &claim = source.healthClaims[row.source]](QWidget *page) {
+                return new HealthClaimDetailScreen(*scope, claim, {}, page);
+            });
     };
     return home;
 }
@@ -99,7 +99,9 @@ LineHome LineHome::motor()
             MessageBar::show(context, QStringLiteral("Claim data not found for ") + number, MessageKind::failure);
             return;
         }
-        pushDetail(context, new MotorClaimDetailScreen(*scope, *found));
+        pushDetail(context, [scope, &claim = *found](QWidget *page) {
+            return new MotorClaimDetailScreen(*scope, claim, {}, page);
+        });
     };
     return home;
 }
@@ -117,7 +119,9 @@ LineHome LineHome::tpp()
     home.claims.openDetail = [](QWidget *context, const ClaimsLoaded &source, const ClaimGridRow &row) {
         AppScope *scope = AppScope::of(context);
         if (scope && row.source >= 0 && row.source < source.tppClaims.size())
-            pushDetail(context, new TPPClaimDetailScreen(*scope, source.tppClaims[row.source]));
+            pushDetail(context, [scope, &claim = source.tppClaims[row.source]](QWidget *page) {
+                return new TPPClaimDetailScreen(*scope, claim, {}, page);
+            });
     };
     return home;
 }

@@ -145,7 +145,7 @@ QWidget *TPPClaimDetailScreen::build()
             m_comments->setInvestigators(m_state->investigators());
     });
 
-    m_frame = ClaimPageFrame::build({m_actionRow, detailsBlock}, {documents, comments},
+    m_frame = ClaimPageFrame::build(this, {m_actionRow, detailsBlock}, {documents, comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false);
 
     current->listen(this, [this](const TPPCurrentClaim::State &state) { showClaim(state.claim); });

@@ -83,99 +83,130 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const HealthClaim &shown = m_claim->claim();
+    // The first cards are built at once; the others are built, from the copy
+    // shown then, in later turns.
+    const auto addPart = [column](bool atOnce, std::function<QWidget *()> make) {
+        if (atOnce)
+            column->addWidget(make());
+        else
+            StagedParts::add(column, std::move(make));
+    };
 
     const QStringList groupTitles{QStringLiteral("Basic Information"), QStringLiteral("CSM Information"),
                                   QStringLiteral("Insured Information"), QStringLiteral("Policy Information")};
+    m_fieldTables.resize(groupTitles.size());
     for (int group = 0; group < groupTitles.size(); ++group) {
-        auto onEdit = [this](const ClaimFieldCell &cell) {
-            auto task = editBasicField(cell);
-            QCoro::connect(std::move(task), this, [] {});
-        };
-        auto *table = new ClaimFieldTable(fieldCells(shown, group), onEdit);
-        table->setObjectName(QStringLiteral("fieldTable%1").arg(group));
-        m_fieldTables.append(table);
-        // The first cards show at once; the others join in later turns.
-        if (group < 2)
-            column->addWidget(card(groupTitles[group], table));
-        else
-            StagedParts::add(column, card(groupTitles[group], table));
+        addPart(group < 2, [this, group, title = groupTitles[group]] {
+            auto onEdit = [this](const ClaimFieldCell &cell) {
+                auto task = editBasicField(cell);
+                QCoro::connect(std::move(task), this, [] {});
+            };
+            auto *table = new ClaimFieldTable(fieldCells(shownCopy(), group), onEdit);
+            table->setObjectName(QStringLiteral("fieldTable%1").arg(group));
+            m_fieldTables[group] = table;
+            return card(title, table);
+        });
     }
 
+    const QList<const ProviderListKind *> kinds{&ProviderListKind::hospitals(), &ProviderListKind::pharmacy(),
+                                                &ProviderListKind::pathology(), &ProviderListKind::radiology(),
+                                                &ProviderListKind::otherConsultation(),
+                                                &ProviderListKind::occupation()};
+    for (const ProviderListKind *kind : kinds)
+        addPart(false, [this, kind] { return providerCard(*kind); });
+
+    addPart(false, [this, pageReload = m_editor.reloader()] {
+        ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
+            return writeTriggers(std::move(action), std::move(change));
+        };
+        m_triggers = new ClaimTriggersPanel(TriggerPanelRules::health(), std::move(writeTriggerRows), pageReload);
+        m_triggers->setRows(shownCopy().triggers);
+        ContainerStyle::Options triggerCard;
+        triggerCard.padding = QMargins(16, 16, 16, 16);
+        return new ContainerStyle(m_triggers, triggerCard);
+    });
+
+    addPart(false, [this] {
+        const HealthClaim &shown = shownCopy();
+        m_appointments = new AppointmentsTable(shown.appointments, shown.toMap(), shown.case_type);
+        connect(m_appointments, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
+            m_claim->applyLocally([&rows](HealthClaim &claim) { claim.appointments = rows; });
+        });
+        return m_appointments;
+    });
+
+    addPart(false, [this] {
+        m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::health());
+        connect(m_investigators, &ClaimInvestigatorsPanel::reassignRequested, this, [this] {
+            auto task = showReassignDialog();
+            QCoro::connect(std::move(task), this, [] {});
+        });
+        m_investigators->setClaim(shownCopy().investigators, shownCopy().investigator_dict);
+        m_investigators->setOutsideLoading(m_loadingInvestigators);
+        ContainerStyle::Options investigatorCard;
+        investigatorCard.padding = QMargins(16, 16, 16, 16);
+        auto *investigatorBox = new ContainerStyle(m_investigators, investigatorCard);
+        investigatorBox->setAccessibleName(QStringLiteral("Investigators"));
+        // Built after the page was: its list is asked for now.
+        if (m_shown)
+            loadInvestigators();
+        return investigatorBox;
+    });
+
+    m_claim->listen(this, [this](const HealthCurrentClaim::State &state) {
+        showClaim(state.claim);
+        showBusy(state.pendingWrites > 0);
+    });
+    showClaim(m_claim->claim());
+    if (m_investigators)
+        loadInvestigators();
+}
+
+QWidget *HealthClaimDetailSections::providerCard(const ProviderListKind &kind)
+{
     auto listEdit = [this](const QString &key) {
         return [this, key](int row, int position, const QString &label, const QString &value, const Json &drawn) {
             auto task = editListCell(key, row, position, label, value, drawn);
             QCoro::connect(std::move(task), this, [] {});
         };
     };
-    auto deleteHospitalRow = [this](int row, const Json &drawn) {
-        auto task = confirmDeleteHospital(row, drawn);
-        QCoro::connect(std::move(task), this, [] {});
-    };
-    auto deleteConsultationRow = [this](int row, const Json &drawn) {
-        auto task = confirmDeleteConsultation(row, drawn);
-        QCoro::connect(std::move(task), this, [] {});
-    };
-
-    const QList<const ProviderListKind *> kinds{&ProviderListKind::hospitals(), &ProviderListKind::pharmacy(),
-                                                &ProviderListKind::pathology(), &ProviderListKind::radiology(),
-                                                &ProviderListKind::otherConsultation(),
-                                                &ProviderListKind::occupation()};
-    for (const ProviderListKind *kind : kinds) {
-        ProviderListSection::OnDelete onDelete;
-        QToolButton *action = nullptr;
-        if (kind == &ProviderListKind::hospitals()) {
-            onDelete = deleteHospitalRow;
-            action = m_addHospital = headerButton(Glyph::addCircle, QStringLiteral("Add New Hospital"), 20);
-            connect(m_addHospital, &QToolButton::clicked, this, [this] {
-                auto task = showAddHospitalDialog();
-                QCoro::connect(std::move(task), this, [] {});
-            });
-        } else if (kind == &ProviderListKind::otherConsultation()) {
-            onDelete = deleteConsultationRow;
-            action = m_addConsultation = headerButton(Glyph::pencil, QStringLiteral("Add New Other Consultation"), 20);
-            connect(m_addConsultation, &QToolButton::clicked, this, [this] {
-                auto task = addOtherConsultationDialog();
-                QCoro::connect(std::move(task), this, [] {});
-            });
-        }
-        auto *list = new ProviderListSection(*kind, listEdit(kind->listKey), onDelete);
-        list->setObjectName(kind->listKey + QStringLiteral("List"));
-        m_lists.insert(kind->listKey, list);
-        StagedParts::add(column, card(kind->title, list, action));
+    ProviderListSection::OnDelete onDelete;
+    QToolButton *action = nullptr;
+    if (&kind == &ProviderListKind::hospitals()) {
+        onDelete = [this](int row, const Json &drawn) {
+            auto task = confirmDeleteHospital(row, drawn);
+            QCoro::connect(std::move(task), this, [] {});
+        };
+        action = m_addHospital = headerButton(Glyph::addCircle, QStringLiteral("Add New Hospital"), 20);
+        connect(m_addHospital, &QToolButton::clicked, this, [this] {
+            auto task = showAddHospitalDialog();
+            QCoro::connect(std::move(task), this, [] {});
+        });
+    } else if (&kind == &ProviderListKind::otherConsultation()) {
+        onDelete = [this](int row, const Json &drawn) {
+            auto task = confirmDeleteConsultation(row, drawn);
+            QCoro::connect(std::move(task), this, [] {});
+        };
+        action = m_addConsultation = headerButton(Glyph::pencil, QStringLiteral("Add New Other Consultation"), 20);
+        connect(m_addConsultation, &QToolButton::clicked, this, [this] {
+            auto task = addOtherConsultationDialog();
+            QCoro::connect(std::move(task), this, [] {});
+        });
     }
+    auto *list = new ProviderListSection(kind, listEdit(kind.listKey), onDelete);
+    list->setObjectName(kind.listKey + QStringLiteral("List"));
+    m_lists.insert(kind.listKey, list);
+    HealthClaim copy = shownCopy();
+    if (const ClaimRows *rows = m_editor.rules().listOf(copy, kind.listKey))
+        list->setRows(*rows);
+    // Built late: as busy as the writes under way make the lists built before.
+    if (m_shown)
+        list->setDeletingEnabled(m_claim->state().pendingWrites == 0);
+    return card(kind.title, list, action);
+}
 
-    ClaimTriggersPanel::Writer writeTriggerRows = [this](QString action, ClaimTriggersPanel::Change change) {
-        return writeTriggers(std::move(action), std::move(change));
-    };
-    ClaimTriggersPanel::PageReload pageReload = m_editor.reloader();
-    m_triggers = new ClaimTriggersPanel(TriggerPanelRules::health(), std::move(writeTriggerRows), pageReload);
-    ContainerStyle::Options triggerCard;
-    triggerCard.padding = QMargins(16, 16, 16, 16);
-    StagedParts::add(column, new ContainerStyle(m_triggers, triggerCard));
-
-    m_appointments = new AppointmentsTable(shown.appointments, shown.toMap(), shown.case_type);
-    connect(m_appointments, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
-        m_claim->applyLocally([&rows](HealthClaim &claim) { claim.appointments = rows; });
-    });
-    StagedParts::add(column, m_appointments);
-
-    m_investigators = new ClaimInvestigatorsPanel(InvestigatorPanelRules::health());
-    connect(m_investigators, &ClaimInvestigatorsPanel::reassignRequested, this, [this] {
-        auto task = showReassignDialog();
-        QCoro::connect(std::move(task), this, [] {});
-    });
-    ContainerStyle::Options investigatorCard;
-    investigatorCard.padding = QMargins(16, 16, 16, 16);
-    auto *investigatorBox = new ContainerStyle(m_investigators, investigatorCard);
-    investigatorBox->setAccessibleName(QStringLiteral("Investigators"));
-    StagedParts::add(column, investigatorBox);
-
-    m_claim->listen(this, [this](const HealthCurrentClaim::State &state) {
-        showClaim(state.claim);
-        showBusy(state.pendingWrites > 0);
-    });
-    showClaim(shown);
+void HealthClaimDetailSections::loadInvestigators()
+{
     auto loading = m_investigators->load();
     QCoro::connect(std::move(loading), this, [] {});
 }
@@ -195,16 +226,22 @@ void HealthClaimDetailSections::showClaim(const HealthClaim &claim)
     if (m_shown && *m_shown == claim)
         return;
     m_shown = claim;
-    for (int group = 0; group < m_fieldTables.size(); ++group)
-        m_fieldTables[group]->setCells(fieldCells(claim, group));
+    // Parts still to be built start from this copy.
+    for (int group = 0; group < m_fieldTables.size(); ++group) {
+        if (m_fieldTables[group])
+            m_fieldTables[group]->setCells(fieldCells(claim, group));
+    }
     HealthClaim copy = claim;
     for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it) {
         if (const ClaimRows *rows = m_editor.rules().listOf(copy, it.key()))
             it.value()->setRows(*rows);
     }
-    m_triggers->setRows(claim.triggers);
-    m_appointments->setClaim(claim.toMap(), claim.case_type);
-    m_investigators->setClaim(claim.investigators, claim.investigator_dict);
+    if (m_triggers)
+        m_triggers->setRows(claim.triggers);
+    if (m_appointments)
+        m_appointments->setClaim(claim.toMap(), claim.case_type);
+    if (m_investigators)
+        m_investigators->setClaim(claim.investigators, claim.investigator_dict);
 }
 
 void HealthClaimDetailSections::showBusy(bool busy)
@@ -218,7 +255,8 @@ void HealthClaimDetailSections::setLoadingInvestigators(bool loading)
     if (m_loadingInvestigators == loading)
         return;
     m_loadingInvestigators = loading;
-    m_investigators->setOutsideLoading(loading);
+    if (m_investigators)
+        m_investigators->setOutsideLoading(loading);
     Q_EMIT loadingInvestigatorsChanged(loading);
 }
 

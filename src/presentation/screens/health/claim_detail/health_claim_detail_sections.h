@@ -24,6 +24,7 @@ class AppointmentsTable;
 class ClaimInvestigatorsPanel;
 class QLabel;
 class QToolButton;
+struct ProviderListKind;
 class TriggersTable;
 
 using HealthCurrentClaim = CurrentClaim<HealthClaim>;
@@ -118,6 +119,11 @@ private:
     void setLoadingInvestigators(bool loading);
     void notify(const QString &text, bool green = false, bool red = false);
     QWidget *card(const QString &title, QWidget *content, QToolButton *headerAction = nullptr);
+    // One provider list's card, from the copy shown.
+    QWidget *providerCard(const ProviderListKind &kind);
+    void loadInvestigators();
+    // The copy the cards show: a part built late starts from it.
+    const HealthClaim &shownCopy() const { return m_shown ? *m_shown : m_claim->claim(); }
 
     std::shared_ptr<HealthCurrentClaim> m_claim;
     HealthClaimEditor m_editor;
