@@ -175,9 +175,11 @@ RunningExchanges &runningExchanges()
 void endAtApplicationEnd()
 {
     runningExchanges().closed = true;
-    if (HttpSender::endRunningRequests() == 0)
-        return;
-    // What the line still had to do for them is done before it goes.
+    HttpSender::endRunningRequests();
+    // What the line still had to do is done before it goes: for the
+    // exchanges just ended, and for one that finished as the application
+    // went, whose tidying may still wait on the network's thread. (Only a
+    // request registers this, so the component is loaded.)
     try {
         transport().windUp();
     } catch (const std::exception &) {
