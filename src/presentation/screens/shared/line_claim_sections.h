@@ -116,8 +116,7 @@ protected:
     QWidget *hospitalsCard();
     QWidget *triggersCard(ClaimTriggersPanel::Writer writeTriggers, ClaimTriggersPanel::PageReload pageReload);
     QWidget *investigatorsCard();
-    // Puts a new appointments table in the old one's place (the first in
-    // the column's order is given by the caller).
+    // Puts a new appointments table in the old one's place.
     void replaceAppointments(AppointmentsTable *table);
     // Cards built so far take the new cells; the others are built from them.
     void showCells(const std::function<QList<ClaimFieldCell>(int card)> &cellsOf);
