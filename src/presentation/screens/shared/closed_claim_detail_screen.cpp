@@ -170,6 +170,9 @@ ClosedClaimDetailScreen::ClosedClaimDetailScreen(AppScope &scope, ClosedClaimRul
     box.corners = ContainerStyle::Corners{0, 0, 8, 8};
 
     auto *body = new QWidget();
+    // The cards, case files and comments join below the fold: the page grows
+    // downwards, and what is already drawn above stays as it is.
+    body->setAttribute(Qt::WA_StaticContents);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(0);
@@ -200,7 +203,10 @@ void ClosedClaimDetailScreen::setSections(QWidget *cards, QWidget *documents, QW
     int at = m_column->count() - 1;
     m_column->insertWidget(at++, band(QStringLiteral("Claim Details"), QColor::fromRgb(0x2E, 0xC4, 0xB6),
                                       "claimDetailsHeader"));
-    m_column->insertWidget(at++, new ContainerStyle(cards, box));
+    auto *cardBox = new ContainerStyle(cards, box);
+    cards->setAttribute(Qt::WA_StaticContents);
+    cardBox->setAttribute(Qt::WA_StaticContents);
+    m_column->insertWidget(at++, cardBox);
     m_column->insertSpacing(at++, 16);
     // Below the cards, and after them in turn: the cards may still be
     // joining the page.
