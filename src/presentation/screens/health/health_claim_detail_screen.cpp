@@ -110,15 +110,9 @@ QWidget *HealthClaimDetailScreen::build()
         m_documents = new HealthDocumentsSection(m_state->currentClaim()->claim());
         return m_documents;
     };
-    const auto comments = [this] {
-        m_comments = new ClaimDetailsCommentSection(m_lastShown ? *m_lastShown : m_state->currentClaim()->claim(),
-                                                    m_state->investigators(), ClaimTypes::health);
-        return m_comments;
-    };
-    connect(m_state, &BaseClaimFormState::investigatorsChanged, this, [this] {
-        if (m_comments)
-            m_comments->setInvestigators(m_state->investigators());
-    });
+    const auto comments = ClaimPageFrame::comments<HealthClaim>(
+        this, m_state, m_comments,
+        [this]() -> const HealthClaim & { return m_lastShown ? *m_lastShown : m_state->currentClaim()->claim(); }, ClaimTypes::health);
 
     m_frame = ClaimPageFrame::build(this, {m_actionRow, header, cards}, {documents, comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, false, true);

@@ -105,15 +105,9 @@ QWidget *MotorClaimDetailScreen::build()
         setDocumentsPanel(new MotorDocumentsSection(current->claim()));
         return m_documentsPlace;
     };
-    const auto comments = [this] {
-        m_comments = new ClaimDetailsCommentSection(m_lastShown ? *m_lastShown : shownClaim(),
-                                                    m_state->investigators(), ClaimTypes::motor);
-        return m_comments;
-    };
-    connect(m_state, &BaseClaimFormState::investigatorsChanged, this, [this] {
-        if (m_comments)
-            m_comments->setInvestigators(m_state->investigators());
-    });
+    const auto comments = ClaimPageFrame::comments<MotorClaim>(
+        this, m_state, m_comments,
+        [this]() -> const MotorClaim & { return m_lastShown ? *m_lastShown : shownClaim(); }, ClaimTypes::motor);
 
     m_frame = ClaimPageFrame::build(this, {m_actionRow, detail}, {documents, comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, true, false);

@@ -4,11 +4,13 @@
 #include "presentation/widgets/claim/close_claim_dialog.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/common/staged_parts.h"
+#include "presentation/widgets/forms/base_claim_form.h"
 
 #include <QColor>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -25,6 +27,22 @@ struct ClaimPageFrame {
     // turns, below the fold.
     static SharedLayout *build(QWidget *screen, const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
                                const QString &title, bool isMotor, bool isHealth);
+    // The comments part of an open-claim page for `later`: built in its turn
+    // into `slot` from the copy `shown` gives then; the investigators `state`
+    // finds later reach it once it is built.
+    template <typename Record>
+    static StagedParts::Maker comments(QWidget *page, BaseClaimFormState *state, ClaimDetailsCommentSection *&slot,
+                                       std::function<const Record &()> shown, ClaimTypes type)
+    {
+        QObject::connect(state, &BaseClaimFormState::investigatorsChanged, page, [state, &slot] {
+            if (slot)
+                slot->setInvestigators(state->investigators());
+        });
+        return [state, &slot, shown = std::move(shown), type] {
+            slot = new ClaimDetailsCommentSection(shown(), state->investigators(), type);
+            return slot;
+        };
+    }
     // An empty place named `name` that takes one panel.
     static QWidget *place(const QString &name);
     // Puts `panel` into the place, replacing (and deleting) the one before.

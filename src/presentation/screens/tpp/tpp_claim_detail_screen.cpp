@@ -135,15 +135,9 @@ QWidget *TPPClaimDetailScreen::build()
         setDocumentsSection(new DocumentsSection(current->claim()));
         return m_documentsPlace;
     };
-    const auto comments = [this] {
-        m_comments = new ClaimDetailsCommentSection(m_lastShown ? *m_lastShown : shownClaim(),
-                                                    m_state->investigators(), ClaimTypes::tpp);
-        return m_comments;
-    };
-    connect(m_state, &BaseClaimFormState::investigatorsChanged, this, [this] {
-        if (m_comments)
-            m_comments->setInvestigators(m_state->investigators());
-    });
+    const auto comments = ClaimPageFrame::comments<TPPClaim>(
+        this, m_state, m_comments,
+        [this]() -> const TPPClaim & { return m_lastShown ? *m_lastShown : shownClaim(); }, ClaimTypes::tpp);
 
     m_frame = ClaimPageFrame::build(this, {m_actionRow, detailsBlock}, {documents, comments},
                                     QStringLiteral("Claim Details - ") + current->claim().claim_no, false, false);
