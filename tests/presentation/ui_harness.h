@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/env_file.h"
 #include "platform/preferences.h"
+#include "support/settle_pages.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -13,7 +14,8 @@
 #include <memory>
 
 // Shared set-up of the widget tests: test-mode folders, a preferences store
-// in a temporary folder, a loaded configuration and the product's theme.
+// in a temporary folder, a loaded configuration, the product's theme, and
+// long pages built in turns as the app builds them.
 namespace ui_harness {
 
 inline void prepare(const QTemporaryDir &dir, const QString &env = QStringLiteral("BASE_URL=http://127.0.0.1:9"))
@@ -22,6 +24,7 @@ inline void prepare(const QTemporaryDir &dir, const QString &env = QStringLitera
     Preferences::setInstance(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
     Env::set(EnvFile::parse(env, QStringLiteral("test.env")));
     AppTheme::lightTheme().apply(*qApp);
+    settle_pages::buildInTurns();
 }
 
 // A clipboard that records what was copied and can be told to fail.

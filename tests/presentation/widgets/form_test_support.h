@@ -2,6 +2,7 @@
 
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/overlay/overlay_host.h"
+#include "support/settle_pages.h"
 #include "support/wait_bound.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,8 @@ public:
         m_host.setContent(content);
         m_host.show();
         (void)QTest::qWaitForWindowExposed(&m_host);
+        // A page's lower parts have joined it before the test looks.
+        (void)settle_pages::settle();
     }
 
     ~TestWindow()

@@ -105,9 +105,10 @@ QWidget *HealthClaimDetailScreen::build()
     cards->setAttribute(Qt::WA_StaticContents);
 
     // Below the fold, built in later turns: the case files, then the comments.
-    const auto documents = [this] {
-        // The case files of the claim as opened: a new copy does not reload them.
-        m_documents = new HealthDocumentsSection(m_state->currentClaim()->claim());
+    // The case files of the claim as opened, whenever they are built: a new
+    // copy does not reload them.
+    const auto documents = [this, owner = CaseFileOwner::of(current->claim())] {
+        m_documents = new HealthDocumentsSection(owner);
         return m_documents;
     };
     const auto comments = ClaimPageFrame::comments<HealthClaim>(

@@ -98,11 +98,11 @@ QWidget *MotorClaimDetailScreen::build()
     auto *detail = ClaimPageFrame::detailsBlock(m_sections);
 
     // Below the fold, built in later turns: the case files, then the comments.
-    const auto documents = [this] {
-        const std::shared_ptr<MotorCurrentClaim> &current = m_state->currentClaim();
+    // The case files list of the claim as opened loads once, whenever it is
+    // built; a claim reload leaves it as it is.
+    const auto documents = [this, owner = CaseFileOwner::of(current->claim())] {
         m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
-        // The case files list loads once; a claim reload leaves it as it is.
-        setDocumentsPanel(new MotorDocumentsSection(current->claim()));
+        setDocumentsPanel(new MotorDocumentsSection(owner));
         return m_documentsPlace;
     };
     const auto comments = ClaimPageFrame::comments<MotorClaim>(

@@ -191,6 +191,7 @@ LineClaimSections<Record>::LineClaimSections(std::shared_ptr<Holder> claim, cons
     : LineClaimSectionsBase(line, parent)
     , m_claim(std::move(claim))
     , m_editor(m_claim, rules, this)
+    , m_openedAppointments(m_claim->claim().appointments)
 {
     const auto onEdit = [this](const ClaimFieldCell &edited) {
         auto task = reassignField(edited);
@@ -217,7 +218,7 @@ LineClaimSections<Record>::LineClaimSections(std::shared_ptr<Holder> claim, cons
     addPart(false, [this] { return m_appointments = newAppointments(shownCopy()); });
     addPart(false, [this] {
         QWidget *investigators = investigatorsCard();
-        bindInvestigators(investigatorsPanel(), m_claim);
+        bindInvestigators(investigatorsPanel(), m_claim, m_investigatorRowsSeen);
         return investigators;
     });
 
@@ -228,7 +229,8 @@ LineClaimSections<Record>::LineClaimSections(std::shared_ptr<Holder> claim, cons
 template <typename Record>
 AppointmentsTable *LineClaimSections<Record>::newAppointments(const Record &claim)
 {
-    auto *table = new AppointmentsTable(claim.appointments, claim.toMap(), claim.case_type);
+    ClaimRows rows = look().appointmentsFollowReload ? claim.appointments : m_openedAppointments;
+    auto *table = new AppointmentsTable(std::move(rows), claim.toMap(), claim.case_type);
     connect(table, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
         m_claim->applyLocally([&rows](Record &copy) { copy.appointments = rows; });
     });
@@ -243,6 +245,8 @@ void LineClaimSections<Record>::showClaim(const Record &claim)
         return;
     const bool appointmentsChanged = m_shown && m_shown->appointments != claim.appointments;
     m_shown = claim;
+    if (!claim.investigators.isEmpty())
+        m_investigatorRowsSeen = claim.investigators;
     showCells([this, &claim](int card) { return look().cells(claim, card); });
     // Parts still to be built start from this copy.
     if (triggersPanel())

@@ -160,6 +160,8 @@ public:
 
 private:
     void showClaim(const Record &claim);
+    // A table for `claim`, with its rows or, where the table does not follow
+    // reloads, the rows the page opened with.
     AppointmentsTable *newAppointments(const Record &claim);
     // The copy the cards show: a part built late starts from it.
     const Record &shownCopy() const { return m_shown ? *m_shown : m_claim->claim(); }
@@ -167,4 +169,9 @@ private:
     std::shared_ptr<Holder> m_claim;
     ClaimEditor<Record> m_editor;
     std::optional<Record> m_shown;
+    // What a part built late needs of the copies before it: the appointments
+    // the page opened with (a table that does not follow reloads keeps
+    // those) and the newest investigator rows a copy carried.
+    ClaimRows m_openedAppointments;
+    ClaimRows m_investigatorRowsSeen;
 };

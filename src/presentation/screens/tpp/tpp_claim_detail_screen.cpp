@@ -128,11 +128,11 @@ QWidget *TPPClaimDetailScreen::build()
 
     // The case files' place; the documents section goes here.
     // Below the fold, built in later turns: the case files, then the comments.
-    const auto documents = [this] {
-        const std::shared_ptr<TPPCurrentClaim> &current = m_state->currentClaim();
+    // The case files list of the claim as opened loads once, whenever it is
+    // built; a claim reload leaves it as it is.
+    const auto documents = [this, owner = CaseFileOwner::of(current->claim())] {
         m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
-        // The case files list loads once; a claim reload leaves it as it is.
-        setDocumentsSection(new DocumentsSection(current->claim()));
+        setDocumentsSection(new DocumentsSection(owner));
         return m_documentsPlace;
     };
     const auto comments = ClaimPageFrame::comments<TPPClaim>(

@@ -1,5 +1,7 @@
 #include "presentation/widgets/claim/case_documents_section.h"
 
+#include "presentation/widgets/common/tab_chain.h"
+
 #include "core/exceptions/text_exception.h"
 #include "core/utils/logging.h"
 #include "data/services/backend_answer.h"
@@ -514,6 +516,8 @@ void CaseDocumentsSection::redraw()
         QWidget *content = buildBlockContent(i);
         m_blocks[i] = content;
         m_blockLayouts.at(i)->addWidget(content);
+        // Reached by Tab where it stands, not after the window's other parts.
+        TabChain::place(content);
     }
 }
 

@@ -11,4 +11,8 @@ public:
         : CaseDocumentsSection(CaseDocumentRules::health(), CaseFileOwner::of(claim), parent)
     {
     }
+    explicit HealthDocumentsSection(const CaseFileOwner &owner, QWidget *parent = nullptr)
+        : CaseDocumentsSection(CaseDocumentRules::health(), owner, parent)
+    {
+    }
 };

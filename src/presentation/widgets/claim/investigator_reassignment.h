@@ -141,8 +141,12 @@ QCoro::Task<> runInQueue(std::shared_ptr<CurrentClaim<Record>> holder,
 } // namespace investigator_binding_detail
 
 // Binds `panel` to the page's current claim; the binding lives as long as the panel.
+// `rowsSeen`: the newest rows an earlier copy carried, for a panel built after
+// the page was; a panel that keeps its entries for a copy without rows shows
+// those, as it would had it been there when they came.
 template <typename Record>
-InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::shared_ptr<CurrentClaim<Record>> holder)
+InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::shared_ptr<CurrentClaim<Record>> holder,
+                                        const ClaimRows &rowsSeen = {})
 {
     using Holder = CurrentClaim<Record>;
     std::weak_ptr<Holder> weak = holder;
@@ -175,6 +179,8 @@ InvestigatorsBinding *bindInvestigators(ClaimInvestigatorsPanel *panel, std::sha
     access.queuedWritesEnded = [weak] { return queuedWritesEndedIfAlive<Record>(weak); };
     auto *binding = new InvestigatorsBinding(panel, std::move(access));
     holder->listen(binding, [binding](const typename Holder::State &state) { binding->showRows(state.claim.investigators); });
+    if (panel->rules().keepEntriesWithoutRows && holder->claim().investigators.isEmpty() && !rowsSeen.isEmpty())
+        binding->showRows(rowsSeen);
     binding->showRows(holder->claim().investigators);
     return binding;
 }

@@ -11,4 +11,8 @@ public:
         : CaseDocumentsSection(CaseDocumentRules::motor(), CaseFileOwner::of(claim), parent)
     {
     }
+    explicit MotorDocumentsSection(const CaseFileOwner &owner, QWidget *parent = nullptr)
+        : CaseDocumentsSection(CaseDocumentRules::motor(), owner, parent)
+    {
+    }
 };

@@ -11,4 +11,8 @@ public:
         : CaseDocumentsSection(CaseDocumentRules::tpp(), CaseFileOwner::of(claim), parent)
     {
     }
+    explicit DocumentsSection(const CaseFileOwner &owner, QWidget *parent = nullptr)
+        : CaseDocumentsSection(CaseDocumentRules::tpp(), owner, parent)
+    {
+    }
 };

@@ -1,5 +1,7 @@
 #include "presentation/widgets/claim/triggers_table.h"
 
+#include "presentation/widgets/common/tab_chain.h"
+
 #include "presentation/theme/app_theme.h"
 #include "presentation/overlay/action_dialog_panel.h"
 #include "presentation/widgets/common/selectable_text.h"
@@ -210,6 +212,11 @@ void TriggersTable::rebuild()
             divider->setFixedHeight(1);
             m_tableLayout->addWidget(divider);
         }
+    }
+    // Rows drawn anew are reached by Tab where they stand, not after the window's other parts.
+    for (int i = 0; i < m_tableLayout->count(); ++i) {
+        if (QWidget *drawn = m_tableLayout->itemAt(i)->widget())
+            TabChain::placeAt(m_tableLayout, i, drawn);
     }
 }
 

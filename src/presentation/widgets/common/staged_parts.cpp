@@ -1,5 +1,7 @@
 #include "presentation/widgets/common/staged_parts.h"
 
+#include "presentation/widgets/common/tab_chain.h"
+
 #include <QAbstractEventDispatcher>
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -87,10 +89,11 @@ public:
         return -1;
     }
 
-    bool isSettled()
+    bool isSettled(bool onScreen)
     {
         dropGone();
-        return m_waiting.empty();
+        return std::none_of(m_waiting.begin(), m_waiting.end(),
+                            [onScreen](const Waiting &w) { return !onScreen || w.host->isVisible(); });
     }
 
 protected:
@@ -179,8 +182,12 @@ private:
             return;
         const bool shows =
             w.host->isVisible() && !(w.part->isHidden() && w.part->testAttribute(Qt::WA_WState_ExplicitShowHide));
-        if (!shows) {
+        const auto join = [&w] {
             w.slot->addWidget(w.part);
+            TabChain::placeAt(w.slot, 0, w.part);
+        };
+        if (!shows) {
+            join();
         } else {
             // The part's room is made first, hidden, from the scrolling page
             // down; then it shows. Shown at once, Qt would lay its column out
@@ -191,7 +198,7 @@ private:
             held.setRetainSizeWhenHidden(true);
             w.part->setSizePolicy(held);
             w.part->hide();
-            w.slot->addWidget(w.part);
+            join();
             makeRoom(w.host);
             // Shown now rather than in a queued call, so that its polish falls
             // in this turn, alone.
@@ -289,4 +296,9 @@ int StagedParts::indexOf(QBoxLayout *column, QWidget *part)
     return Stager::instance().slotIndex(column, part);
 }
 
-bool StagedParts::isSettled() { return !QCoreApplication::instance() || Stager::instance().isSettled(); }
+bool StagedParts::isSettled() { return !QCoreApplication::instance() || Stager::instance().isSettled(false); }
+
+bool StagedParts::isSettledOnScreen()
+{
+    return !QCoreApplication::instance() || Stager::instance().isSettled(true);
+}

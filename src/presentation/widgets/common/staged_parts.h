@@ -37,4 +37,7 @@ struct StagedParts {
     static int indexOf(QBoxLayout *column, QWidget *part);
     // Whether no part waits for its turn.
     static bool isSettled();
+    // Whether no part of a page on screen waits for its turn; the parts of a
+    // page that is not shown (covered by another screen) wait until it is.
+    static bool isSettledOnScreen();
 };

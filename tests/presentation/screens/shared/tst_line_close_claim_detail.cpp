@@ -16,6 +16,7 @@
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/settle_pages.h"
 #include "support/test_session.h"
 
 #include <QDir>
@@ -98,6 +99,7 @@ class TestLineCloseClaimDetail : public QObject {
                                   m_window->root()->scope(), MotorClaim(ODClaim::fromMap(map))))
                             : new TPPCloseClaimDetailScreen(m_window->root()->scope(), TPPClaim(MACTClaim::fromMap(map)));
         navigator().push(page);
+        [] { QVERIFY(settle_pages::settle()); }();
         return qobject_cast<ClosedClaimDetailScreen *>(page);
     }
     // Writes one card field by its key through the page's own sections.
@@ -357,7 +359,11 @@ private Q_SLOTS:
         QVERIFY(sections);
         QStringList shown;
         for (int i = 0; i < sections->layout()->count(); ++i) {
-            auto *card = qobject_cast<ContainerStyle *>(sections->layout()->itemAt(i)->widget());
+            // A card that joined in its turn stands in its own slot of the column.
+            QLayoutItem *item = sections->layout()->itemAt(i);
+            QLayout *slot = item->layout();
+            QWidget *part = slot && slot->count() ? slot->itemAt(0)->widget() : item->widget();
+            auto *card = qobject_cast<ContainerStyle *>(part);
             if (!card)
                 continue;
             const QString name = card->accessibleName();

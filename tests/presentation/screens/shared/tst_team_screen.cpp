@@ -18,6 +18,7 @@
 #include "presentation/widgets/grid/claims_list_by_investigator.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/settle_pages.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -361,6 +362,7 @@ private Q_SLOTS:
         auto *page = qobject_cast<HealthClaimDetailScreen *>(m_window->root()->navigator().currentScreen());
         QVERIFY(page);
         QCOMPARE(page->shownClaim().claim_no, QStringLiteral("H1"));
+        QVERIFY(settle_pages::settle());
 
         // The backend gives H1's hospital tab to Meena.
         const Json h1 = healthClaim("H1", Json::array({row("Meena Iyer", "Hospital Tab", "active")}), true);

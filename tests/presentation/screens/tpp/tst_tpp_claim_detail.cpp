@@ -18,6 +18,7 @@
 #include "presentation/widgets/claim/tpp_documents_section.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/settle_pages.h"
 #include "support/test_session.h"
 #include "support/test_shard.h"
 #include "presentation/ui_harness.h"
@@ -527,6 +528,7 @@ void TestTppClaimDetail::closeFromThePage()
     navigator->push(new QLabel(QStringLiteral("grid")));
     auto *screen = new TPPClaimDetailScreen(scope, sampleClaim());
     navigator->push(screen);
+    QVERIFY(settle_pages::settle());
     QCOMPARE(screen->frame()->title(), QStringLiteral("Claim Details - TP/9 &1"));
     // The case files sit between the cards and the comments.
     QVERIFY(screen->findChild<DocumentsSection *>());

@@ -1,10 +1,16 @@
 #include "presentation/widgets/common/staged_parts.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include "support/settle_pages.h"
 
 #include <memory>
 
@@ -191,6 +197,62 @@ private Q_SLOTS:
         for (int i = 0; i < above.size(); ++i)
             QCOMPARE(above[i]->geometry(), before[i]);
         QCOMPARE(body->height(), column->sizeHint().height());
+    }
+
+    // Tab goes through a page's parts in the page's order, and only then to
+    // what the window made after the page (a screen's side bar), whether the
+    // parts joined at once or in their turns; a part whose focus goes to a
+    // child (a spin box's text) keeps its children with it.
+    void joiningPartsTakeTheirPlaceInTheTabOrder_data()
+    {
+        QTest::addColumn<bool>("inTurns");
+        QTest::newRow("at once") << false;
+        QTest::newRow("in turns") << true;
+    }
+    void joiningPartsTakeTheirPlaceInTheTabOrder()
+    {
+        QFETCH(bool, inTurns);
+        StagedParts::setEnabled(inTurns);
+        const auto named = [](QWidget *widget, const QString &name) {
+            widget->setObjectName(name);
+            return widget;
+        };
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        auto *host = new QWidget;
+        auto *column = new QVBoxLayout(host);
+        auto *top = named(new QPushButton(QStringLiteral("top")), QStringLiteral("top"));
+        column->addWidget(top);
+        for (int i = 0; i < 2; ++i) {
+            auto *part = new QWidget;
+            auto *inner = new QVBoxLayout(part);
+            inner->addWidget(new QLabel(QStringLiteral("part %1").arg(i)));
+            inner->addWidget(named(new QPushButton(QStringLiteral("button")), QStringLiteral("button %1").arg(i)));
+            inner->addWidget(named(new QSpinBox, QStringLiteral("spin %1").arg(i)));
+            StagedParts::add(column, part);
+        }
+        StagedParts::add(column, [named] { return named(new QPushButton(QStringLiteral("made")), QStringLiteral("made")); });
+        row->addWidget(host);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *side = named(new QPushButton(QStringLiteral("side")), QStringLiteral("side"));
+        row->addWidget(side);
+        QVERIFY(settle_pages::settle());
+        QTRY_VERIFY(side->isVisible());
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        top->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), top);
+        QStringList order;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *at = QApplication::focusWidget();
+            while (at && (at->objectName().isEmpty() || at->objectName().startsWith(QLatin1String("qt_"))))
+                at = at->parentWidget();
+            order << (at ? at->objectName() : QString());
+        }
+        QCOMPARE(order, QStringList({"button 0", "spin 0", "button 1", "spin 1", "made", "side"}));
     }
 
     // A page closed before its parts joined takes them with it.

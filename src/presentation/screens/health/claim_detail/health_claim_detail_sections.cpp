@@ -79,6 +79,7 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
     : QWidget(parent)
     , m_claim(std::move(claim))
     , m_editor(m_claim, ClaimLines::health(), this)
+    , m_openedAppointments(m_claim->claim().appointments)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +129,7 @@ HealthClaimDetailSections::HealthClaimDetailSections(std::shared_ptr<HealthCurre
 
     addPart(false, [this] {
         const HealthClaim &shown = shownCopy();
-        m_appointments = new AppointmentsTable(shown.appointments, shown.toMap(), shown.case_type);
+        m_appointments = new AppointmentsTable(m_openedAppointments, shown.toMap(), shown.case_type);
         connect(m_appointments, &AppointmentsTable::appointmentsReplaced, this, [this](const ClaimRows &rows) {
             m_claim->applyLocally([&rows](HealthClaim &claim) { claim.appointments = rows; });
         });

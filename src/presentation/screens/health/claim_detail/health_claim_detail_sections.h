@@ -136,4 +136,7 @@ private:
     ClaimInvestigatorsPanel *m_investigators = nullptr;
     bool m_loadingInvestigators = false;
     std::optional<HealthClaim> m_shown;
+    // The table keeps the appointments it was made with until its own
+    // refresh: those the page opened with, whenever it is built.
+    ClaimRows m_openedAppointments;
 };

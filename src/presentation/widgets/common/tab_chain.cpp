@@ -1,0 +1,128 @@
+#include "presentation/widgets/common/tab_chain.h"
+
+#include <QLayout>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+namespace {
+
+// The last widget of `root`'s run in the focus chain: `root` and the
+// descendants that follow it without a break. A widget made later inside
+// `root` stands elsewhere until it is placed.
+QWidget *runEnd(QWidget *root)
+{
+    QWidget *last = root;
+    for (QWidget *next = root->nextInFocusChain(); next != root && root->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        last = next;
+    return last;
+}
+
+// The last widget, in layout order, that `item` holds directly or in its
+// nested layouts; null for a spacer or an empty slot.
+QWidget *lastWidgetOf(QLayoutItem *item)
+{
+    if (QWidget *widget = item->widget())
+        return widget;
+    if (QLayout *layout = item->layout()) {
+        for (int i = layout->count() - 1; i >= 0; --i) {
+            if (QWidget *widget = lastWidgetOf(layout->itemAt(i)))
+                return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool find(QLayout *layout, const QWidget *widget, QLayout *&holder, int &index)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            holder = layout;
+            index = i;
+            return true;
+        }
+        if (QLayout *inner = item->layout(); inner && find(inner, widget, holder, index))
+            return true;
+    }
+    return false;
+}
+
+// Where the run of the widget at `index` of `layout` goes: after the end of
+// the run of what precedes it, looking outwards through the nested layouts.
+QWidget *predecessor(QLayout *layout, int index)
+{
+    for (QLayout *at = layout; at;) {
+        for (int i = index - 1; i >= 0; --i) {
+            if (QWidget *before = lastWidgetOf(at->itemAt(i)))
+                return runEnd(before);
+        }
+        auto *outer = qobject_cast<QLayout *>(at->parent());
+        if (!outer)
+            break;
+        index = outer->indexOf(at);
+        at = outer;
+    }
+    return layout->parentWidget();
+}
+
+} // namespace
+
+void TabChain::placeAt(QLayout *layout, int index, QWidget *widget)
+{
+    QWidget *after = predecessor(layout, index);
+    // Qt moves only widgets that take focus, and a widget whose focus goes
+    // to another (its proxy) cannot lend it.
+    while (after && after->focusPolicy() == Qt::NoFocus && after->focusProxy())
+        after = after->previousInFocusChain();
+    if (!after || after == widget || after->window() != widget->window() || after->nextInFocusChain() == widget)
+        return;
+    // Just joined, the widget's run is whole.
+    QList<QWidget *> run{widget};
+    for (QWidget *next = widget->nextInFocusChain(); next != widget && widget->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        run << next;
+    const QSet<QWidget *> inRun(run.cbegin(), run.cend());
+
+    // The whole run moves, widgets that take no focus too (they lend a
+    // policy for the move), so that what joins next finds this run's end.
+    QList<QWidget *> lent;
+    const auto lend = [&lent](QWidget *w) {
+        if (w->focusPolicy() != Qt::NoFocus)
+            return true;
+        if (w->focusProxy())
+            return false;
+        w->setFocusPolicy(Qt::TabFocus);
+        lent << w;
+        return true;
+    };
+    if (lend(after)) {
+        QSet<QWidget *> placed;
+        for (QWidget *w : std::as_const(run)) {
+            if (placed.contains(w) || !lend(w))
+                continue;
+            QWidget::setTabOrder(after, w);
+            placed.insert(w);
+            after = w;
+            // A widget whose focus goes to one of its children brings the
+            // run of its children along: the next goes after all of them.
+            for (QWidget *next = after->nextInFocusChain(); inRun.contains(next) && !placed.contains(next);
+                 next = next->nextInFocusChain()) {
+                placed.insert(next);
+                after = next;
+            }
+        }
+    }
+    for (QWidget *w : std::as_const(lent))
+        w->setFocusPolicy(Qt::NoFocus);
+}
+
+void TabChain::place(QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    QLayout *holder = nullptr;
+    int index = -1;
+    if (parent && parent->layout() && find(parent->layout(), widget, holder, index))
+        placeAt(holder, index, widget);
+}

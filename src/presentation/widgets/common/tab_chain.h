@@ -1,0 +1,19 @@
+#pragma once
+
+class QLayout;
+class QWidget;
+
+// The keyboard's Tab order of widgets that join a page after it was put
+// together. Qt puts a widget that joins a window at the end of the window's
+// focus chain, after everything the window already holds (a screen's side
+// bar among it): a page's lower part built in a later turn, or a list's rows
+// drawn anew, would be reached last. These put it where it stands in its
+// layout, so Tab follows the page's reading order.
+struct TabChain {
+    // Puts `widget`, which has just joined `layout` at `index`, right after
+    // the widgets that precede it there (or, where none does, in the layouts
+    // around it, else its parent widget).
+    static void placeAt(QLayout *layout, int index, QWidget *widget);
+    // The same for a widget that stands in its parent's layout.
+    static void place(QWidget *widget);
+};

@@ -1,0 +1,347 @@
+#include "presentation/cubits/claims/claims_cubit.h"
+#include "presentation/screens/closed_page_test_support.h"
+#include "presentation/screens/health/claim_detail/health_claim_detail_sections.h"
+#include "presentation/screens/health/health_claim_detail_screen.h"
+#include "presentation/screens/health/health_close_claim_detail_screen.h"
+#include "presentation/screens/motor/claim_detail/motor_claim_detail_sections.h"
+#include "presentation/screens/motor/motor_claim_detail_screen.h"
+#include "presentation/screens/motor/motor_close_claim_detail_screen.h"
+#include "presentation/screens/tpp/claim_detail/claim_detail_sections.h"
+#include "presentation/screens/tpp/tpp_claim_detail_screen.h"
+#include "presentation/screens/tpp/tpp_close_claim_detail_screen.h"
+#include "presentation/shell/app_side_bar.h"
+#include "presentation/widgets/claim/appointments_table.h"
+#include "presentation/widgets/claim/case_documents_section.h"
+#include "presentation/widgets/claim/claim_investigators_panel.h"
+#include "presentation/widgets/claim/claim_triggers_panel.h"
+#include "presentation/widgets/claim/comments_section.h"
+#include "support/await.h"
+#include "support/settle_pages.h"
+#include "support/test_shard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+// A claim page is built in turns, as the app builds it: its top in the
+// click, its lower parts in the turns after. What the user reaches by the
+// keyboard and what each part shows is what the same page built whole shows.
+namespace {
+
+const char *kRavi = R"([["Ravi", "Spot", "01/01/2026", "10:00", "active"]])";
+const char *kOpened = R"([{"appointment_date": "12/05/2024", "appointment_time": "14:30", "contact_name": "Asha"}])";
+const char *kLater = R"([{"appointment_date": "13/05/2024", "appointment_time": "09:00", "contact_name": "Mohan"}])";
+
+Json claimMap(const QString &line, bool open)
+{
+    Json map = Json::parse(R"({"company": "Acko", "case_type": "Injury", "csm_name": "Old", "insured_name": "Ira",
+                               "triggers": [["Seat belt", "", "10:00", "Pending", "Admin", ""]]})");
+    map["investigators"] = Json::parse(kRavi);
+    map["appointments"] = Json::parse(kOpened);
+    map["case_open"] = open;
+    const std::string number = (line + (open ? QStringLiteral("/1") : QStringLiteral("/2"))).toStdString();
+    map["_id"] = number;
+    map["claim_no"] = number;
+    map["claim_of"] = line == QLatin1String("health") ? "HEALTH" : line == QLatin1String("motor") ? "OD" : "MACT";
+    if (!open) {
+        map["case_result"] = "Settled";
+        map["case_close__comments"] = "Settled // paid";
+    }
+    return map;
+}
+
+QByteArray listOf(const QString &line, bool open) { return dumpJson(Json::array({claimMap(line, open)})); }
+
+ClaimRows rowsOf(const char *json) { return RowCells::rowsFrom(std::make_unique<Json>(Json::parse(json)).get()); }
+
+// The widgets Tab reaches, in the order it reaches them.
+QList<QWidget *> tabStops(QWidget *window)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    return stops;
+}
+
+QString describe(const QWidget *w)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(w);
+    return QStringLiteral("%1 %2 [%3] [%4]")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->accessibleName(),
+             button ? button->text() : w->toolTip());
+}
+
+QStringList described(const QList<QWidget *> &widgets)
+{
+    QStringList texts;
+    for (const QWidget *w : widgets)
+        texts << describe(w);
+    return texts;
+}
+
+bool inSideBar(const QWidget *w)
+{
+    for (const QWidget *at = w; at; at = at->parentWidget()) {
+        if (qobject_cast<const AppSideBar *>(at))
+            return true;
+    }
+    return false;
+}
+
+bool isQuiet(const QWidget *screen)
+{
+    const auto files = screen->findChildren<CaseDocumentsSection *>();
+    const auto people = screen->findChildren<ClaimInvestigatorsPanel *>();
+    return std::none_of(files.begin(), files.end(), [](auto *section) { return section->isLoading(); })
+           && std::none_of(people.begin(), people.end(), [](auto *panel) { return panel->isLoading(); });
+}
+
+enum class Road { whole, inTurns, covered };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+
+class TestClaimPageTurns : public QObject {
+    Q_OBJECT
+
+    closed_page_test::Window m_fixture;
+    FakeBackend *m_backend = nullptr;
+
+    Navigator &navigator() const { return m_fixture.navigator(); }
+    AppScope &scope() const { return m_fixture.window->root()->scope(); }
+    ClaimsCubit &store() const { return scope().holder<ClaimsCubit>(); }
+
+    // Opens the line's claim page as the app does: an open claim's page is
+    // built inside its new page, a closed one's pushed.
+    QWidget *open(const QString &line, bool openClaim)
+    {
+        QWidget *screen = nullptr;
+        const QString number = line + (openClaim ? QStringLiteral("/1") : QStringLiteral("/2"));
+        if (line == QLatin1String("health")) {
+            if (openClaim) {
+                const HealthClaim claim = *store().getHealthClaimById(number);
+                navigator().pushBuilt([&](QWidget *page) { return screen = new HealthClaimDetailScreen(scope(), claim, {}, page); });
+            } else {
+                navigator().push(screen = new HealthCloseClaimDetailScreen(scope(), *store().getClosedHealthClaimById(number)));
+            }
+        } else if (line == QLatin1String("motor")) {
+            if (openClaim) {
+                const MotorClaim claim = *store().getMotorClaimById(number);
+                navigator().pushBuilt([&](QWidget *page) { return screen = new MotorClaimDetailScreen(scope(), claim, {}, page); });
+            } else {
+                navigator().push(screen = new MotorCloseClaimDetailScreen(scope(), *store().getClosedMotorClaimById(number)));
+            }
+        } else if (openClaim) {
+            const TPPClaim claim = *store().getTPPClaimById(number);
+            navigator().pushBuilt([&](QWidget *page) { return screen = new TPPClaimDetailScreen(scope(), claim, {}, page); });
+        } else {
+            navigator().push(screen = new TPPCloseClaimDetailScreen(scope(), *store().getClosedTPPClaimById(number)));
+        }
+        return screen;
+    }
+
+    bool back(QWidget *screen)
+    {
+        QPointer<QWidget> left(screen);
+        navigator().pop();
+        return QTest::qWaitFor([&left] { return left.isNull(); }, kWaitBoundMs) && settle_pages::settle();
+    }
+
+    static void addPages()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("openClaim");
+        for (const char *line : {"health", "motor", "tpp"}) {
+            QTest::addRow("%s open", line) << QString::fromLatin1(line) << true;
+            QTest::addRow("%s closed", line) << QString::fromLatin1(line) << false;
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_fixture.start(QStringLiteral("admin"), QStringLiteral("Admin"), QStringLiteral("tok-turns"));
+        m_backend = m_fixture.backend.get();
+        m_backend->onJson("GET", "/api/fetch-all-investigators", 200,
+                          R"([{"Investigators": "Ravi", "Contact": "99", "Area of Operation": "Pune"}])");
+        const QList<std::pair<QString, QString>> paths{{"health", "health"}, {"motor", "od"}, {"tpp", "mact"}};
+        for (const auto &[line, path] : paths) {
+            m_backend->onJson("GET", QStringLiteral("/api/fetch-open-") + path, 200, listOf(line, true));
+            m_backend->onJson("GET", QStringLiteral("/api/fetch-close-") + path, 200, listOf(line, false));
+        }
+        awaitTask(store().loadAllClaims());
+        awaitTask(store().loadClosedHealthClaims());
+        awaitTask(store().loadClosedODClaims());
+        awaitTask(store().loadClosedMACTClaims());
+        QVERIFY(store().getClosedTPPClaimById(QStringLiteral("tpp/2")));
+    }
+
+    void cleanup()
+    {
+        settle_pages::buildInTurns();
+        m_fixture.stop();
+    }
+
+    // Tab goes through a page in its reading order and only then to the
+    // side bar, whether the page was built whole or in turns.
+    void tabFollowsThePage_data() { addPages(); }
+    void tabFollowsThePage()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, openClaim);
+        QStringList chains[2];
+        for (const bool inTurns : {false, true}) {
+            StagedParts::setEnabled(inTurns);
+            QWidget *screen = open(line, openClaim);
+            QVERIFY(settle_pages::settle());
+            // What the page asked for has come and is drawn.
+            QTRY_VERIFY(isQuiet(screen));
+            // A widget put into a shown layout shows in a posted call.
+            QCoreApplication::processEvents();
+            const QList<QWidget *> stops = tabStops(m_fixture.window.get());
+            qsizetype lastOfPage = -1;
+            qsizetype firstOfSideBar = stops.size();
+            for (qsizetype i = 0; i < stops.size(); ++i) {
+                if (!screen->isAncestorOf(stops[i]))
+                    continue;
+                if (inSideBar(stops[i]))
+                    firstOfSideBar = std::min(firstOfSideBar, i);
+                else
+                    lastOfPage = i;
+            }
+            QVERIFY2(lastOfPage >= 0 && lastOfPage < firstOfSideBar,
+                     qPrintable(QStringLiteral("%1: after the side bar: %2")
+                                    .arg(inTurns ? "in turns" : "whole",
+                                         described(stops.mid(firstOfSideBar)).join(QLatin1Char('\n')))));
+            chains[inTurns] = described(stops);
+            QVERIFY(back(screen));
+        }
+        QCOMPARE(chains[1], chains[0]);
+    }
+
+    // The keys the user presses: from the last field of the top cards to
+    // the first of the cards that joined after.
+    void tabGoesOnToTheCardsBuiltLater()
+    {
+        auto *screen = qobject_cast<HealthClaimDetailScreen *>(open(QStringLiteral("health"), true));
+        QVERIFY(settle_pages::settle());
+        QToolButton *csm = screen->sections()->fieldTable(1)->editButtonFor(QStringLiteral("csm_no"));
+        QCOMPARE(csm->toolTip(), QStringLiteral("Edit CSM Number"));
+        csm->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(csm));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->toolTip(), QStringLiteral("Edit Insured Name"));
+    }
+
+    // Back before the lower parts joined: they are never built.
+    void backBeforeThePartsJoinBuildsNothing_data() { addPages(); }
+    void backBeforeThePartsJoinBuildsNothing()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, openClaim);
+        QWidget *screen = open(line, openClaim);
+        QVERIFY(!StagedParts::isSettled());
+        QVERIFY(back(screen));
+        QVERIFY(StagedParts::isSettled());
+        QTest::qWait(50);
+        const QWidgetList widgets = QApplication::allWidgets();
+        QVERIFY(std::none_of(widgets.begin(), widgets.end(),
+                             [](QWidget *w) { return qobject_cast<ClaimTriggersPanel *>(w); }));
+        if (openClaim) {
+            QVERIFY(std::none_of(widgets.begin(), widgets.end(),
+                                 [](QWidget *w) { return qobject_cast<ClaimDetailsCommentSection *>(w); }));
+        }
+    }
+
+    // A new copy comes before the lower parts are built (at once, or while
+    // a letter screen covers the page): they show what a page built whole
+    // shows. The triggers follow each copy; the appointments table keeps
+    // the rows it opened with where it does not follow reloads (health,
+    // TPP); the TPP investigators keep what a copy with rows showed when a
+    // copy without rows comes.
+    void aLatePartShowsWhatAWholePageShows_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<Road>("road");
+        for (const char *line : {"health", "motor", "tpp"}) {
+            QTest::addRow("%s whole", line) << QString::fromLatin1(line) << Road::whole;
+            QTest::addRow("%s in turns", line) << QString::fromLatin1(line) << Road::inTurns;
+            QTest::addRow("%s covered", line) << QString::fromLatin1(line) << Road::covered;
+        }
+    }
+    void aLatePartShowsWhatAWholePageShows()
+    {
+        QFETCH(QString, line);
+        QFETCH(Road, road);
+        StagedParts::setEnabled(road != Road::whole);
+        const ClaimRows triggers = rowsOf(R"([["Speeding", "fast", "10:00", "Pending", "Admin", ""]])");
+        const ClaimRows later = rowsOf(kLater);
+        const auto change = [&](auto &copy) {
+            copy.triggers = triggers;
+            copy.appointments = later;
+            copy.investigators = ClaimRows();
+            if constexpr (std::is_same_v<std::decay_t<decltype(copy)>, HealthClaim>)
+                copy.insured_name = QStringLiteral("Isha");
+        };
+
+        QWidget *screen = open(line, true);
+        QLabel *cover = nullptr;
+        if (road == Road::covered) {
+            navigator().push(cover = new QLabel(QStringLiteral("letter")));
+            // The investigators' names reach the page while its parts wait.
+            auto *form = qobject_cast<BaseClaimForm *>(screen);
+            QTRY_VERIFY(form->baseState().investigators().contains(QStringLiteral("Ravi")));
+        }
+        ClaimTriggersPanel *triggersPanel = nullptr;
+        AppointmentsTable *appointments = nullptr;
+        ClaimInvestigatorsPanel *investigators = nullptr;
+        const auto settled = [&] {
+            if (cover)
+                navigator().pop();
+            QVERIFY(settle_pages::settle());
+        };
+        bool followsReloads = false;
+        if (auto *health = qobject_cast<HealthClaimDetailScreen *>(screen)) {
+            health->currentClaim()->applyLocally(change);
+            settled();
+            triggersPanel = health->sections()->triggersPanel();
+            appointments = health->sections()->appointmentsTable();
+            investigators = health->sections()->investigatorsPanel();
+            QCOMPARE(HealthClaimDetailSections::fieldCells(health->sections()->claim(), 2).first().value,
+                     QStringLiteral("Isha"));
+        } else if (auto *motor = qobject_cast<MotorClaimDetailScreen *>(screen)) {
+            motor->currentClaim()->applyLocally(change);
+            settled();
+            triggersPanel = motor->sections()->triggersPanel();
+            appointments = motor->sections()->appointmentsTable();
+            investigators = motor->sections()->investigatorsPanel();
+            followsReloads = true;
+        } else {
+            auto *tpp = qobject_cast<TPPClaimDetailScreen *>(screen);
+            tpp->currentClaim()->applyLocally(change);
+            settled();
+            triggersPanel = tpp->sections()->triggersPanel();
+            appointments = tpp->sections()->appointmentsTable();
+            investigators = tpp->sections()->investigatorsPanel();
+        }
+        QVERIFY(triggersPanel && appointments && investigators);
+        QCOMPARE(triggersPanel->rows(), triggers);
+        QCOMPARE(appointments->rows(), followsReloads ? later : rowsOf(kOpened));
+        QTRY_VERIFY(!investigators->isLoading());
+        const bool keeps = investigators->rules().keepEntriesWithoutRows;
+        QCOMPARE(investigators->entries().size(), keeps ? 1 : 0);
+        QCOMPARE(investigators->emptyLabel()->isVisible(), !keeps);
+        QVERIFY(back(screen));
+    }
+};
+
+VELMO_SHARDED_MAIN(TestClaimPageTurns)
+#include "tst_claim_page_turns.moc"
