@@ -932,6 +932,30 @@ void ClaimsCubit::patchLists()
 }
 
 template <typename Record>
+std::optional<Record> ClaimsCubit::claimReadSince(const QString &claimNo, bool closedList, RowRead since) const
+{
+    using Lists = LineLists<Record>;
+    const int slot = closedList ? Lists::closed : Lists::open;
+    // A list emptied by a whole load holds no read of its own.
+    const quint64 readAt = m_listEmptied[slot] ? 0 : m_listReadAt[slot];
+    if (readAt <= since.at)
+        return std::nullopt;
+    return visitSlot(slot, [&](auto list, auto, bool) -> std::optional<Record> {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(m_lists.*list)>, QList<Record>>) {
+            for (const Record &record : m_lists.*list) {
+                if (record.claim_no == claimNo)
+                    return record;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+template std::optional<HealthClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
+template std::optional<MotorClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
+template std::optional<TPPClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
+
+template <typename Record>
 StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPage, RowRead read) const
 {
     using Lists = LineLists<Record>;

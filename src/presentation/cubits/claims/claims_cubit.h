@@ -104,6 +104,14 @@ public:
     // leaves now: its place in the store's one order of reads and writes,
     // which the rows it brings carry.
     RowRead readLeaves() { return RowRead{++m_ticks}; }
+    // The record with this number in the open (or closed) list of its line
+    // as last published, kept while another load is out and after one
+    // failed; nothing unless that list came from a read that left after
+    // `since` (readLeaves() taken just before a read starts). A page's
+    // reread judges from what its own read brought, not from what another
+    // read that started or failed meanwhile shows.
+    template <typename Record>
+    std::optional<Record> claimReadSince(const QString &claimNo, bool closedList, RowRead since) const;
 
     // Lists at or above this size are patched on a worker.
     static constexpr qsizetype kPatchOffThreadFrom = 2000;
