@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/test_session.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -201,6 +202,8 @@ private Q_SLOTS:
     void rowOfAnOutsideReadStartsWhereItIsNewest();
     void moveOfUnknownOutcomeReadsBothListsOfItsLine_data();
     void moveOfUnknownOutcomeReadsBothListsOfItsLine();
+    void failedRereadOfALineTellsNoList_data();
+    void failedRereadOfALineTellsNoList();
     void cacheFailureNeverHidesClaims_data();
     void cacheFailureNeverHidesClaims();
 
@@ -831,6 +834,78 @@ void TestClaimsCubit::moveOfUnknownOutcomeReadsBothListsOfItsLine()
     page.reset();
     copy.reset();
     QTRY_COMPARE(cubit->copies().liveCount(), 0);
+}
+
+void TestClaimsCubit::failedRereadOfALineTellsNoList_data()
+{
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<bool>("closedFails");
+    // A screen's read failed before: the store shows its error.
+    QTest::addColumn<bool>("afterAnError");
+    QTest::newRow("the open list fails") << true << false << false;
+    QTest::newRow("the closed list fails") << false << true << false;
+    QTest::newRow("both fail while a screen's error shows") << true << true << true;
+}
+
+// The store reads a line again by itself after a close or reopen of unknown
+// outcome, once a page's reread would ask. Nobody asked for that read: when
+// it fails, the lists stay as they were, nothing says loading or error on
+// them (a screen's error stays as it was), and the failure is logged.
+void TestClaimsCubit::failedRereadOfALineTellsNoList()
+{
+    QFETCH(bool, openFails);
+    QFETCH(bool, closedFails);
+    QFETCH(bool, afterAnError);
+    // A settle wait of 200 ms.
+    Clock::setIntervalScaleForTesting(0.4);
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, 200, claimsBody({"OD-1"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, 200, claimsBody({"CO-1"}));
+    auto cubit = makeCubit();
+    awaitTask(cubit->loadMotorClaims());
+    awaitTask(cubit->loadClosedODClaims());
+    const QByteArray down = R"({"message":"Database down"})";
+    if (afterAnError) {
+        m_backend->onJson(QStringLiteral("GET"), kOpenMACT, 500, down);
+        awaitTask(cubit->loadTPPClaims());
+        QVERIFY(holds<ClaimsError>(cubit->state()));
+    }
+    // The backend lists other claims now, or fails.
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, openFails ? 500 : 200, openFails ? down : claimsBody({"OD-2"}));
+    m_backend->onJson(QStringLiteral("GET"), kClosedOD, closedFails ? 500 : 200,
+                      closedFails ? down : claimsBody({"CO-2"}));
+    m_backend->clearRequests();
+    m_log->clear();
+    Recorder recorder(*cubit);
+    MotorClaim moved;
+    moved.claim_no = QStringLiteral("OD-1");
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    cubit->takeWrite(moved, ClaimWriteEffect::unknownMove);
+    QVERIFY(QTest::qWaitFor([this] { return m_backend->requestCount() > 0; }, kWaitBoundMs));
+    QVERIFY(sinceWrite.elapsed() >= Clock::interval(CurrentClaim<MotorClaim>::kSettleBefore).count());
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kOpenOD).size(), 1);
+    QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("GET"), kClosedOD).size(), 1);
+
+    QTRY_VERIFY(!openFails || m_log->contains(QStringLiteral("Failed to load Motor claims")));
+    QTRY_VERIFY(!closedFails || m_log->contains(QStringLiteral("Failed to load closed OD claims")));
+    const auto shown = [&cubit](ListKey key) {
+        const auto *loaded = std::get_if<ClaimsLoaded>(&cubit->state());
+        return loaded ? numbersIn(*loaded, key) : QStringList{QStringLiteral("(no lists shown)")};
+    };
+    if (!openFails)
+        QTRY_COMPARE(shown(ListKey::motor), QStringList{QStringLiteral("OD-2")});
+    if (!closedFails)
+        QTRY_COMPARE(shown(ListKey::closedMotor), QStringList{QStringLiteral("CO-2")});
+    for (const QString &kind : recorder.kinds())
+        QCOMPARE(kind, QStringLiteral("loaded"));
+    if (afterAnError) {
+        QVERIFY(holds<ClaimsError>(cubit->state()));
+        return;
+    }
+    if (openFails)
+        QCOMPARE(shown(ListKey::motor), QStringList{QStringLiteral("OD-1")});
+    if (closedFails)
+        QCOMPARE(shown(ListKey::closedMotor), QStringList{QStringLiteral("CO-1")});
 }
 
 void TestClaimsCubit::cacheFailureNeverHidesClaims_data()

@@ -13,6 +13,7 @@
 #include "data/models/closed_claim_readers.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 
@@ -115,24 +116,18 @@ struct LineLists<TPPClaim> {
     static constexpr ClaimTypes line = ClaimTypes::tpp;
     static constexpr int open = 0;
     static constexpr int closed = 3;
-    static constexpr auto loadOpen = &ClaimsCubit::loadTPPClaims;
-    static constexpr auto loadClosed = &ClaimsCubit::loadClosedMACTClaims;
 };
 template <>
 struct LineLists<MotorClaim> {
     static constexpr ClaimTypes line = ClaimTypes::motor;
     static constexpr int open = 1;
     static constexpr int closed = 4;
-    static constexpr auto loadOpen = &ClaimsCubit::loadMotorClaims;
-    static constexpr auto loadClosed = &ClaimsCubit::loadClosedODClaims;
 };
 template <>
 struct LineLists<HealthClaim> {
     static constexpr ClaimTypes line = ClaimTypes::health;
     static constexpr int open = 2;
     static constexpr int closed = 5;
-    static constexpr auto loadOpen = &ClaimsCubit::loadHealthClaims;
-    static constexpr auto loadClosed = &ClaimsCubit::loadClosedHealthClaims;
 };
 
 // Calls `visit(list, change, closedList)` with the members of one of the six lists.
@@ -246,9 +241,10 @@ std::unique_ptr<ClaimsCubit> ClaimsCubit::createForRoot()
                                          std::make_shared<MongoService>());
 }
 
-void ClaimsCubit::beginLoad()
+void ClaimsCubit::beginLoad(ReadBy by)
 {
-    if (!holds<ClaimsLoaded>(state()))
+    // A read nobody asked for shows no progress either.
+    if (by == ReadBy::screen && !holds<ClaimsLoaded>(state()))
         emitState(ClaimsLoading{});
 }
 
@@ -336,8 +332,13 @@ void ClaimsCubit::forget()
     });
 }
 
-void ClaimsCubit::fail(const std::exception_ptr &error, const QString &what)
+void ClaimsCubit::fail(ReadBy by, const std::exception_ptr &error, const QString &what)
 {
+    if (by == ReadBy::store) {
+        m_logger.warning(what + QStringLiteral(" (read again by the store; the lists stay as they were): ")
+                         + describe(error));
+        return;
+    }
     m_logger.error(what, describe(error));
     emitState(ClaimsError{mapToAppException(error)});
 }
@@ -367,13 +368,15 @@ AppException ClaimsCubit::mapToAppException(const std::exception_ptr &error)
     }
 }
 
-QCoro::Task<> ClaimsCubit::loadHealthClaims()
+QCoro::Task<> ClaimsCubit::loadHealthClaims() { return readHealthClaims(ReadBy::screen); }
+
+QCoro::Task<> ClaimsCubit::readHealthClaims(ReadBy by)
 {
     QPointer<ClaimsCubit> self(this);
     const Logger &logger = m_logger;
     const auto mongo = m_mongo;
     logger.info(QStringLiteral("Loading open Health claims"));
-    beginLoad();
+    beginLoad(by);
     const Read read = beginRead();
     try {
         logger.info(QStringLiteral("Force refresh: true"));
@@ -398,17 +401,19 @@ QCoro::Task<> ClaimsCubit::loadHealthClaims()
             logger.info((*merged ? kUpdated : kCreated) + n + QStringLiteral(" Health claims"));
     } catch (...) {
         if (self && !overtaken(read.at(), {healthOpen}))
-            fail(std::current_exception(), QStringLiteral("Failed to load Health claims"));
+            fail(by, std::current_exception(), QStringLiteral("Failed to load Health claims"));
     }
 }
 
-QCoro::Task<> ClaimsCubit::loadMotorClaims()
+QCoro::Task<> ClaimsCubit::loadMotorClaims() { return readMotorClaims(ReadBy::screen); }
+
+QCoro::Task<> ClaimsCubit::readMotorClaims(ReadBy by)
 {
     QPointer<ClaimsCubit> self(this);
     const Logger &logger = m_logger;
     const auto mongo = m_mongo;
     logger.info(QStringLiteral("Loading open Motor claims"));
-    beginLoad();
+    beginLoad(by);
     const Read read = beginRead();
     try {
         logger.info(QStringLiteral("Force refresh: true"));
@@ -430,17 +435,19 @@ QCoro::Task<> ClaimsCubit::loadMotorClaims()
             logger.info((*merged ? kUpdated : kCreated) + n + QStringLiteral(" Motor claims"));
     } catch (...) {
         if (self && !overtaken(read.at(), {motorOpen}))
-            fail(std::current_exception(), QStringLiteral("Failed to load Motor claims"));
+            fail(by, std::current_exception(), QStringLiteral("Failed to load Motor claims"));
     }
 }
 
-QCoro::Task<> ClaimsCubit::loadTPPClaims()
+QCoro::Task<> ClaimsCubit::loadTPPClaims() { return readTPPClaims(ReadBy::screen); }
+
+QCoro::Task<> ClaimsCubit::readTPPClaims(ReadBy by)
 {
     QPointer<ClaimsCubit> self(this);
     const Logger &logger = m_logger;
     const auto mongo = m_mongo;
     logger.info(QStringLiteral("Loading open TPP claims"));
-    beginLoad();
+    beginLoad(by);
     const Read read = beginRead();
     try {
         logger.info(QStringLiteral("Force refresh: true"));
@@ -460,17 +467,19 @@ QCoro::Task<> ClaimsCubit::loadTPPClaims()
             logger.info((*merged ? kUpdated : kCreated) + n + QStringLiteral(" TPP claims"));
     } catch (...) {
         if (self && !overtaken(read.at(), {tppOpen}))
-            fail(std::current_exception(), QStringLiteral("Failed to load TPP claims"));
+            fail(by, std::current_exception(), QStringLiteral("Failed to load TPP claims"));
     }
 }
 
-QCoro::Task<> ClaimsCubit::loadClosedHealthClaims()
+QCoro::Task<> ClaimsCubit::loadClosedHealthClaims() { return readClosedHealthClaims(ReadBy::screen); }
+
+QCoro::Task<> ClaimsCubit::readClosedHealthClaims(ReadBy by)
 {
     QPointer<ClaimsCubit> self(this);
     const Logger &logger = m_logger;
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading closed Health claims"));
-    beginLoad();
+    beginLoad(by);
     const Read read = beginRead();
     ClaimsCacheData snapshot;
     try {
@@ -491,7 +500,7 @@ QCoro::Task<> ClaimsCubit::loadClosedHealthClaims()
         snapshot = snapshotOf(*loaded);
     } catch (...) {
         if (self && !overtaken(read.at(), {healthClosed}))
-            fail(std::current_exception(), QStringLiteral("Failed to load closed Health claims"));
+            fail(by, std::current_exception(), QStringLiteral("Failed to load closed Health claims"));
         co_return;
     }
     try {
@@ -501,13 +510,15 @@ QCoro::Task<> ClaimsCubit::loadClosedHealthClaims()
     }
 }
 
-QCoro::Task<> ClaimsCubit::loadClosedODClaims()
+QCoro::Task<> ClaimsCubit::loadClosedODClaims() { return readClosedODClaims(ReadBy::screen); }
+
+QCoro::Task<> ClaimsCubit::readClosedODClaims(ReadBy by)
 {
     QPointer<ClaimsCubit> self(this);
     const Logger &logger = m_logger;
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading closed OD claims"));
-    beginLoad();
+    beginLoad(by);
     const Read read = beginRead();
     ClaimsCacheData snapshot;
     try {
@@ -528,7 +539,7 @@ QCoro::Task<> ClaimsCubit::loadClosedODClaims()
         snapshot = snapshotOf(*loaded);
     } catch (...) {
         if (self && !overtaken(read.at(), {motorClosed}))
-            fail(std::current_exception(), QStringLiteral("Failed to load closed OD claims"));
+            fail(by, std::current_exception(), QStringLiteral("Failed to load closed OD claims"));
         co_return;
     }
     try {
@@ -538,13 +549,15 @@ QCoro::Task<> ClaimsCubit::loadClosedODClaims()
     }
 }
 
-QCoro::Task<> ClaimsCubit::loadClosedMACTClaims()
+QCoro::Task<> ClaimsCubit::loadClosedMACTClaims() { return readClosedMACTClaims(ReadBy::screen); }
+
+QCoro::Task<> ClaimsCubit::readClosedMACTClaims(ReadBy by)
 {
     QPointer<ClaimsCubit> self(this);
     const Logger &logger = m_logger;
     const auto cache = m_cache;
     logger.info(QStringLiteral("Loading closed MACT claims"));
-    beginLoad();
+    beginLoad(by);
     const Read read = beginRead();
     ClaimsCacheData snapshot;
     try {
@@ -566,7 +579,7 @@ QCoro::Task<> ClaimsCubit::loadClosedMACTClaims()
         snapshot = snapshotOf(*loaded);
     } catch (...) {
         if (self && !overtaken(read.at(), {tppClosed}))
-            fail(std::current_exception(), QStringLiteral("Failed to load closed MACT claims"));
+            fail(by, std::current_exception(), QStringLiteral("Failed to load closed MACT claims"));
         co_return;
     }
     try {
@@ -618,7 +631,7 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
     const auto all = {tppOpen, motorOpen, healthOpen};
     if (failure) {
         if (!overtaken(read.at(), all))
-            fail(failure, QStringLiteral("Failed to load all claims"));
+            fail(ReadBy::screen, failure, QStringLiteral("Failed to load all claims"));
         co_return;
     }
     ClaimsLoaded::Changes changes;
@@ -629,7 +642,7 @@ QCoro::Task<> ClaimsCubit::loadAllClaims()
         changes.healthClaims = std::move(health);
     } catch (...) {
         if (self)
-            fail(std::current_exception(), QStringLiteral("Failed to load all claims"));
+            fail(ReadBy::screen, std::current_exception(), QStringLiteral("Failed to load all claims"));
         co_return;
     }
     if (!self)
@@ -771,9 +784,27 @@ template <typename Record>
 void ClaimsCubit::readLineAgain()
 {
     using Lists = LineLists<Record>;
-    // The store owns these reads: they go on whoever asked for them.
-    QCoro::connect((this->*Lists::loadOpen)(), this, [] {});
-    QCoro::connect((this->*Lists::loadClosed)(), this, [] {});
+    // Read as soon after the write as a page reads its claim again: a read
+    // at once may find the backend not yet settled. The timer is the
+    // store's, so nothing is left waiting once the store has gone.
+    QTimer::singleShot(Clock::interval(CurrentClaim<Record>::kSettleBefore), Qt::PreciseTimer, this, [this] {
+        // The store owns these reads: they go on whoever asked for them, and
+        // a failure tells no list.
+        QCoro::connect(readList(Lists::open, ReadBy::store), this, [] {});
+        QCoro::connect(readList(Lists::closed, ReadBy::store), this, [] {});
+    });
+}
+
+QCoro::Task<> ClaimsCubit::readList(int slot, ReadBy by)
+{
+    switch (slot) {
+    case tppOpen: return readTPPClaims(by);
+    case motorOpen: return readMotorClaims(by);
+    case healthOpen: return readHealthClaims(by);
+    case tppClosed: return readClosedMACTClaims(by);
+    case motorClosed: return readClosedODClaims(by);
+    default: return readClosedHealthClaims(by);
+    }
 }
 
 namespace {
@@ -899,6 +930,30 @@ void ClaimsCubit::patchLists()
                 self->patchLists();
         });
 }
+
+template <typename Record>
+std::optional<Record> ClaimsCubit::claimReadSince(const QString &claimNo, bool closedList, RowRead since) const
+{
+    using Lists = LineLists<Record>;
+    const int slot = closedList ? Lists::closed : Lists::open;
+    // A list emptied by a whole load holds no read of its own.
+    const quint64 readAt = m_listEmptied[slot] ? 0 : m_listReadAt[slot];
+    if (readAt <= since.at)
+        return std::nullopt;
+    return visitSlot(slot, [&](auto list, auto, bool) -> std::optional<Record> {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(m_lists.*list)>, QList<Record>>) {
+            for (const Record &record : m_lists.*list) {
+                if (record.claim_no == claimNo)
+                    return record;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+template std::optional<HealthClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
+template std::optional<MotorClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
+template std::optional<TPPClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
 
 template <typename Record>
 StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPage, RowRead read) const

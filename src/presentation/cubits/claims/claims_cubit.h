@@ -41,7 +41,10 @@ struct ClaimsCacheData;
 // A failed load publishes ClaimsError ("No internet connection" for a lost
 // connection, the server's message for a refusal, what was wrong with an
 // answer that is not a list), writes no cache and keeps the
-// lists: the next ClaimsLoaded still holds them. A later cache write leaves
+// lists: the next ClaimsLoaded still holds them. A read the store starts by
+// itself (a line read again after a close or reopen of unknown outcome) that
+// fails is only logged: nobody asked for it, so the lists stay as they were
+// and nothing is said on them. A later cache write leaves
 // out every list this store has not loaded successfully, so the cache keeps
 // its last good copy of a list whose load failed.
 class ClaimsCubit : public Cubit<ClaimsState> {
@@ -101,6 +104,14 @@ public:
     // leaves now: its place in the store's one order of reads and writes,
     // which the rows it brings carry.
     RowRead readLeaves() { return RowRead{++m_ticks}; }
+    // The record with this number in the open (or closed) list of its line
+    // as last published, kept while another load is out and after one
+    // failed; nothing unless that list came from a read that left after
+    // `since` (readLeaves() taken just before a read starts). A page's
+    // reread judges from what its own read brought, not from what another
+    // read that started or failed meanwhile shows.
+    template <typename Record>
+    std::optional<Record> claimReadSince(const QString &claimNo, bool closedList, RowRead since) const;
 
     // Lists at or above this size are patched on a worker.
     static constexpr qsizetype kPatchOffThreadFrom = 2000;
@@ -132,6 +143,9 @@ Q_SIGNALS:
 
 private:
     using AnyClaim = std::variant<std::monostate, HealthClaim, MotorClaim, TPPClaim>;
+    // Who started a read: a screen (its loading and its failure are
+    // published) or the store itself (neither is).
+    enum class ReadBy { screen, store };
     // The six lists, in the order of ClaimsLoaded's fields.
     enum Slot { tppOpen, motorOpen, healthOpen, tppClosed, motorClosed, healthClosed, kSlots };
     // A write taken while a list it touches may not show it yet.
@@ -162,9 +176,19 @@ private:
     void take(const Record &claim, ClaimWriteEffect effect);
     template <typename Record>
     StartingCopy<Record> startFrom(const Record &opened, bool closedPage, RowRead read) const;
-    // Reads the open and the closed list of the record's line again.
+    // Reads the open and the closed list of the record's line again, after
+    // the settle wait of a page's reread.
     template <typename Record>
     void readLineAgain();
+    // The loaders, for a screen or for the store.
+    QCoro::Task<> readHealthClaims(ReadBy by);
+    QCoro::Task<> readMotorClaims(ReadBy by);
+    QCoro::Task<> readTPPClaims(ReadBy by);
+    QCoro::Task<> readClosedHealthClaims(ReadBy by);
+    QCoro::Task<> readClosedODClaims(ReadBy by);
+    QCoro::Task<> readClosedMACTClaims(ReadBy by);
+    // The loader of one of the six lists.
+    QCoro::Task<> readList(int slot, ReadBy by);
     // Patches the published lists with the writes not yet in them.
     void patchLists();
     // The last write of a claim this session. Once a claim's entry has been
@@ -175,12 +199,14 @@ private:
     void keepWrittenBounded();
     void forget();
 
-    // Publishes ClaimsLoading unless claims are loaded.
-    void beginLoad();
+    // Publishes ClaimsLoading for a screen's read unless claims are loaded.
+    void beginLoad(ReadBy by);
     // Publishes the current state with `changes` applied when it is a
     // ClaimsLoaded, else a fresh one holding only them. True for a merge.
     bool publishLoaded(ClaimsLoaded::Changes changes);
-    void fail(const std::exception_ptr &error, const QString &what);
+    // Publishes a screen's failed read; a failed read of the store's own is
+    // only logged.
+    void fail(ReadBy by, const std::exception_ptr &error, const QString &what);
     // The cached lists of `state`; a list not held from a good load is left
     // out, so the cache keeps its last good copy of it.
     ClaimsCacheData snapshotOf(const ClaimsLoaded &state) const;

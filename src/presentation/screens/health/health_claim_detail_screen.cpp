@@ -49,9 +49,7 @@ HealthClaimDetailState::HealthClaimDetailState(AppScope &scope, QWidget *screen,
 HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(ClaimsCubit &store, QString claimNumber)
 {
     return claimStoreLoader<HealthClaim>(store, std::move(claimNumber),
-                                         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getHealthClaimById,
-                                          &ClaimsCubit::loadClosedHealthClaims,
-                                          &ClaimsCubit::getClosedHealthClaimById},
+                                         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::loadClosedHealthClaims},
                                          QStringLiteral("Health"));
 }
 

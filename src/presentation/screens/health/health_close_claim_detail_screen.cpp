@@ -6,6 +6,5 @@ HealthCloseClaimDetailScreen::HealthCloseClaimDetailScreen(AppScope &scope, Heal
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::health(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<HealthClaimDetailSections, HealthDocumentsSection>(
-        claim, {&ClaimsCubit::loadHealthClaims, &ClaimsCubit::getHealthClaimById,
-                &ClaimsCubit::loadClosedHealthClaims, &ClaimsCubit::getClosedHealthClaimById}, read);
+        claim, {&ClaimsCubit::loadHealthClaims, &ClaimsCubit::loadClosedHealthClaims}, read);
 }

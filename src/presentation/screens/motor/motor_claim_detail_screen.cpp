@@ -31,9 +31,7 @@ MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, c
     ClaimsCubit &store = scope.holder<ClaimsCubit>();
     m_claim = openClaimCopy(store, screen, claim,
                             claimStoreLoader<MotorClaim>(store, claim.claim_no,
-                                                         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getMotorClaimById,
-                                                          &ClaimsCubit::loadClosedODClaims,
-                                                          &ClaimsCubit::getClosedMotorClaimById},
+                                                         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::loadClosedODClaims},
                                                          QStringLiteral("Motor")),
                             read);
 }

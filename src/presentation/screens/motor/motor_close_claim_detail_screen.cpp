@@ -4,6 +4,5 @@ MotorCloseClaimDetailScreen::MotorCloseClaimDetailScreen(AppScope &scope, MotorC
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::motor(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<MotorClaimDetailSections, MotorDocumentsSection>(
-        claim, {&ClaimsCubit::loadMotorClaims, &ClaimsCubit::getMotorClaimById, &ClaimsCubit::loadClosedODClaims,
-                &ClaimsCubit::getClosedMotorClaimById}, read);
+        claim, {&ClaimsCubit::loadMotorClaims, &ClaimsCubit::loadClosedODClaims}, read);
 }

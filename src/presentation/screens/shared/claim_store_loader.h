@@ -16,23 +16,23 @@
 #include <chrono>
 #include <optional>
 
-// Where the claim store holds one line's claims: the open list (an open
-// page reloads it with the others through loadAllClaims, a closed page only
-// the line's own) and the closed list.
+// How the claim store reads one line's claims: the open list (an open page
+// reloads it with the others through loadAllClaims, a closed page only the
+// line's own) and the closed list.
 template <typename Record>
 struct ClaimStoreLookup {
     QCoro::Task<> (ClaimsCubit::*loadOpen)();
-    std::optional<Record> (ClaimsCubit::*findOpen)(const QString &) const;
     QCoro::Task<> (ClaimsCubit::*loadClosed)();
-    std::optional<Record> (ClaimsCubit::*findClosed)(const QString &) const;
 };
 
 // The reload of a claim page, open or closed: the open claims reloaded
 // through the claim store, a short wait, then the claim picked again by its
 // number in the open list; a claim that is not open (closed, or a close or
 // reopen whose outcome was not known) is looked up in the line's closed
-// list, loaded again. It needs no page: a copy whose page has gone is read
-// again through the store too. Nothing once the store has gone.
+// list, loaded again. Each list is judged by what this reload's read of it
+// brought (or a newer read), never by what another read that started or
+// failed meanwhile shows. It needs no page: a copy whose page has gone is
+// read again through the store too. Nothing once the store has gone.
 template <typename Record>
 typename CurrentClaim<Record>::Loader claimStoreLoader(ClaimsCubit &claims, QString claimNumber,
                                                        ClaimStoreLookup<Record> lookup, QString line)
@@ -42,18 +42,21 @@ typename CurrentClaim<Record>::Loader claimStoreLoader(ClaimsCubit &claims, QStr
         qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for" << line << "claim:" << claimNumber;
         if (!store)
             co_return std::nullopt;
+        // The lists this reload reads are those read after this point.
+        const RowRead openSince = store->readLeaves();
         auto loading = ((*store).*lookup.loadOpen)();
         co_await std::move(loading);
         co_await QCoro::sleepFor(Clock::interval(std::chrono::milliseconds(300)));
         if (!store)
             co_return std::nullopt;
-        std::optional<Record> found = ((*store).*lookup.findOpen)(claimNumber);
+        std::optional<Record> found = store->claimReadSince<Record>(claimNumber, false, openSince);
         if (!found) {
+            const RowRead closedSince = store->readLeaves();
             auto loadingClosed = ((*store).*lookup.loadClosed)();
             co_await std::move(loadingClosed);
             if (!store)
                 co_return std::nullopt;
-            found = ((*store).*lookup.findClosed)(claimNumber);
+            found = store->claimReadSince<Record>(claimNumber, true, closedSince);
         }
         qCInfo(lcClaims).noquote() << "🔄 Updated claim found:" << (found ? "true" : "false");
         if (!found)

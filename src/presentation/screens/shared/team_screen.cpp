@@ -839,6 +839,14 @@ QCoro::Task<> TeamScreen::selectInvestigator(Json investigator, bool again)
                          QStringLiteral("Could not refresh the claims of %1: %2. The claims shown are as read before.")
                              .arg(investigatorName, failure),
                          MessageKind::failure, errorDuration);
+        // A write taken while this read was out has had no read after it
+        // yet: it gets one, as it would have after an answer.
+        const QSet<QString> written = std::exchange(m_writtenDuringRead, {});
+        bool touched = false;
+        for (const QString &claimNo : written)
+            touched = touched || showsClaim(claimNo);
+        if (touched)
+            QCoro::connect(selectInvestigator(investigator, true), this, [] {});
         co_return;
     }
     if (!failure.isEmpty()) {

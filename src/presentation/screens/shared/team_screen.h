@@ -147,7 +147,8 @@ private:
     // Each tap's number: only the latest selection applies its results.
     quint64 m_selectionNumber = 0;
     // The claims written while the latest selection's read was out: the
-    // grids are read again after it lands when they show one.
+    // grids are read again after it lands, answered or failed, when they
+    // show one.
     QSet<QString> m_writtenDuringRead;
     bool m_isLoadingDetails = false;
     int m_selectedYear;

@@ -53,8 +53,7 @@ TPPClaimDetailState::TPPClaimDetailState(AppScope &scope, QWidget *screen, const
     ClaimsCubit &store = scope.holder<ClaimsCubit>();
     auto load = claimStoreLoader<TPPClaim>(
         store, claim.claim_no,
-        {&ClaimsCubit::loadAllClaims, &ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims,
-         &ClaimsCubit::getClosedTPPClaimById},
+        {&ClaimsCubit::loadAllClaims, &ClaimsCubit::loadClosedMACTClaims},
         QStringLiteral("TPP"));
     // Nothing of the shown record survives a reload: the server's copy is taken whole.
     auto shown = std::make_shared<std::weak_ptr<TPPCurrentClaim>>();

@@ -4,6 +4,5 @@ TPPCloseClaimDetailScreen::TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim c
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::tpp(), claim.claim_no, parent)
 {
     m_parts = buildLineParts<ClaimDetailSections, DocumentsSection>(
-        claim, {&ClaimsCubit::loadTPPClaims, &ClaimsCubit::getTPPClaimById, &ClaimsCubit::loadClosedMACTClaims,
-                &ClaimsCubit::getClosedTPPClaimById}, read);
+        claim, {&ClaimsCubit::loadTPPClaims, &ClaimsCubit::loadClosedMACTClaims}, read);
 }

@@ -11,12 +11,14 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/log_capture.h"
 #include "support/test_shard.h"
 
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #define JCOMPARE(actual, expected) QCOMPARE(dumpJsonText(actual), dumpJsonText(Json(expected)))
 
@@ -404,6 +406,97 @@ private Q_SLOTS:
         JCOMPARE(body["case_open"], false);
         JCOMPARE(body["csm_name"], "New");
         QVERIFY(back(closedPage));
+    }
+
+    void unknownCloseIsJudgedFromThePagesOwnRead_data()
+    {
+        // Whose read fails: the store's reread of the TPP lists, which nobody
+        // asked for, or a screen's refresh, each while the page waits to pick
+        // the claim from what its own read brought; or the page's own read.
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("the store's reread of the line") << "store" << true;
+        QTest::newRow("a screen's refresh") << "screen" << true;
+        QTest::newRow("the page's own read") << "page" << false;
+    }
+
+    // Close Claim answered with a 504, and the backend still holds the claim
+    // open: the page reads it again and finds it in the open list it loaded.
+    // Another read that fails before the page picks the claim changes nothing
+    // of that; only a failure of its own read leaves the claim unread. Every
+    // failed read a screen started is told; the store's own is not.
+    void unknownCloseIsJudgedFromThePagesOwnRead()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, readAgain);
+        // The settle waits at full length: the failure lands between the
+        // page's read and its pick.
+        Clock::setIntervalScaleForTesting(1.0);
+        FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+        gateway.contentType = "text/html";
+        m_backend->on("PUT", "/api/close-claim-mact", gateway);
+        // Only the page's read (a read of every open list) brings H/9.
+        m_backend->onJson("GET", "/api/fetch-open-health", 200,
+                          listOf(Json{{"_id", "H/9"}, {"claim_no", "H/9"}, {"company", "Care"}}));
+        const QByteArray down = R"({"message":"Database down"})";
+        if (failing == QLatin1String("store"))
+            m_backend->queue("GET", "/api/fetch-close-mact",
+                             FakeBackend::Response::heldUntil(QStringLiteral("closed"), 500, down));
+        LogCapture log;
+        QObject context;
+        QStringList bars;
+        connect(m_fixture.window->overlayHost(), &OverlayHost::messageBarShown, &context,
+                [&bars](MessageBarWidget *bar) { bars << bar->text(); });
+        bool errorPublished = false;
+        bool pageReadLanded = false;
+        std::optional<QCoro::Task<>> refresh;
+        store().listen(&context, [&](const ClaimsState &state) {
+            errorPublished = errorPublished || holds<ClaimsError>(state);
+            const auto *loaded = std::get_if<ClaimsLoaded>(&state);
+            if (pageReadLanded || !loaded || loaded->healthClaims.isEmpty())
+                return;
+            // The page's read has landed; the page picks the claim after its wait.
+            pageReadLanded = true;
+            if (failing == QLatin1String("store")) {
+                m_backend->release(QStringLiteral("closed"));
+                return;
+            }
+            for (const char *open : {"/api/fetch-open-health", "/api/fetch-open-od", "/api/fetch-open-mact"})
+                m_backend->onJson("GET", QString::fromLatin1(open), 500, down);
+            QTimer::singleShot(0, &context, [&] { refresh.emplace(store().loadAllClaims()); });
+        });
+
+        auto *page = new TPPClaimDetailScreen(scope(), *store().getTPPClaimById(QStringLiteral("TP/1")));
+        navigator().push(page);
+        CloseClaimDialog *dialog = askToClose(page);
+        QVERIFY(dialog);
+        if (failing == QLatin1String("page"))
+            m_backend->onJson("GET", "/api/fetch-open-mact", 500, down);
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        const QString unknown = QStringLiteral("It is not known whether the claim was closed");
+        QTRY_VERIFY_WITH_TIMEOUT(!bars.filter(unknown).isEmpty(), 20000);
+        const QString outcome = bars.filter(unknown).constFirst();
+        QVERIFY2(outcome.contains(readAgain ? QStringLiteral("The claim was read again from the server.")
+                                            : QStringLiteral("The claim could not be read again")),
+                 qPrintable(outcome));
+        QCOMPARE(page->currentClaim()->state().stale, !readAgain);
+        QVERIFY(page->currentClaim()->claim().case_open);
+
+        QCOMPARE(pageReadLanded, readAgain);
+        QTRY_VERIFY(refresh || failing != QLatin1String("screen"));
+        if (refresh)
+            awaitTask(std::move(*refresh));
+        // The store's reads have ended.
+        QTRY_VERIFY(log.contains(QStringLiteral("Converted to 1 TPP claims"))
+                    || log.contains(QStringLiteral("Failed to load TPP claims")));
+        QTRY_VERIFY(log.contains(QStringLiteral("Converted 0 closed TPP claims"))
+                    || log.contains(QStringLiteral("Failed to load closed MACT claims")));
+        QCOMPARE(errorPublished, failing != QLatin1String("store"));
+        if (failing == QLatin1String("store"))
+            QVERIFY2(bars.filter(QStringLiteral("Error loading claims")).isEmpty(), qPrintable(bars.join(u'|')));
+        // The copy left stale is read again once its page has gone.
+        m_backend->onJson("GET", "/api/fetch-open-mact", 200, listOf(tppMap(true)));
+        QVERIFY(back(page));
     }
 
     // Petition edited and accepted; its page waits for the reload that

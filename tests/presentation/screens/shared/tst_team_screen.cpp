@@ -430,6 +430,38 @@ private Q_SLOTS:
         QTRY_COMPARE(m_window->root()->scope().holder<ClaimsCubit>().copies().liveCount(), 0);
     }
 
+    // A write taken while a reread of the grids is out, and that reread
+    // fails: the write has had no read after it, so the grids are read
+    // again for it and show it.
+    void aWriteTakenWhileAFailedRereadWasOutIsReadAfterIt()
+    {
+        TeamScreen *screen = open();
+        select(screen, QStringLiteral("Ravi Kulkarni"));
+        QCOMPARE(csmOf(screen->selection().openClaims, QStringLiteral("T1")), QString());
+        m_backend->queue("GET", openPath,
+                         FakeBackend::Response::heldUntil(QStringLiteral("reread"), 500, R"({"message":"database down"})"));
+        const qsizetype reads = m_backend->requestsTo("GET", openPath).size();
+        ClaimsCubit &store = m_window->root()->scope().holder<ClaimsCubit>();
+        HealthClaim h1;
+        h1.claim_no = QStringLiteral("H1");
+        store.takeWrite(h1, ClaimWriteEffect::record);
+        QTRY_COMPARE(m_backend->requestsTo("GET", openPath).size(), reads + 1);
+
+        // T1's CSM name is written while that reread is out.
+        Json claims = Json::parse(openClaims().toStdString());
+        claims[0]["csm_name"] = "New";
+        m_backend->onJson("GET", openPath, 200, dumpJson(claims));
+        TPPClaim t1;
+        t1.claim_no = QStringLiteral("T1");
+        store.takeWrite(t1, ClaimWriteEffect::record);
+        m_backend->release(QStringLiteral("reread"));
+        QTRY_VERIFY(barText().startsWith(QStringLiteral("Could not refresh the claims of Ravi Kulkarni: ")));
+
+        QTRY_VERIFY(!screen->isLoadingDetails()
+                    && csmOf(screen->selection().openClaims, QStringLiteral("T1")) == QLatin1String("New"));
+        QCOMPARE(claimNumbers(screen->selection().openClaims), (QStringList{"T1", "H1"}));
+    }
+
     void aRereadKeepsTheGridsAndWhatTheUserChose_data()
     {
         QTest::addColumn<int>("status");
