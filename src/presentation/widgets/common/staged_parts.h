@@ -13,11 +13,12 @@ class QWidget;
 // the adds. A part given whole is built (and asks for its data) when added;
 // it is only polished, laid out and drawn in its turn, and cannot be clicked
 // before. A part given as its maker is built in its turn, too: the click that
-// opens a page then builds only its top.
+// opens a page then builds only its top. A part that joins takes its place in
+// the keyboard's Tab order where it stands in the page, not after the rest of
+// the window.
 //
-// Off unless the application turns it on: a part then joins its column at
-// once, exactly as `column->addWidget(part)`, so a page built anywhere else
-// (the tests) is complete as soon as it is created.
+// Off unless turned on (the application does, and so do the widget tests):
+// off, a part joins its column at once, exactly as `column->addWidget(part)`.
 struct StagedParts {
     static void setEnabled(bool on);
     static bool isEnabled();
