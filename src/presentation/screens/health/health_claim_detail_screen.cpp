@@ -105,9 +105,9 @@ QWidget *HealthClaimDetailScreen::build()
     cards->setAttribute(Qt::WA_StaticContents);
 
     // Below the fold, built in later turns: the case files, then the comments.
-    const auto documents = [this] {
+    const auto documents = [this](QWidget *column) {
         // The case files of the claim as opened: a new copy does not reload them.
-        m_documents = new HealthDocumentsSection(m_state->currentClaim()->claim());
+        m_documents = new HealthDocumentsSection(m_state->currentClaim()->claim(), column);
         return m_documents;
     };
     const auto comments = ClaimPageFrame::comments<HealthClaim>(

@@ -98,11 +98,11 @@ QWidget *MotorClaimDetailScreen::build()
     auto *detail = ClaimPageFrame::detailsBlock(m_sections);
 
     // Below the fold, built in later turns: the case files, then the comments.
-    const auto documents = [this] {
+    const auto documents = [this](QWidget *column) {
         const std::shared_ptr<MotorCurrentClaim> &current = m_state->currentClaim();
-        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"), column);
         // The case files list loads once; a claim reload leaves it as it is.
-        setDocumentsPanel(new MotorDocumentsSection(current->claim()));
+        setDocumentsPanel(new MotorDocumentsSection(current->claim(), m_documentsPlace));
         return m_documentsPlace;
     };
     const auto comments = ClaimPageFrame::comments<MotorClaim>(

@@ -128,11 +128,11 @@ QWidget *TPPClaimDetailScreen::build()
 
     // The case files' place; the documents section goes here.
     // Below the fold, built in later turns: the case files, then the comments.
-    const auto documents = [this] {
+    const auto documents = [this](QWidget *column) {
         const std::shared_ptr<TPPCurrentClaim> &current = m_state->currentClaim();
-        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
+        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"), column);
         // The case files list loads once; a claim reload leaves it as it is.
-        setDocumentsSection(new DocumentsSection(current->claim()));
+        setDocumentsSection(new DocumentsSection(current->claim(), m_documentsPlace));
         return m_documentsPlace;
     };
     const auto comments = ClaimPageFrame::comments<TPPClaim>(
