@@ -32,6 +32,13 @@ ContainerStyle::ContainerStyle(QWidget *child, QWidget *parent)
 {
 }
 
+void ContainerStyle::setChild(QWidget *child)
+{
+    Q_ASSERT(!m_child && child);
+    m_child = child;
+    layout()->addWidget(child);
+}
+
 ContainerStyle::Corners ContainerStyle::corners() const
 {
     if (m_options.corners)

@@ -46,6 +46,8 @@ public:
     explicit ContainerStyle(QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
+    // The child of a card made before it, built inside the card.
+    void setChild(QWidget *child);
     const Options &options() const { return m_options; }
     // The per-corner radii actually drawn.
     Corners corners() const;

@@ -105,8 +105,8 @@ QWidget *HealthClaimDetailScreen::build()
     // Below the fold, built in later turns: the case files, then the comments.
     // The case files of the claim as opened, whenever they are built: a new
     // copy does not reload them.
-    const auto documents = [this, owner = CaseFileOwner::of(current->claim())] {
-        m_documents = new HealthDocumentsSection(owner);
+    const auto documents = [this, owner = CaseFileOwner::of(current->claim())](QWidget *column) {
+        m_documents = new HealthDocumentsSection(owner, column);
         return m_documents;
     };
     const auto comments = ClaimPageFrame::comments<HealthClaim>(

@@ -98,9 +98,9 @@ QWidget *MotorClaimDetailScreen::build()
     // Below the fold, built in later turns: the case files, then the comments.
     // The case files list of the claim as opened loads once, whenever it is
     // built; a claim reload leaves it as it is.
-    const auto documents = [this, owner = CaseFileOwner::of(current->claim())] {
-        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
-        setDocumentsPanel(new MotorDocumentsSection(owner));
+    const auto documents = [this, owner = CaseFileOwner::of(current->claim())](QWidget *column) {
+        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"), column);
+        setDocumentsPanel(new MotorDocumentsSection(owner, m_documentsPlace));
         return m_documentsPlace;
     };
     const auto comments = ClaimPageFrame::comments<MotorClaim>(

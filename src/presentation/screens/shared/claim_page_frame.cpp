@@ -13,9 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SharedLayout *ClaimPageFrame::build(QWidget *screen, const QList<QWidget *> &top,
-                                    const QList<StagedParts::Maker> &later, const QString &title, bool isMotor,
-                                    bool isHealth)
+SharedLayout *ClaimPageFrame::build(QWidget *screen, const QList<QWidget *> &top, const QList<PartMaker> &later,
+                                    const QString &title, bool isMotor, bool isHealth)
 {
     // The frame is put together empty and in its screen, and the parts go in
     // after: a tree attached to a parent is restyled whole, so each part is
@@ -36,15 +35,15 @@ SharedLayout *ClaimPageFrame::build(QWidget *screen, const QList<QWidget *> &top
     auto *shown = new SharedLayout(frame, screen);
     for (QWidget *part : top)
         column->addWidget(part);
-    for (const StagedParts::Maker &make : later)
-        StagedParts::add(column, make);
+    for (const PartMaker &make : later)
+        StagedParts::add(column, [make, body] { return make(body); });
     column->addStretch(1);
     return shown;
 }
 
-QWidget *ClaimPageFrame::place(const QString &name)
+QWidget *ClaimPageFrame::place(const QString &name, QWidget *parent)
 {
-    auto *place = new QWidget();
+    auto *place = new QWidget(parent);
     place->setObjectName(name);
     (new QVBoxLayout(place))->setContentsMargins(0, 0, 0, 0);
     return place;

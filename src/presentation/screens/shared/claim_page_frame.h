@@ -22,29 +22,33 @@ class SharedLayout;
 // column inside the line's screen frame, and the places that other panels
 // fill later.
 struct ClaimPageFrame {
+    // Makes a lower part of a page inside `column`, the widget of the page's
+    // column: a tree attached to a parent is restyled whole, so a part built
+    // in its final parent is not restyled again when it joins.
+    using PartMaker = std::function<QWidget *(QWidget *column)>;
     // The frame of `screen`'s page, made its child: the `top` parts show at
     // once; the parts `later` makes are built and join the column in later
     // turns, below the fold.
-    static SharedLayout *build(QWidget *screen, const QList<QWidget *> &top, const QList<StagedParts::Maker> &later,
+    static SharedLayout *build(QWidget *screen, const QList<QWidget *> &top, const QList<PartMaker> &later,
                                const QString &title, bool isMotor, bool isHealth);
     // The comments part of an open-claim page for `later`: built in its turn
     // into `slot` from the copy `shown` gives then; the investigators `state`
     // finds later reach it once it is built.
     template <typename Record>
-    static StagedParts::Maker comments(QWidget *page, BaseClaimFormState *state, ClaimDetailsCommentSection *&slot,
-                                       std::function<const Record &()> shown, ClaimTypes type)
+    static PartMaker comments(QWidget *page, BaseClaimFormState *state, ClaimDetailsCommentSection *&slot,
+                              std::function<const Record &()> shown, ClaimTypes type)
     {
         QObject::connect(state, &BaseClaimFormState::investigatorsChanged, page, [state, &slot] {
             if (slot)
                 slot->setInvestigators(state->investigators());
         });
-        return [state, &slot, shown = std::move(shown), type] {
-            slot = new ClaimDetailsCommentSection(shown(), state->investigators(), type);
+        return [state, &slot, shown = std::move(shown), type](QWidget *column) {
+            slot = new ClaimDetailsCommentSection(shown(), state->investigators(), type, column);
             return slot;
         };
     }
     // An empty place named `name` that takes one panel.
-    static QWidget *place(const QString &name);
+    static QWidget *place(const QString &name, QWidget *parent = nullptr);
     // Puts `panel` into the place, replacing (and deleting) the one before.
     static void fill(QWidget *place, QWidget *panel);
     // An action of the OD and TPP pages' row: a document icon on orange, or

@@ -129,9 +129,9 @@ QWidget *TPPClaimDetailScreen::build()
     // Below the fold, built in later turns: the case files, then the comments.
     // The case files list of the claim as opened loads once, whenever it is
     // built; a claim reload leaves it as it is.
-    const auto documents = [this, owner = CaseFileOwner::of(current->claim())] {
-        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"));
-        setDocumentsSection(new DocumentsSection(owner));
+    const auto documents = [this, owner = CaseFileOwner::of(current->claim())](QWidget *column) {
+        m_documentsPlace = ClaimPageFrame::place(QStringLiteral("documentsPlace"), column);
+        setDocumentsSection(new DocumentsSection(owner, m_documentsPlace));
         return m_documentsPlace;
     };
     const auto comments = ClaimPageFrame::comments<TPPClaim>(

@@ -11,12 +11,14 @@
 #include "presentation/preview/movable_preview_manager.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/theme/container_style.h"
+#include "presentation/widgets/common/cached_height_label.h"
 #include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/progress_ring.h"
 #include "presentation/widgets/common/selectable_text.h"
 #include "presentation/widgets/submission/upload_files_dialog.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,9 +68,9 @@ CaseDocumentRules motorOrTpp(QList<CaseDocumentCategory> categories, bool withDo
     return rules;
 }
 
-QLabel *label(const QString &text, TextRole role, const QColor &color = {}, bool bold = false)
+QLabel *label(QWidget *parent, const QString &text, TextRole role, const QColor &color = {}, bool bold = false)
 {
-    auto *shown = new QLabel(text);
+    auto *shown = new CachedHeightLabel(text, parent);
     shown->setTextFormat(Qt::PlainText);
     shown->setWordWrap(true);
     TextStyle style = AppTheme::textStyle(role);
@@ -83,9 +85,9 @@ QLabel *label(const QString &text, TextRole role, const QColor &color = {}, bool
     return shown;
 }
 
-QLabel *iconLabel(Glyph glyph, const QColor &color, int size)
+QLabel *iconLabel(QWidget *parent, Glyph glyph, const QColor &color, int size)
 {
-    auto *icon = new QLabel();
+    auto *icon = new QLabel(parent);
     icon->setPixmap(PaintedIcon::pixmap(glyph, color, size));
     icon->setAlignment(Qt::AlignCenter);
     return icon;
@@ -95,8 +97,9 @@ QLabel *iconLabel(Glyph glyph, const QColor &color, int size)
 // on the name copies the path.
 class CaseFileTile : public QFrame {
 public:
-    CaseFileTile(const FileInfo &file, std::function<void()> open)
-        : m_open(std::move(open))
+    CaseFileTile(const FileInfo &file, std::function<void()> open, QWidget *parent)
+        : QFrame(parent)
+        , m_open(std::move(open))
     {
         setObjectName(QStringLiteral("caseFileTile"));
         setFrameShape(QFrame::StyledPanel);
@@ -110,8 +113,8 @@ public:
         row->setSpacing(6);
         const Glyph glyph = file.fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? Glyph::pdfFile
                                                                                                  : Glyph::documentFile;
-        row->addWidget(iconLabel(glyph, QColor::fromRgb(0x54, 0x6E, 0x7A), 20));
-        m_name = new SelectablePathText(file.fileName, file.filePath);
+        row->addWidget(iconLabel(this, glyph, QColor::fromRgb(0x54, 0x6E, 0x7A), 20));
+        m_name = new SelectablePathText(file.fileName, file.filePath, this);
         m_name->setObjectName(QStringLiteral("caseFileName"));
         row->addWidget(m_name, 1);
         setMinimumHeight(40);
@@ -238,10 +241,25 @@ CaseDocumentsSection::CaseDocumentsSection(CaseDocumentRules rules, CaseFileOwne
     , m_files(m_rules.categories.size())
 {
     setObjectName(QStringLiteral("caseDocumentsSection"));
+    // Built from the card down, each widget inside its final parent: a tree
+    // attached to a parent is restyled whole, so nothing is attached twice.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new ContainerStyle(nullptr, ContainerStyle::Options{}, this);
+    outer->addWidget(card);
+    auto *inner = new QWidget(card);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    auto *title = label(QStringLiteral("Document Details"), TextRole::titleLarge, Qt::white, true);
+    auto *head = new QWidget(inner);
+    head->setObjectName(QStringLiteral("documentsHead"));
+    head->setStyleSheet(QStringLiteral("QWidget#documentsHead { background: %1; border-top-left-radius: 8px;"
+                                       " border-top-right-radius: 8px; }")
+                            .arg(kTeal.name()));
+    auto *title = label(head, QStringLiteral("Document Details"), TextRole::titleLarge, Qt::white, true);
     title->setAccessibleName(QStringLiteral("Document Details"));
-    m_download = new QPushButton(QStringLiteral("ALL DOCS DOWNLOAD"));
+    m_download = new QPushButton(QStringLiteral("ALL DOCS DOWNLOAD"), head);
     m_download->setObjectName(QStringLiteral("allDocsDownload"));
     m_download->setCursor(Qt::PointingHandCursor);
     m_download->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px;"
@@ -252,7 +270,7 @@ CaseDocumentsSection::CaseDocumentsSection(CaseDocumentRules rules, CaseFileOwne
         auto task = downloadAllDocuments();
         QCoro::connect(std::move(task), this, [] {});
     });
-    m_reload = new QToolButton();
+    m_reload = new QToolButton(head);
     m_reload->setIcon(PaintedIcon::icon(Glyph::refresh, Qt::white));
     m_reload->setToolTip(QStringLiteral("Reload Files"));
     m_reload->setAccessibleName(QStringLiteral("Reload Files"));
@@ -262,13 +280,7 @@ CaseDocumentsSection::CaseDocumentsSection(CaseDocumentRules rules, CaseFileOwne
         auto task = loadFilesList();
         QCoro::connect(std::move(task), this, [] {});
     });
-    m_loadingRing = new ProgressRing(Qt::white, 20);
-
-    auto *head = new QWidget();
-    head->setObjectName(QStringLiteral("documentsHead"));
-    head->setStyleSheet(QStringLiteral("QWidget#documentsHead { background: %1; border-top-left-radius: 8px;"
-                                       " border-top-right-radius: 8px; }")
-                            .arg(kTeal.name()));
+    m_loadingRing = new ProgressRing(Qt::white, 20, head);
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(16, 10, 16, 10);
     headRow->addWidget(title, 1);
@@ -276,53 +288,47 @@ CaseDocumentsSection::CaseDocumentsSection(CaseDocumentRules rules, CaseFileOwne
     headRow->addWidget(m_loadingRing);
     headRow->addWidget(m_reload);
 
-    m_progressBlock = new QWidget();
+    m_progressBlock = new QWidget(inner);
     auto *progressColumn = new QVBoxLayout(m_progressBlock);
     progressColumn->setContentsMargins(16, 8, 16, 8);
     auto *progressRow = new QHBoxLayout();
-    progressRow->addWidget(label(QStringLiteral("Download Progress:"), TextRole::bodyMedium), 1);
-    m_percent = label(QStringLiteral("0%"), TextRole::bodyMedium, {}, true);
+    progressRow->addWidget(label(m_progressBlock, QStringLiteral("Download Progress:"), TextRole::bodyMedium), 1);
+    m_percent = label(m_progressBlock, QStringLiteral("0%"), TextRole::bodyMedium, {}, true);
     m_percent->setObjectName(QStringLiteral("downloadPercent"));
     progressRow->addWidget(m_percent);
     progressColumn->addLayout(progressRow);
-    m_bar = new QProgressBar();
+    m_bar = new QProgressBar(m_progressBlock);
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(QStringLiteral("Download Progress"));
     progressColumn->addWidget(m_bar);
 
-    auto *body = new QWidget();
+    auto *body = m_blocksBody = new QWidget(inner);
     auto *blocks = new QVBoxLayout(body);
     blocks->setContentsMargins(16, 12, 16, 16);
     blocks->setSpacing(12);
     for (qsizetype i = 0; i < m_rules.categories.size(); ++i) {
         const CaseDocumentCategory &category = m_rules.categories.at(i);
-        auto *block = new QFrame();
+        auto *block = new QFrame(body);
         block->setObjectName(QStringLiteral("documentsBlock"));
         block->setStyleSheet(QStringLiteral("QFrame#documentsBlock { background: #EAF4FB; border-radius: 8px; }"));
-        auto *column = new QVBoxLayout(block);
-        column->setContentsMargins(12, 10, 12, 12);
-        column->setSpacing(8);
+        auto *blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(12, 10, 12, 12);
+        blockColumn->setSpacing(8);
         // The keyword-less block names itself beside its upload button.
         if (!category.keywords.isEmpty())
-            column->addWidget(label(category.label + QStringLiteral(" Documents"), TextRole::titleMedium, {}, true));
-        m_blockLayouts.append(column);
+            blockColumn->addWidget(
+                label(block, category.label + QStringLiteral(" Documents"), TextRole::titleMedium, {}, true));
+        m_blockLayouts.append(blockColumn);
         m_blocks.append(nullptr);
+        m_blockShows.append(BlockShows{});
         blocks->addWidget(block);
     }
 
-    auto *column = new QVBoxLayout();
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     column->addWidget(head);
     column->addWidget(m_progressBlock);
     column->addWidget(body);
-    auto *inner = new QWidget();
-    inner->setLayout(column);
-    ContainerStyle::Options card;
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ContainerStyle(inner, card));
+    card->setChild(inner);
     redraw();
 }
 
@@ -501,43 +507,69 @@ void CaseDocumentsSection::redrawHeader()
     m_download->setAccessibleName(m_download->text());
     m_progressBlock->setVisible(m_downloading);
     setProgress(m_progress);
-    m_loadingRing->setVisible(m_loading);
-    m_reload->setVisible(!m_loading);
+    m_loadingRing->setVisible(showsLoading());
+    m_reload->setVisible(!showsLoading());
 }
 
 void CaseDocumentsSection::redraw()
 {
     redrawHeader();
+    // New contents shown one by one would each lay the whole page out again
+    // (a widget shown in a shown parent lays out every ancestor at once): the
+    // blocks are hidden meanwhile and shown together, unless the focus is in
+    // them, which hiding would move.
+    const bool together = m_blocksBody->isVisible() && !m_blocksBody->isAncestorOf(QApplication::focusWidget());
+    bool changed = false;
     for (int i = 0; i < m_blockLayouts.size(); ++i) {
+        BlockShows shows;
+        shows.loading = showsLoading();
+        if (!shows.loading) {
+            shows.error = m_error;
+            if (!m_error)
+                shows.files = m_files.value(i);
+        }
+        // A block that would show the same keeps what it shows: the list's
+        // first load starts from what the section showed before it.
+        if (m_blocks.at(i) && shows == m_blockShows.at(i))
+            continue;
+        if (together && !changed)
+            m_blocksBody->hide();
+        changed = true;
         if (QWidget *old = m_blocks.at(i)) {
             m_blockLayouts.at(i)->removeWidget(old);
+            // Not shown again with the blocks while it waits to be deleted.
+            if (together)
+                old->hide();
             old->deleteLater();
         }
         QWidget *content = buildBlockContent(i);
         m_blocks[i] = content;
+        m_blockShows[i] = std::move(shows);
         m_blockLayouts.at(i)->addWidget(content);
         // Reached by Tab where it stands, not after the window's other parts.
         TabChain::place(content);
     }
+    if (together && changed)
+        m_blocksBody->show();
 }
 
 QWidget *CaseDocumentsSection::buildBlockContent(int index)
 {
-    auto *content = new QWidget();
+    auto *content = new QWidget(m_blockLayouts.at(index)->parentWidget());
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    if (m_loading) {
+    if (showsLoading()) {
         auto *row = new QHBoxLayout();
         row->addStretch(1);
-        row->addWidget(new ProgressRing(kTeal, 20));
-        row->addWidget(label(QStringLiteral("Loading files..."), TextRole::bodyMedium));
+        row->addWidget(new ProgressRing(kTeal, 20, content));
+        row->addWidget(label(content, QStringLiteral("Loading files..."), TextRole::bodyMedium));
         row->addStretch(1);
         column->addLayout(row);
         return content;
     }
     if (m_error) {
-        auto *failed = new LoadErrorPanel(QStringLiteral("Error loading files"), *m_error);
+        auto *failed = new LoadErrorPanel(QStringLiteral("Error loading files"), *m_error, content);
         connect(failed, &LoadErrorPanel::retryRequested, this, [this] {
             auto task = loadFilesList();
             QCoro::connect(std::move(task), this, [] {});
@@ -550,8 +582,9 @@ QWidget *CaseDocumentsSection::buildBlockContent(int index)
         auto *row = new QHBoxLayout();
         // "OTHERS" reads "Others Documents".
         const QString heading = category.key.left(1) + category.key.mid(1).toLower() + QStringLiteral(" Documents");
-        row->addWidget(label(heading, TextRole::titleMedium, {}, true), 1);
-        auto *upload = new QPushButton(PaintedIcon::icon(Glyph::upload, Qt::white, 18), QStringLiteral("Upload Files"));
+        row->addWidget(label(content, heading, TextRole::titleMedium, {}, true), 1);
+        auto *upload = new QPushButton(PaintedIcon::icon(Glyph::upload, Qt::white, 18), QStringLiteral("Upload Files"),
+                                       content);
         upload->setObjectName(QStringLiteral("uploadFiles"));
         upload->setCursor(Qt::PointingHandCursor);
         upload->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px;"
@@ -566,23 +599,24 @@ QWidget *CaseDocumentsSection::buildBlockContent(int index)
     }
     const QList<FileInfo> &files = m_files.value(index);
     if (files.isEmpty()) {
-        column->addWidget(iconLabel(Glyph::description, QColor::fromRgba(0xFF9E9E9E), 32));
-        QLabel *none = label(QStringLiteral("No files found"), TextRole::titleSmall, QColor::fromRgba(0xFF757575));
+        column->addWidget(iconLabel(content, Glyph::description, QColor::fromRgba(0xFF9E9E9E), 32));
+        QLabel *none =
+            label(content, QStringLiteral("No files found"), TextRole::titleSmall, QColor::fromRgba(0xFF757575));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
-        QLabel *hint = label(QStringLiteral("Case files will appear here when uploaded"), TextRole::bodySmall,
+        QLabel *hint = label(content, QStringLiteral("Case files will appear here when uploaded"), TextRole::bodySmall,
                              QColor::fromRgba(0xFF9E9E9E));
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         return content;
     }
-    column->addWidget(buildTiles(files));
+    column->addWidget(buildTiles(files, content));
     return content;
 }
 
-QWidget *CaseDocumentsSection::buildTiles(const QList<FileInfo> &files)
+QWidget *CaseDocumentsSection::buildTiles(const QList<FileInfo> &files, QWidget *parent)
 {
-    auto *grid = new QWidget();
+    auto *grid = new QWidget(parent);
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(16);
@@ -594,7 +628,7 @@ QWidget *CaseDocumentsSection::buildTiles(const QList<FileInfo> &files)
                 return;
             auto task = self->viewFile(file);
             QCoro::connect(std::move(task), self.data(), [] {});
-        });
+        }, grid);
         layout->addWidget(tile, static_cast<int>(i / kColumns), static_cast<int>(i % kColumns));
     }
     for (int column = 0; column < kColumns; ++column)

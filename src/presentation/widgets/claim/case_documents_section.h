@@ -122,7 +122,10 @@ private:
     void redraw();
     void redrawHeader();
     QWidget *buildBlockContent(int category);
-    QWidget *buildTiles(const QList<FileInfo> &files);
+    QWidget *buildTiles(const QList<FileInfo> &files, QWidget *parent);
+    // The list is to be loaded when the section is first shown: until then
+    // it shows what it will show once the load has started.
+    bool showsLoading() const { return m_loading || !m_started; }
     void setProgress(double progress);
     void notify(const QString &text, bool success, std::chrono::milliseconds duration,
                 const QString &actionLabel = {}, std::function<void()> action = {});
@@ -144,6 +147,15 @@ private:
     QWidget *m_progressBlock = nullptr;
     QLabel *m_percent = nullptr;
     QProgressBar *m_bar = nullptr;
+    // What a block's content was built from.
+    struct BlockShows {
+        bool loading = false;
+        std::optional<QString> error;
+        QList<FileInfo> files;
+        bool operator==(const BlockShows &) const = default;
+    };
+    QWidget *m_blocksBody = nullptr;
     QList<QVBoxLayout *> m_blockLayouts;
     QList<QWidget *> m_blocks;
+    QList<BlockShows> m_blockShows;
 };

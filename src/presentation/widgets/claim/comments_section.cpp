@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -195,9 +196,13 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     , m_investigators(std::move(investigators))
     , m_claimType(claimType)
 {
+    // Built from the card down, each widget inside its final parent: a tree
+    // attached to a parent is restyled whole, so nothing is attached twice.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new QWidget();
+    auto *card = new ContainerStyle(nullptr, ContainerStyle::Options{}, this);
+    outer->addWidget(card);
+    auto *inner = new QWidget(card);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -303,6 +308,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     m_grid->horizontalHeader()->setFixedHeight(50);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->horizontalHeader()->setSectionsClickable(false);
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { setCellWidgets(); });
     column->addWidget(m_grid);
 
     m_emptyBlock = new QWidget(inner);
@@ -319,7 +325,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
     column->addWidget(m_emptyBlock);
 
-    outer->addWidget(new ContainerStyle(inner, this));
+    card->setChild(inner);
     redraw();
 }
 
@@ -541,8 +547,12 @@ QPushButton *ClaimDetailsCommentSection::filterChip(const QString &filter) const
 void ClaimDetailsCommentSection::redraw()
 {
     const QList<CommentRowMap> rows = extractCommentsFromClaim();
-    m_dataSource->setRows(rows);
-    setCellWidgets();
+    // The rows shown keep their cells: a new list of investigators or an
+    // equal copy of the claim changes the pickers only.
+    if (rows != m_dataSource->rows()) {
+        m_dataSource->setRows(rows);
+        setCellWidgets();
+    }
     m_entries->setText(QStringLiteral("%1 entries").arg(rows.size()));
     m_grid->setVisible(!rows.isEmpty());
     m_emptyBlock->setVisible(rows.isEmpty());
@@ -564,11 +574,19 @@ void ClaimDetailsCommentSection::redraw()
 
 void ClaimDetailsCommentSection::setCellWidgets()
 {
-    // Each cell is selectable text, so a comment can be copied.
+    // Each cell is selectable text, so a comment can be copied. Rows get
+    // their cells as they come into view: a long history does not build a
+    // text widget per cell that nobody sees, nor place each one again on
+    // every layout of the page. The grid's height bounds the rows in view.
+    const int rows = m_dataSource->rowCount();
+    const int first = std::max(0, m_grid->rowAt(0));
+    const int inView = m_grid->height() / std::max(1, m_grid->verticalHeader()->defaultSectionSize()) + 2;
     const TextStyle style = AppTheme::textStyle(TextRole::bodySmall).withSize(12);
-    for (int row = 0; row < m_dataSource->rowCount(); ++row) {
+    for (int row = first; row < std::min(rows, first + inView); ++row) {
+        if (m_grid->indexWidget(m_dataSource->index(row, 0)))
+            continue;
         for (int column = 0; column < m_dataSource->columnCount(); ++column) {
-            auto *cell = new QWidget();
+            auto *cell = new QWidget(m_grid->viewport());
             // The view still paints the cell's text below (it stays there for
             // search and screen readers); the opaque cell hides that copy.
             cell->setAutoFillBackground(true);

@@ -128,6 +128,7 @@ public:
 
 private:
     void redraw();
+    // Gives the rows in view that have none their cell widgets.
     void setCellWidgets();
 
     ClaimRows m_comments;

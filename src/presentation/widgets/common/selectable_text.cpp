@@ -19,7 +19,7 @@ QColor blackAt(double opacity)
 SelectableTextWidget::SelectableTextWidget(const QString &text, std::optional<TextStyle> style,
                                            std::optional<int> maxLines, std::optional<QColor> selectionColor,
                                            QWidget *parent)
-    : QLabel(parent)
+    : CachedHeightLabel(QString(), parent)
     , m_selectionColor(selectionColor.value_or(blackAt(0.3)))
     , m_maxLines(maxLines)
 {
@@ -38,31 +38,6 @@ SelectableTextWidget::SelectableTextWidget(const QString &text, std::optional<Te
 }
 
 void SelectableTextWidget::setSelectableText(const QString &text) { QLabel::setText(text); }
-
-SelectableTextWidget::HeightInputs SelectableTextWidget::heightInputs() const
-{
-    return {text(), font(), contentsMargins(), margin(), indent(), alignment(), wordWrap()};
-}
-
-int SelectableTextWidget::heightForWidth(int width) const
-{
-    HeightInputs inputs = heightInputs();
-    if (!(inputs == m_heightsOf)) {
-        m_heightsOf = std::move(inputs);
-        m_heights.clear();
-    }
-    for (const auto &[asked, height] : std::as_const(m_heights)) {
-        if (asked == width)
-            return height;
-    }
-    const int height = QLabel::heightForWidth(width);
-    // A few widths are asked about again and again; older ones give way.
-    constexpr qsizetype kKept = 8;
-    if (m_heights.size() == kKept)
-        m_heights.removeFirst();
-    m_heights.append({width, height});
-    return height;
-}
 
 void SelectableTextWidget::setTextStyle(const TextStyle &style)
 {

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/common/cached_height_label.h"
 
 #include <QColor>
 #include <QFont>
 #include <QLabel>
-#include <QList>
-#include <QMargins>
-#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -16,8 +14,10 @@
 
 // Read-only text the user can select with the pointer and copy through the
 // context menu (Copy, Select All). No caret, never editable, always plain
-// text (a server text is never read as markup).
-class SelectableTextWidget : public QLabel {
+// text (a server text is never read as markup). Its heights per width are
+// remembered: a selectable label lays its whole text out twice for every
+// width it is asked about.
+class SelectableTextWidget : public CachedHeightLabel {
     Q_OBJECT
 public:
     explicit SelectableTextWidget(const QString &text = {}, std::optional<TextStyle> style = std::nullopt,
@@ -31,34 +31,14 @@ public:
     std::optional<int> maxLines() const { return m_maxLines; }
     void setMaxLines(std::optional<int> lines);
 
-    // Remembered per width for the text as it is: a selectable label lays
-    // its whole text out twice for every width it is asked about, and the
-    // nested rows of a claim page ask about the same few widths many times.
-    int heightForWidth(int width) const override;
-
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void applyMaxLines();
 
-    // What a height depends on.
-    struct HeightInputs {
-        QString text;
-        QFont font;
-        QMargins contents;
-        int margin = 0;
-        int indent = 0;
-        Qt::Alignment alignment;
-        bool wordWrap = false;
-        bool operator==(const HeightInputs &) const = default;
-    };
-    HeightInputs heightInputs() const;
-
     QColor m_selectionColor;
     std::optional<int> m_maxLines;
-    mutable HeightInputs m_heightsOf;
-    mutable QList<QPair<int, int>> m_heights; // width, height
 };
 
 // Claim data: the theme's medium body style unless given.

@@ -23,6 +23,7 @@
 #include "support/test_session.h"
 #include "support/zip_bytes.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
@@ -31,12 +32,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <deque>
 #include <functional>
@@ -114,6 +117,30 @@ qint64 longestBusyStretch(const std::function<bool()> &done, int timeoutMs)
     (void)QTest::qWaitFor(done, timeoutMs);
     return longest;
 }
+
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject *watched, QEvent::Type type, int *count)
+        : QObject(watched)
+        , m_type(type)
+        , m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
 
 QPushButton *buttonIn(QWidget *root, const QString &text)
 {
@@ -380,6 +407,75 @@ private Q_SLOTS:
         QTest::mouseClick(buttonIn(m_section->blockContent(0), QStringLiteral("Retry")), Qt::LeftButton);
         QTRY_COMPARE(tileCount(), 1);
         QVERIFY(!m_section->errorMessage());
+    }
+
+    // The list's arrival lays the page out once, not once per block that
+    // takes new contents: a content shown on its own lays the whole page out
+    // again (the section grows a block at a time), and a claim page is long.
+    void aLoadedListLaysThePageOutOnce_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("files in some blocks") << fileList({{"Insured_ID.pdf", "/c/Insured_ID.pdf"},
+                                                            {"xray.pdf", "/c/xray.pdf"},
+                                                            {"misc.txt", "/c/misc.txt"}});
+        QTest::newRow("no files") << fileList({});
+    }
+
+    void aLoadedListLaysThePageOutOnce()
+    {
+        QFETCH(QByteArray, answer);
+        m_backend->on("GET", kList, FakeBackend::Response::heldJson(200, answer));
+        auto *body = new QWidget();
+        auto *column = new QVBoxLayout(body);
+        // The cards above: the page scrolls before the list arrives.
+        auto *above = new QLabel(QStringLiteral("The cards above the case files"), body);
+        above->setWordWrap(true);
+        above->setMinimumHeight(1500);
+        column->addWidget(above);
+        m_section = new CaseDocumentsSection(CaseDocumentRules::health(), CaseFileOwner::of(healthClaim()), body);
+        column->addWidget(m_section);
+        column->addStretch(1);
+        auto *page = new QScrollArea();
+        page->setWidgetResizable(true);
+        page->setWidget(body);
+        m_host->setContent(page);
+        QVERIFY(m_backend->waitForRequests(1));
+        QTRY_VERIFY(m_section->isVisible());
+        int resized = 0;
+        new EventCounter(m_section, QEvent::Resize, &resized);
+        m_backend->release();
+        QTRY_VERIFY(!m_section->isLoading());
+        // Every layout that was asked for has run.
+        QTRY_VERIFY(!m_section->blockContent(0)->size().isEmpty());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(resized <= 2, qPrintable(QStringLiteral("resized %1 times").arg(resized)));
+    }
+
+    // A reload started from the blocks (Retry by keyboard) leaves the focus
+    // where Qt leaves it for a deleted button: it does not jump to another
+    // control of the page.
+    void aReloadFromTheBlocksMovesNoFocus()
+    {
+        m_backend->onJson("GET", kList, 500, R"({"message": "Storage offline"})");
+        auto *page = new QWidget();
+        auto *column = new QVBoxLayout(page);
+        m_section = new CaseDocumentsSection(CaseDocumentRules::health(), CaseFileOwner::of(healthClaim()), page);
+        column->addWidget(m_section);
+        auto *after = new QPushButton(QStringLiteral("After"), page);
+        column->addWidget(after);
+        m_host->setContent(page);
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        QTRY_VERIFY(m_section->errorMessage().has_value());
+        QPushButton *retry = buttonIn(m_section->blockContent(0), QStringLiteral("Retry"));
+        QVERIFY(retry);
+        retry->setFocus();
+        QCOMPARE(QApplication::focusWidget(), retry);
+        m_backend->onJson("GET", kList, 200, fileList({{"a.pdf", "/a.pdf"}}));
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTRY_COMPARE(tileCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), nullptr);
     }
 
     void previews_data()

@@ -10,7 +10,9 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -29,6 +31,39 @@ QStringList dateColumn(const ClaimDetailsCommentSection &section)
     for (int row = 0; row < section.dataSource()->rowCount(); ++row)
         cells << section.dataSource()->cellText(row, 0);
     return cells;
+}
+
+// Comments on `count` days, one a day.
+ClaimRows daily(int count)
+{
+    ClaimRows rows;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray when = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate).toLatin1();
+        rows.append(comment(when.constData(), "Insured Tab", "A", "noted on the day"));
+    }
+    return rows;
+}
+
+// Whether every row the grid shows has its selectable cells, each with the
+// text of the model's cell.
+bool rowsInViewHaveCells(const ClaimDetailsCommentSection &section)
+{
+    QTableView *grid = section.grid();
+    const int first = grid->rowAt(0);
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    if (last < 0)
+        last = section.dataSource()->rowCount() - 1;
+    if (first < 0 || last < first)
+        return false;
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < section.dataSource()->columnCount(); ++column) {
+            QWidget *cell = grid->indexWidget(section.dataSource()->index(row, column));
+            auto *text = cell ? cell->findChild<QLabel *>() : nullptr;
+            if (!text || text->text() != section.dataSource()->cellText(row, column))
+                return false;
+        }
+    }
+    return true;
 }
 
 QStringList column(const ClaimDetailsCommentSection &section, int index)
@@ -61,6 +96,9 @@ private Q_SLOTS:
     void dayFilter();
     void clearAllAndChips();
     void newClaimKeepsFilters();
+    void cellsFollowTheScroll();
+    void unchangedRowsKeepTheirCells_data();
+    void unchangedRowsKeepTheirCells();
 };
 
 void TestCommentsSection::parseDates_data()
@@ -292,6 +330,63 @@ void TestCommentsSection::newClaimKeepsFilters()
     section->setClaim(claim);
     QCOMPARE(section->entriesLabel()->text(), QStringLiteral("1 entries"));
     QCOMPARE(section->activeFilters(), QStringList{"Part of Case"});
+}
+
+// Rows get their selectable cells as they come into view: a long history
+// builds no cell widgets nobody sees, and a scroll never shows a row without.
+void TestCommentsSection::cellsFollowTheScroll()
+{
+    HealthClaim claim;
+    claim.comments = daily(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QTableView *grid = section->grid();
+    QVERIFY(rowsInViewHaveCells(*section));
+    QVERIFY(!grid->indexWidget(section->dataSource()->index(59, 0)));
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+    QVERIFY(grid->rowAt(0) > 10);
+    QVERIFY(rowsInViewHaveCells(*section));
+    grid->scrollToBottom();
+    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 59);
+    QVERIFY(rowsInViewHaveCells(*section));
+
+    // A filter that changes the rows starts again from what is in view.
+    section->onFromFilterChanged(QStringLiteral("A"));
+    QVERIFY(rowsInViewHaveCells(*section));
+}
+
+void TestCommentsSection::unchangedRowsKeepTheirCells_data()
+{
+    QTest::addColumn<bool>("newInvestigators");
+    QTest::newRow("new investigators") << true;
+    QTest::newRow("an equal copy of the claim") << false;
+}
+
+// Investigators that arrive, or an equal copy of the claim, change the
+// pickers only: the cells in view stay as they are (a selection in them
+// too) and the grid stays where it was scrolled.
+void TestCommentsSection::unchangedRowsKeepTheirCells()
+{
+    QFETCH(bool, newInvestigators);
+    HealthClaim claim;
+    claim.comments = daily(20);
+    auto *section = new ClaimDetailsCommentSection(claim, QStringList{"Anil Rao"}, ClaimTypes::health);
+    TestWindow window(section);
+    QTableView *grid = section->grid();
+    grid->verticalScrollBar()->setValue(5);
+    const QPointer<QWidget> cell = grid->indexWidget(section->dataSource()->index(grid->rowAt(0), 2));
+    QVERIFY(cell);
+    if (newInvestigators) {
+        section->setInvestigators(QStringList{"Anil Rao", "Sita Ram Verma"});
+        QCOMPARE(section->fromFilterOptions(), (QStringList{"Anil Rao", "Ram Verma"}));
+    } else {
+        section->setClaim(claim);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(cell);
+    QCOMPARE(grid->indexWidget(section->dataSource()->index(grid->rowAt(0), 2)), cell.data());
+    QCOMPARE(grid->verticalScrollBar()->value(), 5);
 }
 
 QTEST_MAIN(TestCommentsSection)

@@ -3,11 +3,14 @@
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/common/clipboard_helper.h"
 #include "presentation/overlay/overlay_host.h"
+#include "presentation/widgets/common/cached_height_label.h"
 #include "presentation/widgets/common/selectable_text.h"
 
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 class TestSelectableText : public QObject {
     Q_OBJECT
@@ -139,37 +142,49 @@ private Q_SLOTS:
 
     // The height a text needs at a width is remembered, but never past a
     // change of what it depends on: it is always a plain label's answer.
+    void heightForWidthFollowsTheTextAndFont_data()
+    {
+        QTest::addColumn<bool>("selectable");
+        QTest::newRow("selectable text") << true;
+        QTest::newRow("plain wrapped label") << false;
+    }
+
     void heightForWidthFollowsTheTextAndFont()
     {
-        SelectableTextWidget text(QStringLiteral("Short"));
-        text.setWordWrap(true);
+        QFETCH(bool, selectable);
+        std::unique_ptr<CachedHeightLabel> text;
+        if (selectable)
+            text = std::make_unique<SelectableTextWidget>(QStringLiteral("Short"));
+        else
+            text = std::make_unique<CachedHeightLabel>(QStringLiteral("Short"));
+        text->setWordWrap(true);
         QLabel plain;
-        plain.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        plain.setTextInteractionFlags(text->textInteractionFlags());
         plain.setWordWrap(true);
         auto sameAsPlain = [&] {
-            plain.setText(text.text());
-            plain.setFont(text.font());
+            plain.setText(text->text());
+            plain.setFont(text->font());
             for (const int width : {40, 120, 400, 120, 40}) {
-                if (text.heightForWidth(width) != plain.heightForWidth(width))
+                if (text->heightForWidth(width) != plain.heightForWidth(width))
                     return false;
             }
             return true;
         };
         QVERIFY(sameAsPlain());
-        const int shortHeight = text.heightForWidth(40);
-        text.setSelectableText(QStringLiteral("A much longer text that wraps over several lines at a narrow width"));
-        QVERIFY(text.heightForWidth(40) > shortHeight);
+        const int shortHeight = text->heightForWidth(40);
+        text->setText(QStringLiteral("A much longer text that wraps over several lines at a narrow width"));
+        QVERIFY(text->heightForWidth(40) > shortHeight);
         QVERIFY(sameAsPlain());
-        QFont larger = text.font();
+        QFont larger = text->font();
         if (larger.pointSizeF() > 0)
             larger.setPointSizeF(larger.pointSizeF() * 2);
         else
             larger.setPixelSize(larger.pixelSize() * 2);
-        const int before = text.heightForWidth(120);
-        text.setFont(larger);
+        const int before = text->heightForWidth(120);
+        text->setFont(larger);
         QVERIFY(sameAsPlain());
-        QVERIFY(text.heightForWidth(120) > before);
-        text.setContentsMargins(0, 10, 0, 10);
+        QVERIFY(text->heightForWidth(120) > before);
+        text->setContentsMargins(0, 10, 0, 10);
         plain.setContentsMargins(0, 10, 0, 10);
         QVERIFY(sameAsPlain());
     }
