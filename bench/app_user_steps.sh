@@ -264,6 +264,10 @@ for line in od tpp; do
     start_recording
     type_sign_in "manager.$line"
     press_sign_in
+    # Until the first load ends the list card shows its empty state under
+    # the home's busy ring, which can pass for a drawn list.
+    [[ $line == od ]] && record=Motor || record=TPP
+    wait_for "Created new ClaimsLoaded state with [0-9]* $record claims" 1 "$deadline" "the first $line load"
     wait_list_drawn "the $line list"
     wait_log_quiet
     region "${grid[@]}" "$work/${line}_list.png" >/dev/null

@@ -5,6 +5,6 @@
 HealthCloseClaimDetailScreen::HealthCloseClaimDetailScreen(AppScope &scope, HealthClaim claim, RowRead read, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::health(), claim.claim_no, parent)
 {
-    m_parts = buildLineParts<HealthClaimDetailSections, HealthDocumentsSection>(
-        claim, {&ClaimsCubit::loadHealthClaims, &ClaimsCubit::loadClosedHealthClaims}, read);
+    buildLineParts<HealthClaimDetailSections, HealthDocumentsSection>(
+        m_parts, claim, {&ClaimsCubit::loadHealthClaims, &ClaimsCubit::loadClosedHealthClaims}, read);
 }

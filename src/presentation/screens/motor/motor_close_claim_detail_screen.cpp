@@ -3,6 +3,6 @@
 MotorCloseClaimDetailScreen::MotorCloseClaimDetailScreen(AppScope &scope, MotorClaim claim, RowRead read, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::motor(), claim.claim_no, parent)
 {
-    m_parts = buildLineParts<MotorClaimDetailSections, MotorDocumentsSection>(
-        claim, {&ClaimsCubit::loadMotorClaims, &ClaimsCubit::loadClosedODClaims}, read);
+    buildLineParts<MotorClaimDetailSections, MotorDocumentsSection>(
+        m_parts, claim, {&ClaimsCubit::loadMotorClaims, &ClaimsCubit::loadClosedODClaims}, read);
 }

@@ -194,25 +194,28 @@ ClosedClaimDetailScreen::ClosedClaimDetailScreen(AppScope &scope, ClosedClaimRul
     layout->addWidget(m_frame);
 }
 
-void ClosedClaimDetailScreen::setSections(QWidget *cards, QWidget *documents, QWidget *comments)
+void ClosedClaimDetailScreen::setSections(QWidget *cards, PartMaker documents, PartMaker comments)
 {
     ContainerStyle::Options box;
     box.padding = QMargins(16, 16, 16, 16);
     box.corners = ContainerStyle::Corners{0, 0, 8, 8};
-    // Above the stretch that closes the column.
-    int at = m_column->count() - 1;
-    m_column->insertWidget(at++, band(QStringLiteral("Claim Details"), QColor::fromRgb(0x2E, 0xC4, 0xB6),
-                                      "claimDetailsHeader"));
+    // In place of the stretch that closes the column; it closes it again
+    // after the parts made in later turns.
+    delete m_column->takeAt(m_column->count() - 1);
+    m_column->addWidget(band(QStringLiteral("Claim Details"), QColor::fromRgb(0x2E, 0xC4, 0xB6), "claimDetailsHeader"));
     auto *cardBox = new ContainerStyle(cards, box);
     cards->setAttribute(Qt::WA_StaticContents);
     cardBox->setAttribute(Qt::WA_StaticContents);
-    m_column->insertWidget(at++, cardBox);
-    m_column->insertSpacing(at++, 16);
+    m_column->addWidget(cardBox);
+    m_column->addSpacing(16);
     // Below the cards, and after them in turn: the cards may still be
-    // joining the page.
-    StagedParts::insert(m_column, at++, documents);
-    m_column->insertSpacing(at++, 16);
-    StagedParts::insert(m_column, at++, comments);
+    // joining the page. Each is made inside the page's column: a tree
+    // attached to a parent is restyled whole.
+    QWidget *column = m_column->parentWidget();
+    StagedParts::add(m_column, [documents = std::move(documents), column] { return documents(column); });
+    m_column->addSpacing(16);
+    StagedParts::add(m_column, [comments = std::move(comments), column] { return comments(column); });
+    m_column->addStretch(1);
 }
 
 void ClosedClaimDetailScreen::showCloseDetails(const CloseDetails &details)

@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -103,15 +104,15 @@ protected:
         ClaimDetailsCommentSection *comments = nullptr;
     };
 
-    // Builds and places the line's cards, documents and comments on a copy of
-    // the opening record (of a read that left at `read`) that never reloads,
-    // except that a stale copy is read again where `lookup` says. Every new
-    // copy redraws the close details and the comments.
+    // Builds and places into `parts` the line's cards, documents and comments
+    // on a copy of the opening record (of a read that left at `read`) that
+    // never reloads, except that a stale copy is read again where `lookup`
+    // says. Every new copy redraws the close details and the comments. The
+    // documents and comments are made in their turns, below the cards.
     template <typename Sections, typename Documents, typename Record>
-    LineParts<Record, Sections, Documents> buildLineParts(const Record &claim, ClaimStoreLookup<Record> lookup,
-                                                          RowRead read = {})
+    void buildLineParts(LineParts<Record, Sections, Documents> &parts, const Record &claim,
+                        ClaimStoreLookup<Record> lookup, RowRead read = {})
     {
-        LineParts<Record, Sections, Documents> parts;
         ClaimsCubit &store = m_scope.holder<ClaimsCubit>();
         // The store's live copy of the claim when there is one.
         parts.claim = store.copies().copyFor(ClaimPageKind::closed, claim, this,
@@ -131,24 +132,35 @@ protected:
                                                std::move(replaceRoute));
         };
         parts.sections = new Sections(parts.claim);
-        parts.documents = new Documents(claim);
-        parts.comments = new ClaimDetailsCommentSection(claim, std::nullopt, m_rules.line);
-        setSections(parts.sections, parts.documents, parts.comments);
         auto lastShown = std::make_shared<std::optional<Record>>();
-        auto show = [this, comments = parts.comments, lastShown](const Record &record) {
+        // The case files of the opening record; the comments of the copy shown
+        // when they are made.
+        PartMaker documents = [&parts, claim](QWidget *column) {
+            parts.documents = new Documents(claim, column);
+            return parts.documents;
+        };
+        PartMaker comments = [&parts, lastShown, claim, line = m_rules.line](QWidget *column) {
+            parts.comments = new ClaimDetailsCommentSection(lastShown->value_or(claim), std::nullopt, line, column);
+            return parts.comments;
+        };
+        setSections(parts.sections, std::move(documents), std::move(comments));
+        auto show = [this, &parts, lastShown](const Record &record) {
             if (*lastShown && **lastShown == record)
                 return;
             *lastShown = record;
             showCloseDetails(CloseDetails::of(record));
-            comments->setClaim(record);
+            if (parts.comments)
+                parts.comments->setClaim(record);
         };
         parts.claim->listen(this, [show](const typename CurrentClaim<Record>::State &state) { show(state.claim); });
         show(parts.claim->claim());
-        return parts;
     }
 
-    // The line's parts, in page order, once at construction.
-    void setSections(QWidget *cards, QWidget *documents, QWidget *comments);
+    // Makes a lower part inside `column`, the widget of the page's column.
+    using PartMaker = std::function<QWidget *(QWidget *column)>;
+    // The line's parts, in page order, once at construction: the cards at
+    // once, the documents and comments made in later turns.
+    void setSections(QWidget *cards, PartMaker documents, PartMaker comments);
     void showCloseDetails(const CloseDetails &details);
     // Tells the user a reload of a stale copy failed.
     void reportReloadFailure(const QString &error);

@@ -3,6 +3,6 @@
 TPPCloseClaimDetailScreen::TPPCloseClaimDetailScreen(AppScope &scope, TPPClaim claim, RowRead read, QWidget *parent)
     : ClosedClaimDetailScreen(scope, ClosedClaimRules::tpp(), claim.claim_no, parent)
 {
-    m_parts = buildLineParts<ClaimDetailSections, DocumentsSection>(
-        claim, {&ClaimsCubit::loadTPPClaims, &ClaimsCubit::loadClosedMACTClaims}, read);
+    buildLineParts<ClaimDetailSections, DocumentsSection>(
+        m_parts, claim, {&ClaimsCubit::loadTPPClaims, &ClaimsCubit::loadClosedMACTClaims}, read);
 }

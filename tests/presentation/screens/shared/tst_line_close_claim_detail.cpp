@@ -92,15 +92,21 @@ class TestLineCloseClaimDetail : public QObject {
     MainWindow *m_window = nullptr;
 
     Navigator &navigator() const { return m_fixture.navigator(); }
-    ClosedClaimDetailScreen *open(const Line &line, const Json &map)
+    // Pushes the page as a click does; its lower parts join in later turns.
+    ClosedClaimDetailScreen *push(const Line &line, const Json &map)
     {
         QWidget *page = line.isMotor
                             ? static_cast<QWidget *>(new MotorCloseClaimDetailScreen(
                                   m_window->root()->scope(), MotorClaim(ODClaim::fromMap(map))))
                             : new TPPCloseClaimDetailScreen(m_window->root()->scope(), TPPClaim(MACTClaim::fromMap(map)));
         navigator().push(page);
-        [] { QVERIFY(settle_pages::settle()); }();
         return qobject_cast<ClosedClaimDetailScreen *>(page);
+    }
+    ClosedClaimDetailScreen *open(const Line &line, const Json &map)
+    {
+        ClosedClaimDetailScreen *page = push(line, map);
+        [] { QVERIFY(settle_pages::settle()); }();
+        return page;
     }
     // Writes one card field by its key through the page's own sections.
     static QCoro::Task<bool> editField(ClosedClaimDetailScreen *page, QString key, QString value)
@@ -324,6 +330,30 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(sent["claim_no"].get<std::string>()), QStringLiteral("OD/7 B"));
         QCOMPARE(csmName(page), QStringLiteral("After"));
     }
+    void commentsJoinFromTheCopyShownThen_data() { addLines(); }
+
+    // The comments are made in their turn, from the copy shown then, so a
+    // change of the copy before they join is in them.
+    void commentsJoinFromTheCopyShownThen()
+    {
+        QFETCH(QString, line);
+        const Line rules = lineNamed(line);
+        ClosedClaimDetailScreen *page = push(rules, closedClaimMap(rules));
+        QVERIFY(!page->findChild<ClaimDetailsCommentSection *>());
+        const Json comment = Json::array({"2024-05-15", "Spot Tab", "Visit", "Ravi", "Met the driver"});
+        if (auto *motor = qobject_cast<MotorCloseClaimDetailScreen *>(page))
+            motor->currentClaim()->applyLocally([&comment](MotorClaim &claim) { claim.comments = {comment}; });
+        else
+            qobject_cast<TPPCloseClaimDetailScreen *>(page)->currentClaim()->applyLocally(
+                [&comment](TPPClaim &claim) { claim.comments = {comment}; });
+        QVERIFY(settle_pages::settle());
+        auto *comments = page->findChild<ClaimDetailsCommentSection *>();
+        QVERIFY(comments);
+        QCOMPARE(comments->entriesLabel()->text(), QStringLiteral("1 entries"));
+        QCOMPARE(comments->dataSource()->cellText(0, comments_section::SupportingDocumentsDataSource::CommentColumn),
+                 QStringLiteral("Met the driver"));
+    }
+
     void cardsComeInTheLinesOrder_data()
     {
         QTest::addColumn<QString>("line");
