@@ -114,11 +114,13 @@ wait_settled() {
     exit 1
 }
 # Waits until the app's log has not grown for two seconds (the first
-# answers after sign-in, their toasts and polls, are over).
+# answers after sign-in, their toasts and polls, are over). The appointment
+# poller's line for each claim it asks about is not counted: with a big
+# book it asks about one claim after another all session long.
 wait_log_quiet() {
     local size last=-1
     for _ in $(seq 1 $((deadline * 2))); do
-        size=$(stat -c %s "$work/app.log")
+        size=$(grep -vc 'appointments api called' "$work/app.log" || true)
         ((size == last)) && return 0
         last=$size
         sleep 2

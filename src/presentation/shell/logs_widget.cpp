@@ -32,7 +32,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kCardBatch = 50;
 const QString kLogsIcon = QStringLiteral(":/svg/logs.svg");
 const QString kRefreshIcon = QStringLiteral(":/svg/refresh.svg");
 const QString kCopyIcon = QStringLiteral(":/svg/copy.svg");
@@ -306,8 +305,11 @@ LogsWidget::LogsWidget(ClaimTypes claimType, LogsBloc *bloc, QWidget *parent)
 LogsWidget::~LogsWidget()
 {
     // The query lives in the shared holder: the next panel starts unfiltered.
-    if (m_bloc)
+    // This panel does not draw that list: it may be going with its window.
+    if (m_bloc) {
+        disconnect(m_bloc, nullptr, this, nullptr);
         m_bloc->search(QString());
+    }
 }
 
 void LogsWidget::installInSideBar() { AppSideBar::setLogsPanelFactory(panelFactory()); }
@@ -421,11 +423,11 @@ void LogsWidget::showRows(const LogRows &rows)
     m_cardWidgets.clear();
     m_shownRows = rows;
     m_listView->verticalScrollBar()->setValue(0);
-    appendCards(kCardBatch);
+    appendCards(cardBatch);
 }
 
-// Cards are built a batch at a time as the list is scrolled, so a long log
-// does not stall the window.
+// Cards are built a batch at a time, the next when the list is scrolled
+// within a page of its end (or does not fill the panel).
 void LogsWidget::appendCards(int count)
 {
     if (!m_shownRows)
@@ -444,7 +446,7 @@ void LogsWidget::maybeAppendMore()
         return;
     const QScrollBar *bar = m_listView->verticalScrollBar();
     if (bar->value() >= bar->maximum() - bar->pageStep())
-        appendCards(kCardBatch);
+        appendCards(cardBatch);
 }
 
 QWidget *LogsWidget::buildCard(const LogRow &row)

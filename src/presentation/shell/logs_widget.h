@@ -27,6 +27,10 @@ class LogsWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 340;
+    // Cards built at a time, a little over a panel's height of them: the
+    // rest are built as the list is scrolled towards them, so a search
+    // through a long log does not stall the window.
+    static constexpr int cardBatch = 12;
 
     // Without a bloc the panel uses the LogsBloc of the application root it
     // is placed in, looked up whenever it moves.

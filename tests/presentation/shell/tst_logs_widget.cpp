@@ -62,6 +62,7 @@ private Q_SLOTS:
     void titleAndRefreshFollowTheLine_data();
     void titleAndRefreshFollowTheLine();
     void listSearchAndClear();
+    void aLongLogIsBuiltAsItIsScrolled();
     void rowCardsShowTimeDocumentAndDetail();
     void cardsFitThePanelWithTheirTime();
     void copyClaimNumber();
@@ -208,6 +209,43 @@ void TestLogsWidget::rowCardsShowTimeDocumentAndDetail()
     // The texts can be selected with the pointer.
     auto *event = panel->card(0)->findChild<QLabel *>(QStringLiteral("eventType"));
     QVERIFY(event->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+void TestLogsWidget::aLongLogIsBuiltAsItIsScrolled()
+{
+    constexpr int kRows = 150;
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(row(QStringLiteral("GEN/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    // One batch when the list is shown; more as it fills the panel.
+    QCOMPARE(panel->cardCount(), LogsWidget::cardBatch);
+    auto *list = panel->findChild<QScrollArea *>();
+    QVERIFY(list);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    QVERIFY(panel->cardCount() < kRows);
+
+    // A search that changes the rows builds one batch again, from the top.
+    QTest::keyClicks(panel->searchField(), QStringLiteral("GEN/1"));
+    QCOMPARE(panel->cardCount(), LogsWidget::cardBatch);
+    QCOMPARE(labelText(panel->card(0), "claimNumber"), QStringLiteral("GEN/100"));
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+
+    // Scrolled to the end again and again, the list reaches the last row.
+    QScrollBar *bar = list->verticalScrollBar();
+    for (int i = 0; i < kRows && panel->cardCount() < 50; ++i) {
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(panel->cardCount(), 50);
+    QCOMPARE(labelText(panel->card(49), "claimNumber"), QStringLiteral("GEN/149"));
+
+    // Closed with its window while a search is typed: the next panel starts
+    // unfiltered, and the closing one draws nothing more.
+    m_host.reset();
+    QCOMPARE(m_bloc->state().searchQuery, QString());
 }
 
 void TestLogsWidget::cardsFitThePanelWithTheirTime()
