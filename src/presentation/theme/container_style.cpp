@@ -32,6 +32,19 @@ ContainerStyle::ContainerStyle(QWidget *child, QWidget *parent)
 {
 }
 
+ContainerStyle::Column ContainerStyle::columnIn(QWidget *owner)
+{
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new ContainerStyle(nullptr, Options{}, owner);
+    outer->addWidget(card);
+    auto *content = new QWidget(card);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return {card, column};
+}
+
 void ContainerStyle::setChild(QWidget *child)
 {
     Q_ASSERT(!m_child && child);

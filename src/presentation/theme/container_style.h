@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QVBoxLayout;
+
 // The white card with rounded corners, a thin grey border and one soft
 // shadow that most screens group their content in. The widget reserves room
 // around the box for the shadow (a widget cannot paint outside itself), so
@@ -44,6 +46,17 @@ public:
     // join below the fold).
     ContainerStyle(QWidget *child, Options options, QWidget *parent = nullptr);
     explicit ContainerStyle(QWidget *child, QWidget *parent = nullptr);
+
+    // A default card filling `owner` (which gets a bare column layout), built
+    // inside it, and the column, without margins or spacing, of the card's
+    // content widget: a tree attached to a parent is restyled whole, so a
+    // section built from here down attaches nothing twice. The content joins
+    // the card with setChild(column->parentWidget()) once it is filled.
+    struct Column {
+        ContainerStyle *card;
+        QVBoxLayout *column;
+    };
+    static Column columnIn(QWidget *owner);
 
     QWidget *child() const { return m_child; }
     // The child of a card made before it, built inside the card.

@@ -36,7 +36,7 @@ SharedLayout *ClaimPageFrame::build(QWidget *screen, const QList<QWidget *> &top
     for (QWidget *part : top)
         column->addWidget(part);
     for (const PartMaker &make : later)
-        StagedParts::add(column, [make, body] { return make(body); });
+        StagedParts::addInside(column, make);
     column->addStretch(1);
     return shown;
 }

@@ -22,10 +22,8 @@ class SharedLayout;
 // column inside the line's screen frame, and the places that other panels
 // fill later.
 struct ClaimPageFrame {
-    // Makes a lower part of a page inside `column`, the widget of the page's
-    // column: a tree attached to a parent is restyled whole, so a part built
-    // in its final parent is not restyled again when it joins.
-    using PartMaker = std::function<QWidget *(QWidget *column)>;
+    // Makes a lower part of a page inside the widget of the page's column.
+    using PartMaker = StagedParts::MakerInside;
     // The frame of `screen`'s page, made its child: the `top` parts show at
     // once; the parts `later` makes are built and join the column in later
     // turns, below the fold.

@@ -209,12 +209,10 @@ void ClosedClaimDetailScreen::setSections(QWidget *cards, PartMaker documents, P
     m_column->addWidget(cardBox);
     m_column->addSpacing(16);
     // Below the cards, and after them in turn: the cards may still be
-    // joining the page. Each is made inside the page's column: a tree
-    // attached to a parent is restyled whole.
-    QWidget *column = m_column->parentWidget();
-    StagedParts::add(m_column, [documents = std::move(documents), column] { return documents(column); });
+    // joining the page. Each is made inside the page's column.
+    StagedParts::addInside(m_column, std::move(documents));
     m_column->addSpacing(16);
-    StagedParts::add(m_column, [comments = std::move(comments), column] { return comments(column); });
+    StagedParts::addInside(m_column, std::move(comments));
     m_column->addStretch(1);
 }
 

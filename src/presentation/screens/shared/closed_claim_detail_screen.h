@@ -9,6 +9,7 @@
 #include "presentation/screens/shared/claim_store_loader.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/claim/reopen_claim_dialog.h"
+#include "presentation/widgets/common/staged_parts.h"
 #include "presentation/widgets/forms/form_controls.h"
 
 #include <QColor>
@@ -156,8 +157,8 @@ protected:
         show(parts.claim->claim());
     }
 
-    // Makes a lower part inside `column`, the widget of the page's column.
-    using PartMaker = std::function<QWidget *(QWidget *column)>;
+    // Makes a lower part inside the widget of the page's column.
+    using PartMaker = StagedParts::MakerInside;
     // The line's parts, in page order, once at construction: the cards at
     // once, the documents and comments made in later turns.
     void setSections(QWidget *cards, PartMaker documents, PartMaker comments);

@@ -241,16 +241,9 @@ CaseDocumentsSection::CaseDocumentsSection(CaseDocumentRules rules, CaseFileOwne
     , m_files(m_rules.categories.size())
 {
     setObjectName(QStringLiteral("caseDocumentsSection"));
-    // Built from the card down, each widget inside its final parent: a tree
-    // attached to a parent is restyled whole, so nothing is attached twice.
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new ContainerStyle(nullptr, ContainerStyle::Options{}, this);
-    outer->addWidget(card);
-    auto *inner = new QWidget(card);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    // Built from the card down, each widget inside its final parent.
+    const auto [card, column] = ContainerStyle::columnIn(this);
+    QWidget *inner = column->parentWidget();
 
     auto *head = new QWidget(inner);
     head->setObjectName(QStringLiteral("documentsHead"));

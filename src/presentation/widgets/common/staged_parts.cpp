@@ -265,6 +265,11 @@ void StagedParts::insert(QBoxLayout *column, int index, QWidget *part)
     Stager::instance().push(std::move(waiting));
 }
 
+void StagedParts::addInside(QBoxLayout *column, MakerInside make)
+{
+    add(column, [make = std::move(make), widget = column->parentWidget()] { return make(widget); });
+}
+
 void StagedParts::add(QBoxLayout *column, Maker make)
 {
     QWidget *host = column->parentWidget();

@@ -33,6 +33,11 @@ struct StagedParts {
     // maker runs on the column's widget's thread and must return a part.
     using Maker = std::function<QWidget *()>;
     static void add(QBoxLayout *column, Maker make);
+    // The same with a maker that makes the part inside `column`'s widget: a
+    // tree attached to a parent is restyled whole, so a part built in its
+    // final parent is not restyled again when it joins.
+    using MakerInside = std::function<QWidget *(QWidget *column)>;
+    static void addInside(QBoxLayout *column, MakerInside make);
     // The index in `column` of the item that holds `part`, whether the part
     // has joined yet or still waits in its slot; -1 when it holds neither.
     static int indexOf(QBoxLayout *column, QWidget *part);
