@@ -463,6 +463,9 @@ void settle()
 void TestLogsBloc::bigLogIsSearchedOnAWorkerNewestQueryWins()
 {
     const int count = int(LogsBloc::searchOffThreadFrom) + 500;
+    // The big answer gets the app's own deadline: scaled down, it can pass
+    // on a busy machine before the answer is read.
+    Clock::setIntervalScaleForTesting(1.0);
     m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(numberedRows(count, QStringLiteral("AB"))));
     LogsBloc bloc;
     awaitTask(bloc.fetchLogs(ClaimTypes::motor));
@@ -509,6 +512,9 @@ void TestLogsBloc::bigLogIsSearchedOnAWorkerNewestQueryWins()
 void TestLogsBloc::bigLogSearchesRunOneAtATime()
 {
     const int count = int(LogsBloc::searchOffThreadFrom) + 500;
+    // The big answer gets the app's own deadline: scaled down, it can pass
+    // on a busy machine before the answer is read.
+    Clock::setIntervalScaleForTesting(1.0);
     m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(numberedRows(count, QStringLiteral("AB"))));
     LogsBloc bloc;
     awaitTask(bloc.fetchLogs(ClaimTypes::motor));
