@@ -590,6 +590,7 @@ void TestTppClaimDetail::closeFromThePage()
     FakeBackend::Response slow = FakeBackend::Response::json(200, R"({"success":true})");
     slow.delay = std::chrono::milliseconds(100);
     m_backend->on("PUT", "/api/close-claim-mact", slow);
+    const qsizetype reads = m_backend->requestsTo("GET", "/api/fetch-open-mact").size();
     TestWindow::click(dialog->closeButton());
     // One close at a time, a ring in place of the label; Cancel stays usable.
     QVERIFY(!dialog->closeButton()->isEnabled());
@@ -606,6 +607,9 @@ void TestTppClaimDetail::closeFromThePage()
              QStringLiteral("N/A"));
     QCOMPARE(closes.last().queryValue(QStringLiteral("case_result")).value_or(QString()),
              QStringLiteral("Remarried Case"));
+    // The store reads the closed claim's line again once no page shows it;
+    // the test ends after that read has left, not while it waits to.
+    QTRY_VERIFY_WITH_TIMEOUT(m_backend->requestsTo("GET", "/api/fetch-open-mact").size() > reads, kWaitBoundMs);
 }
 
 void TestTppClaimDetail::closeOfUnknownOutcomeReloadsThePage_data()
