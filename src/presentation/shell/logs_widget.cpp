@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kLogsIcon = QStringLiteral(":/svg/logs.svg");
@@ -270,6 +271,7 @@ LogsWidget::LogsWidget(ClaimTypes claimType, LogsBloc *bloc, QWidget *parent)
     m_listView->setFrameShape(QFrame::NoFrame);
     m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cardsHost = new QWidget;
+    m_cardsHost = cardsHost;
     cardsHost->setAutoFillBackground(false);
     m_cards = new QVBoxLayout(cardsHost);
     m_cards->setContentsMargins(0, 0, 0, 0);
@@ -293,8 +295,10 @@ LogsWidget::LogsWidget(ClaimTypes claimType, LogsBloc *bloc, QWidget *parent)
             m_bloc->search(text);
     });
     connect(m_clear, &QAction::triggered, this, &LogsWidget::clearSearch);
-    connect(m_listView->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogsWidget::maybeAppendMore);
-    connect(m_listView->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LogsWidget::maybeAppendMore);
+    connect(m_listView->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogsWidget::fillView);
+    // A panel made taller (a window resized or maximised, a tall screen)
+    // shows more of the list, and cards laid out show how far they reach.
+    m_listView->viewport()->installEventFilter(this);
 
     if (bloc)
         attach(bloc);
@@ -376,6 +380,13 @@ void LogsWidget::showEvent(QShowEvent *event)
     lookUpBloc();
 }
 
+bool LogsWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_listView->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fillViewSoon();
+    return QWidget::eventFilter(watched, event);
+}
+
 void LogsWidget::lookUpBloc()
 {
     if (m_bloc)
@@ -427,7 +438,7 @@ void LogsWidget::showRows(const LogRows &rows)
 }
 
 // Cards are built a batch at a time, the next when the list is scrolled
-// within a page of its end (or does not fill the panel).
+// within a page of its end or does not reach a page below what is shown.
 void LogsWidget::appendCards(int count)
 {
     if (!m_shownRows)
@@ -438,15 +449,38 @@ void LogsWidget::appendCards(int count)
         m_cards->insertWidget(m_cards->count() - 1, card);
         m_cardWidgets.append(card);
     }
+    // Whether they reach far enough is known once they are laid out.
+    if (end > 0)
+        fillViewSoon();
 }
 
-void LogsWidget::maybeAppendMore()
+void LogsWidget::fillView()
 {
-    if (!m_shownRows || cardCount() >= m_shownRows->size())
+    if (!m_shownRows || cardCount() >= m_shownRows->size() || !m_listView->isVisible())
         return;
-    const QScrollBar *bar = m_listView->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - bar->pageStep())
+    // The height the cards take at the panel's width, known before the
+    // scroll area has resized their host (which it stretches to the panel
+    // while the cards are shorter).
+    const QWidget *viewport = m_listView->viewport();
+    const int forWidth = m_cardsHost->heightForWidth(viewport->width());
+    const int reach = forWidth >= 0 ? forWidth : m_cardsHost->sizeHint().height();
+    const int shown = m_listView->verticalScrollBar()->value() + viewport->height();
+    if (reach < shown + viewport->height())
         appendCards(cardBatch);
+}
+
+void LogsWidget::fillViewSoon()
+{
+    if (std::exchange(m_fillPosted, true))
+        return;
+    // Posted: a batch a turn, each judged after the last one's layout.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fillPosted = false;
+            fillView();
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget *LogsWidget::buildCard(const LogRow &row)

@@ -27,9 +27,11 @@ class LogsWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 340;
-    // Cards built at a time, a little over a panel's height of them: the
-    // rest are built as the list is scrolled towards them, so a search
-    // through a long log does not stall the window.
+    // Cards built at a time, a little over a panel's height of them on a
+    // common screen: the rest are built as the list is scrolled towards
+    // them, so a search through a long log does not stall the window. A
+    // batch a turn goes on until the cards fill the panel and a panel's
+    // height beyond, whatever its height.
     static constexpr int cardBatch = 12;
 
     // Without a bloc the panel uses the LogsBloc of the application root it
@@ -60,6 +62,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void lookUpBloc();
@@ -67,7 +70,10 @@ private:
     void render();
     void showRows(const LogRows &rows);
     void appendCards(int count);
-    void maybeAppendMore();
+    // Builds the next batch while the cards end less than a panel's height
+    // below what is shown, and looks again in the next turn.
+    void fillView();
+    void fillViewSoon();
     void clearSearch();
     void refresh();
     QWidget *buildCard(const LogRow &row);
@@ -85,7 +91,9 @@ private:
     QLabel *m_errorText = nullptr;
     QWidget *m_emptyView = nullptr;
     QScrollArea *m_listView = nullptr;
+    QWidget *m_cardsHost = nullptr;
     QVBoxLayout *m_cards = nullptr;
+    bool m_fillPosted = false;
     QList<QWidget *> m_cardWidgets;
     // The rows the list was built from; a state with the same rows keeps the
     // cards (and the scroll position).

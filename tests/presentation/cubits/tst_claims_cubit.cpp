@@ -869,10 +869,12 @@ void TestClaimsCubit::failedRereadOfALineTellsNoList()
         awaitTask(cubit->loadTPPClaims());
         QVERIFY(holds<ClaimsError>(cubit->state()));
     }
-    // The backend lists other claims now, or fails.
-    m_backend->onJson(QStringLiteral("GET"), kOpenOD, openFails ? 500 : 200, openFails ? down : claimsBody({"OD-2"}));
+    // The backend lists other claims now, or fails with words of its own:
+    // an error published for them would not equal the one shown.
+    const QByteArray broken = R"({"message":"Replica unreachable"})";
+    m_backend->onJson(QStringLiteral("GET"), kOpenOD, openFails ? 500 : 200, openFails ? broken : claimsBody({"OD-2"}));
     m_backend->onJson(QStringLiteral("GET"), kClosedOD, closedFails ? 500 : 200,
-                      closedFails ? down : claimsBody({"CO-2"}));
+                      closedFails ? broken : claimsBody({"CO-2"}));
     m_backend->clearRequests();
     m_log->clear();
     Recorder recorder(*cubit);

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void titleAndRefreshFollowTheLine();
     void listSearchAndClear();
     void aLongLogIsBuiltAsItIsScrolled();
+    void everyEntryIsReachableOnATallPanel_data();
+    void everyEntryIsReachableOnATallPanel();
     void rowCardsShowTimeDocumentAndDetail();
     void cardsFitThePanelWithTheirTime();
     void copyClaimNumber();
@@ -246,6 +248,57 @@ void TestLogsWidget::aLongLogIsBuiltAsItIsScrolled()
     // unfiltered, and the closing one draws nothing more.
     m_host.reset();
     QCOMPARE(m_bloc->state().searchQuery, QString());
+}
+
+void TestLogsWidget::everyEntryIsReachableOnATallPanel_data()
+{
+    QTest::addColumn<bool>("madeTall");
+    QTest::newRow("shown on a tall screen") << false;
+    QTest::newRow("window made tall after it was shown") << true;
+}
+
+// A panel taller than a batch of cards (a 4K or portrait screen, a window
+// maximised there) builds cards until they fill it and a panel's height
+// beyond; scrolled to its end, every entry of the log can be reached.
+void TestLogsWidget::everyEntryIsReachableOnATallPanel()
+{
+    QFETCH(bool, madeTall);
+    constexpr int kRows = 120;
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(row(QStringLiteral("TALL/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
+    if (!madeTall)
+        m_host->resize(900, 2160);
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    auto *list = panel->findChild<QScrollArea *>();
+    QVERIFY(list);
+    QScrollBar *bar = list->verticalScrollBar();
+    if (madeTall) {
+        // Filled at its first height, then made taller.
+        QTRY_VERIFY(bar->maximum() > 0);
+        m_host->resize(900, 2160);
+    }
+    QTRY_VERIFY(list->viewport()->height() > 1900);
+    // Filled and a panel beyond: the scroll bar says there is more.
+    QTRY_VERIFY(bar->maximum() >= list->viewport()->height());
+    QVERIFY(panel->cardCount() < kRows);
+
+    for (int i = 0; i < kRows && panel->cardCount() < kRows; ++i) {
+        bar->setValue(bar->maximum());
+        QTest::qWait(1);
+    }
+    QCOMPARE(panel->cardCount(), kRows);
+    QCOMPARE(labelText(panel->card(kRows - 1), "claimNumber"), QStringLiteral("TALL/119"));
+    // Scrolled to its end, the last entry shows in the panel.
+    QTRY_VERIFY([&] {
+        bar->setValue(bar->maximum());
+        QWidget *last = panel->card(kRows - 1);
+        const QRect inView(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+        return list->viewport()->rect().contains(inView);
+    }());
 }
 
 void TestLogsWidget::cardsFitThePanelWithTheirTime()

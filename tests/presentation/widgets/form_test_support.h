@@ -28,8 +28,10 @@ public:
         m_host.setContent(content);
         m_host.show();
         (void)QTest::qWaitForWindowExposed(&m_host);
-        // A page's lower parts have joined it before the test looks.
-        (void)settle_pages::settle();
+        // A page's lower parts have joined it before the test looks; a
+        // page that never settles fails the test that showed it.
+        if (!settle_pages::settle())
+            QTest::qFail("the shown page's parts did not all join it in time", __FILE__, __LINE__);
     }
 
     ~TestWindow()

@@ -79,6 +79,14 @@ public:
     std::shared_ptr<CurrentClaim<Record>> copyFor(ClaimPageKind kind, const Record &opened, QObject *page,
                                                   typename CurrentClaim<Record>::Loader loader, RowRead read = {});
 
+    // Whether a page of this kind shows the copy of the claim now.
+    template <typename Record>
+    bool isShown(ClaimPageKind kind, const QString &claimNumber) const
+    {
+        const auto found = m_entries.find(Key{std::type_index(typeid(Record)), claimNumber, kind});
+        return found != m_entries.end() && found->second.pages > 0;
+    }
+
     // How many copies live (tests).
     int liveCount() const;
 

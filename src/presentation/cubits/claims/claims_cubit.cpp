@@ -956,6 +956,17 @@ template std::optional<MotorClaim> ClaimsCubit::claimReadSince(const QString &, 
 template std::optional<TPPClaim> ClaimsCubit::claimReadSince(const QString &, bool, RowRead) const;
 
 template <typename Record>
+QCoro::Task<> ClaimsCubit::readListItself(bool closedList)
+{
+    using Lists = LineLists<Record>;
+    return readList(closedList ? Lists::closed : Lists::open, ReadBy::store);
+}
+
+template QCoro::Task<> ClaimsCubit::readListItself<HealthClaim>(bool);
+template QCoro::Task<> ClaimsCubit::readListItself<MotorClaim>(bool);
+template QCoro::Task<> ClaimsCubit::readListItself<TPPClaim>(bool);
+
+template <typename Record>
 StartingCopy<Record> ClaimsCubit::startFrom(const Record &opened, bool closedPage, RowRead read) const
 {
     using Lists = LineLists<Record>;

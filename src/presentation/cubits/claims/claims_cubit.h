@@ -112,6 +112,12 @@ public:
     // read that started or failed meanwhile shows.
     template <typename Record>
     std::optional<Record> claimReadSince(const QString &claimNo, bool closedList, RowRead since) const;
+    // Reads the open (or closed) list of `Record`'s line for the store
+    // itself, which nobody asked for (a copy no page shows any more is read
+    // again): no list shows it loading, and a failure is only logged, the
+    // lists kept as they were.
+    template <typename Record>
+    QCoro::Task<> readListItself(bool closedList);
 
     // Lists at or above this size are patched on a worker.
     static constexpr qsizetype kPatchOffThreadFrom = 2000;

@@ -50,7 +50,7 @@ HealthCurrentClaim::Loader HealthClaimDetailScreen::storeLoader(ClaimsCubit &sto
 {
     return claimStoreLoader<HealthClaim>(store, std::move(claimNumber),
                                          {&ClaimsCubit::loadAllClaims, &ClaimsCubit::loadClosedHealthClaims},
-                                         QStringLiteral("Health"));
+                                         QStringLiteral("Health"), ClaimPageKind::open);
 }
 
 HealthClaimDetailScreen::HealthClaimDetailScreen(AppScope &scope, const HealthClaim &claim, RowRead read, QWidget *parent)

@@ -32,7 +32,7 @@ MotorClaimDetailState::MotorClaimDetailState(AppScope &scope, QWidget *screen, c
     m_claim = openClaimCopy(store, screen, claim,
                             claimStoreLoader<MotorClaim>(store, claim.claim_no,
                                                          {&ClaimsCubit::loadAllClaims, &ClaimsCubit::loadClosedODClaims},
-                                                         QStringLiteral("Motor")),
+                                                         QStringLiteral("Motor"), ClaimPageKind::open),
                             read);
 }
 

@@ -31,20 +31,24 @@ struct ClaimStoreLookup {
 // reopen whose outcome was not known) is looked up in the line's closed
 // list, loaded again. Each list is judged by what this reload's read of it
 // brought (or a newer read), never by what another read that started or
-// failed meanwhile shows. It needs no page: a copy whose page has gone is
-// read again through the store too. Nothing once the store has gone.
+// failed meanwhile shows. It needs no page: a copy that no page of `kind`
+// shows any more is read again by the store for itself (only the line's
+// lists; no list shows it loading, and a failure is only logged). Nothing
+// once the store has gone.
 template <typename Record>
 typename CurrentClaim<Record>::Loader claimStoreLoader(ClaimsCubit &claims, QString claimNumber,
-                                                       ClaimStoreLookup<Record> lookup, QString line)
+                                                       ClaimStoreLookup<Record> lookup, QString line,
+                                                       ClaimPageKind kind)
 {
     QPointer<ClaimsCubit> store(&claims);
-    return [store, claimNumber, lookup, line]() -> QCoro::Task<std::optional<Record>> {
+    return [store, claimNumber, lookup, line, kind]() -> QCoro::Task<std::optional<Record>> {
         qCInfo(lcClaims).noquote() << "🔄 Starting claim data refresh for" << line << "claim:" << claimNumber;
         if (!store)
             co_return std::nullopt;
+        const bool forPage = store->copies().isShown<Record>(kind, claimNumber);
         // The lists this reload reads are those read after this point.
         const RowRead openSince = store->readLeaves();
-        auto loading = ((*store).*lookup.loadOpen)();
+        auto loading = forPage ? ((*store).*lookup.loadOpen)() : store->readListItself<Record>(false);
         co_await std::move(loading);
         co_await QCoro::sleepFor(Clock::interval(std::chrono::milliseconds(300)));
         if (!store)
@@ -52,7 +56,8 @@ typename CurrentClaim<Record>::Loader claimStoreLoader(ClaimsCubit &claims, QStr
         std::optional<Record> found = store->claimReadSince<Record>(claimNumber, false, openSince);
         if (!found) {
             const RowRead closedSince = store->readLeaves();
-            auto loadingClosed = ((*store).*lookup.loadClosed)();
+            auto loadingClosed =
+                forPage ? ((*store).*lookup.loadClosed)() : store->readListItself<Record>(true);
             co_await std::move(loadingClosed);
             if (!store)
                 co_return std::nullopt;

@@ -118,7 +118,7 @@ protected:
         // The store's live copy of the claim when there is one.
         parts.claim = store.copies().copyFor(ClaimPageKind::closed, claim, this,
                                              claimStoreLoader<Record>(store, m_claimNumber, lookup,
-                                                                      toString(m_rules.line)),
+                                                                      toString(m_rules.line), ClaimPageKind::closed),
                                              read);
         QPointer<ClosedClaimDetailScreen> page(this);
         parts.claim->onReloadFailed([page](const QString &error) {

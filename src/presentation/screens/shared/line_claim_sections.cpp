@@ -14,6 +14,7 @@
 #include "presentation/widgets/claim/reassign_field_dialog.h"
 #include "presentation/widgets/claim/triggers_table.h"
 #include "presentation/widgets/common/staged_parts.h"
+#include "presentation/widgets/common/tab_chain.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -169,6 +170,8 @@ void LineClaimSectionsBase::replaceAppointments(AppointmentsTable *table)
     delete m_appointments;
     m_appointments = table;
     m_column->insertWidget(at, m_appointments);
+    // Reached by Tab where it stands, not after the window's other parts.
+    TabChain::place(m_appointments);
 }
 
 void LineClaimSectionsBase::showCells(const std::function<QList<ClaimFieldCell>(int card)> &cellsOf)

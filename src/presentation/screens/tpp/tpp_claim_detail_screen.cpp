@@ -54,7 +54,7 @@ TPPClaimDetailState::TPPClaimDetailState(AppScope &scope, QWidget *screen, const
     auto load = claimStoreLoader<TPPClaim>(
         store, claim.claim_no,
         {&ClaimsCubit::loadAllClaims, &ClaimsCubit::loadClosedMACTClaims},
-        QStringLiteral("TPP"));
+        QStringLiteral("TPP"), ClaimPageKind::open);
     // Nothing of the shown record survives a reload: the server's copy is taken whole.
     auto shown = std::make_shared<std::weak_ptr<TPPCurrentClaim>>();
     TPPCurrentClaim::Loader merged = [load, shown]() -> QCoro::Task<std::optional<TPPClaim>> {

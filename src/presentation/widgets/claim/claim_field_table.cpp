@@ -3,6 +3,7 @@
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/common/selectable_text.h"
+#include "presentation/widgets/common/tab_chain.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -125,6 +126,8 @@ void ClaimFieldTable::rebuild()
         for (qsizetype empty = m_cells.size() % kPerRow; empty != 0 && empty < kPerRow; ++empty)
             rowLayout->addWidget(new QWidget(), 1);
     }
+    // Rows drawn anew are reached by Tab where they stand, not after the window's other parts.
+    TabChain::placeAll(layout());
 }
 
 TextStyle ClaimFieldTable::valueStyle(const ClaimFieldCell &cell) const

@@ -5,6 +5,7 @@
 #include "presentation/overlay/message_bar.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/common/tab_chain.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -149,6 +150,8 @@ void ClaimHospitalsPanel::rebuild()
         m_list->addWidget(card);
         m_cards << card;
     }
+    // Cards drawn anew are reached by Tab where they stand, not after the window's other parts.
+    TabChain::placeAll(m_list);
     setBusy(m_running > 0);
 }
 

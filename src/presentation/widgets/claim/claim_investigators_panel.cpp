@@ -10,11 +10,13 @@
 #include "presentation/theme/container_style.h"
 #include "presentation/widgets/common/flow_layout.h"
 #include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/common/tab_chain.h"
 #include "presentation/widgets/common/progress_ring.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -316,6 +318,10 @@ void ClaimInvestigatorsPanel::setClaim(ClaimRows rows, std::optional<TextPairs> 
 {
     m_rows = std::move(rows);
     m_dictionary = std::move(dictionary);
+    if (!m_rows.isEmpty()) {
+        m_rowsKept = m_rows;
+        m_dictionaryKept = m_dictionary;
+    }
     rebuild();
 }
 
@@ -393,12 +399,13 @@ void ClaimInvestigatorsPanel::setReassignLocked(bool locked)
 
 void ClaimInvestigatorsPanel::rebuild()
 {
-    // The TPP panel keeps what it showed when a copy comes without rows.
-    if (m_rules.keepEntriesWithoutRows && m_rows.isEmpty()) {
-        redraw();
-        return;
-    }
-    m_entries = buildEntries(m_rows, m_dictionary, m_records, m_showAll, m_rules);
+    // The TPP panel keeps what it showed when a copy comes without rows:
+    // the entries of the last rows it had, joined with the records as they
+    // are now (records that come after the rows went still fill them in).
+    if (m_rules.keepEntriesWithoutRows && m_rows.isEmpty())
+        m_entries = buildEntries(m_rowsKept, m_dictionaryKept, m_records, m_showAll, m_rules);
+    else
+        m_entries = buildEntries(m_rows, m_dictionary, m_records, m_showAll, m_rules);
     redraw();
 }
 
@@ -420,6 +427,8 @@ void ClaimInvestigatorsPanel::redraw()
             delete widget;
         delete item;
     }
+    // Rows drawn anew are reached by Tab where they stand, not after the window's other parts.
+    const auto placeRows = qScopeGuard([this] { TabChain::placeAll(m_tableLayout); });
     if (empty && !bandWithoutRows)
         return;
 

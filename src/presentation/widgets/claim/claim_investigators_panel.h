@@ -190,6 +190,9 @@ private:
     RecordsSource m_source;
     ClaimRows m_rows;
     std::optional<TextPairs> m_dictionary;
+    // The last rows a copy had, for a panel that keeps its entries without rows.
+    ClaimRows m_rowsKept;
+    std::optional<TextPairs> m_dictionaryKept;
     QList<Json> m_records;
     bool m_haveRecords = false;
     QList<InvestigatorPanelEntry> m_entries;

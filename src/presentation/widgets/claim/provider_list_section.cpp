@@ -2,6 +2,7 @@
 
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/painted_icon.h"
+#include "presentation/widgets/common/tab_chain.h"
 #include "presentation/widgets/common/selectable_text.h"
 
 #include <QFrame>
@@ -142,13 +143,15 @@ void ProviderListSection::rebuild()
             const QString na = QString::fromLatin1(kMissing);
             layout()->addWidget(buildRow({na, na, na}, -1));
         }
-        return;
+    } else {
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            const Json &row = m_rows[i];
+            layout()->addWidget(buildRow({displayValue(row, 0), displayValue(row, 1), displayValue(row, 2)},
+                                         static_cast<int>(i)));
+        }
     }
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const Json &row = m_rows[i];
-        layout()->addWidget(buildRow({displayValue(row, 0), displayValue(row, 1), displayValue(row, 2)},
-                                     static_cast<int>(i)));
-    }
+    // Rows drawn anew are reached by Tab where they stand, not after the window's other parts.
+    TabChain::placeAll(layout());
 }
 
 QWidget *ProviderListSection::buildRow(const QStringList &values, int rowIndex)

@@ -214,10 +214,7 @@ void TriggersTable::rebuild()
         }
     }
     // Rows drawn anew are reached by Tab where they stand, not after the window's other parts.
-    for (int i = 0; i < m_tableLayout->count(); ++i) {
-        if (QWidget *drawn = m_tableLayout->itemAt(i)->widget())
-            TabChain::placeAt(m_tableLayout, i, drawn);
-    }
+    TabChain::placeAll(m_tableLayout);
 }
 
 QString TriggersTable::deleteQuestion(const QString &name)

@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 #include <QSet>
+
+#include <utility>
 #include <QWidget>
 
 namespace {
@@ -72,10 +74,6 @@ QWidget *predecessor(QLayout *layout, int index)
 void TabChain::placeAt(QLayout *layout, int index, QWidget *widget)
 {
     QWidget *after = predecessor(layout, index);
-    // Qt moves only widgets that take focus, and a widget whose focus goes
-    // to another (its proxy) cannot lend it.
-    while (after && after->focusPolicy() == Qt::NoFocus && after->focusProxy())
-        after = after->previousInFocusChain();
     if (!after || after == widget || after->window() != widget->window() || after->nextInFocusChain() == widget)
         return;
     // Just joined, the widget's run is whole.
@@ -83,39 +81,36 @@ void TabChain::placeAt(QLayout *layout, int index, QWidget *widget)
     for (QWidget *next = widget->nextInFocusChain(); next != widget && widget->isAncestorOf(next);
          next = next->nextInFocusChain())
         run << next;
-    const QSet<QWidget *> inRun(run.cbegin(), run.cend());
 
-    // The whole run moves, widgets that take no focus too (they lend a
-    // policy for the move), so that what joins next finds this run's end.
+    // Qt moves only widgets that take focus, and moves a widget whose focus
+    // goes to another (a picker's button, a scroll area's viewport) by its
+    // proxy instead. The whole run moves, each widget where it stands, so
+    // that what joins next finds this run's end: for the move, proxies are
+    // set aside and widgets that take no focus lend a policy.
+    QList<std::pair<QWidget *, QWidget *>> proxies;
     QList<QWidget *> lent;
-    const auto lend = [&lent](QWidget *w) {
-        if (w->focusPolicy() != Qt::NoFocus)
-            return true;
-        if (w->focusProxy())
-            return false;
-        w->setFocusPolicy(Qt::TabFocus);
-        lent << w;
-        return true;
-    };
-    if (lend(after)) {
-        QSet<QWidget *> placed;
-        for (QWidget *w : std::as_const(run)) {
-            if (placed.contains(w) || !lend(w))
-                continue;
-            QWidget::setTabOrder(after, w);
-            placed.insert(w);
-            after = w;
-            // A widget whose focus goes to one of its children brings the
-            // run of its children along: the next goes after all of them.
-            for (QWidget *next = after->nextInFocusChain(); inRun.contains(next) && !placed.contains(next);
-                 next = next->nextInFocusChain()) {
-                placed.insert(next);
-                after = next;
-            }
+    QList<QWidget *> moved = run;
+    moved.prepend(after);
+    for (QWidget *w : std::as_const(moved)) {
+        if (QWidget *proxy = w->focusProxy()) {
+            proxies.append(std::make_pair(w, proxy));
+            w->setFocusProxy(nullptr);
         }
+    }
+    for (QWidget *w : std::as_const(moved)) {
+        if (w->focusPolicy() == Qt::NoFocus) {
+            w->setFocusPolicy(Qt::TabFocus);
+            lent << w;
+        }
+    }
+    for (QWidget *w : std::as_const(run)) {
+        QWidget::setTabOrder(after, w);
+        after = w;
     }
     for (QWidget *w : std::as_const(lent))
         w->setFocusPolicy(Qt::NoFocus);
+    for (const auto &[w, proxy] : std::as_const(proxies))
+        w->setFocusProxy(proxy);
 }
 
 void TabChain::place(QWidget *widget)
@@ -125,4 +120,12 @@ void TabChain::place(QWidget *widget)
     int index = -1;
     if (parent && parent->layout() && find(parent->layout(), widget, holder, index))
         placeAt(holder, index, widget);
+}
+
+void TabChain::placeAll(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget *drawn = layout->itemAt(i)->widget())
+            placeAt(layout, i, drawn);
+    }
 }

@@ -16,4 +16,6 @@ struct TabChain {
     static void placeAt(QLayout *layout, int index, QWidget *widget);
     // The same for a widget that stands in its parent's layout.
     static void place(QWidget *widget);
+    // Places every widget of `layout` in turn: rows drawn anew.
+    static void placeAll(QLayout *layout);
 };

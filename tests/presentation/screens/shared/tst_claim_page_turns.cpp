@@ -15,6 +15,7 @@
 #include "presentation/widgets/claim/claim_investigators_panel.h"
 #include "presentation/widgets/claim/claim_triggers_panel.h"
 #include "presentation/widgets/claim/comments_section.h"
+#include "presentation/widgets/forms/searchable_dropdown.h"
 #include "support/await.h"
 #include "support/settle_pages.h"
 #include "support/test_shard.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,8 +34,11 @@
 namespace {
 
 const char *kRavi = R"([["Ravi", "Spot", "01/01/2026", "10:00", "active"]])";
-const char *kOpened = R"([{"appointment_date": "12/05/2024", "appointment_time": "14:30", "contact_name": "Asha"}])";
-const char *kLater = R"([{"appointment_date": "13/05/2024", "appointment_time": "09:00", "contact_name": "Mohan"}])";
+// Appointment rows as the app reads them: [date, time, contact, ...].
+const char *kOpened = R"([["12/05/2024", "14:30", "Asha", "98200", "Pune", "Spot", "Booked"]])";
+const char *kLater = R"([["13/05/2024", "09:00", "Mohan", "98300", "Thane", "Garage", "Booked"]])";
+const char *kHospital = R"([["City Hospital", "MG Road", "Pune"]])";
+const char *kOtherHospitals = R"([["Apollo", "Ring Road", "Pune"], ["Ruby Hall", "Station Road", "Pune"]])";
 
 Json claimMap(const QString &line, bool open)
 {
@@ -41,6 +46,7 @@ Json claimMap(const QString &line, bool open)
                                "triggers": [["Seat belt", "", "10:00", "Pending", "Admin", ""]]})");
     map["investigators"] = Json::parse(kRavi);
     map["appointments"] = Json::parse(kOpened);
+    map["hospitals"] = Json::parse(kHospital);
     map["case_open"] = open;
     const std::string number = (line + (open ? QStringLiteral("/1") : QStringLiteral("/2"))).toStdString();
     map["_id"] = number;
@@ -57,15 +63,14 @@ QByteArray listOf(const QString &line, bool open) { return dumpJson(Json::array(
 
 ClaimRows rowsOf(const char *json) { return RowCells::rowsFrom(std::make_unique<Json>(Json::parse(json)).get()); }
 
-// The widgets Tab reaches, in the order it reaches them.
-QList<QWidget *> tabStops(QWidget *window)
+// Every widget of the window's focus chain, in its order: also those that
+// take no focus, give it to another, or are hidden until a filter shows them.
+QList<QWidget *> focusChain(QWidget *window)
 {
-    QList<QWidget *> stops;
-    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            stops << w;
-    }
-    return stops;
+    QList<QWidget *> chain;
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        chain << w;
+    return chain;
 }
 
 QString describe(const QWidget *w)
@@ -91,6 +96,26 @@ bool inSideBar(const QWidget *w)
             return true;
     }
     return false;
+}
+
+// The widgets of `screen` that stand after the first of its side bar in
+// the window's focus chain, described.
+QStringList afterTheSideBar(QWidget *window, const QWidget *screen)
+{
+    const QList<QWidget *> chain = focusChain(window);
+    qsizetype firstOfSideBar = -1;
+    QList<QWidget *> after;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (!screen->isAncestorOf(chain[i]))
+            continue;
+        if (inSideBar(chain[i])) {
+            if (firstOfSideBar < 0)
+                firstOfSideBar = i;
+        } else if (firstOfSideBar >= 0) {
+            after << chain[i];
+        }
+    }
+    return firstOfSideBar < 0 ? QStringList{QStringLiteral("(no side bar)")} : described(after);
 }
 
 bool isQuiet(const QWidget *screen)
@@ -191,14 +216,21 @@ private Q_SLOTS:
     }
 
     // Tab goes through a page in its reading order and only then to the
-    // side bar, whether the page was built whole or in turns.
+    // side bar, whether the page was built whole or in turns: the window's
+    // whole focus chain is the same, and no widget of the page stands after
+    // the side bar, also once the comments' filters show their pickers and
+    // once a newer copy has drawn rows and cards anew. With the filters on,
+    // Tab goes round and comes back where it started.
     void tabFollowsThePage_data() { addPages(); }
     void tabFollowsThePage()
     {
         QFETCH(QString, line);
         QFETCH(bool, openClaim);
+        QWidget *window = m_fixture.window.get();
         QStringList chains[2];
+        QStringList drawnAnew[2];
         for (const bool inTurns : {false, true}) {
+            const char *road = inTurns ? "in turns" : "whole";
             StagedParts::setEnabled(inTurns);
             QWidget *screen = open(line, openClaim);
             QVERIFY(settle_pages::settle());
@@ -206,25 +238,68 @@ private Q_SLOTS:
             QTRY_VERIFY(isQuiet(screen));
             // A widget put into a shown layout shows in a posted call.
             QCoreApplication::processEvents();
-            const QList<QWidget *> stops = tabStops(m_fixture.window.get());
-            qsizetype lastOfPage = -1;
-            qsizetype firstOfSideBar = stops.size();
-            for (qsizetype i = 0; i < stops.size(); ++i) {
-                if (!screen->isAncestorOf(stops[i]))
-                    continue;
-                if (inSideBar(stops[i]))
-                    firstOfSideBar = std::min(firstOfSideBar, i);
+            QStringList after = afterTheSideBar(window, screen);
+            QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("%1: after the side bar:\n%2").arg(road, after.join(u'\n'))));
+            chains[inTurns] = described(focusChain(window));
+
+            // A newer copy: the motor appointments table is made anew, the
+            // hospital cards are drawn anew.
+            if (openClaim) {
+                const auto change = [](auto &copy) {
+                    copy.appointments = rowsOf(kLater);
+                    copy.hospitals = rowsOf(kOtherHospitals);
+                };
+                if (auto *health = qobject_cast<HealthClaimDetailScreen *>(screen))
+                    health->currentClaim()->applyLocally(change);
+                else if (auto *motor = qobject_cast<MotorClaimDetailScreen *>(screen))
+                    motor->currentClaim()->applyLocally(change);
                 else
-                    lastOfPage = i;
+                    qobject_cast<TPPClaimDetailScreen *>(screen)->currentClaim()->applyLocally(change);
+                QVERIFY(settle_pages::settle());
+                QCoreApplication::processEvents();
+                after = afterTheSideBar(window, screen);
+                QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("%1, a newer copy: after the side bar:\n%2")
+                                                         .arg(road, after.join(u'\n'))));
             }
-            QVERIFY2(lastOfPage >= 0 && lastOfPage < firstOfSideBar,
-                     qPrintable(QStringLiteral("%1: after the side bar: %2")
-                                    .arg(inTurns ? "in turns" : "whole",
-                                         described(stops.mid(firstOfSideBar)).join(QLatin1Char('\n')))));
-            chains[inTurns] = described(stops);
+
+            // Every filter of the comments on: its pickers show.
+            auto *comments = screen->findChild<ClaimDetailsCommentSection *>();
+            QVERIFY(comments);
+            for (const char *filter : {ClaimDetailsCommentSection::kPartOfCase, ClaimDetailsCommentSection::kFrom,
+                                       ClaimDetailsCommentSection::kDay}) {
+                QPushButton *chip = comments->filterChip(QString::fromLatin1(filter));
+                QVERIFY(chip);
+                chip->click();
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(comments->fromPicker()->isVisible());
+            after = afterTheSideBar(window, screen);
+            QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("%1, filters on: after the side bar:\n%2")
+                                                     .arg(road, after.join(u'\n'))));
+
+            // From the picker the user turned on, Tab goes on through the
+            // page, the side bar, and back round to the picker.
+            QWidget *start = comments->fromPicker()->focusProxy();
+            start->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), start);
+            QStringList walked;
+            bool sawBack = false;
+            for (int presses = 0; presses < 400; ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *now = QApplication::focusWidget();
+                QVERIFY(now);
+                walked << describe(now);
+                sawBack = sawBack || (screen->isAncestorOf(now) && !inSideBar(now) && !comments->isAncestorOf(now));
+                if (now == start)
+                    break;
+            }
+            QVERIFY2(QApplication::focusWidget() == start && sawBack,
+                     qPrintable(QStringLiteral("%1: Tab never came back:\n%2").arg(road, walked.join(u'\n'))));
+            drawnAnew[inTurns] = described(focusChain(window));
             QVERIFY(back(screen));
         }
         QCOMPARE(chains[1], chains[0]);
+        QCOMPARE(drawnAnew[1], drawnAnew[0]);
     }
 
     // The keys the user presses: from the last field of the top cards to
@@ -336,8 +411,12 @@ private Q_SLOTS:
         QCOMPARE(triggersPanel->rows(), triggers);
         QCOMPARE(appointments->rows(), followsReloads ? later : rowsOf(kOpened));
         QTRY_VERIFY(!investigators->isLoading());
+        // What the page built whole shows: the TPP panel keeps the entry of
+        // the rows it had, with the record fetched for it.
         const bool keeps = investigators->rules().keepEntriesWithoutRows;
-        QCOMPARE(investigators->entries().size(), keeps ? 1 : 0);
+        const QList<QStringList> kept{{QStringLiteral("Ravi"), QStringLiteral("99"), QStringLiteral("Pune"),
+                                       QStringLiteral("Spot")}};
+        QCOMPARE(investigators->shownRows(), keeps ? kept : QList<QStringList>());
         QCOMPARE(investigators->emptyLabel()->isVisible(), !keeps);
         QVERIFY(back(screen));
     }

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -196,6 +197,68 @@ private Q_SLOTS:
         JCOMPARE(body["vehicle_model"], "ModelB");
         QTRY_VERIFY(!again->currentClaim()->state().reloading);
         QVERIFY(back(again));
+    }
+
+    void staleCopyLeftIsReadByTheStoreItself_data()
+    {
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("the read brings the claim") << false;
+        QTest::newRow("the read fails") << true;
+    }
+
+    // Vehicle Make edited and answered with a 504 after Back: no page shows
+    // the copy left stale, so the store reads the claim's line again by
+    // itself. Nobody asked for that read: no list shows it loading, and
+    // when it fails the lists stay as they were with no error on them; the
+    // failure is only logged.
+    void staleCopyLeftIsReadByTheStoreItself()
+    {
+        QFETCH(bool, readFails);
+        FakeBackend::Response gateway = FakeBackend::Response::json(504, "<html>Gateway Time-out</html>");
+        gateway.contentType = "text/html";
+        gateway.delay = std::chrono::milliseconds(800);
+        m_backend->queue("PUT", kMotorUpdate, gateway);
+        const QString openList = QStringLiteral("/api/fetch-open-od");
+        if (readFails)
+            m_backend->onJson("GET", openList, 500, R"({"message":"Database down"})");
+        else
+            m_backend->onJson("GET", openList, 200, listOf(motorMap("ServerMake")));
+        LogCapture log;
+        QObject context;
+        QStringList published;
+        store().listen(&context, [&published](const ClaimsState &state) {
+            published << (holds<ClaimsLoading>(state) ? "loading" : holds<ClaimsError>(state) ? "error" : "loaded");
+        });
+
+        MotorClaimDetailScreen *page = openMotor();
+        QVERIFY(page);
+        auto editing = page->sections()->updateField(QStringLiteral("vehicle_make"), QStringLiteral("MakeB"));
+        QTRY_COMPARE(m_backend->requestsTo("PUT", kMotorUpdate).size(), 1);
+        m_backend->clearRequests();
+        QVERIFY(back(page));
+        QCOMPARE(awaitTask(std::move(editing)), false);
+
+        // Read again by the store: the claim's line only.
+        QTRY_VERIFY(!m_backend->requestsTo("GET", openList).isEmpty());
+        if (readFails)
+            QTRY_VERIFY(log.contains(QStringLiteral("Failed to load Motor claims")));
+        else
+            QTRY_COMPARE(store().getMotorClaimById(QStringLiteral("OD/1"))->vehicle_make, QStringLiteral("ServerMake"));
+        // A copy the read could not vouch for stays stale, kept for the next page.
+        QTRY_COMPARE(store().copies().liveCount(), readFails ? 1 : 0);
+        QVERIFY(m_backend->requestsTo("GET", QStringLiteral("/api/fetch-open-mact")).isEmpty());
+        QVERIFY2(!published.contains(QStringLiteral("loading")) && !published.contains(QStringLiteral("error")),
+                 qPrintable(published.join(u',')));
+        QVERIFY(holds<ClaimsLoaded>(store().state()));
+        QVERIFY(store().getMotorClaimById(QStringLiteral("OD/1")));
+        if (readFails) {
+            // Once the backend answers, the claim opened and left again is read.
+            m_backend->onJson("GET", openList, 200, listOf(motorMap("ServerMake")));
+            page = openMotor();
+            QVERIFY(page);
+            QVERIFY(back(page));
+            QTRY_COMPARE(store().getMotorClaimById(QStringLiteral("OD/1"))->vehicle_make, QStringLiteral("ServerMake"));
+        }
     }
 
     void editKeptOverAnOlderRead_data()
@@ -443,6 +506,8 @@ private Q_SLOTS:
             m_backend->queue("GET", "/api/fetch-close-mact",
                              FakeBackend::Response::heldUntil(QStringLiteral("closed"), 500, down));
         LogCapture log;
+        // Only what this row logs.
+        log.clear();
         QObject context;
         QStringList bars;
         connect(m_fixture.window->overlayHost(), &OverlayHost::messageBarShown, &context,
@@ -492,6 +557,27 @@ private Q_SLOTS:
         QTRY_VERIFY(log.contains(QStringLiteral("Converted 0 closed TPP claims"))
                     || log.contains(QStringLiteral("Failed to load closed MACT claims")));
         QCOMPARE(errorPublished, failing != QLatin1String("store"));
+        if (failing != QLatin1String("page")) {
+            // The other read's failure landed first, then the page picked
+            // the claim from its own read.
+            const QStringList lines = log.lines();
+            const auto firstWith = [&lines](const QString &text) {
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    if (lines[i].contains(text))
+                        return i;
+                }
+                return qsizetype(-1);
+            };
+            const qsizetype failed = firstWith(failing == QLatin1String("store")
+                                                   ? QStringLiteral("Failed to load closed MACT claims")
+                                                   : QStringLiteral("Failed to load all claims"));
+            const qsizetype picked = firstWith(QStringLiteral("Updated claim found: true"));
+            QVERIFY2(failed >= 0 && picked > failed,
+                     qPrintable(QStringLiteral("failed at %1, picked at %2:\n%3")
+                                    .arg(failed)
+                                    .arg(picked)
+                                    .arg(lines.filter(QRegularExpression(QStringLiteral("Failed|claim found"))).join(u'\n'))));
+        }
         if (failing == QLatin1String("store"))
             QVERIFY2(bars.filter(QStringLiteral("Error loading claims")).isEmpty(), qPrintable(bars.join(u'|')));
         // The copy left stale is read again once its page has gone.
