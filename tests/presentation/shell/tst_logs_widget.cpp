@@ -263,13 +263,13 @@ void TestLogsWidget::everyEntryIsReachableOnATallPanel_data()
 void TestLogsWidget::everyEntryIsReachableOnATallPanel()
 {
     QFETCH(bool, madeTall);
-    constexpr int kRows = 120;
+    constexpr int kRows = 200;
     Json rows = Json::array();
     for (int i = 0; i < kRows; ++i)
         rows.push_back(row(QStringLiteral("TALL/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
     m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
-    if (!madeTall)
-        m_host->resize(900, 2160);
+    // A portrait 4K screen; made tall, the window starts short.
+    m_host->resize(900, madeTall ? 500 : 3840);
     LogsWidget *panel = openPanel(ClaimTypes::motor);
     QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
     awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
@@ -279,9 +279,9 @@ void TestLogsWidget::everyEntryIsReachableOnATallPanel()
     if (madeTall) {
         // Filled at its first height, then made taller.
         QTRY_VERIFY(bar->maximum() > 0);
-        m_host->resize(900, 2160);
+        m_host->resize(900, 3840);
     }
-    QTRY_VERIFY(list->viewport()->height() > 1900);
+    QTRY_VERIFY(list->viewport()->height() > 3000);
     // Filled and a panel beyond: the scroll bar says there is more.
     QTRY_VERIFY(bar->maximum() >= list->viewport()->height());
     QVERIFY(panel->cardCount() < kRows);
@@ -291,7 +291,7 @@ void TestLogsWidget::everyEntryIsReachableOnATallPanel()
         QTest::qWait(1);
     }
     QCOMPARE(panel->cardCount(), kRows);
-    QCOMPARE(labelText(panel->card(kRows - 1), "claimNumber"), QStringLiteral("TALL/119"));
+    QCOMPARE(labelText(panel->card(kRows - 1), "claimNumber"), QStringLiteral("TALL/199"));
     // Scrolled to its end, the last entry shows in the panel.
     QTRY_VERIFY([&] {
         bar->setValue(bar->maximum());

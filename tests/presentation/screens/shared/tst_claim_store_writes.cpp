@@ -246,9 +246,9 @@ private Q_SLOTS:
             QTRY_COMPARE(store().getMotorClaimById(QStringLiteral("OD/1"))->vehicle_make, QStringLiteral("ServerMake"));
         // A copy the read could not vouch for stays stale, kept for the next page.
         QTRY_COMPARE(store().copies().liveCount(), readFails ? 1 : 0);
-        QVERIFY(m_backend->requestsTo("GET", QStringLiteral("/api/fetch-open-mact")).isEmpty());
         QVERIFY2(!published.contains(QStringLiteral("loading")) && !published.contains(QStringLiteral("error")),
                  qPrintable(published.join(u',')));
+        QVERIFY(m_backend->requestsTo("GET", QStringLiteral("/api/fetch-open-mact")).isEmpty());
         QVERIFY(holds<ClaimsLoaded>(store().state()));
         QVERIFY(store().getMotorClaimById(QStringLiteral("OD/1")));
         if (readFails) {
