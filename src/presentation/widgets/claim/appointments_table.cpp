@@ -7,6 +7,7 @@
 #include "data/services/appointment_service.h"
 #include "presentation/overlay/message_bar.h"
 #include "presentation/widgets/common/selectable_text.h"
+#include "presentation/widgets/common/tab_chain.h"
 #include "presentation/widgets/common/painted_icon.h"
 
 #include <QFrame>
@@ -269,6 +270,8 @@ void AppointmentsTable::redraw()
         m_tableLayout->addWidget(line);
         m_rowWidgets.append(line);
     }
+    // Rows drawn anew are reached by Tab where they stand, not after the window's other parts.
+    TabChain::placeAll(m_tableLayout);
 }
 
 QStringList AppointmentsTable::headings() const

@@ -7,8 +7,10 @@ class QWidget;
 // together. Qt puts a widget that joins a window at the end of the window's
 // focus chain, after everything the window already holds (a screen's side
 // bar among it): a page's lower part built in a later turn, or a list's rows
-// drawn anew, would be reached last. These put it where it stands in its
-// layout, so Tab follows the page's reading order.
+// drawn anew, would be reached last. These put it, with every widget of its
+// run (those that take no focus or give it to another included), where it
+// stands in its layout, so Tab follows the page's reading order and always
+// comes back round.
 struct TabChain {
     // Puts `widget`, which has just joined `layout` at `index`, right after
     // the widgets that precede it there (or, where none does, in the layouts
