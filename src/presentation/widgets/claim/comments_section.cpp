@@ -7,6 +7,7 @@
 #include "core/utils/stored_time.h"
 #include "platform/clock.h"
 #include "presentation/widgets/common/selectable_text.h"
+#include "presentation/widgets/common/tab_chain.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
@@ -589,6 +590,8 @@ void ClaimDetailsCommentSection::setCellWidgets()
             text->setAlignment(Qt::AlignCenter);
             layout->addWidget(text);
             m_grid->setIndexWidget(m_dataSource->index(row, column), cell);
+            // Within the grid in the Tab order, not after the window's other parts.
+            TabChain::placeLast(cell);
         }
     }
 }

@@ -2,10 +2,9 @@
 
 #include <QLayout>
 #include <QList>
-#include <QSet>
+#include <QWidget>
 
 #include <utility>
-#include <QWidget>
 
 namespace {
 
@@ -69,11 +68,9 @@ QWidget *predecessor(QLayout *layout, int index)
     return layout->parentWidget();
 }
 
-} // namespace
-
-void TabChain::placeAt(QLayout *layout, int index, QWidget *widget)
+// Moves `widget` and its run right after `after`.
+void moveRun(QWidget *after, QWidget *widget)
 {
-    QWidget *after = predecessor(layout, index);
     if (!after || after == widget || after->window() != widget->window() || after->nextInFocusChain() == widget)
         return;
     // Just joined, the widget's run is whole.
@@ -113,6 +110,10 @@ void TabChain::placeAt(QLayout *layout, int index, QWidget *widget)
         w->setFocusProxy(proxy);
 }
 
+} // namespace
+
+void TabChain::placeAt(QLayout *layout, int index, QWidget *widget) { moveRun(predecessor(layout, index), widget); }
+
 void TabChain::place(QWidget *widget)
 {
     QWidget *parent = widget->parentWidget();
@@ -128,4 +129,16 @@ void TabChain::placeAll(QLayout *layout)
         if (QWidget *drawn = layout->itemAt(i)->widget())
             placeAt(layout, i, drawn);
     }
+}
+
+void TabChain::placeLast(QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    if (!parent)
+        return;
+    // Already within its parent's run: in its place.
+    QWidget *before = widget->previousInFocusChain();
+    if (before == parent || parent->isAncestorOf(before))
+        return;
+    moveRun(runEnd(parent), widget);
 }

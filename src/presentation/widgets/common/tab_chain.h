@@ -20,4 +20,7 @@ struct TabChain {
     static void place(QWidget *widget);
     // Places every widget of `layout` in turn: rows drawn anew.
     static void placeAll(QLayout *layout);
+    // Puts `widget`, which stands in no layout (a cell of a view), at the
+    // end of its parent's run.
+    static void placeLast(QWidget *widget);
 };

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -47,6 +49,11 @@ Json claimMap(const QString &line, bool open)
     map["investigators"] = Json::parse(kRavi);
     map["appointments"] = Json::parse(kOpened);
     map["hospitals"] = Json::parse(kHospital);
+    // A history longer than the comments grid shows at once.
+    Json comments = Json::array();
+    for (int i = 0; i < 30; ++i)
+        comments.push_back(Json::array({"01/01/2026 10:00", "Spot", "Visit", "Ravi", "Note " + std::to_string(i)}));
+    map["comments"] = comments;
     map["case_open"] = open;
     const std::string number = (line + (open ? QStringLiteral("/1") : QStringLiteral("/2"))).toStdString();
     map["_id"] = number;
@@ -262,9 +269,19 @@ private Q_SLOTS:
                                                          .arg(road, after.join(u'\n'))));
             }
 
-            // Every filter of the comments on: its pickers show.
+            // The comments' rows scrolled into view get their cells.
             auto *comments = screen->findChild<ClaimDetailsCommentSection *>();
             QVERIFY(comments);
+            QScrollBar *history = comments->grid()->verticalScrollBar();
+            QTRY_VERIFY(history->maximum() > 0);
+            history->setValue(history->maximum());
+            QCoreApplication::processEvents();
+            QVERIFY(comments->grid()->indexWidget(comments->dataSource()->index(29, 0)));
+            after = afterTheSideBar(window, screen);
+            QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("%1, comments scrolled: after the side bar:\n%2")
+                                                     .arg(road, after.join(u'\n'))));
+
+            // Every filter of the comments on: its pickers show.
             for (const char *filter : {ClaimDetailsCommentSection::kPartOfCase, ClaimDetailsCommentSection::kFrom,
                                        ClaimDetailsCommentSection::kDay}) {
                 QPushButton *chip = comments->filterChip(QString::fromLatin1(filter));
