@@ -19,7 +19,13 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 } // namespace
 
-LogCapture::LogCapture() { previous = qInstallMessageHandler(handler); }
+LogCapture::LogCapture()
+{
+    // Only what is logged while this capture lives: lines an earlier
+    // capture took would let a test find what its own road never logged.
+    clear();
+    previous = qInstallMessageHandler(handler);
+}
 
 LogCapture::~LogCapture() { qInstallMessageHandler(previous); }
 

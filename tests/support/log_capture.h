@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Captures every log line while alive (and still prints it), so tests can
-// prove that no secret reaches the log.
+// Captures every log line logged while it is alive (and still prints it),
+// so tests can prove that no secret reaches the log.
 class LogCapture {
 public:
     LogCapture();

@@ -506,8 +506,6 @@ private Q_SLOTS:
             m_backend->queue("GET", "/api/fetch-close-mact",
                              FakeBackend::Response::heldUntil(QStringLiteral("closed"), 500, down));
         LogCapture log;
-        // Only what this row logs.
-        log.clear();
         QObject context;
         QStringList bars;
         connect(m_fixture.window->overlayHost(), &OverlayHost::messageBarShown, &context,
