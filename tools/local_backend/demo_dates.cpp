@@ -138,4 +138,38 @@ void generateOpenClaims(Json &claimsFile, int perLine, const QDate &today)
     }
 }
 
+std::optional<std::string> lengthenCommentHistory(Json &claimsFile, const std::string &line, int count,
+                                                  const QDateTime &now)
+{
+    static const std::array<const char *, 4> tabs{"Insured Tab", "Driver Tab", "Spot Tab", "Hospital Tab"};
+    static const std::array<const char *, 3> events{"Visit", "Call", "Document"};
+    static const std::array<const char *, 3> authors{"Ravi Kulkarni", "Sneha Patil", "Admin"};
+    // Short and long texts, as a real history has: the long ones wrap.
+    static const std::array<const char *, 3> texts{
+        "Called the insured; a visit is fixed.",
+        "Met the insured at residence, statement recorded; the documents asked for are promised by the end of the "
+        "week, and the garage is to be visited next.",
+        "Documents received."};
+    if (!claimsFile.is_object() || !claimsFile.contains(line) || !claimsFile[line].is_array())
+        return std::nullopt;
+    for (Json &claim : claimsFile[line]) {
+        if (!claim.is_object() || !claim.value("case_open", false) || !claim.contains("claim_no")
+            || !claim["claim_no"].is_string())
+            continue;
+        if (!claim.contains("comments") || !claim["comments"].is_array())
+            claim["comments"] = Json::array();
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const std::string when =
+                now.addSecs(-3600 * std::int64_t(i + 1)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+            claim["comments"].push_back(Json::array({when, tabs[at % tabs.size()], events[at % events.size()],
+                                                     authors[at % authors.size()],
+                                                     std::string(texts[at % texts.size()]) + " (" +
+                                                         std::to_string(i + 1) + ")"}));
+        }
+        return claim["claim_no"].get<std::string>();
+    }
+    return std::nullopt;
+}
+
 } // namespace demo_dates

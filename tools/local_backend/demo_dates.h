@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 
 #include <nlohmann/json.hpp>
 
@@ -27,5 +28,12 @@ void shift(Json &value, std::int64_t days);
 // file's open claims of that line with new claim numbers ("GEN/..."), other
 // companies and allocation days spread over the last 45 days before `today`.
 void generateOpenClaims(Json &claimsFile, int perLine, const QDate &today);
+
+// Gives the first open claim of `line` ("health", "od" or "mact") of a
+// claims file `count` more comments, an hour apart back from `now`, for
+// trying a long comment history. Returns its number; none when the line
+// has no open claim.
+std::optional<std::string> lengthenCommentHistory(Json &claimsFile, const std::string &line, int count,
+                                                  const QDateTime &now);
 
 } // namespace demo_dates

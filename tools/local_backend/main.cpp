@@ -12,6 +12,8 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -28,13 +30,16 @@ struct Options {
     bool shiftDates = false;
     // Open claims added to each line, for trying big lists.
     int generateOpenClaims = 0;
+    // Comments added to the first open claim of a line, for trying a long history.
+    std::vector<std::pair<std::string, int>> commentHistories;
     BodyCompression compression = BodyCompression::fast;
 };
 
 const char *const usage =
     "Usage: velmo_local_backend [--port N] [--data demo_data.json] [--claims demo_claims.json]\n"
     "                           [--state-dir DIR] [--appointment-token TOKEN] [--updates-dir DIR] [--quiet]\n"
-    "                           [--shift-dates] [--generate-open-claims N] [--no-compression]\n"
+    "                           [--shift-dates] [--generate-open-claims N] [--comment-history LINE:N]\n"
+    "                           [--no-compression]\n"
     "  --port 0 picks a free port. Without --state-dir a temporary folder is used and removed at exit.\n"
     "  --updates-dir defaults to the folder \"updates\" next to the data file.\n"
     "  Answers are gzipped at the fastest level for clients that accept it; --no-compression sends them plain.\n";
@@ -93,6 +98,21 @@ Options parseOptions(int argc, char **argv)
             if (used != value.size() || count < 0 || count > 1000000)
                 throw std::runtime_error("--generate-open-claims needs a number from 0 to 1000000, not \"" + value + "\"");
             options.generateOpenClaims = count;
+        } else if (name == "--comment-history") {
+            const std::size_t colon = value.find(':');
+            const std::string line = value.substr(0, colon);
+            const std::string digits = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+            std::size_t used = 0;
+            int count = -1;
+            try {
+                count = std::stoi(digits, &used);
+            } catch (const std::exception &) {
+            }
+            if ((line != "health" && line != "od" && line != "mact") || used != digits.size() || count < 0
+                || count > 100000)
+                throw std::runtime_error("--comment-history needs LINE:N, a line (health, od or mact) and a number "
+                                         "from 0 to 100000, not \"" + value + "\"");
+            options.commentHistories.emplace_back(line, count);
         } else {
             throw std::runtime_error("unknown option " + name);
         }
@@ -201,6 +221,12 @@ int main(int argc, char **argv)
             }
         }
         demo_dates::generateOpenClaims(claims, options.generateOpenClaims, QDate::currentDate());
+        for (const auto &[line, count] : options.commentHistories) {
+            if (const auto claimNo = demo_dates::lengthenCommentHistory(claims, line, count, QDateTime::currentDateTime()))
+                std::cout << "Comment history of " << count << " comments on " << *claimNo << std::endl;
+            else
+                warnings.emplace_back("--comment-history: the line " + line + " has no open claim");
+        }
         store.loadDemoData(data, warnings);
         store.loadClaims(claims, warnings);
         store.seed(data, warnings);

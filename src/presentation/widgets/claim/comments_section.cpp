@@ -21,11 +21,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 using comments_section::CommentRowMap;
 using comments_section::SupportingDocumentsDataSource;
@@ -97,6 +97,31 @@ QPushButton *chipButton(const QString &text, QWidget *parent)
         "QPushButton:focus { border: 2px solid #FFE082; }"));
     return chip;
 }
+
+// The comments grid tells the section whenever the rows in view or their
+// places may have moved: a scroll, a resize, a new layout of its rows.
+class CommentsGrid : public QTableView {
+public:
+    explicit CommentsGrid(QWidget *parent)
+        : QTableView(parent)
+    {
+    }
+    std::function<void()> moved;
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        if (moved)
+            moved();
+    }
+    void updateEditorGeometries() override
+    {
+        QTableView::updateEditorGeometries();
+        if (moved)
+            moved();
+    }
+};
 
 } // namespace
 
@@ -286,7 +311,8 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     column->addWidget(panel);
 
     m_dataSource = new SupportingDocumentsDataSource(this);
-    m_grid = new QTableView(inner);
+    auto *grid = new CommentsGrid(inner);
+    m_grid = grid;
     m_grid->setModel(m_dataSource);
     m_grid->setFixedHeight(400);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
@@ -302,7 +328,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     m_grid->horizontalHeader()->setFixedHeight(50);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->horizontalHeader()->setSectionsClickable(false);
-    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { setCellWidgets(); });
+    grid->moved = [this] { placeCells(); };
     column->addWidget(m_grid);
 
     m_emptyBlock = new QWidget(inner);
@@ -321,6 +347,12 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
 
     card->setChild(inner);
     redraw();
+}
+
+ClaimDetailsCommentSection::~ClaimDetailsCommentSection()
+{
+    // The grid goes after this object's members: it must not call back.
+    static_cast<CommentsGrid *>(m_grid)->moved = nullptr;
 }
 
 void ClaimDetailsCommentSection::setComments(ClaimRows comments)
@@ -545,7 +577,9 @@ void ClaimDetailsCommentSection::redraw()
     // equal copy of the claim changes the pickers only.
     if (rows != m_dataSource->rows()) {
         m_dataSource->setRows(rows);
-        setCellWidgets();
+        for (CellRow &cells : m_cellRows)
+            cells.row = -1;
+        placeCells();
     }
     m_entries->setText(QStringLiteral("%1 entries").arg(rows.size()));
     m_grid->setVisible(!rows.isEmpty());
@@ -566,32 +600,96 @@ void ClaimDetailsCommentSection::redraw()
     m_dayButton->setText(m_selectedDay ? english().toString(*m_selectedDay, kDateFormat) : QStringLiteral("Pick day"));
 }
 
-void ClaimDetailsCommentSection::setCellWidgets()
+QWidget *ClaimDetailsCommentSection::cellWidget(int row, int column) const
 {
-    // Each cell is selectable text, so a comment can be copied. Rows get
-    // their cells as they come into view: a long history does not build a
-    // text widget per cell that nobody sees, nor place each one again on
-    // every layout of the page. The grid's height bounds the rows in view.
-    const int rows = m_dataSource->rowCount();
-    const int first = std::max(0, m_grid->rowAt(0));
-    const int inView = m_grid->height() / std::max(1, m_grid->verticalHeader()->defaultSectionSize()) + 2;
+    for (const CellRow &cells : m_cellRows) {
+        if (cells.row == row && column >= 0 && column < cells.cells.size() && !cells.cells.at(column)->isHidden())
+            return cells.cells.at(column);
+    }
+    return nullptr;
+}
+
+ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizetype index)
+{
     const TextStyle style = AppTheme::textStyle(TextRole::bodySmall).withSize(12);
-    for (int row = first; row < std::min(rows, first + inView); ++row) {
-        if (m_grid->indexWidget(m_dataSource->index(row, 0)))
-            continue;
-        for (int column = 0; column < m_dataSource->columnCount(); ++column) {
+    while (m_cellRows.size() <= index) {
+        CellRow made;
+        for (int column = 0; column < SupportingDocumentsDataSource::ColumnCount; ++column) {
+            QWidget *before = !made.cells.isEmpty()        ? made.cells.last()
+                              : !m_cellRows.isEmpty()      ? m_cellRows.last().cells.last()
+                                                           : m_grid->viewport();
             auto *cell = new QWidget(m_grid->viewport());
             // The view still paints the cell's text below (it stays there for
             // search and screen readers); the opaque cell hides that copy.
             cell->setAutoFillBackground(true);
             auto *layout = new QVBoxLayout(cell);
             layout->setContentsMargins(8, 8, 8, 8);
-            auto *text = new SelectableDataText(m_dataSource->cellText(row, column), style, 2, cell);
+            auto *text = new SelectableDataText(QString(), style, 2, cell);
             text->setAlignment(Qt::AlignCenter);
             layout->addWidget(text);
-            m_grid->setIndexWidget(m_dataSource->index(row, column), cell);
-            // Within the grid in the Tab order, not after the window's other parts.
-            TabChain::placeLast(cell);
+            // Within the grid in the Tab order, after the cells made before it,
+            // not after the window's other parts.
+            TabChain::placeAfter(before, cell);
+            made.cells.append(cell);
+            made.texts.append(text);
+        }
+        m_cellRows.append(std::move(made));
+    }
+    return m_cellRows[index];
+}
+
+void ClaimDetailsCommentSection::placeCells()
+{
+    // Each cell is selectable text, so a comment can be copied. The grid
+    // holds cells for the rows in view and one more at each end only: as it
+    // scrolls, the cells of a row that left are moved to one that came, so
+    // a scroll step costs the same at the end of a long history as at its
+    // start. The grid's height bounds the rows in view.
+    // Making and showing cells can make the grid lay itself out and call
+    // back: that call is taken once this one is done.
+    if (m_placingCells) {
+        m_placeCellsAgain = true;
+        return;
+    }
+    m_placingCells = true;
+    // A few passes at most: a grid that keeps calling back is placed again
+    // on its next layout anyway.
+    for (int pass = 0; pass < 3 && (pass == 0 || m_placeCellsAgain); ++pass) {
+        m_placeCellsAgain = false;
+        placeCellsOnce();
+    }
+    m_placingCells = false;
+}
+
+void ClaimDetailsCommentSection::placeCellsOnce()
+{
+    const int rowHeight = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+    const int nearView = m_grid->height() / rowHeight + 2;
+    if (nearView > m_rowsNearView) {
+        // Rows are spread over more sets of cells: each set is filled anew.
+        m_rowsNearView = nearView;
+        for (CellRow &cells : m_cellRows)
+            cells.row = -1;
+    }
+    const int first = std::max(0, m_grid->rowAt(0));
+    const int end = std::min(m_dataSource->rowCount(), first + m_rowsNearView);
+    for (int row = first; row < end; ++row) {
+        CellRow &cells = cellRow(row % m_rowsNearView);
+        const bool refill = cells.row != row;
+        cells.row = row;
+        for (int column = 0; column < cells.cells.size(); ++column) {
+            if (refill)
+                cells.texts.at(column)->setSelectableText(m_dataSource->cellText(row, column));
+            QWidget *cell = cells.cells.at(column);
+            cell->setGeometry(m_grid->visualRect(m_dataSource->index(row, column)));
+            cell->show();
+        }
+    }
+    // A set whose row is away keeps its texts for when the row comes back.
+    for (const CellRow &cells : std::as_const(m_cellRows)) {
+        if (cells.row < first || cells.row >= end) {
+            for (QWidget *cell : cells.cells)
+                cell->hide();
         }
     }
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class SearchableDropdown;
+class SelectableDataText;
 
 namespace comments_section {
 
@@ -79,6 +80,7 @@ public:
 
     ClaimDetailsCommentSection(ClaimRows comments, std::optional<QStringList> investigators, ClaimTypes claimType,
                                QWidget *parent = nullptr);
+    ~ClaimDetailsCommentSection() override;
     // Any claim record: only its comments are read.
     template <typename Claim>
         requires requires(const Claim &claim) { claim.comments; }
@@ -124,12 +126,26 @@ public:
     SearchableDropdown *fromPicker() const { return m_fromPicker; }
     QPushButton *dayButton() const { return m_dayButton; }
     QTableView *grid() const { return m_grid; }
+    // The selectable cell that shows the grid's `row` and `column`; null
+    // while that row is not near the view.
+    QWidget *cellWidget(int row, int column) const;
+    // How many rows' worth of cell widgets the grid holds, whatever its length.
+    qsizetype cellRowCount() const { return m_cellRows.size(); }
     QWidget *emptyBlock() const { return m_emptyBlock; }
 
 private:
+    // The selectable cells of one grid row, moved to whichever row is theirs.
+    struct CellRow {
+        int row = -1;
+        QList<QWidget *> cells;
+        QList<SelectableDataText *> texts;
+    };
+
     void redraw();
-    // Gives the rows in view that have none their cell widgets.
-    void setCellWidgets();
+    // Puts cells over the rows in view and the next, filled with their texts.
+    void placeCells();
+    void placeCellsOnce();
+    CellRow &cellRow(qsizetype index);
 
     ClaimRows m_comments;
     std::optional<QStringList> m_investigators;
@@ -150,5 +166,9 @@ private:
     SearchableDropdown *m_fromPicker;
     QPushButton *m_dayButton;
     QTableView *m_grid;
+    QList<CellRow> m_cellRows;
+    int m_rowsNearView = 0;
+    bool m_placingCells = false;
+    bool m_placeCellsAgain = false;
     QWidget *m_emptyBlock;
 };

@@ -131,14 +131,8 @@ void TabChain::placeAll(QLayout *layout)
     }
 }
 
-void TabChain::placeLast(QWidget *widget)
+void TabChain::placeAfter(QWidget *before, QWidget *widget)
 {
-    QWidget *parent = widget->parentWidget();
-    if (!parent)
-        return;
-    // Already within its parent's run: in its place.
-    QWidget *before = widget->previousInFocusChain();
-    if (before == parent || parent->isAncestorOf(before))
-        return;
-    moveRun(runEnd(parent), widget);
+    if (before)
+        moveRun(runEnd(before), widget);
 }

@@ -20,7 +20,9 @@ struct TabChain {
     static void place(QWidget *widget);
     // Places every widget of `layout` in turn: rows drawn anew.
     static void placeAll(QLayout *layout);
-    // Puts `widget`, which stands in no layout (a cell of a view), at the
-    // end of its parent's run.
-    static void placeLast(QWidget *widget);
+    // Puts `widget`, which stands in no layout (a cell of a view), right
+    // after the run of `before` (the cell before it, or the view). Only
+    // `before`'s own run is walked, so a view that adds cell after cell
+    // pays the same for its thousandth as for its first.
+    static void placeAfter(QWidget *before, QWidget *widget);
 };

@@ -276,7 +276,7 @@ private Q_SLOTS:
             QTRY_VERIFY(history->maximum() > 0);
             history->setValue(history->maximum());
             QCoreApplication::processEvents();
-            QVERIFY(comments->grid()->indexWidget(comments->dataSource()->index(29, 0)));
+            QVERIFY(comments->cellWidget(29, 0));
             after = afterTheSideBar(window, screen);
             QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("%1, comments scrolled: after the side bar:\n%2")
                                                      .arg(road, after.join(u'\n'))));

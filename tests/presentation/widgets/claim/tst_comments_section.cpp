@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -16,8 +17,10 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 using comments_section::CommentRowMap;
+using comments_section::SupportingDocumentsDataSource;
 
 namespace {
 Json comment(const char *when, const char *tab, const char *from, const char *text = "noted")
@@ -44,8 +47,8 @@ ClaimRows daily(int count)
     return rows;
 }
 
-// Whether every row the grid shows has its selectable cells, each with the
-// text of the model's cell.
+// Whether every row the grid shows has its selectable cells, each over its
+// place in the grid with the text of the model's cell.
 bool rowsInViewHaveCells(const ClaimDetailsCommentSection &section)
 {
     QTableView *grid = section.grid();
@@ -57,13 +60,20 @@ bool rowsInViewHaveCells(const ClaimDetailsCommentSection &section)
         return false;
     for (int row = first; row <= last; ++row) {
         for (int column = 0; column < section.dataSource()->columnCount(); ++column) {
-            QWidget *cell = grid->indexWidget(section.dataSource()->index(row, column));
+            QWidget *cell = section.cellWidget(row, column);
             auto *text = cell ? cell->findChild<QLabel *>() : nullptr;
-            if (!text || text->text() != section.dataSource()->cellText(row, column))
+            if (!text || text->text() != section.dataSource()->cellText(row, column) || !cell->isVisible()
+                || cell->geometry() != grid->visualRect(section.dataSource()->index(row, column)))
                 return false;
         }
     }
     return true;
+}
+
+// The widgets the grid holds over its rows.
+qsizetype cellsHeld(const ClaimDetailsCommentSection &section)
+{
+    return section.grid()->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size();
 }
 
 QStringList column(const ClaimDetailsCommentSection &section, int index)
@@ -99,6 +109,8 @@ private Q_SLOTS:
     void cellsFollowTheScroll();
     void unchangedRowsKeepTheirCells_data();
     void unchangedRowsKeepTheirCells();
+    void aLongHistoryHoldsCellsNearItsViewOnly();
+    void cellsMadeWhileShownStandWithinTheGrid();
 };
 
 void TestCommentsSection::parseDates_data()
@@ -176,7 +188,7 @@ void TestCommentsSection::sortingAndCells()
     QCOMPARE(map.datetime, QStringLiteral("15 May 2024, 14:30"));
     QVERIFY(!map.datetime_unparsed);
     // Every cell is selectable text.
-    QVERIFY(section->grid()->indexWidget(section->dataSource()->index(0, 2)) != nullptr);
+    QVERIFY(section->cellWidget(0, 2) != nullptr);
 }
 
 void TestCommentsSection::partOfCaseFilter()
@@ -342,7 +354,7 @@ void TestCommentsSection::cellsFollowTheScroll()
     TestWindow window(section);
     QTableView *grid = section->grid();
     QVERIFY(rowsInViewHaveCells(*section));
-    QVERIFY(!grid->indexWidget(section->dataSource()->index(59, 0)));
+    QVERIFY(!section->cellWidget(59, 0));
 
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
     QVERIFY(grid->rowAt(0) > 10);
@@ -364,8 +376,8 @@ void TestCommentsSection::unchangedRowsKeepTheirCells_data()
 }
 
 // Investigators that arrive, or an equal copy of the claim, change the
-// pickers only: the cells in view stay as they are (a selection in them
-// too) and the grid stays where it was scrolled.
+// pickers only: the cells in view stay as they are, the user's selection in
+// them too, and the grid stays where it was scrolled.
 void TestCommentsSection::unchangedRowsKeepTheirCells()
 {
     QFETCH(bool, newInvestigators);
@@ -375,8 +387,12 @@ void TestCommentsSection::unchangedRowsKeepTheirCells()
     TestWindow window(section);
     QTableView *grid = section->grid();
     grid->verticalScrollBar()->setValue(5);
-    const QPointer<QWidget> cell = grid->indexWidget(section->dataSource()->index(grid->rowAt(0), 2));
+    const QPointer<QWidget> cell = section->cellWidget(grid->rowAt(0), 2);
     QVERIFY(cell);
+    auto *text = cell->findChild<QLabel *>();
+    QVERIFY(text);
+    text->setSelection(0, 5);
+    QVERIFY(text->hasSelectedText());
     if (newInvestigators) {
         section->setInvestigators(QStringList{"Anil Rao", "Sita Ram Verma"});
         QCOMPARE(section->fromFilterOptions(), (QStringList{"Anil Rao", "Ram Verma"}));
@@ -385,8 +401,84 @@ void TestCommentsSection::unchangedRowsKeepTheirCells()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(cell);
-    QCOMPARE(grid->indexWidget(section->dataSource()->index(grid->rowAt(0), 2)), cell.data());
+    QCOMPARE(section->cellWidget(grid->rowAt(0), 2), cell.data());
+    QVERIFY(text->hasSelectedText());
     QCOMPARE(grid->verticalScrollBar()->value(), 5);
+}
+
+// A long history wheeled from its top to its end: every row shown has its
+// cells, and the grid holds cells for the rows near its view only, as many
+// at the end as at the start. A filter, and then a newer copy, fill the
+// rows then in view with their own texts.
+void TestCommentsSection::aLongHistoryHoldsCellsNearItsViewOnly()
+{
+    HealthClaim claim;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray when = QDateTime(QDate(2020, 1, 1), QTime(9, 0)).addSecs(i * 3600).toString(Qt::ISODate).toLatin1();
+        const QByteArray text = "comment " + QByteArray::number(i);
+        claim.comments.append(comment(when.constData(), i % 2 ? "Hospital Tab" : "Insured Tab", "A", text.constData()));
+    }
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QTableView *grid = section->grid();
+    QScrollBar *bar = grid->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 1900);
+    const qsizetype atTheStart = cellsHeld(*section);
+    const int rowsNearTheView = grid->height() / grid->verticalHeader()->defaultSectionSize() + 2;
+    QVERIFY(atTheStart > 0);
+    QVERIFY(atTheStart <= rowsNearTheView * SupportingDocumentsDataSource::ColumnCount);
+
+    // Three rows a notch, as the wheel moves the grid.
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 3);
+        QVERIFY2(rowsInViewHaveCells(*section), qPrintable(QStringLiteral("at row %1").arg(grid->rowAt(0))));
+    }
+    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 1999);
+    QCOMPARE(cellsHeld(*section), atTheStart);
+
+    section->onPartOfCaseFilterChanged(QStringLiteral("Hospital Tab"));
+    QCOMPARE(section->dataSource()->rowCount(), 1000);
+    QTRY_VERIFY(rowsInViewHaveCells(*section));
+    QCOMPARE(column(*section, 4).last(), QStringLiteral("Hospital Tab"));
+
+    claim.comments.append(comment("2030-01-01 10:00", "Hospital Tab", "A", "the newest"));
+    section->setClaim(claim);
+    QCOMPARE(section->dataSource()->rowCount(), 1001);
+    bar->setValue(0);
+    QTRY_VERIFY(rowsInViewHaveCells(*section));
+    QCOMPARE(section->cellWidget(0, 2)->findChild<QLabel *>()->text(), QStringLiteral("the newest"));
+    QCOMPARE(cellsHeld(*section), atTheStart);
+}
+
+// A newer copy brings more rows than the grid had cells for while the
+// section is shown: the cells made for them stand in the Tab order inside
+// the grid, before what follows the section in the window (a screen's side
+// bar), not after it.
+void TestCommentsSection::cellsMadeWhileShownStandWithinTheGrid()
+{
+    HealthClaim claim;
+    claim.comments = daily(2);
+    auto *page = new QWidget();
+    auto *layout = new QVBoxLayout(page);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health, page);
+    layout->addWidget(section);
+    auto *sideBar = new QPushButton(QStringLiteral("Side bar"), page);
+    layout->addWidget(sideBar);
+    TestWindow window(page);
+    const qsizetype before = cellsHeld(*section);
+
+    claim.comments = daily(30);
+    section->setClaim(claim);
+    QVERIFY(rowsInViewHaveCells(*section));
+    QVERIFY(cellsHeld(*section) > before);
+    QSet<QWidget *> reached;
+    for (QWidget *at = section->grid()->viewport(); at != sideBar; at = at->nextInFocusChain()) {
+        QVERIFY2(at != section->window(), "the side bar was never reached");
+        reached.insert(at);
+    }
+    for (QWidget *cell : section->grid()->viewport()->findChildren<QWidget *>())
+        QVERIFY2(reached.contains(cell), qPrintable(cell->findChild<QLabel *>() ? cell->findChild<QLabel *>()->text()
+                                                                                  : QStringLiteral("a cell's text")));
 }
 
 QTEST_MAIN(TestCommentsSection)
