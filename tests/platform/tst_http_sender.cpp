@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
+#include "support/refusing_port.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -180,8 +181,8 @@ void TestHttpSender::silentServerTimesOut()
 
 void TestHttpSender::refusedConnection()
 {
-    const int port = FakeBackend::unusedPort();
-    const auto request = HttpRequest::get(QStringLiteral("http://127.0.0.1:%1/api/x").arg(port), {});
+    const RefusingPort refusing;
+    const auto request = HttpRequest::get(refusing.baseUrl() + QStringLiteral("/api/x"), {});
     const std::optional<TextException> failure = taskFailure(HttpSender::send(request));
     QVERIFY(failure);
     QVERIFY2(failure->text().startsWith("SocketException: "), qPrintable(failure->text()));
