@@ -6,13 +6,16 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
+#include "support/refusing_port.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QBuffer>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -20,6 +23,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 class TestHttpSender : public QObject {
     Q_OBJECT
@@ -30,6 +34,8 @@ private Q_SLOTS:
     void rawQueryReachesServer();
     void silentServerTimesOut();
     void refusedConnection();
+    void aRefusingPortCannotBeTaken_data();
+    void aRefusingPortCannotBeTaken();
     void invalidAddress();
     void multipartStreamsFiles();
     void missingUploadFile();
@@ -180,12 +186,96 @@ void TestHttpSender::silentServerTimesOut()
 
 void TestHttpSender::refusedConnection()
 {
-    const int port = FakeBackend::unusedPort();
-    const auto request = HttpRequest::get(QStringLiteral("http://127.0.0.1:%1/api/x").arg(port), {});
+    const RefusingPort refusing;
+    const auto request = HttpRequest::get(refusing.baseUrl() + QStringLiteral("/api/x"), {});
     const std::optional<TextException> failure = taskFailure(HttpSender::send(request));
     QVERIFY(failure);
     QVERIFY2(failure->text().startsWith("SocketException: "), qPrintable(failure->text()));
     QCOMPARE(failure->failureKind(), FailureKind::NoConnection);
+}
+
+namespace {
+struct Endpoint {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = AF_INET;
+
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&address); }
+};
+
+Endpoint endpoint(const QByteArray &numeric, int port)
+{
+    Endpoint e;
+    if (numeric.contains(':')) {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&e.address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET6, numeric.constData(), &v6->sin6_addr);
+        e.length = sizeof *v6;
+        e.family = AF_INET6;
+    } else {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&e.address);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, numeric.constData(), &v4->sin_addr);
+        e.length = sizeof *v4;
+    }
+    return e;
+}
+} // namespace
+
+// The port a test holds for refused connections stays refused while held:
+// another program's server cannot bind it on any address, however it asks
+// (cpp-httplib sets SO_REUSEPORT, Qt SO_REUSEADDR), and a connection to it
+// is reset at once rather than answered or left waiting. Tests reach it by
+// other loopback names too (the update feed's host checks), hence the rows
+// beyond 127.0.0.1.
+void TestHttpSender::aRefusingPortCannotBeTaken_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("reached"); // where a connection to that address lands
+    QTest::addColumn<int>("option");
+    const std::pair<QByteArray, QByteArray> addresses[] = {
+        {"127.0.0.1", "127.0.0.1"}, {"127.4.5.6", "127.4.5.6"}, {"0.0.0.0", "127.0.0.1"}, {"::1", "::1"}, {"::", "::1"}};
+    const std::pair<const char *, int> options[] = {
+        {"plain", 0}, {"SO_REUSEADDR", SO_REUSEADDR}, {"SO_REUSEPORT", SO_REUSEPORT}};
+    for (const auto &[address, reached] : addresses) {
+        for (const auto &[name, option] : options)
+            QTest::addRow("%s, %s", address.constData(), name) << address << reached << option;
+    }
+}
+
+void TestHttpSender::aRefusingPortCannotBeTaken()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, reached);
+    QFETCH(int, option);
+    const RefusingPort refusing;
+
+    const Endpoint taking = endpoint(address, refusing.port());
+    const int other = ::socket(taking.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (other < 0 && taking.family == AF_INET6)
+        QSKIP("No IPv6 on this machine");
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other] { ::close(other); });
+    const int yes = 1;
+    if (option != 0)
+        QVERIFY(::setsockopt(other, SOL_SOCKET, option, &yes, sizeof yes) == 0);
+    const int bound = ::bind(other, taking.get(), taking.length);
+    const int bindError = errno;
+    if (bound != 0 && bindError == EADDRNOTAVAIL && taking.family == AF_INET6)
+        QSKIP("No IPv6 loopback on this machine");
+    QCOMPARE(bound, -1);
+    QCOMPARE(bindError, EADDRINUSE);
+
+    const Endpoint target = endpoint(reached, refusing.port());
+    const int client = ::socket(target.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(client >= 0);
+    const auto closeClient = qScopeGuard([client] { ::close(client); });
+    const int connected = ::connect(client, target.get(), target.length);
+    const int connectError = errno;
+    QCOMPARE(connected, -1);
+    QCOMPARE(connectError, ECONNREFUSED);
 }
 
 void TestHttpSender::invalidAddress()

@@ -3,6 +3,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
+#include "support/refusing_port.h"
 
 #include <QTest>
 
@@ -42,7 +43,8 @@ void TestUpdateFeed::plainHttpOnlyFromALoopbackHost()
 {
     QFETCH(QString, host);
     QFETCH(bool, loopback);
-    const QString url = QStringLiteral("http://%1:%2/updates/app-archive.json").arg(host).arg(FakeBackend::unusedPort());
+    const RefusingPort refusing;
+    const QString url = QStringLiteral("http://%1:%2/updates/app-archive.json").arg(host).arg(refusing.port());
     const QString error = VELMO_ERROR_TEXT(awaitTask(UpdateFeed::fetch(url)));
     const QString refused = QStringLiteral("Exception: The update feed must be an https address");
     // A loopback feed is tried (nothing listens there); any other is refused unsent.
@@ -76,9 +78,10 @@ void TestUpdateFeed::failureTellsUnreachableFromAnswered()
     const QString path = QStringLiteral("/updates/app-archive.json");
     FakeBackend backend;
     FaultServer raw;
+    const RefusingPort refusing;
     QString base = backend.baseUrl();
     if (feed == QLatin1String("refused")) {
-        base = QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort());
+        base = refusing.baseUrl();
     } else if (feed == QLatin1String("silent")) {
         Clock::setIntervalScaleForTesting(0.01); // 20 s wait 200 ms
         backend.on(QStringLiteral("GET"), path, FakeBackend::Response::silence());

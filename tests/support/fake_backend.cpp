@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -238,13 +237,4 @@ void FakeBackend::release()
 bool FakeBackend::waitForRequests(int count, int timeoutMs) const
 {
     return QTest::qWaitFor([&] { return requestCount() >= count; }, timeoutMs);
-}
-
-int FakeBackend::unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
 }

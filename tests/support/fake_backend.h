@@ -100,9 +100,6 @@ public:
     // Waits (processing Qt events) until `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMs = kWaitBoundMs) const;
 
-    // A port on which nothing listens, for refused connections.
-    static int unusedPort();
-
 private:
     Response responseFor(const QString &method, const QString &path);
 

@@ -12,6 +12,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QStandardPaths>
@@ -30,6 +31,7 @@ class TestApiService : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
     QStringList m_notices;
 
@@ -134,7 +136,7 @@ private Q_SLOTS:
 
     void refusedConnectionShowsNoticeAndIsPassedOn()
     {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         const QString getError = VELMO_ERROR_TEXT(awaitTask(ApiService::authenticatedGet(QStringLiteral("/api/x"))));
         QVERIFY2(getError.startsWith(QLatin1String("SocketException: ")), qPrintable(getError));
         QCOMPARE(m_notices, QStringList{QStringLiteral("No internet connection|#ff0000|3000")});

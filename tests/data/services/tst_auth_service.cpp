@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QSignalSpy>
@@ -65,12 +66,13 @@ class TestAuthService : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
 
     Preferences &prefs() { return Preferences::instance(); }
     void useRefusingBackend()
     {
-        AuthService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort()));
+        AuthService::setBaseUrl(m_refusing.baseUrl());
     }
 
 private Q_SLOTS:

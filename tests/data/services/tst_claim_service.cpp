@@ -10,6 +10,7 @@
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QStandardPaths>
@@ -123,6 +124,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
 };
 
@@ -355,7 +357,7 @@ void TestClaimService::closeNeedsTheCapability()
 
 void TestClaimService::closeFailsWhenBackendIsUnreachable()
 {
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")}) {
         const ClaimService::Outcome outcome = awaitTask(
             closeFor(line, QStringLiteral("C-1"), QStringLiteral("x"), QStringLiteral("Payable"), Json::object()));
@@ -389,7 +391,7 @@ void TestClaimService::closeFailureWordingIsOneForTheThreeLines()
     for (const QString &line : {QStringLiteral("health"), QStringLiteral("od"), QStringLiteral("mact")}) {
         FakeBackend::Response response = FakeBackend::Response::json(200, "{}");
         if (failure == QLatin1String("refused")) {
-            Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+            Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         } else if (failure == QLatin1String("silent")) {
             response = FakeBackend::Response::silence();
         } else if (failure == QLatin1String("html")) {
@@ -487,7 +489,7 @@ void TestClaimService::reopenDoesNotNavigateOnFailure()
     QVERIFY(!m_log->contains(QStringLiteral("✅ Claim reopened successfully")));
 
     // An unreachable backend is logged and answered, never thrown.
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     outcome = awaitTask(ClaimService::instance().reopenClaim(ClaimTypes::motor, QStringLiteral("C"),
                                                              QStringLiteral("x"), shownWhile(&dialog), replace));
     QCOMPARE(calls, 0);

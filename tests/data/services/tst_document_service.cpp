@@ -10,6 +10,7 @@
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 #include "support/zip_bytes.h"
 #include "platform/top_notice.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
 };
 
@@ -398,7 +400,7 @@ void TestDocumentService::downloadFailuresCarryTheirKind()
     Folders::setInstance(std::make_unique<FixedFolders>(downloads.path()));
     const QString path = QStringLiteral("/api/get-bulk-case-files");
     if (failure == QLatin1String("refused")) {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         AuthService::resetBaseUrl();
     } else if (failure == QLatin1String("silent")) {
         Clock::setIntervalScaleForTesting(0.01); // 60 s of silence wait 600 ms

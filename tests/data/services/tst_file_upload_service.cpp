@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QFile>
@@ -74,6 +75,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
 };
 
@@ -229,7 +231,7 @@ void TestFileUploadService::failuresBeforeAnyRequest()
 
 void TestFileUploadService::unreachableBackend()
 {
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     AuthService::resetBaseUrl();
     const Outcome outcome = upload({QStringLiteral("a.pdf")}, {writeFile(QStringLiteral("a.pdf"), "a")});
     // Refused: nothing went out, so nothing can be stored.

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QStandardPaths>
@@ -27,6 +28,7 @@ class TestInvestigatorAssignmentService : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
     QStringList m_warnings;
 
@@ -141,7 +143,7 @@ private Q_SLOTS:
             Clock::setIntervalScaleForTesting(0.001);
             m_backend->on(QStringLiteral("PUT"), kAssign, FakeBackend::Response::silence());
         } else if (answer == QLatin1String("refused")) {
-            test_session::pointAt(QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort()));
+            test_session::pointAt(m_refusing.baseUrl());
         } else {
             FakeBackend::Response response =
                 FakeBackend::Response::json(answer.section(QLatin1Char(' '), 0, 0).toInt(),
@@ -336,7 +338,7 @@ private Q_SLOTS:
 
     void connectionFailureWarnsPerRow()
     {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         const Json form = parse(R"({"claim_no":"T-5","investigators":[["Asha","Driver Tab"],["Ravi","Spot Tab"]]})");
         runStep(form, QStringLiteral("TPPD"));
         QCOMPARE(m_warnings.size(), 2);

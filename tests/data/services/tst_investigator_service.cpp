@@ -8,6 +8,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QStandardPaths>
@@ -60,6 +61,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
 };
 
@@ -298,7 +300,7 @@ void TestInvestigatorService::statisticsWhenBackendFails()
     QVERIFY_THROWS_EXCEPTION(ServerException,
                              awaitTask(InvestigatorService::instance().calculateInvestigatorStats(QStringLiteral("Ravi"))));
 
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     AuthService::resetBaseUrl();
     const QString text = VELMO_ERROR_TEXT(
         awaitTask(InvestigatorService::instance().calculateInvestigatorStats(QStringLiteral("Ravi"))));

@@ -10,6 +10,7 @@
 #include "support/claim_numbers.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QStandardPaths>
@@ -56,6 +57,7 @@ class TestMongoService : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
     QStringList m_notices;
 
@@ -210,7 +212,7 @@ void TestMongoService::failedStatusIsPassedOn()
 
 void TestMongoService::refusedConnectionIsPassedOn()
 {
-    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+    Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     const QString text = VELMO_ERROR_TEXT(fetch(2));
     QVERIFY2(text.startsWith(QLatin1String("SocketException: ")), qPrintable(text));
     QCOMPARE(m_notices, QStringList{QStringLiteral("No internet connection")});

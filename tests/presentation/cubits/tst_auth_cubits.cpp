@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -34,6 +35,7 @@ class TestAuthCubits : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
 
 private Q_SLOTS:
     void initTestCase() { ui_harness::prepare(m_dir); }
@@ -116,7 +118,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         if (status == -1)
-            AuthService::setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort()));
+            AuthService::setBaseUrl(m_refusing.baseUrl());
         else if (status == -2)
             HttpSender::setTransportFileForTesting(QStringLiteral("libvelmo_gone.so"));
         else

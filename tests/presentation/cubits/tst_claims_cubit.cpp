@@ -16,6 +16,7 @@
 #include "support/claim_numbers.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QElapsedTimer>
@@ -230,6 +231,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
     std::shared_ptr<RecordingCache> m_cache;
     int m_tick = 0;
@@ -404,7 +406,7 @@ void TestClaimsCubit::failedLoadKeepsListsAndCache()
     const qsizetype cached = m_cache->calls.size();
 
     if (failure == QLatin1String("refused")) {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         AuthService::resetBaseUrl();
     } else if (failure == QLatin1String("silent")) {
         Clock::setIntervalScaleForTesting(0.02); // the 30 s deadline waits 600 ms

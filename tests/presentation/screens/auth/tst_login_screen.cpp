@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/text_field.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +36,7 @@ class TestLoginScreen : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<MainWindow> m_window;
 
     LoginScreen *login() const { return qobject_cast<LoginScreen *>(m_window->root()->homeView()->currentScreen()); }
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         if (status < 0) {
-            ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort()));
+            ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=") + m_refusing.baseUrl());
         } else {
             m_backend->onJson("POST", "/api/login", status, body);
         }

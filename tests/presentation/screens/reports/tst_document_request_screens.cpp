@@ -14,6 +14,7 @@
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QMap>
@@ -231,6 +232,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<TestWindow> m_window;
     QPointer<Navigator> m_navigator;
@@ -684,8 +686,7 @@ void TestDocumentRequestScreens::failuresKeepFields()
         m_backend->on(QStringLiteral("POST"), path, FakeBackend::Response::silence());
         Clock::setIntervalScaleForTesting(0.01); // 30 s become 300 ms
     } else {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:")
-                                + QString::number(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     }
 
     DocumentRequestScreen *screen = openInNavigator(makerFor(QStringLiteral("form-134")));

@@ -12,6 +12,7 @@
 #include "presentation/widgets/form_test_support.h"
 #include "presentation/widgets/common/load_error_panel.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
+#include "support/refusing_port.h"
 #include "support/test_shard.h"
 #include "support/pdf_fixture.h"
 #include "support/fake_backend.h"
@@ -172,6 +173,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<TestWindow> m_window;
     std::shared_ptr<QStringList> m_notices;
@@ -634,7 +636,7 @@ void TestFinalReportForms::selectFileShowsAFailedListWithRetry()
     QFETCH(QString, reason);
     const QString list = QStringLiteral("/api/get-uploaded-files-list");
     if (failure == QLatin1String("refused")) {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         AuthService::resetBaseUrl();
     } else if (failure == QLatin1String("silent")) {
         Clock::setIntervalScaleForTesting(0.01);

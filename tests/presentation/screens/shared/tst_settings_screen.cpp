@@ -24,6 +24,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -59,6 +60,7 @@ class TestSettingsScreen : public QObject {
     QTemporaryDir m_dir;
     QTemporaryDir m_downloads;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<MainWindow> m_window;
 
     Navigator &nav() const { return m_window->root()->navigator(); }
@@ -356,8 +358,8 @@ private Q_SLOTS:
         QCOMPARE(VELMO_ERROR_TEXT(awaitTask(UpdateFeed::fetch(QStringLiteral("http://updates.example.test/updates/app-archive.json")))),
                  QStringLiteral("Exception: The update feed must be an https address"));
         // An unreachable feed's error does not carry its address.
-        const QString unreachable = VELMO_ERROR_TEXT(awaitTask(UpdateFeed::fetch(
-            QStringLiteral("http://127.0.0.1:%1/updates/app-archive.json").arg(FakeBackend::unusedPort()))));
+        const QString unreachable = VELMO_ERROR_TEXT(
+            awaitTask(UpdateFeed::fetch(m_refusing.baseUrl() + QStringLiteral("/updates/app-archive.json"))));
         QVERIFY2(unreachable.startsWith(QLatin1String("SocketException")), qPrintable(unreachable));
         QVERIFY2(!unreachable.contains(QLatin1String("127.0.0.1")), qPrintable(unreachable));
     }
@@ -379,9 +381,8 @@ private Q_SLOTS:
         QFETCH(QString, feed);
         QFETCH(QString, told);
         if (feed == QLatin1String("refused")) {
-            ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nUPDATE_FEED_URL=http://127.0.0.1:%2/updates/app-archive.json")
-                                           .arg(m_backend->baseUrl())
-                                           .arg(FakeBackend::unusedPort()));
+            ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=%1\nUPDATE_FEED_URL=%2/updates/app-archive.json")
+                                           .arg(m_backend->baseUrl(), m_refusing.baseUrl()));
         } else if (feed == QLatin1String("none")) {
             ui_harness::prepare(m_dir, QStringLiteral("BASE_URL=") + m_backend->baseUrl());
         } else {

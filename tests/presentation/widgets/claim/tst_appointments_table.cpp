@@ -6,6 +6,7 @@
 #include "presentation/widgets/claim/appointments_table.h"
 #include "support/fake_backend.h"
 #include "support/log_capture.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include "presentation/widgets/form_test_support.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     QTemporaryDir m_dir;
 };
 
@@ -268,7 +270,7 @@ void TestAppointmentsTable::refreshFailures()
     QFETCH(QString, message);
     QFETCH(bool, sent);
     if (status < 0)
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     else
         m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/get-appointments"), status, body);
     LogCapture log;

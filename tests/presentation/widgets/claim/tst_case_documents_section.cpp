@@ -17,6 +17,7 @@
 #include "support/await.h"
 #include "support/fake_backend.h"
 #include "support/fault_server.h"
+#include "support/refusing_port.h"
 #include "support/sample_pdf.h"
 #include "support/overlay_teardown.h"
 #include "support/scripted_file_picker.h"
@@ -185,6 +186,7 @@ class TestCaseDocumentsSection : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<OverlayHost> m_host;
     std::shared_ptr<ScriptedPicker> m_picker;
     CaseDocumentsSection *m_section = nullptr;
@@ -378,7 +380,7 @@ private Q_SLOTS:
         else if (failure == QLatin1String("401"))
             m_backend->onJson("GET", kList, 401, R"({"detail": "Token expired"})");
         else if (failure == QLatin1String("refused"))
-            Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+            Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         else {
             FakeBackend::Response page = FakeBackend::Response::json(200, "<html><body>Proxy</body></html>");
             page.contentType = "text/html";

@@ -11,6 +11,7 @@
 #include "presentation/widgets/forms/searchable_dropdown.h"
 #include "support/await.h"
 #include "support/fake_backend.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 #include "presentation/ui_harness.h"
 #include "presentation/widgets/form_test_support.h"
@@ -167,6 +168,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
 };
 
 void TestLineInvestigators::init()
@@ -507,7 +509,7 @@ void TestLineInvestigators::failedInvestigatorListSaysSo()
     QFETCH(QString, failure);
     QFETCH(QString, message);
     if (failure == QLatin1String("refused"))
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     else
         m_backend->onJson("GET", kRecords, 500, R"({"message": "Directory offline"})");
     AuthService::resetBaseUrl();

@@ -8,6 +8,7 @@
 #include "presentation/widgets/forms/base_claim_form.h"
 #include "presentation/widgets/forms/shared_form_widgets.h"
 #include "support/fake_backend.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include "presentation/widgets/form_test_support.h"
@@ -162,6 +163,7 @@ private:
     void serveInvestigators(int status, const QByteArray &body);
 
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::shared_ptr<FakeFilePicker> m_picker;
     std::unique_ptr<TestWindow> m_window;
     QTemporaryDir m_dir;
@@ -271,7 +273,7 @@ void TestBaseClaimForm::investigatorFailures()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     if (status < 0)
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
     else
         serveInvestigators(status, body);
     ExampleClaimForm *form = openForm();

@@ -12,6 +12,7 @@
 #include "support/fault_server.h"
 #include "support/log_capture.h"
 #include "support/overlay_teardown.h"
+#include "support/refusing_port.h"
 #include "support/test_session.h"
 
 #include <QDir>
@@ -69,6 +70,7 @@ class TestUploadProgressDialog : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeBackend> m_backend;
+    RefusingPort m_refusing;
     std::unique_ptr<OverlayHost> m_host;
     std::unique_ptr<LogCapture> m_log;
     QStringList m_bars;
@@ -401,7 +403,7 @@ private Q_SLOTS:
 
     void platformFailuresKeepTheirOwnText()
     {
-        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=http://127.0.0.1:%1").arg(FakeBackend::unusedPort())));
+        Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + m_refusing.baseUrl()));
         AuthService::resetBaseUrl();
         QVERIFY(failureOf<UploadProgressDialog>(healthClaim())
                     .startsWith(QStringLiteral("Exception: Failed to submit form: SocketException: ")));
@@ -671,7 +673,7 @@ private Q_SLOTS:
         FaultServer server;
         server.answerWith(answer);
         const QString faulty = answer == "refused"
-            ? QStringLiteral("http://127.0.0.1:%1").arg(FakeBackend::unusedPort())
+            ? m_refusing.baseUrl()
             : server.baseUrl();
         Env::set(EnvFile::parse(QStringLiteral("BASE_URL=") + faulty));
         AuthService::resetBaseUrl();
