@@ -32,20 +32,21 @@ check_needs() {
     done
 }
 
-# Starts the backend with `count` generated open claims per line, then the
-# app against it; sets `backend_pid`, `app_pid` and `window`.
+# Starts the backend with `count` generated open claims per line (and the
+# arguments given), then the app against it; sets `backend_pid`, `app_pid`
+# and `window`.
 start_session() {
-    start_backend
+    start_backend "$@"
     start_app
 }
 
 # The local backend alone, and the `.env` that points the app at it; sets
-# `backend_pid`.
+# `backend_pid`. Arguments given go to the backend after its own.
 start_backend() {
     mkdir -p "$work/state"
     "$backend" --port 0 --quiet --shift-dates --generate-open-claims "$count" \
         --data "$here/tools/local_backend/demo_data.json" --claims "$here/tools/local_backend/demo_claims.json" \
-        --state-dir "$work/state" >"$work/backend.log" 2>&1 &
+        --state-dir "$work/state" "$@" >"$work/backend.log" 2>&1 &
     backend_pid=$!
     local port=
     for _ in $(seq 1 600); do
@@ -196,6 +197,72 @@ report_runs() {
             printf "  runs over %d ms: %d; over %d ms: %d\n", frame, over_frame, goal, over_goal
             verdict = longest * 1000 <= goal ? "PASS" : "FAIL"
             printf "%s (goal: no run over %d ms)\n", verdict, goal
+            exit verdict == "PASS" ? 0 : 1
+        }'
+}
+
+# The GUI thread's work per wheel notch. `notches` is a file of lines
+# "START END", one a notch in the order they were turned; a run counts for
+# the notch in which it starts, with its CPU time as in report_runs. Prints
+# the longest run of any notch and the mean GUI time of the last tenth of
+# the notches against the first tenth; PASS (returns 0) when no run is
+# longer than `goal` ms and the last notches cost at most twice the first.
+report_notches() {
+    local notches=$1 goal=$2
+    perf script -i "$work/sched.data" -F time,trace 2>/dev/null |
+        awk -v pid="$app_pid" -v goal="$goal" -v notches="$notches" '
+        BEGIN {
+            while ((getline line < notches) > 0) {
+                n++
+                split(line, f, " ")
+                from[n] = f[1]; to[n] = f[2]
+                cpu_of[n] = 0; longest_of[n] = 0
+            }
+            at = 1
+        }
+        # Runs start in time order: the notch of each is found from the last.
+        function notch_of(t) {
+            while (at <= n && t >= to[at]) at++
+            return (at <= n && t >= from[at]) ? at : 0
+        }
+        function close_run(   s) {
+            if (!running) return
+            running = 0
+            s = notch_of(start)
+            if (!s) return
+            cpu_of[s] += cpu
+            if (cpu > longest_of[s]) longest_of[s] = cpu
+        }
+        {
+            t = $1; sub(/:$/, "", t)
+            prev = ""; next_pid = ""; state = ""
+            for (i = 2; i <= NF; i++) {
+                if ($i ~ /^prev_pid=/) prev = substr($i, 10)
+                else if ($i ~ /^prev_state=/) state = substr($i, 12)
+                else if ($i ~ /^next_pid=/) next_pid = substr($i, 10)
+            }
+            if (next_pid == pid) {
+                if (!running) { running = 1; start = t; cpu = 0 }
+                slice = t
+            } else if (prev == pid && running) {
+                cpu += t - slice
+                if (state !~ /^R/) close_run()
+            }
+        }
+        END {
+            if (n < 20) { print "too few notches were turned: " n; exit 3 }
+            tenth = int(n / 10)
+            for (i = 1; i <= n; i++) {
+                if (longest_of[i] > longest) { longest = longest_of[i]; longest_at = i }
+                if (longest_of[i] * 1000 > goal) over_goal++
+                if (i <= tenth) first += cpu_of[i]
+                if (i > n - tenth) last += cpu_of[i]
+            }
+            first = first / tenth * 1000; last = last / tenth * 1000
+            printf "  %d notches: longest GUI run %.1f ms (notch %d); runs over %d ms: %d\n", n, longest * 1000, longest_at, goal, over_goal + 0
+            printf "  GUI time a notch: first %d notches %.2f ms, last %d notches %.2f ms (%.2fx)\n", tenth, first, tenth, last, (first > 0 ? last / first : 0)
+            verdict = (longest * 1000 <= goal && last <= 2 * first) ? "PASS" : "FAIL"
+            printf "%s (goal: no run over %d ms, the last notches within 2x the first)\n", verdict, goal
             exit verdict == "PASS" ? 0 : 1
         }'
 }

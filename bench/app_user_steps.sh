@@ -16,9 +16,16 @@
 # of the first row, Back, the second row's claim, and Back.
 # A step lasts from the user's action until what it shows has settled; it
 # fails when the list, the log or the window it acts on does not change.
-# PASS when no step of any line held the GUI thread longer than 50 ms. The
-# runs are measured as bench/app_gui_stall.sh measures them (`report_runs`
-# in app_session.sh); opening the log panel is not judged.
+# Last, with a backend of its own that gives a motor claim a history of
+# 5,000 comments, manager.od searches for that claim, opens it, scrolls the
+# page to its comments and wheels their grid from its top to its end, a
+# notch at a time.
+# PASS when no step of any line held the GUI thread longer than 50 ms, no
+# notch did either, and the last tenth of the notches took on average at
+# most twice the GUI time of the first tenth. The runs are measured as
+# bench/app_gui_stall.sh measures them (`report_runs` and `report_notches`
+# in app_session.sh); opening the log panel and the long history's page is
+# not judged.
 #
 # Measure a release build; perf, xdotool, Xvfb, xwd and python3 are needed
 # (apt-get install linux-perf xdotool xvfb x11-apps python3):
@@ -284,9 +291,60 @@ for line in od tpp; do
     keep_session "$line"
 done
 
+# The long comment history, in a backend and an app of their own, so that
+# the lists and pages judged above are those of every day.
+history=5000
+kill "$backend_pid" 2>/dev/null && wait "$backend_pid" 2>/dev/null || true
+backend_pid=
+start_backend --comment-history "od:$history"
+history_claim="$(sed -n "s/^Comment history of $history comments on //p" "$work/backend.log" | head -n 1)"
+[[ -n "$history_claim" ]] || { echo "the backend gave no claim a long history" >&2; cat "$work/backend.log" >&2; exit 1; }
+start_app
+type_sign_in manager.od
+press_sign_in
+wait_for "Created new ClaimsLoaded state with [0-9]* Motor claims" 1 "$deadline" "the first load of the long history's app"
+wait_list_drawn "the od list"
+wait_log_quiet
+shown="$(digest "${grid[@]}")"
+click "${search_at[@]}"
+xdotool type --delay 30 "$history_claim"
+wait_changed "$shown" "the search for $history_claim" "${grid[@]}"
+shown="$(digest 0 0 "$width" 56)"
+click "${first_row_details[@]}"
+wait_changed "$shown" "the page of $history_claim" 0 0 "$width" 56
+wait_settled "the page of $history_claim"
+# The comments close the page: its scroll bar's thumb dragged to the end
+# brings their grid to the window's foot, 400 px tall, 30 px above it.
+xdotool mousemove --window "$window" $((width - 6)) 150 mousedown 1 \
+    mousemove --window "$window" $((width - 6)) $((height / 2)) \
+    mousemove --window "$window" $((width - 6)) "$height" mouseup 1
+wait_settled "the page scrolled to its comments"
+comment_rows=(100 $((height - 380)) $((width - 200)) 340)
+region 0 0 "$width" "$height" "$work/history_top.png" >/dev/null
+xdotool mousemove --window "$window" $((width / 2)) $((height - 200))
+sleep 1
+# Three rows a notch, five rows in view: the notches bring the last row in.
+notches=$(((history - 2) / 3))
+top="$(digest "${comment_rows[@]}")"
+: >"$work/notches"
+start_recording
+for ((i = 0; i < notches; i++)); do
+    read -r from _ </proc/uptime
+    xdotool click 5
+    sleep 0.06
+    read -r to _ </proc/uptime
+    echo "$from $to" >>"$work/notches"
+done
+sleep 1
+stop_recording
+region 0 0 "$width" "$height" "$work/history_end.png" >/dev/null
+[[ "$(digest "${comment_rows[@]}")" != "$top" ]] || { echo "the comments grid did not move under the wheel" >&2; exit 1; }
+echo "manager.od, the $history comments of $history_claim wheeled from top to end:"
+report_notches "$work/notches" "$goal_ms" || verdict=1
+
 if ((verdict == 0)); then
-    echo "PASS: no step of the three lines held the GUI thread over $goal_ms ms"
+    echo "PASS: no step of the three lines and no notch of the long history held the GUI thread over $goal_ms ms, and the history's last notches cost at most twice its first"
 else
-    echo "FAIL: a step held the GUI thread over $goal_ms ms"
+    echo "FAIL: a step or a notch held the GUI thread over $goal_ms ms, or the history's last notches cost more than twice its first"
 fi
 exit "$verdict"
