@@ -133,42 +133,19 @@ stop_recording() {
     perf_pid=
 }
 
-# The GUI thread's runs, per step. `steps` is a file of lines
-# "START END NAME", times as `now` gives them; a run counts for the step in
-# which it starts, and runs outside every step are not judged. A run starts
-# when the thread is switched in after it slept and ends when it sleeps
-# again (it waits for events, a lock or I/O); being preempted by another
-# process does not end a run. Its length is the CPU time the thread had in
-# it, so a loaded machine does not lengthen it; the wall-clock span is
-# printed beside it. Prints each step's longest run and PASS when none is
-# longer than `goal` ms; returns 0 for PASS.
-report_runs() {
-    local steps=$1 goal=$2 frame=$3
+# The GUI thread's runs in the recording, handed one by one to the awk
+# program given (awk options may follow it): it defines `run_ended(start, cpu,
+# t)`, called as each run ends, with its start, its CPU time and its end, in
+# seconds, and its own BEGIN and END; `switches` counts what was read. A run
+# starts when the thread is switched in after it slept and ends when it
+# sleeps again (it waits for events, a lock or I/O); being preempted by
+# another process does not end a run. Its length is the CPU time the thread
+# had in it, so a loaded machine does not lengthen it.
+gui_runs() {
+    local program=$1
+    shift
     perf script -i "$work/sched.data" -F time,trace 2>/dev/null |
-        awk -v pid="$app_pid" -v goal="$goal" -v frame="$frame" -v steps="$steps" '
-        BEGIN {
-            while ((getline line < steps) > 0) {
-                n++
-                split(line, f, " ")
-                from[n] = f[1]; to[n] = f[2]
-                name[n] = substr(line, length(f[1]) + length(f[2]) + 3)
-                step_longest[n] = 0
-            }
-        }
-        function step_of(t,   i) {
-            for (i = 1; i <= n; i++) if (t >= from[i] && t < to[i]) return i
-            return 0
-        }
-        function close_run(t,   s) {
-            if (!running) return
-            running = 0
-            s = step_of(start)
-            if (!s) return
-            if (cpu > step_longest[s]) step_longest[s] = cpu
-            if (cpu * 1000 > frame) over_frame++
-            if (cpu * 1000 > goal) over_goal++
-            if (cpu > longest) { longest = cpu; longest_wall = t - start; longest_step = s; longest_into = start - from[s] }
-        }
+        awk -v pid="$app_pid" "$@" '
         {
             t = $1; sub(/:$/, "", t)
             prev = ""; next_pid = ""; state = ""
@@ -183,9 +160,42 @@ report_runs() {
             } else if (prev == pid && running) {
                 cpu += t - slice
                 # Preempted: the run goes on. Anything else is a break.
-                if (state !~ /^R/) close_run(t)
+                if (state !~ /^R/) { running = 0; run_ended(start, cpu, t) }
             }
             switches++
+        }
+        '"$program"
+}
+
+# The GUI thread's runs, per step. `steps` is a file of lines
+# "START END NAME", times as `now` gives them; a run counts for the step in
+# which it starts, and runs outside every step are not judged. Runs are
+# read as gui_runs reads them; the wall-clock span of the longest is
+# printed beside its CPU time. Prints each step's longest run and PASS when
+# none is longer than `goal` ms; returns 0 for PASS.
+report_runs() {
+    local steps=$1 goal=$2 frame=$3
+    gui_runs '
+        BEGIN {
+            while ((getline line < steps) > 0) {
+                n++
+                split(line, f, " ")
+                from[n] = f[1]; to[n] = f[2]
+                name[n] = substr(line, length(f[1]) + length(f[2]) + 3)
+                step_longest[n] = 0
+            }
+        }
+        function step_of(t,   i) {
+            for (i = 1; i <= n; i++) if (t >= from[i] && t < to[i]) return i
+            return 0
+        }
+        function run_ended(start, cpu, t,   s) {
+            s = step_of(start)
+            if (!s) return
+            if (cpu > step_longest[s]) step_longest[s] = cpu
+            if (cpu * 1000 > frame) over_frame++
+            if (cpu * 1000 > goal) over_goal++
+            if (cpu > longest) { longest = cpu; longest_wall = t - start; longest_step = s; longest_into = start - from[s] }
         }
         END {
             if (switches == 0) { print "no switches of the GUI thread were recorded"; exit 3 }
@@ -198,19 +208,18 @@ report_runs() {
             verdict = longest * 1000 <= goal ? "PASS" : "FAIL"
             printf "%s (goal: no run over %d ms)\n", verdict, goal
             exit verdict == "PASS" ? 0 : 1
-        }'
+        }' -v goal="$goal" -v frame="$frame" -v steps="$steps"
 }
 
 # The GUI thread's work per wheel notch. `notches` is a file of lines
 # "START END", one a notch in the order they were turned; a run counts for
-# the notch in which it starts, with its CPU time as in report_runs. Prints
-# the longest run of any notch and the mean GUI time of the last tenth of
-# the notches against the first tenth; PASS (returns 0) when no run is
-# longer than `goal` ms and the last notches cost at most twice the first.
+# the notch in which it starts, with its CPU time as gui_runs reads it.
+# Prints the longest run of any notch and the mean GUI time of the last
+# tenth of the notches against the first tenth; PASS (returns 0) when no run
+# is longer than `goal` ms and the last notches cost at most twice the first.
 report_notches() {
     local notches=$1 goal=$2
-    perf script -i "$work/sched.data" -F time,trace 2>/dev/null |
-        awk -v pid="$app_pid" -v goal="$goal" -v notches="$notches" '
+    gui_runs '
         BEGIN {
             while ((getline line < notches) > 0) {
                 n++
@@ -220,34 +229,16 @@ report_notches() {
             }
             at = 1
         }
-        # Runs start in time order: the notch of each is found from the last.
+        # Runs end in time order: the notch of each is found from the last.
         function notch_of(t) {
             while (at <= n && t >= to[at]) at++
             return (at <= n && t >= from[at]) ? at : 0
         }
-        function close_run(   s) {
-            if (!running) return
-            running = 0
+        function run_ended(start, cpu, t,   s) {
             s = notch_of(start)
             if (!s) return
             cpu_of[s] += cpu
             if (cpu > longest_of[s]) longest_of[s] = cpu
-        }
-        {
-            t = $1; sub(/:$/, "", t)
-            prev = ""; next_pid = ""; state = ""
-            for (i = 2; i <= NF; i++) {
-                if ($i ~ /^prev_pid=/) prev = substr($i, 10)
-                else if ($i ~ /^prev_state=/) state = substr($i, 12)
-                else if ($i ~ /^next_pid=/) next_pid = substr($i, 10)
-            }
-            if (next_pid == pid) {
-                if (!running) { running = 1; start = t; cpu = 0 }
-                slice = t
-            } else if (prev == pid && running) {
-                cpu += t - slice
-                if (state !~ /^R/) close_run()
-            }
         }
         END {
             if (n < 20) { print "too few notches were turned: " n; exit 3 }
@@ -264,5 +255,5 @@ report_notches() {
             verdict = (longest * 1000 <= goal && last <= 2 * first) ? "PASS" : "FAIL"
             printf "%s (goal: no run over %d ms, the last notches within 2x the first)\n", verdict, goal
             exit verdict == "PASS" ? 0 : 1
-        }'
+        }' -v goal="$goal" -v notches="$notches"
 }
