@@ -615,9 +615,11 @@ ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizety
     while (m_cellRows.size() <= index) {
         CellRow made;
         for (int column = 0; column < SupportingDocumentsDataSource::ColumnCount; ++column) {
-            QWidget *before = !made.cells.isEmpty()        ? made.cells.last()
-                              : !m_cellRows.isEmpty()      ? m_cellRows.last().cells.last()
-                                                           : m_grid->viewport();
+            QWidget *before = m_grid->viewport();
+            if (!made.cells.isEmpty())
+                before = made.cells.last();
+            else if (!m_cellRows.isEmpty())
+                before = m_cellRows.last().cells.last();
             auto *cell = new QWidget(m_grid->viewport());
             // The view still paints the cell's text below (it stays there for
             // search and screen readers); the opaque cell hides that copy.
@@ -641,10 +643,10 @@ ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizety
 void ClaimDetailsCommentSection::placeCells()
 {
     // Each cell is selectable text, so a comment can be copied. The grid
-    // holds cells for the rows in view and one more at each end only: as it
-    // scrolls, the cells of a row that left are moved to one that came, so
-    // a scroll step costs the same at the end of a long history as at its
-    // start. The grid's height bounds the rows in view.
+    // holds cells for the rows in view and the next only: as it scrolls, the
+    // cells of a row that left are moved to one that came, so a scroll step
+    // costs the same at the end of a long history as at its start. The
+    // grid's height bounds the rows in view.
     // Making and showing cells can make the grid lay itself out and call
     // back: that call is taken once this one is done.
     if (m_placingCells) {
