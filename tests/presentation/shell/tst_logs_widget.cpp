@@ -44,12 +44,17 @@ Json row(const QString &claim, const QString &event, const QString &message, int
 
 QByteArray logsBody(const Json &rows) { return dumpJson(Json{{"success", true}, {"logs", rows}}); }
 
+// How the panel comes to be taller than a batch of cards.
+enum class TallPanel { shownTall, madeTall, madeTallWhenFilled, shownAgainWhenFilled };
+
 QString labelText(QWidget *card, const char *name)
 {
     auto *label = card ? card->findChild<QLabel *>(QString::fromLatin1(name)) : nullptr;
     return label ? label->text() : QStringLiteral("<none>");
 }
 } // namespace
+
+Q_DECLARE_METATYPE(TallPanel)
 
 class TestLogsWidget : public QObject {
     Q_OBJECT
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void aLongLogIsBuiltAsItIsScrolled();
     void everyEntryIsReachableOnATallPanel_data();
     void everyEntryIsReachableOnATallPanel();
+    void aSearchFillsThePanelAgain();
     void rowCardsShowTimeDocumentAndDetail();
     void cardsFitThePanelWithTheirTime();
     void copyClaimNumber();
@@ -252,38 +258,73 @@ void TestLogsWidget::aLongLogIsBuiltAsItIsScrolled()
 
 void TestLogsWidget::everyEntryIsReachableOnATallPanel_data()
 {
-    QTest::addColumn<bool>("madeTall");
-    QTest::newRow("shown on a tall screen") << false;
-    QTest::newRow("window made tall after it was shown") << true;
+    QTest::addColumn<TallPanel>("road");
+    QTest::newRow("shown on a tall screen") << TallPanel::shownTall;
+    QTest::newRow("window made tall after it was shown") << TallPanel::madeTall;
+    QTest::newRow("window made tall once the short panel was filled") << TallPanel::madeTallWhenFilled;
+    QTest::newRow("window shown again after a longer log came while it was hidden") << TallPanel::shownAgainWhenFilled;
 }
 
 // A panel taller than a batch of cards (a 4K or portrait screen, a window
 // maximised there) builds cards until they fill it and a panel's height
-// beyond; scrolled to its end, every entry of the log can be reached.
+// beyond; scrolled to its end, every entry of the log can be reached. Also
+// where nothing is left to run when the panel grows or is shown again.
 void TestLogsWidget::everyEntryIsReachableOnATallPanel()
 {
-    QFETCH(bool, madeTall);
+    QFETCH(TallPanel, road);
     constexpr int kRows = 200;
     Json rows = Json::array();
     for (int i = 0; i < kRows; ++i)
         rows.push_back(row(QStringLiteral("TALL/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
-    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
     // A portrait 4K screen; made tall, the window starts short.
-    m_host->resize(900, madeTall ? 500 : 3840);
-    LogsWidget *panel = openPanel(ClaimTypes::motor);
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    const bool startsShort = road == TallPanel::madeTall || road == TallPanel::madeTallWhenFilled;
+    m_host->resize(900, startsShort ? 500 : 3840);
+    auto *panel = new LogsWidget(ClaimTypes::motor, m_bloc.get());
+    m_host->setContent(panel);
     auto *list = panel->findChild<QScrollArea *>();
     QVERIFY(list);
     QScrollBar *bar = list->verticalScrollBar();
-    if (madeTall) {
+    if (road == TallPanel::shownAgainWhenFilled) {
+        // A short log first: the list takes its place in the panel, and
+        // shown again at that size it is not resized.
+        m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200,
+                          logsBody(Json::array({row(QStringLiteral("SHORT/1"), "claim_created", "Claim created")})));
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+        QVERIFY(list->isVisible());
+        // The long log comes while the window is hidden: the first batch is
+        // built, and what it posted has found no panel shown.
+        m_host->hide();
+        m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
+        awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+        QCoreApplication::processEvents();
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    } else {
+        m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    }
+    if (road == TallPanel::madeTall) {
         // Filled at its first height, then made taller.
         QTRY_VERIFY(bar->maximum() > 0);
+        m_host->resize(900, 3840);
+    } else if (road == TallPanel::madeTallWhenFilled) {
+        // Filled and a panel beyond at its first height, with nothing
+        // posted left to run: only the new height asks for more.
+        QTRY_VERIFY(bar->maximum() >= list->viewport()->height());
+        QCoreApplication::processEvents();
         m_host->resize(900, 3840);
     }
     QTRY_VERIFY(list->viewport()->height() > 3000);
     // Filled and a panel beyond: the scroll bar says there is more.
-    QTRY_VERIFY(bar->maximum() >= list->viewport()->height());
+    QTRY_VERIFY2(bar->maximum() >= list->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 cards reach %2 below a view of %3")
+                                .arg(panel->cardCount())
+                                .arg(bar->maximum())
+                                .arg(list->viewport()->height())));
     QVERIFY(panel->cardCount() < kRows);
 
     for (int i = 0; i < kRows && panel->cardCount() < kRows; ++i) {
@@ -299,6 +340,51 @@ void TestLogsWidget::everyEntryIsReachableOnATallPanel()
         const QRect inView(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
         return list->viewport()->rect().contains(inView);
     }());
+}
+
+// A search on a settled panel: its matches fill the panel and a panel's
+// height beyond as the whole log did. Judged by the cards built for them,
+// not by the scroll bar, which until the next layout still measures the
+// cards the search took away.
+void TestLogsWidget::aSearchFillsThePanelAgain()
+{
+    constexpr int kRows = 200;
+    Json rows = Json::array();
+    for (int i = 0; i < kRows; ++i)
+        rows.push_back(row(QStringLiteral("FIND/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
+    m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
+    LogsWidget *panel = openPanel(ClaimTypes::motor);
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
+    auto *list = panel->findChild<QScrollArea *>();
+    QVERIFY(list);
+    QScrollBar *bar = list->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() >= list->viewport()->height());
+
+    // A batch of cards fills a panel and a half: the matches' first batch
+    // fills the view but does not reach a panel beyond it.
+    const int cardHeight = panel->card(0)->heightForWidth(panel->card(0)->width());
+    const int view = LogsWidget::cardBatch * cardHeight * 2 / 3;
+    m_host->resize(m_host->width(), m_host->height() - list->viewport()->height() + view);
+    QTRY_COMPARE(list->viewport()->height(), view);
+    // Nothing left to run: every card built is shown, the scroll area has
+    // laid them all out, and they reach a panel's height below the view.
+    QTRY_VERIFY([&] {
+        const int height = list->widget()->heightForWidth(list->viewport()->width());
+        return panel->card(panel->cardCount() - 1)->isVisible() && bar->maximum() + view == height
+               && height >= bar->value() + 2 * view;
+    }());
+    QCoreApplication::processEvents();
+
+    QTest::keyClicks(panel->searchField(), QStringLiteral("FIND/1"));
+    QCOMPARE(labelText(panel->card(0), "claimNumber"), QStringLiteral("FIND/100"));
+    // Read from the cards as laid out: the scroll bar may still have the old range.
+    const auto reach = [&] { return panel->card(panel->cardCount() - 1)->geometry().bottom() + 1; };
+    QTRY_VERIFY2(reach() >= 2 * view, qPrintable(QStringLiteral("%1 cards reach %2 in a view of %3")
+                                                    .arg(panel->cardCount())
+                                                    .arg(reach())
+                                                    .arg(view)));
+    QVERIFY(panel->cardCount() < 100);
 }
 
 void TestLogsWidget::cardsFitThePanelWithTheirTime()

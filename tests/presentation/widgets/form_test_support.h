@@ -7,13 +7,34 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 #include <chrono>
+
+// The widgets of `part` that stand after `later` in their window's focus
+// chain (also those that take no focus or give it to another), described:
+// Tab reaches them only after `later`, which stands after `part` on screen.
+inline QStringList standingAfter(const QWidget *later, const QWidget *part)
+{
+    QStringList after;
+    const QWidget *window = later->window();
+    bool passed = false;
+    for (const QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        passed = passed || w == later;
+        if (passed && part->isAncestorOf(w)) {
+            const auto *label = qobject_cast<const QLabel *>(w);
+            after << QStringLiteral("%1 %2 [%3]").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                                      label ? label->text() : w->accessibleName());
+        }
+    }
+    return after;
+}
 
 // The main window of a widget test: the overlay host with the widget under
 // test as its content, so message bars and in-window dialogs show as in the app.

@@ -13,11 +13,13 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 const QString kFixedToken = QStringLiteral("fixed-appointment-token");
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void readingRows_data();
     void readingRows();
     void cancelledToggleAndStyles();
+    void rowsDrawnAnewStandInTheTabOrder_data();
+    void rowsDrawnAnewStandInTheTabOrder();
     void refreshRequest();
     void refreshReplacesRows_data();
     void refreshReplacesRows();
@@ -170,6 +174,45 @@ void TestAppointmentsTable::cancelledToggleAndStyles()
     QCOMPARE(onlyCancelled->shownRowCount(), 0);
     QVERIFY(onlyCancelled->emptyLabel()->isVisible());
     QCOMPARE(onlyCancelled->emptyLabel()->text(), QStringLiteral("No appointments found."));
+}
+
+void TestAppointmentsTable::rowsDrawnAnewStandInTheTabOrder_data()
+{
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("show cancelled") << false;
+    QTest::newRow("refresh") << true;
+}
+
+// Rows drawn while the table is shown join the window after all it holds:
+// they are put back in the table's place, before what follows it (a
+// screen's side bar), so Tab reaches them in reading order.
+void TestAppointmentsTable::rowsDrawnAnewStandInTheTabOrder()
+{
+    QFETCH(bool, refreshed);
+    m_backend->onJson(QStringLiteral("GET"), QStringLiteral("/api/get-appointments"), 200,
+                      R"({"appointments":[{"contact_name":"New"},{"contact_name":"Newer","status":"Completed"}]})");
+    auto *table = new AppointmentsTable(rowsOf(R"([{"contact_name":"Kept"},{"contact_name":"Gone","status":"Cancelled"}])"),
+                                        Json::parse(R"({"claim_no":"C1"})"), QStringLiteral("OD"));
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(table);
+    auto *sideBar = new QPushButton(QStringLiteral("Side bar"));
+    column->addWidget(sideBar);
+    TestWindow window(page);
+    QCOMPARE(table->shownRowCount(), 1);
+    QCOMPARE(standingAfter(sideBar, table), QStringList());
+
+    if (refreshed) {
+        QSignalSpy replaced(table, &AppointmentsTable::appointmentsReplaced);
+        TestWindow::click(table->refreshButton());
+        QTRY_COMPARE(replaced.count(), 1);
+        QTRY_VERIFY(!table->isRefreshing());
+    } else {
+        TestWindow::click(table->cancelledToggle());
+    }
+    QCOMPARE(table->shownRowCount(), 2);
+    const QStringList after = standingAfter(sideBar, table);
+    QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("after the side bar:\n") + after.join(u'\n')));
 }
 
 void TestAppointmentsTable::refreshRequest()
