@@ -471,14 +471,8 @@ void TestCommentsSection::cellsMadeWhileShownStandWithinTheGrid()
     section->setClaim(claim);
     QVERIFY(rowsInViewHaveCells(*section));
     QVERIFY(cellsHeld(*section) > before);
-    QSet<QWidget *> reached;
-    for (QWidget *at = section->grid()->viewport(); at != sideBar; at = at->nextInFocusChain()) {
-        QVERIFY2(at != section->window(), "the side bar was never reached");
-        reached.insert(at);
-    }
-    for (QWidget *cell : section->grid()->viewport()->findChildren<QWidget *>())
-        QVERIFY2(reached.contains(cell), qPrintable(cell->findChild<QLabel *>() ? cell->findChild<QLabel *>()->text()
-                                                                                  : QStringLiteral("a cell's text")));
+    const QStringList after = standingAfter(sideBar, section);
+    QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("after the side bar:\n") + after.join(u'\n')));
 }
 
 QTEST_MAIN(TestCommentsSection)
