@@ -44,6 +44,16 @@ Json row(const QString &claim, const QString &event, const QString &message, int
 
 QByteArray logsBody(const Json &rows) { return dumpJson(Json{{"success", true}, {"logs", rows}}); }
 
+// `count` "claim created" entries for claims `prefix`/000, `prefix`/001, ...
+Json createdRows(const char *prefix, int count)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(row(QStringLiteral("%1/%2").arg(QLatin1String(prefix)).arg(i, 3, 10, QLatin1Char('0')),
+                           "claim_created", "Claim created"));
+    return rows;
+}
+
 // How the panel comes to be taller than a batch of cards.
 enum class TallPanel { shownTall, madeTall, madeTallWhenFilled, shownAgainWhenFilled };
 
@@ -222,9 +232,7 @@ void TestLogsWidget::rowCardsShowTimeDocumentAndDetail()
 void TestLogsWidget::aLongLogIsBuiltAsItIsScrolled()
 {
     constexpr int kRows = 150;
-    Json rows = Json::array();
-    for (int i = 0; i < kRows; ++i)
-        rows.push_back(row(QStringLiteral("GEN/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
+    const Json rows = createdRows("GEN", kRows);
     m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
     LogsWidget *panel = openPanel(ClaimTypes::motor);
     awaitTask(m_bloc->fetchLogs(ClaimTypes::motor));
@@ -273,9 +281,7 @@ void TestLogsWidget::everyEntryIsReachableOnATallPanel()
 {
     QFETCH(TallPanel, road);
     constexpr int kRows = 200;
-    Json rows = Json::array();
-    for (int i = 0; i < kRows; ++i)
-        rows.push_back(row(QStringLiteral("TALL/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
+    const Json rows = createdRows("TALL", kRows);
     // A portrait 4K screen; made tall, the window starts short.
     const bool startsShort = road == TallPanel::madeTall || road == TallPanel::madeTallWhenFilled;
     m_host->resize(900, startsShort ? 500 : 3840);
@@ -349,9 +355,7 @@ void TestLogsWidget::everyEntryIsReachableOnATallPanel()
 void TestLogsWidget::aSearchFillsThePanelAgain()
 {
     constexpr int kRows = 200;
-    Json rows = Json::array();
-    for (int i = 0; i < kRows; ++i)
-        rows.push_back(row(QStringLiteral("FIND/%1").arg(i, 3, 10, QLatin1Char('0')), "claim_created", "Claim created"));
+    const Json rows = createdRows("FIND", kRows);
     m_backend->onJson(QStringLiteral("GET"), kMotorLogs, 200, logsBody(rows));
     LogsWidget *panel = openPanel(ClaimTypes::motor);
     QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QPushButton>
 #include <QWidget>
 
 #include <chrono>
@@ -34,6 +36,23 @@ inline QStringList standingAfter(const QWidget *later, const QWidget *part)
         }
     }
     return after;
+}
+
+// A page holding `part` and, after it, a stand-in for a screen's side bar:
+// Tab reaches the side bar after everything the part draws, and what the
+// part draws anew must stand before it (see standingAfter).
+struct PageWithSideBar {
+    QWidget *page;
+    QPushButton *sideBar;
+};
+inline PageWithSideBar pageWithSideBar(QWidget *part)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(part);
+    auto *sideBar = new QPushButton(QStringLiteral("Side bar"));
+    column->addWidget(sideBar);
+    return {page, sideBar};
 }
 
 // The main window of a widget test: the overlay host with the widget under

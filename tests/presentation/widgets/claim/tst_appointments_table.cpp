@@ -193,11 +193,7 @@ void TestAppointmentsTable::rowsDrawnAnewStandInTheTabOrder()
                       R"({"appointments":[{"contact_name":"New"},{"contact_name":"Newer","status":"Completed"}]})");
     auto *table = new AppointmentsTable(rowsOf(R"([{"contact_name":"Kept"},{"contact_name":"Gone","status":"Cancelled"}])"),
                                         Json::parse(R"({"claim_no":"C1"})"), QStringLiteral("OD"));
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->addWidget(table);
-    auto *sideBar = new QPushButton(QStringLiteral("Side bar"));
-    column->addWidget(sideBar);
+    const auto [page, sideBar] = pageWithSideBar(table);
     TestWindow window(page);
     QCOMPARE(table->shownRowCount(), 1);
     QCOMPARE(standingAfter(sideBar, table), QStringList());

@@ -40,11 +40,7 @@ private Q_SLOTS:
                                     {QStringLiteral("Insured Name"), QStringLiteral("Ira"), QStringLiteral("insured_name")}};
         const ClaimFieldTable::Look look = divided ? ClaimFieldTable::Look::dividedCard({}) : ClaimFieldTable::Look{};
         auto *table = new ClaimFieldTable(cells, {}, look);
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        column->addWidget(table);
-        auto *sideBar = new QPushButton(QStringLiteral("Side bar"));
-        column->addWidget(sideBar);
+        const auto [page, sideBar] = pageWithSideBar(table);
         TestWindow window(page);
         QCOMPARE(standingAfter(sideBar, table), QStringList());
 

@@ -458,12 +458,8 @@ void TestCommentsSection::cellsMadeWhileShownStandWithinTheGrid()
 {
     HealthClaim claim;
     claim.comments = daily(2);
-    auto *page = new QWidget();
-    auto *layout = new QVBoxLayout(page);
-    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health, page);
-    layout->addWidget(section);
-    auto *sideBar = new QPushButton(QStringLiteral("Side bar"), page);
-    layout->addWidget(sideBar);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    const auto [page, sideBar] = pageWithSideBar(section);
     TestWindow window(page);
     const qsizetype before = cellsHeld(*section);
 
