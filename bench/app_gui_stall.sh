@@ -10,7 +10,7 @@
 #
 # How it is measured: `perf record` of the scheduler's switches of the GUI
 # thread alone (a tracepoint filter on its id), system-wide, then one pass
-# over them (`report_runs` in app_session.sh says what a run is). While the
+# over them (`gui_runs` in app_session.sh says what a run is). While the
 # thread runs, the window paints nothing and takes no input. (perf works
 # here as root; where it cannot, sampling /proc/<pid>/task/<tid>/status for
 # voluntary switches every millisecond gives the same runs, coarser.)

@@ -133,19 +133,37 @@ stop_recording() {
     perf_pid=
 }
 
-# The GUI thread's runs in the recording, handed one by one to the awk
-# program given (awk options may follow it): it defines `run_ended(start, cpu,
-# t)`, called as each run ends, with its start, its CPU time and its end, in
-# seconds, and its own BEGIN and END; `switches` counts what was read. A run
-# starts when the thread is switched in after it slept and ends when it
-# sleeps again (it waits for events, a lock or I/O); being preempted by
-# another process does not end a run. Its length is the CPU time the thread
-# had in it, so a loaded machine does not lengthen it.
+# The GUI thread's runs in the recording that start within the windows of
+# time listed in the file `windows` (lines "START END [NAME]", times as
+# `now` gives them, in time order, none overlapping), handed one by one to
+# the awk program given (awk options may follow it). The program defines
+# `run_ended(w, start, cpu, t)`, called as each run ends with its window's
+# number, its start, its CPU time and its end, in seconds, and its own END;
+# it reads the windows as `n`, `from`, `to` and `name`, and `switches`
+# counts what the recording held. Runs outside every window are not
+# counted. A run starts when the thread is switched in after it slept and
+# ends when it sleeps again (it waits for events, a lock or I/O); being
+# preempted by another process does not end a run. Its length is the CPU
+# time the thread had in it, so a loaded machine does not lengthen it.
 gui_runs() {
-    local program=$1
-    shift
+    local windows=$1 program=$2
+    shift 2
     perf script -i "$work/sched.data" -F time,trace 2>/dev/null |
-        awk -v pid="$app_pid" "$@" '
+        awk -v pid="$app_pid" -v windows="$windows" "$@" '
+        BEGIN {
+            while ((getline line < windows) > 0) {
+                n++
+                split(line, f, " ")
+                from[n] = f[1]; to[n] = f[2]
+                name[n] = substr(line, length(f[1]) + length(f[2]) + 3)
+            }
+            at = 1
+        }
+        # Runs end in time order: the window of each is looked for from the last.
+        function window_of(t) {
+            while (at <= n && t >= to[at]) at++
+            return (at <= n && t >= from[at]) ? at : 0
+        }
         {
             t = $1; sub(/:$/, "", t)
             prev = ""; next_pid = ""; state = ""
@@ -160,7 +178,11 @@ gui_runs() {
             } else if (prev == pid && running) {
                 cpu += t - slice
                 # Preempted: the run goes on. Anything else is a break.
-                if (state !~ /^R/) { running = 0; run_ended(start, cpu, t) }
+                if (state !~ /^R/) {
+                    running = 0
+                    w = window_of(start)
+                    if (w) run_ended(w, start, cpu, t)
+                }
             }
             switches++
         }
@@ -168,30 +190,14 @@ gui_runs() {
 }
 
 # The GUI thread's runs, per step. `steps` is a file of lines
-# "START END NAME", times as `now` gives them; a run counts for the step in
-# which it starts, and runs outside every step are not judged. Runs are
-# read as gui_runs reads them; the wall-clock span of the longest is
-# printed beside its CPU time. Prints each step's longest run and PASS when
-# none is longer than `goal` ms; returns 0 for PASS.
+# "START END NAME"; a run counts for the step in which it starts, as
+# gui_runs reads them; the wall-clock span of the longest is printed beside
+# its CPU time. Prints each step's longest run and PASS when none is longer
+# than `goal` ms; returns 0 for PASS.
 report_runs() {
     local steps=$1 goal=$2 frame=$3
-    gui_runs '
-        BEGIN {
-            while ((getline line < steps) > 0) {
-                n++
-                split(line, f, " ")
-                from[n] = f[1]; to[n] = f[2]
-                name[n] = substr(line, length(f[1]) + length(f[2]) + 3)
-                step_longest[n] = 0
-            }
-        }
-        function step_of(t,   i) {
-            for (i = 1; i <= n; i++) if (t >= from[i] && t < to[i]) return i
-            return 0
-        }
-        function run_ended(start, cpu, t,   s) {
-            s = step_of(start)
-            if (!s) return
+    gui_runs "$steps" '
+        function run_ended(s, start, cpu, t) {
             if (cpu > step_longest[s]) step_longest[s] = cpu
             if (cpu * 1000 > frame) over_frame++
             if (cpu * 1000 > goal) over_goal++
@@ -208,7 +214,7 @@ report_runs() {
             verdict = longest * 1000 <= goal ? "PASS" : "FAIL"
             printf "%s (goal: no run over %d ms)\n", verdict, goal
             exit verdict == "PASS" ? 0 : 1
-        }' -v goal="$goal" -v frame="$frame" -v steps="$steps"
+        }' -v goal="$goal" -v frame="$frame"
 }
 
 # The GUI thread's work per wheel notch. `notches` is a file of lines
@@ -219,24 +225,8 @@ report_runs() {
 # is longer than `goal` ms and the last notches cost at most twice the first.
 report_notches() {
     local notches=$1 goal=$2
-    gui_runs '
-        BEGIN {
-            while ((getline line < notches) > 0) {
-                n++
-                split(line, f, " ")
-                from[n] = f[1]; to[n] = f[2]
-                cpu_of[n] = 0; longest_of[n] = 0
-            }
-            at = 1
-        }
-        # Runs end in time order: the notch of each is found from the last.
-        function notch_of(t) {
-            while (at <= n && t >= to[at]) at++
-            return (at <= n && t >= from[at]) ? at : 0
-        }
-        function run_ended(start, cpu, t,   s) {
-            s = notch_of(start)
-            if (!s) return
+    gui_runs "$notches" '
+        function run_ended(s, start, cpu, t) {
             cpu_of[s] += cpu
             if (cpu > longest_of[s]) longest_of[s] = cpu
         }
@@ -255,5 +245,5 @@ report_notches() {
             verdict = (longest * 1000 <= goal && last <= 2 * first) ? "PASS" : "FAIL"
             printf "%s (goal: no run over %d ms, the last notches within 2x the first)\n", verdict, goal
             exit verdict == "PASS" ? 0 : 1
-        }' -v goal="$goal" -v notches="$notches"
+        }' -v goal="$goal"
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 #include <utility>
@@ -44,6 +45,21 @@ const char *const usage =
     "  --updates-dir defaults to the folder \"updates\" next to the data file.\n"
     "  Answers are gzipped at the fastest level for clients that accept it; --no-compression sends them plain.\n";
 
+// The whole number `text` holds, when it lies from `low` to `high`.
+std::optional<int> numberIn(const std::string &text, int low, int high)
+{
+    std::size_t used = 0;
+    int number = -1;
+    try {
+        number = std::stoi(text, &used);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (used != text.size() || number < low || number > high)
+        return std::nullopt;
+    return number;
+}
+
 Options parseOptions(int argc, char **argv)
 {
     Options options;
@@ -69,15 +85,10 @@ Options parseOptions(int argc, char **argv)
             throw std::runtime_error("missing value after " + name);
         const std::string value = argv[++i];
         if (name == "--port") {
-            std::size_t used = 0;
-            int port = -1;
-            try {
-                port = std::stoi(value, &used);
-            } catch (const std::exception &) {
-            }
-            if (used != value.size() || port < 0 || port > 65535)
+            const std::optional<int> port = numberIn(value, 0, 65535);
+            if (!port)
                 throw std::runtime_error("--port needs a number from 0 to 65535, not \"" + value + "\"");
-            options.port = port;
+            options.port = *port;
         } else if (name == "--data") {
             options.dataFile = value;
         } else if (name == "--claims") {
@@ -89,30 +100,19 @@ Options parseOptions(int argc, char **argv)
         } else if (name == "--appointment-token") {
             options.appointmentToken = value;
         } else if (name == "--generate-open-claims") {
-            std::size_t used = 0;
-            int count = -1;
-            try {
-                count = std::stoi(value, &used);
-            } catch (const std::exception &) {
-            }
-            if (used != value.size() || count < 0 || count > 1000000)
+            const std::optional<int> count = numberIn(value, 0, 1000000);
+            if (!count)
                 throw std::runtime_error("--generate-open-claims needs a number from 0 to 1000000, not \"" + value + "\"");
-            options.generateOpenClaims = count;
+            options.generateOpenClaims = *count;
         } else if (name == "--comment-history") {
             const std::size_t colon = value.find(':');
             const std::string line = value.substr(0, colon);
-            const std::string digits = colon == std::string::npos ? std::string() : value.substr(colon + 1);
-            std::size_t used = 0;
-            int count = -1;
-            try {
-                count = std::stoi(digits, &used);
-            } catch (const std::exception &) {
-            }
-            if ((line != "health" && line != "od" && line != "mact") || used != digits.size() || count < 0
-                || count > 100000)
+            const std::optional<int> count =
+                colon == std::string::npos ? std::nullopt : numberIn(value.substr(colon + 1), 0, 100000);
+            if ((line != "health" && line != "od" && line != "mact") || !count)
                 throw std::runtime_error("--comment-history needs LINE:N, a line (health, od or mact) and a number "
                                          "from 0 to 100000, not \"" + value + "\"");
-            options.commentHistories.emplace_back(line, count);
+            options.commentHistories.emplace_back(line, *count);
         } else {
             throw std::runtime_error("unknown option " + name);
         }

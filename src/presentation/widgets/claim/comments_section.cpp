@@ -577,8 +577,7 @@ void ClaimDetailsCommentSection::redraw()
     // equal copy of the claim changes the pickers only.
     if (rows != m_dataSource->rows()) {
         m_dataSource->setRows(rows);
-        for (CellRow &cells : m_cellRows)
-            cells.row = -1;
+        forgetCellRows();
         placeCells();
     }
     m_entries->setText(QStringLiteral("%1 entries").arg(rows.size()));
@@ -607,6 +606,12 @@ QWidget *ClaimDetailsCommentSection::cellWidget(int row, int column) const
             return cells.cells.at(column);
     }
     return nullptr;
+}
+
+void ClaimDetailsCommentSection::forgetCellRows()
+{
+    for (CellRow &cells : m_cellRows)
+        cells.row = -1;
 }
 
 ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizetype index)
@@ -670,8 +675,7 @@ void ClaimDetailsCommentSection::placeCellsOnce()
     if (nearView > m_rowsNearView) {
         // Rows are spread over more sets of cells: each set is filled anew.
         m_rowsNearView = nearView;
-        for (CellRow &cells : m_cellRows)
-            cells.row = -1;
+        forgetCellRows();
     }
     const int first = std::max(0, m_grid->rowAt(0));
     const int end = std::min(m_dataSource->rowCount(), first + m_rowsNearView);

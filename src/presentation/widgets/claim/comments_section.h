@@ -129,8 +129,6 @@ public:
     // The selectable cell that shows the grid's `row` and `column`; null
     // while that row is not near the view.
     QWidget *cellWidget(int row, int column) const;
-    // How many rows' worth of cell widgets the grid holds, whatever its length.
-    qsizetype cellRowCount() const { return m_cellRows.size(); }
     QWidget *emptyBlock() const { return m_emptyBlock; }
 
 private:
@@ -145,6 +143,8 @@ private:
     // Puts cells over the rows in view and the next, filled with their texts.
     void placeCells();
     void placeCellsOnce();
+    // Their rows' texts are to be read again (the rows changed, or moved to other sets).
+    void forgetCellRows();
     CellRow &cellRow(qsizetype index);
 
     ClaimRows m_comments;
