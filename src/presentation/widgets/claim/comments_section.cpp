@@ -12,12 +12,17 @@
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 
+using comments_section::CommentCell;
 using comments_section::CommentRowMap;
 using comments_section::SupportingDocumentsDataSource;
 
@@ -98,15 +104,53 @@ QPushButton *chipButton(const QString &text, QWidget *parent)
     return chip;
 }
 
-// The comments grid tells the section whenever the rows in view or their
-// places may have moved: a scroll, a resize, a new layout of its rows.
+// The comments grid: one stop in the Tab order, whose rows the arrow keys,
+// Page Up/Down, Home and End walk. It tells the section whenever the rows in
+// view or their places may have moved (a scroll, a resize, a new layout of
+// its rows) and whenever its current cell or its focus changed.
 class CommentsGrid : public QTableView {
 public:
     explicit CommentsGrid(QWidget *parent)
         : QTableView(parent)
     {
+        // Tab leaves the grid; it does not walk its cells.
+        setTabKeyNavigation(false);
+        setFocusPolicy(Qt::StrongFocus);
     }
     std::function<void()> moved;
+    std::function<void()> marked;
+
+    // Whether the focus is on one of the selectable cells over the rows.
+    bool focusInCell() const
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && focus != viewport() && viewport()->isAncestorOf(focus);
+    }
+
+    // Makes `index` current without scrolling: the user looks at it already.
+    void setCurrentInPlace(const QModelIndex &index)
+    {
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        setAutoScroll(scrolls);
+    }
+
+    // A current row out of sight becomes the first row in sight, so the keys
+    // go on from what the user sees and the grid does not jump.
+    void keepCurrentInSight()
+    {
+        const int first = rowAt(0);
+        if (first < 0)
+            return;
+        const QModelIndex current = currentIndex();
+        const QRect shown = current.isValid() ? visualRect(current) : QRect();
+        if (current.isValid() && shown.top() >= 0 && shown.bottom() < viewport()->height())
+            return;
+        const int row = visualRect(model()->index(first, 0)).top() < 0 && first + 1 < model()->rowCount() ? first + 1
+                                                                                                        : first;
+        setCurrentInPlace(model()->index(row, current.isValid() ? current.column() : 0));
+    }
 
 protected:
     void scrollContentsBy(int dx, int dy) override
@@ -121,9 +165,104 @@ protected:
         if (moved)
             moved();
     }
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        if (marked)
+            marked();
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QTableView::focusInEvent(event);
+        if (event->reason() != Qt::MouseFocusReason)
+            keepCurrentInSight();
+        if (marked)
+            marked();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QTableView::focusOutEvent(event);
+        if (marked)
+            marked();
+    }
+    // Home and End go to the first and the last comment, as Page Up and
+    // Page Down go by a view of them: the grid is read by rows.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const int rows = model() ? model()->rowCount() : 0;
+        if ((action == MoveHome || action == MoveEnd) && rows > 0) {
+            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+            return model()->index(action == MoveHome ? 0 : rows - 1, column);
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+    // A key a clicked cell does not use moves the grid from that cell on.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (focusInCell()) {
+            switch (event->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End: setFocus(Qt::OtherFocusReason); break;
+            default: break;
+            }
+        }
+        QTableView::keyPressEvent(event);
+    }
+    // Shift+Tab from a clicked cell leaves the grid as Tab does, rather than
+    // stopping on the grid the cell stands in.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (next || !focusInCell())
+            return QTableView::focusNextPrevChild(next);
+        setFocusPolicy(Qt::ClickFocus);
+        const bool moved = QTableView::focusNextPrevChild(next);
+        setFocusPolicy(Qt::StrongFocus);
+        return moved;
+    }
 };
 
 } // namespace
+
+namespace comments_section {
+
+// One cell of the comments grid: selectable text over the grid's own cell.
+// It is opaque, so the grid's copy of the text below does not show through;
+// so it draws the grid's current row and cell itself.
+class CommentCell : public QWidget {
+public:
+    enum class Mark { none, currentRow, currentCell };
+    using QWidget::QWidget;
+
+    void setMark(Mark mark)
+    {
+        if (mark == m_mark)
+            return;
+        m_mark = mark;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_mark == Mark::none ? palette().color(backgroundRole()) : AppColors::paleTeal());
+        if (m_mark == Mark::currentCell) {
+            painter.setPen(QPen(AppColors::accentTeal(), 2));
+            painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+
+private:
+    Mark m_mark = Mark::none;
+};
+
+} // namespace comments_section
 
 // ---- rows ----
 
@@ -319,7 +458,6 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSortingEnabled(false);
     m_grid->setShowGrid(false);
-    m_grid->setFocusPolicy(Qt::NoFocus);
     m_grid->setAccessibleName(QStringLiteral("Comments"));
     m_grid->setStyleSheet(QStringLiteral("QTableView { border: none; } QTableView::item { border-bottom: 1px solid #E0E0E0; }"));
     m_grid->verticalHeader()->hide();
@@ -329,6 +467,7 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->horizontalHeader()->setSectionsClickable(false);
     grid->moved = [this] { placeCells(); };
+    grid->marked = [this] { markCurrent(); };
     column->addWidget(m_grid);
 
     m_emptyBlock = new QWidget(inner);
@@ -353,6 +492,7 @@ ClaimDetailsCommentSection::~ClaimDetailsCommentSection()
 {
     // The grid goes after this object's members: it must not call back.
     static_cast<CommentsGrid *>(m_grid)->moved = nullptr;
+    static_cast<CommentsGrid *>(m_grid)->marked = nullptr;
 }
 
 void ClaimDetailsCommentSection::setComments(ClaimRows comments)
@@ -576,9 +716,24 @@ void ClaimDetailsCommentSection::redraw()
     // The rows shown keep their cells: a new list of investigators or an
     // equal copy of the claim changes the pickers only.
     if (rows != m_dataSource->rows()) {
+        // A row whose comment is the same keeps its cells, with a selection
+        // and the focus in them; any other row's cells are filled anew, and
+        // what was kept for it is dropped, so no selection or focus ever
+        // shows on another comment.
+        const QList<CommentRowMap> before = m_dataSource->rows();
+        const auto same = [&](int row) {
+            return row >= 0 && row < rows.size() && row < before.size() && rows.at(row) == before.at(row);
+        };
+        for (auto kept = m_keptSelections.begin(); kept != m_keptSelections.end();)
+            kept = same(kept->first.first) ? std::next(kept) : m_keptSelections.erase(kept);
+        for (CellRow &cells : m_cellRows) {
+            if (!same(cells.row))
+                cells.row = -1;
+        }
         m_dataSource->setRows(rows);
-        forgetCellRows();
         placeCells();
+        if (m_grid->hasFocus())
+            static_cast<CommentsGrid *>(m_grid)->keepCurrentInSight();
     }
     m_entries->setText(QStringLiteral("%1 entries").arg(rows.size()));
     m_grid->setVisible(!rows.isEmpty());
@@ -610,8 +765,74 @@ QWidget *ClaimDetailsCommentSection::cellWidget(int row, int column) const
 
 void ClaimDetailsCommentSection::forgetCellRows()
 {
-    for (CellRow &cells : m_cellRows)
+    for (CellRow &cells : m_cellRows) {
+        releaseCells(cells);
         cells.row = -1;
+    }
+}
+
+void ClaimDetailsCommentSection::releaseCells(CellRow &cells)
+{
+    giveFocusToGrid(cells);
+    if (cells.row < 0)
+        return;
+    for (int column = 0; column < cells.texts.size(); ++column) {
+        const SelectableDataText *text = cells.texts.at(column);
+        if (text->hasSelectedText())
+            m_keptSelections[{cells.row, column}] = {text->selectionStart(), int(text->selectedText().size())};
+        else
+            m_keptSelections.erase({cells.row, column});
+    }
+}
+
+void ClaimDetailsCommentSection::giveFocusToGrid(const CellRow &cells)
+{
+    for (const CommentCell *cell : cells.cells) {
+        if (cell->isAncestorOf(QApplication::focusWidget())) {
+            m_grid->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void ClaimDetailsCommentSection::restoreSelections(CellRow &cells)
+{
+    for (int column = 0; column < cells.texts.size(); ++column) {
+        SelectableDataText *text = cells.texts.at(column);
+        const auto kept = m_keptSelections.find({cells.row, column});
+        if (kept != m_keptSelections.end())
+            text->setSelection(kept->second.first, kept->second.second);
+        else if (text->hasSelectedText())
+            text->setSelection(0, 0); // an equal text keeps its selection: it is another row's
+    }
+}
+
+void ClaimDetailsCommentSection::markCurrent()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    const bool shown = m_grid->hasFocus() && current.isValid();
+    for (const CellRow &cells : std::as_const(m_cellRows)) {
+        for (int column = 0; column < cells.cells.size(); ++column) {
+            CommentCell::Mark mark = CommentCell::Mark::none;
+            if (shown && cells.row == current.row())
+                mark = column == current.column() ? CommentCell::Mark::currentCell : CommentCell::Mark::currentRow;
+            cells.cells.at(column)->setMark(mark);
+        }
+    }
+}
+
+bool ClaimDetailsCommentSection::eventFilter(QObject *watched, QEvent *event)
+{
+    // A clicked cell becomes the grid's current one: the keys go on from it.
+    if (event->type() == QEvent::FocusIn) {
+        for (const CellRow &cells : std::as_const(m_cellRows)) {
+            for (int column = 0; column < cells.texts.size(); ++column) {
+                if (cells.texts.at(column) == watched && cells.row >= 0)
+                    static_cast<CommentsGrid *>(m_grid)->setCurrentInPlace(m_dataSource->index(cells.row, column));
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizetype index)
@@ -625,17 +846,16 @@ ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizety
                 before = made.cells.last();
             else if (!m_cellRows.isEmpty())
                 before = m_cellRows.last().cells.last();
-            auto *cell = new QWidget(m_grid->viewport());
-            // The view still paints the cell's text below (it stays there for
-            // search and screen readers); the opaque cell hides that copy.
-            cell->setAutoFillBackground(true);
+            auto *cell = new CommentCell(m_grid->viewport());
             auto *layout = new QVBoxLayout(cell);
             layout->setContentsMargins(8, 8, 8, 8);
             auto *text = new SelectableDataText(QString(), style, 2, cell);
             text->setAlignment(Qt::AlignCenter);
+            text->installEventFilter(this);
             layout->addWidget(text);
-            // Within the grid in the Tab order, after the cells made before it,
-            // not after the window's other parts.
+            // Within the grid in the focus chain, after the cells made before
+            // it, not after the window's other parts: Tab from a clicked cell
+            // goes on to what follows the grid.
             TabChain::placeAfter(before, cell);
             made.cells.append(cell);
             made.texts.append(text);
@@ -679,23 +899,35 @@ void ClaimDetailsCommentSection::placeCellsOnce()
     }
     const int first = std::max(0, m_grid->rowAt(0));
     const int end = std::min(m_dataSource->rowCount(), first + m_rowsNearView);
+    const QRect view = m_grid->viewport()->rect();
     for (int row = first; row < end; ++row) {
         CellRow &cells = cellRow(row % m_rowsNearView);
         const bool refill = cells.row != row;
-        cells.row = row;
-        for (int column = 0; column < cells.cells.size(); ++column) {
-            if (refill)
+        if (refill) {
+            releaseCells(cells);
+            cells.row = row;
+            for (int column = 0; column < cells.cells.size(); ++column)
                 cells.texts.at(column)->setSelectableText(m_dataSource->cellText(row, column));
+            restoreSelections(cells);
+        }
+        for (int column = 0; column < cells.cells.size(); ++column) {
             QWidget *cell = cells.cells.at(column);
             cell->setGeometry(m_grid->visualRect(m_dataSource->index(row, column)));
             cell->show();
         }
+        // A focused cell scrolled out of sight gives the focus to the grid:
+        // keys and screen readers stay with what is shown.
+        if (!cells.cells.isEmpty() && !view.intersects(cells.cells.first()->geometry()))
+            giveFocusToGrid(cells);
     }
-    // A set whose row is away keeps its texts for when the row comes back.
+    // A set whose row is away keeps its texts and selections for when the
+    // row comes back, but not the focus.
     for (const CellRow &cells : std::as_const(m_cellRows)) {
         if (cells.row < first || cells.row >= end) {
+            giveFocusToGrid(cells);
             for (QWidget *cell : cells.cells)
                 cell->hide();
         }
     }
+    markCurrent();
 }

@@ -13,7 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <map>
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -23,6 +25,8 @@ class SearchableDropdown;
 class SelectableDataText;
 
 namespace comments_section {
+
+class CommentCell;
 
 // One comment as the grid shows it.
 struct CommentRowMap {
@@ -135,10 +139,11 @@ private:
     // The selectable cells of one grid row, moved to whichever row is theirs.
     struct CellRow {
         int row = -1;
-        QList<QWidget *> cells;
+        QList<comments_section::CommentCell *> cells;
         QList<SelectableDataText *> texts;
     };
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void redraw();
     // Puts cells over the rows in view and the next, filled with their texts.
     void placeCells();
@@ -146,6 +151,14 @@ private:
     // Their rows' texts are to be read again (the rows changed, or moved to other sets).
     void forgetCellRows();
     CellRow &cellRow(qsizetype index);
+    // Before `cells` show another row: a selection in them is kept for its
+    // row, and a focus in them goes to the grid.
+    void releaseCells(CellRow &cells);
+    void giveFocusToGrid(const CellRow &cells);
+    // Shows the selection kept for the row `cells` now show, or none.
+    void restoreSelections(CellRow &cells);
+    // The grid's current row and cell, drawn on the cells over them.
+    void markCurrent();
 
     ClaimRows m_comments;
     std::optional<QStringList> m_investigators;
@@ -167,6 +180,9 @@ private:
     QPushButton *m_dayButton;
     QTableView *m_grid;
     QList<CellRow> m_cellRows;
+    // Selections in rows whose cells went to other rows, by row and column:
+    // where the text starts and its length.
+    std::map<std::pair<int, int>, std::pair<int, int>> m_keptSelections;
     int m_rowsNearView = 0;
     bool m_placingCells = false;
     bool m_placeCellsAgain = false;

@@ -7,6 +7,8 @@
 #include "presentation/widgets/form_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -45,6 +48,59 @@ ClaimRows daily(int count)
         rows.append(comment(when.constData(), "Insured Tab", "A", "noted on the day"));
     }
     return rows;
+}
+
+// Comments an hour apart, each with its number in its text; "From" and
+// "Event" are the same in every row, "Part of Case" takes turns.
+ClaimRows hourly(int count)
+{
+    ClaimRows rows;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray when = QDateTime(QDate(2020, 1, 1), QTime(9, 0)).addSecs(i * 3600).toString(Qt::ISODate).toLatin1();
+        const QByteArray text = "comment " + QByteArray::number(i);
+        rows.append(comment(when.constData(), i % 2 ? "Hospital Tab" : "Insured Tab", "A", text.constData()));
+    }
+    return rows;
+}
+
+QLabel *cellText(const ClaimDetailsCommentSection &section, int row, int column)
+{
+    QWidget *cell = section.cellWidget(row, column);
+    return cell ? cell->findChild<QLabel *>() : nullptr;
+}
+
+// The rows whose cells show a selection, with the selected text.
+QStringList selectedCells(const ClaimDetailsCommentSection &section)
+{
+    QStringList selected;
+    for (int row = 0; row < section.dataSource()->rowCount(); ++row) {
+        for (int column = 0; column < section.dataSource()->columnCount(); ++column) {
+            const QLabel *text = cellText(section, row, column);
+            if (text && text->hasSelectedText())
+                selected << QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(text->selectedText());
+        }
+    }
+    return selected;
+}
+
+// Clicks a cell's text, as the user does to select in it; whether the
+// text then has the focus.
+bool clickCell(const ClaimDetailsCommentSection &section, int row, int column)
+{
+    QLabel *text = cellText(section, row, column);
+    if (!text)
+        return false;
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    return QTest::qWaitFor([text] { return QApplication::focusWidget() == text; }, 2000);
+}
+
+// Whether the grid's row is wholly in its view.
+bool rowInSight(const QTableView *grid, int row)
+{
+    if (row < 0)
+        return false;
+    const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+    return rect.top() >= 0 && rect.bottom() < grid->viewport()->height();
 }
 
 // Whether every row the grid shows has its selectable cells, each over its
@@ -111,6 +167,11 @@ private Q_SLOTS:
     void unchangedRowsKeepTheirCells();
     void aLongHistoryHoldsCellsNearItsViewOnly();
     void cellsMadeWhileShownStandWithinTheGrid();
+    void theGridIsOneTabStopWalkedByItsKeys();
+    void aSelectionStaysWithItsComment_data();
+    void aSelectionStaysWithItsComment();
+    void focusInACellGoesToTheGridWithItsComment_data();
+    void focusInACellGoesToTheGridWithItsComment();
 };
 
 void TestCommentsSection::parseDates_data()
@@ -349,12 +410,20 @@ void TestCommentsSection::newClaimKeepsFilters()
 void TestCommentsSection::cellsFollowTheScroll()
 {
     HealthClaim claim;
-    claim.comments = daily(60);
+    claim.comments = hourly(60);
     auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
     TestWindow window(section);
     QTableView *grid = section->grid();
     QVERIFY(rowsInViewHaveCells(*section));
     QVERIFY(!section->cellWidget(59, 0));
+
+    // A filter at the top, before any scroll, puts other comments in the
+    // rows in view; taking it off puts them back.
+    section->onPartOfCaseFilterChanged(QStringLiteral("Hospital Tab"));
+    QCOMPARE(section->dataSource()->rowCount(), 30);
+    QVERIFY(rowsInViewHaveCells(*section));
+    section->clearAllFilters();
+    QVERIFY(rowsInViewHaveCells(*section));
 
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
     QVERIFY(grid->rowAt(0) > 10);
@@ -364,7 +433,7 @@ void TestCommentsSection::cellsFollowTheScroll()
     QVERIFY(rowsInViewHaveCells(*section));
 
     // A filter that changes the rows starts again from what is in view.
-    section->onFromFilterChanged(QStringLiteral("A"));
+    section->onPartOfCaseFilterChanged(QStringLiteral("Insured Tab"));
     QVERIFY(rowsInViewHaveCells(*section));
 }
 
@@ -393,6 +462,8 @@ void TestCommentsSection::unchangedRowsKeepTheirCells()
     QVERIFY(text);
     text->setSelection(0, 5);
     QVERIFY(text->hasSelectedText());
+    // The rows are not even laid out again.
+    QSignalSpy resets(section->dataSource(), &QAbstractItemModel::modelReset);
     if (newInvestigators) {
         section->setInvestigators(QStringList{"Anil Rao", "Sita Ram Verma"});
         QCOMPARE(section->fromFilterOptions(), (QStringList{"Anil Rao", "Ram Verma"}));
@@ -404,6 +475,7 @@ void TestCommentsSection::unchangedRowsKeepTheirCells()
     QCOMPARE(section->cellWidget(grid->rowAt(0), 2), cell.data());
     QVERIFY(text->hasSelectedText());
     QCOMPARE(grid->verticalScrollBar()->value(), 5);
+    QCOMPARE(resets.count(), 0);
 }
 
 // A long history wheeled from its top to its end: every row shown has its
@@ -413,11 +485,7 @@ void TestCommentsSection::unchangedRowsKeepTheirCells()
 void TestCommentsSection::aLongHistoryHoldsCellsNearItsViewOnly()
 {
     HealthClaim claim;
-    for (int i = 0; i < 2000; ++i) {
-        const QByteArray when = QDateTime(QDate(2020, 1, 1), QTime(9, 0)).addSecs(i * 3600).toString(Qt::ISODate).toLatin1();
-        const QByteArray text = "comment " + QByteArray::number(i);
-        claim.comments.append(comment(when.constData(), i % 2 ? "Hospital Tab" : "Insured Tab", "A", text.constData()));
-    }
+    claim.comments = hourly(2000);
     auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
     TestWindow window(section);
     QTableView *grid = section->grid();
@@ -469,6 +537,231 @@ void TestCommentsSection::cellsMadeWhileShownStandWithinTheGrid()
     QVERIFY(cellsHeld(*section) > before);
     const QStringList after = standingAfter(sideBar, section);
     QVERIFY2(after.isEmpty(), qPrintable(QStringLiteral("after the side bar:\n") + after.join(u'\n')));
+}
+
+// The grid is one stop in the Tab order. Tab and Shift+Tab from a clicked
+// cell leave it in one press and leave its rows where they were; from the
+// control before it, Tab stops on the grid, on a row in sight, and the
+// next Tab leaves it. The keys walk its rows and keep the current one in
+// sight, drawn over the cells and told to screen readers.
+void TestCommentsSection::theGridIsOneTabStopWalkedByItsKeys()
+{
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    const auto [page, sideBar] = pageWithSideBar(section);
+    TestWindow window(page);
+    QTableView *grid = section->grid();
+    grid->verticalScrollBar()->setValue(30);
+    const int top = grid->rowAt(0);
+    QVERIFY(top >= 20);
+
+    QVERIFY(clickCell(*section, top + 1, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sideBar));
+    QCOMPARE(grid->rowAt(0), top);
+
+    QVERIFY(clickCell(*section, top + 2, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QWidget *before = QApplication::focusWidget();
+    QVERIFY(before && before != grid && !grid->isAncestorOf(before));
+    QVERIFY2(section->isAncestorOf(before), qPrintable(before->metaObject()->className()));
+    QCOMPARE(grid->rowAt(0), top);
+
+    // A key that walks the rows, pressed in a clicked cell, goes on from it
+    // in the grid.
+    QVERIFY(clickCell(*section, top + 1, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(top + 2, 2));
+    QCOMPARE(grid->rowAt(0), top);
+    QVERIFY(clickCell(*section, top + 2, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), before);
+
+    // In from the control before, out to the side bar, and back.
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->rowAt(0), top);
+    QCOMPARE(grid->currentIndex().row(), top + 2); // the clicked cell, in sight
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sideBar));
+    QTest::keyClick(sideBar, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->rowAt(0), top);
+
+    // What a screen reader reads as the grid's focused cell.
+    const auto told = [grid] {
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+        QAccessibleInterface *cell = table ? table->focusChild() : nullptr;
+        return cell ? cell->text(QAccessible::Name) : QStringLiteral("(no focused cell)");
+    };
+    // What is wrong once `key` is pressed, or nothing.
+    const auto keyMovesTo = [&](Qt::Key key, int row) {
+        QTest::keyClick(grid, key);
+        const QModelIndex current = grid->currentIndex();
+        if (QApplication::focusWidget() != grid || current.row() != row)
+            return QStringLiteral("the current row is %1").arg(current.row());
+        if (!rowInSight(grid, row) || !rowsInViewHaveCells(*section))
+            return QStringLiteral("row %1 is not shown; the first in view is %2").arg(row).arg(grid->rowAt(0));
+        if (told() != section->dataSource()->cellText(row, current.column()))
+            return QStringLiteral("a screen reader reads \"%1\"").arg(told());
+        return QString();
+    };
+    QCOMPARE(keyMovesTo(Qt::Key_End, 59), QString());
+    QCOMPARE(keyMovesTo(Qt::Key_Home, 0), QString());
+    QCOMPARE(grid->rowAt(0), 0);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    const int paged = grid->currentIndex().row();
+    QVERIFY2(paged >= 4, qPrintable(QString::number(paged)));
+    QCOMPARE(keyMovesTo(Qt::Key_Down, paged + 1), QString());
+    QVERIFY(grid->rowAt(0) > 0);
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    QVERIFY(grid->currentIndex().row() <= paged - 4);
+    QVERIFY(rowInSight(grid, grid->currentIndex().row()));
+
+    // The current row shows over the cells that cover the grid: its cells
+    // are tinted, the others not.
+    const int current = grid->currentIndex().row();
+    const int other = current == grid->rowAt(0) ? current + 1 : current - 1;
+    QVERIFY(rowInSight(grid, current) && rowInSight(grid, other));
+    const QImage shown = grid->viewport()->grab().toImage();
+    const auto tint = [&](int row) {
+        const QRect rect = grid->visualRect(section->dataSource()->index(row, 1));
+        return shown.pixelColor(rect.left() + 5, rect.top() + 5);
+    };
+    QVERIFY(tint(current) != tint(other));
+    // Once the focus has left, no row is drawn as current.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sideBar));
+    const QImage left = grid->viewport()->grab().toImage();
+    const QRect rect = grid->visualRect(section->dataSource()->index(current, 1));
+    QCOMPARE(left.pixelColor(rect.left() + 5, rect.top() + 5), tint(other));
+}
+
+void TestCommentsSection::aSelectionStaysWithItsComment_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("the same text in every row") << int(SupportingDocumentsDataSource::FromColumn);
+    QTest::newRow("a text of its own") << int(SupportingDocumentsDataSource::CommentColumn);
+}
+
+// A selection belongs to its comment: no other row shows it as the grid
+// scrolls and its cells serve other rows; scrolled back, its row shows it
+// again. A newer copy with the comment in the same place keeps it; one
+// that moves the comment drops it for good.
+void TestCommentsSection::aSelectionStaysWithItsComment()
+{
+    QFETCH(int, column);
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QTableView *grid = section->grid();
+    QScrollBar *bar = grid->verticalScrollBar();
+    const int row = 2;
+    QLabel *text = cellText(*section, row, column);
+    QVERIFY(text);
+    text->setSelection(0, 1);
+    const QString selection = QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(text->selectedText());
+    QCOMPARE(selectedCells(*section), QStringList{selection});
+
+    // A row at a time, until the row's cells have served rows far below.
+    for (int step = 1; step <= 20; ++step) {
+        bar->setValue(step);
+        const QStringList selected = selectedCells(*section);
+        QVERIFY2(selected.isEmpty() || selected == QStringList{selection},
+                 qPrintable(QStringLiteral("scrolled to %1: %2").arg(step).arg(selected.join(u'\n'))));
+    }
+    bar->setValue(0);
+    QCOMPARE(selectedCells(*section), QStringList{selection});
+
+    // An equal copy, then a copy with a comment more at its end: the row is
+    // the same comment and keeps its selection.
+    section->setClaim(claim);
+    claim.comments.prepend(comment("2019-01-01 09:00", "Insured Tab", "A", "the oldest"));
+    section->setClaim(claim);
+    QCOMPARE(section->dataSource()->rowCount(), 61);
+    QCOMPARE(selectedCells(*section), QStringList{selection});
+
+    // A comment more on top moves it: the selection is dropped, and stays
+    // dropped as the grid scrolls.
+    claim.comments.append(comment("2030-01-01 10:00", "Insured Tab", "A", "the newest"));
+    section->setClaim(claim);
+    QCOMPARE(selectedCells(*section), QStringList());
+    for (int step : {10, 0, 3, 0}) {
+        bar->setValue(step);
+        QCOMPARE(selectedCells(*section), QStringList());
+    }
+}
+
+void TestCommentsSection::focusInACellGoesToTheGridWithItsComment_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("staysInTheCell");
+    // The grid shows five of its 60 rows from `top`; `row` is clicked.
+    QTest::newRow("a row scrolled") << "scroll to 11" << 10 << 12 << true;
+    QTest::newRow("its row scrolled below the view") << "scroll to 7" << 10 << 12 << false;
+    QTest::newRow("its row scrolled above the view") << "scroll to 13" << 10 << 12 << false;
+    QTest::newRow("its cells serve another row") << "scroll to 18" << 10 << 12 << false;
+    // Near the end, rows away from the view keep cells nobody else needs.
+    QTest::newRow("its row scrolled above the last rows") << "scroll to 55" << 53 << 54 << false;
+    QTest::newRow("an equal copy") << "equal copy" << 10 << 12 << true;
+    QTest::newRow("a newer copy moves it") << "newer copy" << 10 << 12 << false;
+    QTest::newRow("a filter removes it") << "filter" << 10 << 12 << false;
+    // No cell clicked (-1): the grid has the focus, and keeps a current row.
+    QTest::newRow("the grid, and a newer copy") << "newer copy" << 10 << -1 << false;
+}
+
+// The focus in a clicked cell belongs to its comment: when the row leaves
+// the view, or a copy or a filter moves or removes the comment, the grid
+// takes the focus, never a cell of another row or what follows the grid.
+void TestCommentsSection::focusInACellGoesToTheGridWithItsComment()
+{
+    QFETCH(QString, change);
+    QFETCH(int, top);
+    QFETCH(int, row);
+    QFETCH(bool, staysInTheCell);
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QTableView *grid = section->grid();
+    QScrollBar *bar = grid->verticalScrollBar();
+    bar->setValue(top);
+    QCOMPARE(grid->rowAt(0), top);
+    if (row < 0) {
+        grid->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+        QVERIFY(rowInSight(grid, grid->currentIndex().row()));
+    } else {
+        QVERIFY(clickCell(*section, row, 2));
+    }
+    QWidget *clicked = QApplication::focusWidget();
+    const QString commentText = section->dataSource()->cellText(row, 2);
+
+    if (change.startsWith(QLatin1String("scroll to ")))
+        bar->setValue(change.mid(10).toInt());
+    else if (change == QLatin1String("equal copy"))
+        section->setClaim(claim);
+    else if (change == QLatin1String("newer copy")) {
+        claim.comments.append(comment("2030-01-01 10:00", "Insured Tab", "A", "the newest"));
+        section->setClaim(claim);
+    } else {
+        section->onPartOfCaseFilterChanged(QStringLiteral("Hospital Tab"));
+    }
+    QCoreApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    if (staysInTheCell) {
+        QCOMPARE(focus, clicked);
+        QCOMPARE(static_cast<QLabel *>(focus)->text(), commentText);
+        QCOMPARE(static_cast<QWidget *>(cellText(*section, row, 2)), focus);
+    } else {
+        QVERIFY2(focus == grid, qPrintable(focus ? focus->metaObject()->className() : QStringLiteral("none")));
+        QVERIFY(rowInSight(grid, grid->currentIndex().row()));
+    }
 }
 
 QTEST_MAIN(TestCommentsSection)
