@@ -174,7 +174,10 @@ protected:
     void focusInEvent(QFocusEvent *event) override
     {
         QTableView::focusInEvent(event);
-        if (event->reason() != Qt::MouseFocusReason)
+        // Tabbed into, the grid goes on from a row the user sees. Given the
+        // focus by a clicked cell that went away, it keeps that cell's
+        // comment as its current one, in sight or not.
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
             keepCurrentInSight();
         if (marked)
             marked();
@@ -773,25 +776,31 @@ void ClaimDetailsCommentSection::forgetCellRows()
 
 void ClaimDetailsCommentSection::releaseCells(CellRow &cells)
 {
-    giveFocusToGrid(cells);
-    if (cells.row < 0)
-        return;
-    for (int column = 0; column < cells.texts.size(); ++column) {
+    for (int column = 0; cells.row >= 0 && column < cells.texts.size(); ++column) {
         const SelectableDataText *text = cells.texts.at(column);
         if (text->hasSelectedText())
             m_keptSelections[{cells.row, column}] = {text->selectionStart(), int(text->selectedText().size())};
         else
             m_keptSelections.erase({cells.row, column});
     }
+    giveFocusToGrid(cells);
 }
 
 void ClaimDetailsCommentSection::giveFocusToGrid(const CellRow &cells)
 {
-    for (const CommentCell *cell : cells.cells) {
-        if (cell->isAncestorOf(QApplication::focusWidget())) {
-            m_grid->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    for (int column = 0; column < cells.cells.size(); ++column) {
+        if (!cells.cells.at(column)->isAncestorOf(QApplication::focusWidget()))
+            continue;
+        // A text that loses the focus drops its selection; the selection
+        // stays with its comment.
+        SelectableDataText *text = cells.texts.at(column);
+        const bool selected = text->hasSelectedText();
+        const int start = text->selectionStart();
+        const int length = int(text->selectedText().size());
+        m_grid->setFocus(Qt::OtherFocusReason);
+        if (selected)
+            text->setSelection(start, length);
+        return;
     }
 }
 

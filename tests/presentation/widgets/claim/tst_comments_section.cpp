@@ -637,6 +637,14 @@ void TestCommentsSection::theGridIsOneTabStopWalkedByItsKeys()
     const QImage left = grid->viewport()->grab().toImage();
     const QRect rect = grid->visualRect(section->dataSource()->index(current, 1));
     QCOMPARE(left.pixelColor(rect.left() + 5, rect.top() + 5), tint(other));
+
+    // Tabbed into again after the wheel took the current row out of sight:
+    // the grid stays where it is and goes on from a row in sight.
+    grid->verticalScrollBar()->setValue(40);
+    QTest::keyClick(sideBar, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->rowAt(0), 40);
+    QVERIFY(rowInSight(grid, grid->currentIndex().row()));
 }
 
 void TestCommentsSection::aSelectionStaysWithItsComment_data()
@@ -647,9 +655,10 @@ void TestCommentsSection::aSelectionStaysWithItsComment_data()
 }
 
 // A selection belongs to its comment: no other row shows it as the grid
-// scrolls and its cells serve other rows; scrolled back, its row shows it
-// again. A newer copy with the comment in the same place keeps it; one
-// that moves the comment drops it for good.
+// scrolls and its cells serve other rows, nor when the focus leaves its
+// cell as its row leaves the view; scrolled back, its row shows it again.
+// A newer copy with the comment in the same place keeps it; one that moves
+// the comment drops it for good.
 void TestCommentsSection::aSelectionStaysWithItsComment()
 {
     QFETCH(int, column);
@@ -659,21 +668,35 @@ void TestCommentsSection::aSelectionStaysWithItsComment()
     TestWindow window(section);
     QTableView *grid = section->grid();
     QScrollBar *bar = grid->verticalScrollBar();
-    const int row = 2;
+    bar->setValue(10);
+    // A word double-clicked in the last row in view, as the user selects it.
+    const int row = 14;
+    QVERIFY(clickCell(*section, row, column));
     QLabel *text = cellText(*section, row, column);
-    QVERIFY(text);
-    text->setSelection(0, 1);
+    QTest::mouseDClick(text, Qt::LeftButton, {}, text->rect().center());
+    QVERIFY(text->hasSelectedText());
     const QString selection = QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(text->selectedText());
     QCOMPARE(selectedCells(*section), QStringList{selection});
 
-    // A row at a time, until the row's cells have served rows far below.
-    for (int step = 1; step <= 20; ++step) {
-        bar->setValue(step);
+    // A row up: the row is below the view, and its cell gives up the focus
+    // but not the selection.
+    bar->setValue(9);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(selectedCells(*section), QStringList{selection});
+    // A row at a time to the top and on far below, the row's cells serving
+    // other rows on the way.
+    QList<int> tops;
+    for (int top = 8; top >= 0; --top)
+        tops << top;
+    for (int top = 1; top <= 30; ++top)
+        tops << top;
+    for (int top : std::as_const(tops)) {
+        bar->setValue(top);
         const QStringList selected = selectedCells(*section);
         QVERIFY2(selected.isEmpty() || selected == QStringList{selection},
-                 qPrintable(QStringLiteral("scrolled to %1: %2").arg(step).arg(selected.join(u'\n'))));
+                 qPrintable(QStringLiteral("scrolled to %1: %2").arg(top).arg(selected.join(u'\n'))));
     }
-    bar->setValue(0);
+    bar->setValue(10);
     QCOMPARE(selectedCells(*section), QStringList{selection});
 
     // An equal copy, then a copy with a comment more at its end: the row is
@@ -689,8 +712,8 @@ void TestCommentsSection::aSelectionStaysWithItsComment()
     claim.comments.append(comment("2030-01-01 10:00", "Insured Tab", "A", "the newest"));
     section->setClaim(claim);
     QCOMPARE(selectedCells(*section), QStringList());
-    for (int step : {10, 0, 3, 0}) {
-        bar->setValue(step);
+    for (int top : {0, 3, 10, 20, 10}) {
+        bar->setValue(top);
         QCOMPARE(selectedCells(*section), QStringList());
     }
 }
@@ -760,7 +783,12 @@ void TestCommentsSection::focusInACellGoesToTheGridWithItsComment()
         QCOMPARE(static_cast<QWidget *>(cellText(*section, row, 2)), focus);
     } else {
         QVERIFY2(focus == grid, qPrintable(focus ? focus->metaObject()->className() : QStringLiteral("none")));
-        QVERIFY(rowInSight(grid, grid->currentIndex().row()));
+        // Scrolled away, the comment stays the grid's current one, and the
+        // keys go on from it; a comment moved or gone leaves a row in sight.
+        if (change.startsWith(QLatin1String("scroll")) && row >= 0)
+            QCOMPARE(grid->currentIndex(), section->dataSource()->index(row, 2));
+        else
+            QVERIFY(rowInSight(grid, grid->currentIndex().row()));
     }
 }
 
