@@ -147,8 +147,9 @@ public:
         const QRect shown = current.isValid() ? visualRect(current) : QRect();
         if (current.isValid() && shown.top() >= 0 && shown.bottom() < viewport()->height())
             return;
-        const int row = visualRect(model()->index(first, 0)).top() < 0 && first + 1 < model()->rowCount() ? first + 1
-                                                                                                        : first;
+        int row = first;
+        if (visualRect(model()->index(first, 0)).top() < 0 && first + 1 < model()->rowCount())
+            ++row; // the first row is cut off at the top
         setCurrentInPlace(model()->index(row, current.isValid() ? current.column() : 0));
     }
 
@@ -229,6 +230,9 @@ protected:
         return moved;
     }
 };
+
+// The section's grid is always a comments grid.
+CommentsGrid *commentsGrid(QTableView *grid) { return static_cast<CommentsGrid *>(grid); }
 
 } // namespace
 
@@ -494,8 +498,8 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
 ClaimDetailsCommentSection::~ClaimDetailsCommentSection()
 {
     // The grid goes after this object's members: it must not call back.
-    static_cast<CommentsGrid *>(m_grid)->moved = nullptr;
-    static_cast<CommentsGrid *>(m_grid)->marked = nullptr;
+    commentsGrid(m_grid)->moved = nullptr;
+    commentsGrid(m_grid)->marked = nullptr;
 }
 
 void ClaimDetailsCommentSection::setComments(ClaimRows comments)
@@ -736,7 +740,7 @@ void ClaimDetailsCommentSection::redraw()
         m_dataSource->setRows(rows);
         placeCells();
         if (m_grid->hasFocus())
-            static_cast<CommentsGrid *>(m_grid)->keepCurrentInSight();
+            commentsGrid(m_grid)->keepCurrentInSight();
     }
     m_entries->setText(QStringLiteral("%1 entries").arg(rows.size()));
     m_grid->setVisible(!rows.isEmpty());
@@ -837,7 +841,7 @@ bool ClaimDetailsCommentSection::eventFilter(QObject *watched, QEvent *event)
         for (const CellRow &cells : std::as_const(m_cellRows)) {
             for (int column = 0; column < cells.texts.size(); ++column) {
                 if (cells.texts.at(column) == watched && cells.row >= 0)
-                    static_cast<CommentsGrid *>(m_grid)->setCurrentInPlace(m_dataSource->index(cells.row, column));
+                    commentsGrid(m_grid)->setCurrentInPlace(m_dataSource->index(cells.row, column));
             }
         }
     }

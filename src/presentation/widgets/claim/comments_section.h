@@ -148,7 +148,8 @@ private:
     // Puts cells over the rows in view and the next, filled with their texts.
     void placeCells();
     void placeCellsOnce();
-    // Their rows' texts are to be read again (the rows changed, or moved to other sets).
+    // Their rows' texts are to be read again (the rows moved to other sets);
+    // their selections are kept and their focus goes to the grid.
     void forgetCellRows();
     CellRow &cellRow(qsizetype index);
     // Before `cells` show another row: a selection in them is kept for its
