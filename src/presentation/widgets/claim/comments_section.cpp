@@ -7,32 +7,23 @@
 #include "core/utils/stored_time.h"
 #include "platform/clock.h"
 #include "presentation/widgets/common/selectable_text.h"
-#include "presentation/widgets/common/tab_chain.h"
 #include "presentation/widgets/forms/date_time_pickers.h"
 #include "presentation/widgets/common/painted_icon.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QLocale>
-#include <QPainter>
-#include <QPen>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 
-using comments_section::CommentCell;
+using comments_section::CommentsGrid;
 using comments_section::CommentRowMap;
 using comments_section::SupportingDocumentsDataSource;
 
@@ -104,172 +95,7 @@ QPushButton *chipButton(const QString &text, QWidget *parent)
     return chip;
 }
 
-// The comments grid: one stop in the Tab order, whose rows the arrow keys,
-// Page Up/Down, Home and End walk. It tells the section whenever the rows in
-// view or their places may have moved (a scroll, a resize, a new layout of
-// its rows) and whenever its current cell or its focus changed.
-class CommentsGrid : public QTableView {
-public:
-    explicit CommentsGrid(QWidget *parent)
-        : QTableView(parent)
-    {
-        // Tab leaves the grid; it does not walk its cells.
-        setTabKeyNavigation(false);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    std::function<void()> moved;
-    std::function<void()> marked;
-
-    // Whether the focus is on one of the selectable cells over the rows.
-    bool focusInCell() const
-    {
-        const QWidget *focus = QApplication::focusWidget();
-        return focus && focus != viewport() && viewport()->isAncestorOf(focus);
-    }
-
-    // Makes `index` current without scrolling: the user looks at it already.
-    void setCurrentInPlace(const QModelIndex &index)
-    {
-        const bool scrolls = hasAutoScroll();
-        setAutoScroll(false);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        setAutoScroll(scrolls);
-    }
-
-    // A current row out of sight becomes the first row in sight, so the keys
-    // go on from what the user sees and the grid does not jump.
-    void keepCurrentInSight()
-    {
-        const int first = rowAt(0);
-        if (first < 0)
-            return;
-        const QModelIndex current = currentIndex();
-        const QRect shown = current.isValid() ? visualRect(current) : QRect();
-        if (current.isValid() && shown.top() >= 0 && shown.bottom() < viewport()->height())
-            return;
-        int row = first;
-        if (visualRect(model()->index(first, 0)).top() < 0 && first + 1 < model()->rowCount())
-            ++row; // the first row is cut off at the top
-        setCurrentInPlace(model()->index(row, current.isValid() ? current.column() : 0));
-    }
-
-protected:
-    void scrollContentsBy(int dx, int dy) override
-    {
-        QTableView::scrollContentsBy(dx, dy);
-        if (moved)
-            moved();
-    }
-    void updateEditorGeometries() override
-    {
-        QTableView::updateEditorGeometries();
-        if (moved)
-            moved();
-    }
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
-    {
-        QTableView::currentChanged(current, previous);
-        if (marked)
-            marked();
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QTableView::focusInEvent(event);
-        // Tabbed into, the grid goes on from a row the user sees. Given the
-        // focus by a clicked cell that went away, it keeps that cell's
-        // comment as its current one, in sight or not.
-        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-            keepCurrentInSight();
-        if (marked)
-            marked();
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QTableView::focusOutEvent(event);
-        if (marked)
-            marked();
-    }
-    // Home and End go to the first and the last comment, as Page Up and
-    // Page Down go by a view of them: the grid is read by rows.
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        if ((action == MoveHome || action == MoveEnd) && rows > 0) {
-            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-            return model()->index(action == MoveHome ? 0 : rows - 1, column);
-        }
-        return QTableView::moveCursor(action, modifiers);
-    }
-    // A key a clicked cell does not use moves the grid from that cell on.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (focusInCell()) {
-            switch (event->key()) {
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-            case Qt::Key_Home:
-            case Qt::Key_End: setFocus(Qt::OtherFocusReason); break;
-            default: break;
-            }
-        }
-        QTableView::keyPressEvent(event);
-    }
-    // Shift+Tab from a clicked cell leaves the grid as Tab does, rather than
-    // stopping on the grid the cell stands in.
-    bool focusNextPrevChild(bool next) override
-    {
-        if (next || !focusInCell())
-            return QTableView::focusNextPrevChild(next);
-        setFocusPolicy(Qt::ClickFocus);
-        const bool moved = QTableView::focusNextPrevChild(next);
-        setFocusPolicy(Qt::StrongFocus);
-        return moved;
-    }
-};
-
-// The section's grid is always a comments grid.
-CommentsGrid *commentsGrid(QTableView *grid) { return static_cast<CommentsGrid *>(grid); }
-
 } // namespace
-
-namespace comments_section {
-
-// One cell of the comments grid: selectable text over the grid's own cell.
-// It is opaque, so the grid's copy of the text below does not show through;
-// so it draws the grid's current row and cell itself.
-class CommentCell : public QWidget {
-public:
-    enum class Mark { none, currentRow, currentCell };
-    using QWidget::QWidget;
-
-    void setMark(Mark mark)
-    {
-        if (mark == m_mark)
-            return;
-        m_mark = mark;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_mark == Mark::none ? palette().color(backgroundRole()) : AppColors::paleTeal());
-        if (m_mark == Mark::currentCell) {
-            painter.setPen(QPen(AppColors::accentTeal(), 2));
-            painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-    }
-
-private:
-    Mark m_mark = Mark::none;
-};
-
-} // namespace comments_section
 
 // ---- rows ----
 
@@ -457,24 +283,8 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
     column->addWidget(panel);
 
     m_dataSource = new SupportingDocumentsDataSource(this);
-    auto *grid = new CommentsGrid(inner);
-    m_grid = grid;
+    m_grid = new CommentsGrid(inner);
     m_grid->setModel(m_dataSource);
-    m_grid->setFixedHeight(400);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSortingEnabled(false);
-    m_grid->setShowGrid(false);
-    m_grid->setAccessibleName(QStringLiteral("Comments"));
-    m_grid->setStyleSheet(QStringLiteral("QTableView { border: none; } QTableView::item { border-bottom: 1px solid #E0E0E0; }"));
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(70);
-    m_grid->horizontalHeader()->setFixedHeight(50);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_grid->horizontalHeader()->setSectionsClickable(false);
-    grid->moved = [this] { placeCells(); };
-    grid->marked = [this] { markCurrent(); };
     column->addWidget(m_grid);
 
     m_emptyBlock = new QWidget(inner);
@@ -493,13 +303,6 @@ ClaimDetailsCommentSection::ClaimDetailsCommentSection(ClaimRows comments, std::
 
     card->setChild(inner);
     redraw();
-}
-
-ClaimDetailsCommentSection::~ClaimDetailsCommentSection()
-{
-    // The grid goes after this object's members: it must not call back.
-    commentsGrid(m_grid)->moved = nullptr;
-    commentsGrid(m_grid)->marked = nullptr;
 }
 
 void ClaimDetailsCommentSection::setComments(ClaimRows comments)
@@ -723,24 +526,24 @@ void ClaimDetailsCommentSection::redraw()
     // The rows shown keep their cells: a new list of investigators or an
     // equal copy of the claim changes the pickers only.
     if (rows != m_dataSource->rows()) {
-        // A row whose comment is the same keeps its cells, with a selection
-        // and the focus in them; any other row's cells are filled anew, and
-        // what was kept for it is dropped, so no selection or focus ever
-        // shows on another comment.
+        // Where each comment went: a row showing the same comment keeps its
+        // place; a comment that moved is found by which of its equal copies
+        // it was (the k-th stays the k-th).
         const QList<CommentRowMap> before = m_dataSource->rows();
-        const auto same = [&](int row) {
-            return row >= 0 && row < rows.size() && row < before.size() && rows.at(row) == before.at(row);
+        const auto rowNow = [&](int row) {
+            if (row < 0 || row >= before.size())
+                return -1;
+            const CommentRowMap &comment = before.at(row);
+            if (row < rows.size() && rows.at(row) == comment)
+                return row;
+            qsizetype copy = std::count(before.cbegin(), before.cbegin() + row, comment);
+            for (int now = 0; now < rows.size(); ++now) {
+                if (rows.at(now) == comment && copy-- == 0)
+                    return now;
+            }
+            return -1;
         };
-        for (auto kept = m_keptSelections.begin(); kept != m_keptSelections.end();)
-            kept = same(kept->first.first) ? std::next(kept) : m_keptSelections.erase(kept);
-        for (CellRow &cells : m_cellRows) {
-            if (!same(cells.row))
-                cells.row = -1;
-        }
-        m_dataSource->setRows(rows);
-        placeCells();
-        if (m_grid->hasFocus())
-            commentsGrid(m_grid)->keepCurrentInSight();
+        m_grid->changeRows(rowNow, [&] { m_dataSource->setRows(rows); });
     }
     m_entries->setText(QStringLiteral("%1 entries").arg(rows.size()));
     m_grid->setVisible(!rows.isEmpty());
@@ -763,184 +566,5 @@ void ClaimDetailsCommentSection::redraw()
 
 QWidget *ClaimDetailsCommentSection::cellWidget(int row, int column) const
 {
-    for (const CellRow &cells : m_cellRows) {
-        if (cells.row == row && column >= 0 && column < cells.cells.size() && !cells.cells.at(column)->isHidden())
-            return cells.cells.at(column);
-    }
-    return nullptr;
-}
-
-void ClaimDetailsCommentSection::forgetCellRows()
-{
-    for (CellRow &cells : m_cellRows) {
-        releaseCells(cells);
-        cells.row = -1;
-    }
-}
-
-void ClaimDetailsCommentSection::releaseCells(CellRow &cells)
-{
-    for (int column = 0; cells.row >= 0 && column < cells.texts.size(); ++column) {
-        const SelectableDataText *text = cells.texts.at(column);
-        if (text->hasSelectedText())
-            m_keptSelections[{cells.row, column}] = {text->selectionStart(), int(text->selectedText().size())};
-        else
-            m_keptSelections.erase({cells.row, column});
-    }
-    giveFocusToGrid(cells);
-}
-
-void ClaimDetailsCommentSection::giveFocusToGrid(const CellRow &cells)
-{
-    for (int column = 0; column < cells.cells.size(); ++column) {
-        if (!cells.cells.at(column)->isAncestorOf(QApplication::focusWidget()))
-            continue;
-        // A text that loses the focus drops its selection; the selection
-        // stays with its comment.
-        SelectableDataText *text = cells.texts.at(column);
-        const bool selected = text->hasSelectedText();
-        const int start = text->selectionStart();
-        const int length = int(text->selectedText().size());
-        m_grid->setFocus(Qt::OtherFocusReason);
-        if (selected)
-            text->setSelection(start, length);
-        return;
-    }
-}
-
-void ClaimDetailsCommentSection::restoreSelections(CellRow &cells)
-{
-    for (int column = 0; column < cells.texts.size(); ++column) {
-        SelectableDataText *text = cells.texts.at(column);
-        const auto kept = m_keptSelections.find({cells.row, column});
-        if (kept != m_keptSelections.end())
-            text->setSelection(kept->second.first, kept->second.second);
-        else if (text->hasSelectedText())
-            text->setSelection(0, 0); // an equal text keeps its selection: it is another row's
-    }
-}
-
-void ClaimDetailsCommentSection::markCurrent()
-{
-    const QModelIndex current = m_grid->currentIndex();
-    const bool shown = m_grid->hasFocus() && current.isValid();
-    for (const CellRow &cells : std::as_const(m_cellRows)) {
-        for (int column = 0; column < cells.cells.size(); ++column) {
-            CommentCell::Mark mark = CommentCell::Mark::none;
-            if (shown && cells.row == current.row())
-                mark = column == current.column() ? CommentCell::Mark::currentCell : CommentCell::Mark::currentRow;
-            cells.cells.at(column)->setMark(mark);
-        }
-    }
-}
-
-bool ClaimDetailsCommentSection::eventFilter(QObject *watched, QEvent *event)
-{
-    // A clicked cell becomes the grid's current one: the keys go on from it.
-    if (event->type() == QEvent::FocusIn) {
-        for (const CellRow &cells : std::as_const(m_cellRows)) {
-            for (int column = 0; column < cells.texts.size(); ++column) {
-                if (cells.texts.at(column) == watched && cells.row >= 0)
-                    commentsGrid(m_grid)->setCurrentInPlace(m_dataSource->index(cells.row, column));
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-ClaimDetailsCommentSection::CellRow &ClaimDetailsCommentSection::cellRow(qsizetype index)
-{
-    const TextStyle style = AppTheme::textStyle(TextRole::bodySmall).withSize(12);
-    while (m_cellRows.size() <= index) {
-        CellRow made;
-        for (int column = 0; column < SupportingDocumentsDataSource::ColumnCount; ++column) {
-            QWidget *before = m_grid->viewport();
-            if (!made.cells.isEmpty())
-                before = made.cells.last();
-            else if (!m_cellRows.isEmpty())
-                before = m_cellRows.last().cells.last();
-            auto *cell = new CommentCell(m_grid->viewport());
-            auto *layout = new QVBoxLayout(cell);
-            layout->setContentsMargins(8, 8, 8, 8);
-            auto *text = new SelectableDataText(QString(), style, 2, cell);
-            text->setAlignment(Qt::AlignCenter);
-            text->installEventFilter(this);
-            layout->addWidget(text);
-            // Within the grid in the focus chain, after the cells made before
-            // it, not after the window's other parts: Tab from a clicked cell
-            // goes on to what follows the grid.
-            TabChain::placeAfter(before, cell);
-            made.cells.append(cell);
-            made.texts.append(text);
-        }
-        m_cellRows.append(std::move(made));
-    }
-    return m_cellRows[index];
-}
-
-void ClaimDetailsCommentSection::placeCells()
-{
-    // Each cell is selectable text, so a comment can be copied. The grid
-    // holds cells for the rows in view and the next only: as it scrolls, the
-    // cells of a row that left are moved to one that came, so a scroll step
-    // costs the same at the end of a long history as at its start. The
-    // grid's height bounds the rows in view.
-    // Making and showing cells can make the grid lay itself out and call
-    // back: that call is taken once this one is done.
-    if (m_placingCells) {
-        m_placeCellsAgain = true;
-        return;
-    }
-    m_placingCells = true;
-    // A few passes at most: a grid that keeps calling back is placed again
-    // on its next layout anyway.
-    for (int pass = 0; pass < 3 && (pass == 0 || m_placeCellsAgain); ++pass) {
-        m_placeCellsAgain = false;
-        placeCellsOnce();
-    }
-    m_placingCells = false;
-}
-
-void ClaimDetailsCommentSection::placeCellsOnce()
-{
-    const int rowHeight = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
-    const int nearView = m_grid->height() / rowHeight + 2;
-    if (nearView > m_rowsNearView) {
-        // Rows are spread over more sets of cells: each set is filled anew.
-        m_rowsNearView = nearView;
-        forgetCellRows();
-    }
-    const int first = std::max(0, m_grid->rowAt(0));
-    const int end = std::min(m_dataSource->rowCount(), first + m_rowsNearView);
-    const QRect view = m_grid->viewport()->rect();
-    for (int row = first; row < end; ++row) {
-        CellRow &cells = cellRow(row % m_rowsNearView);
-        const bool refill = cells.row != row;
-        if (refill) {
-            releaseCells(cells);
-            cells.row = row;
-            for (int column = 0; column < cells.cells.size(); ++column)
-                cells.texts.at(column)->setSelectableText(m_dataSource->cellText(row, column));
-            restoreSelections(cells);
-        }
-        for (int column = 0; column < cells.cells.size(); ++column) {
-            QWidget *cell = cells.cells.at(column);
-            cell->setGeometry(m_grid->visualRect(m_dataSource->index(row, column)));
-            cell->show();
-        }
-        // A focused cell scrolled out of sight gives the focus to the grid:
-        // keys and screen readers stay with what is shown.
-        if (!cells.cells.isEmpty() && !view.intersects(cells.cells.first()->geometry()))
-            giveFocusToGrid(cells);
-    }
-    // A set whose row is away keeps its texts and selections for when the
-    // row comes back, but not the focus.
-    for (const CellRow &cells : std::as_const(m_cellRows)) {
-        if (cells.row < first || cells.row >= end) {
-            giveFocusToGrid(cells);
-            for (QWidget *cell : cells.cells)
-                cell->hide();
-        }
-    }
-    markCurrent();
+    return m_grid->cellWidget(row, column);
 }

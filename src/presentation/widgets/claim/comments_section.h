@@ -2,6 +2,7 @@
 
 #include "core/enums/claim_types.h"
 #include "data/models/claim_rows.h"
+#include "presentation/widgets/claim/comments_grid.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -13,7 +14,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -25,8 +25,6 @@ class SearchableDropdown;
 class SelectableDataText;
 
 namespace comments_section {
-
-class CommentCell;
 
 // One comment as the grid shows it.
 struct CommentRowMap {
@@ -84,7 +82,6 @@ public:
 
     ClaimDetailsCommentSection(ClaimRows comments, std::optional<QStringList> investigators, ClaimTypes claimType,
                                QWidget *parent = nullptr);
-    ~ClaimDetailsCommentSection() override;
     // Any claim record: only its comments are read.
     template <typename Claim>
         requires requires(const Claim &claim) { claim.comments; }
@@ -129,37 +126,14 @@ public:
     QComboBox *partOfCasePicker() const { return m_partPicker; }
     SearchableDropdown *fromPicker() const { return m_fromPicker; }
     QPushButton *dayButton() const { return m_dayButton; }
-    QTableView *grid() const { return m_grid; }
+    comments_section::CommentsGrid *grid() const { return m_grid; }
     // The selectable cell that shows the grid's `row` and `column`; null
     // while that row is not near the view.
     QWidget *cellWidget(int row, int column) const;
     QWidget *emptyBlock() const { return m_emptyBlock; }
 
 private:
-    // The selectable cells of one grid row, moved to whichever row is theirs.
-    struct CellRow {
-        int row = -1;
-        QList<comments_section::CommentCell *> cells;
-        QList<SelectableDataText *> texts;
-    };
-
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void redraw();
-    // Puts cells over the rows in view and the next, filled with their texts.
-    void placeCells();
-    void placeCellsOnce();
-    // Their rows' texts are to be read again (the rows moved to other sets);
-    // their selections are kept and their focus goes to the grid.
-    void forgetCellRows();
-    CellRow &cellRow(qsizetype index);
-    // Before `cells` show another row: a selection in them is kept for its
-    // row, and a focus in them goes to the grid.
-    void releaseCells(CellRow &cells);
-    void giveFocusToGrid(const CellRow &cells);
-    // Shows the selection kept for the row `cells` now show, or none.
-    void restoreSelections(CellRow &cells);
-    // The grid's current row and cell, drawn on the cells over them.
-    void markCurrent();
 
     ClaimRows m_comments;
     std::optional<QStringList> m_investigators;
@@ -179,13 +153,6 @@ private:
     QWidget *m_fromBox;
     SearchableDropdown *m_fromPicker;
     QPushButton *m_dayButton;
-    QTableView *m_grid;
-    QList<CellRow> m_cellRows;
-    // Selections in rows whose cells went to other rows, by row and column:
-    // where the text starts and its length.
-    std::map<std::pair<int, int>, std::pair<int, int>> m_keptSelections;
-    int m_rowsNearView = 0;
-    bool m_placingCells = false;
-    bool m_placeCellsAgain = false;
+    comments_section::CommentsGrid *m_grid;
     QWidget *m_emptyBlock;
 };

@@ -1,5 +1,6 @@
 #include "data/models/health_claim.h"
 #include "platform/clock.h"
+#include "presentation/theme/app_theme.h"
 #include "presentation/widgets/claim/comments_section.h"
 #include "presentation/widgets/forms/searchable_dropdown.h"
 #include "support/log_capture.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -139,6 +141,59 @@ QStringList column(const ClaimDetailsCommentSection &section, int index)
         cells << section.dataSource()->cellText(row, index);
     return cells;
 }
+// The rows whose cells are drawn as the grid's current one: tinted, as
+// the eye sees them.
+QList<int> markedRows(const ClaimDetailsCommentSection &section)
+{
+    QList<int> rows;
+    for (int row = 0; row < section.dataSource()->rowCount(); ++row) {
+        for (int column = 0; column < section.dataSource()->columnCount(); ++column) {
+            QWidget *cell = section.cellWidget(row, column);
+            if (cell && cell->grab(QRect(0, 0, 8, 8)).toImage().pixelColor(4, 4) == AppColors::paleTeal()) {
+                rows << row;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+QString numbers(const QList<int> &rows)
+{
+    QStringList texts;
+    for (int row : rows)
+        texts << QString::number(row);
+    return QLatin1Char('[') + texts.join(u',') + QLatin1Char(']');
+}
+
+// A page taller than the scroll area that shows it, as a claim page is: a
+// block above the section, the section, a stand-in for the side bar, and a
+// block below.
+struct ScrolledPage {
+    QScrollArea *area;
+    QPushButton *sideBar;
+};
+ScrolledPage scrolledPage(QWidget *section)
+{
+    const auto [page, sideBar] = pageWithSideBar(section);
+    auto *column = static_cast<QVBoxLayout *>(page->layout());
+    for (int at : {0, column->count()}) {
+        auto *block = new QWidget;
+        block->setFixedHeight(1000);
+        column->insertWidget(at, block);
+    }
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return {area, sideBar};
+}
+
+// Where the grid's `row` stands in the view of the page's scroll area.
+QRect rowOnPage(const QTableView *grid, const QScrollArea *area, int row)
+{
+    const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+    return QRect(grid->viewport()->mapTo(area->viewport(), rect.topLeft()), rect.size());
+}
 } // namespace
 
 class TestCommentsSection : public QObject {
@@ -172,6 +227,11 @@ private Q_SLOTS:
     void aSelectionStaysWithItsComment();
     void focusInACellGoesToTheGridWithItsComment_data();
     void focusInACellGoesToTheGridWithItsComment();
+    void theCurrentRowShowsOnThePage();
+    void aClickedCellBecomesCurrentWhereItIs();
+    void aNewerCopyKeepsTheCurrentComment_data();
+    void aNewerCopyKeepsTheCurrentComment();
+    void oneSelectionInTheGridAtATime();
 };
 
 void TestCommentsSection::parseDates_data()
@@ -606,6 +666,8 @@ void TestCommentsSection::theGridIsOneTabStopWalkedByItsKeys()
             return QStringLiteral("row %1 is not shown; the first in view is %2").arg(row).arg(grid->rowAt(0));
         if (told() != section->dataSource()->cellText(row, current.column()))
             return QStringLiteral("a screen reader reads \"%1\"").arg(told());
+        if (markedRows(*section) != QList<int>{row})
+            return QStringLiteral("the rows drawn as current are %1").arg(numbers(markedRows(*section)));
         return QString();
     };
     QCOMPARE(keyMovesTo(Qt::Key_End, 59), QString());
@@ -724,29 +786,41 @@ void TestCommentsSection::focusInACellGoesToTheGridWithItsComment_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("staysInTheCell");
+    QTest::addColumn<bool>("elsewhere");
     // The grid shows five of its 60 rows from `top`; `row` is clicked.
-    QTest::newRow("a row scrolled") << "scroll to 11" << 10 << 12 << true;
-    QTest::newRow("its row scrolled below the view") << "scroll to 7" << 10 << 12 << false;
-    QTest::newRow("its row scrolled above the view") << "scroll to 13" << 10 << 12 << false;
-    QTest::newRow("its cells serve another row") << "scroll to 18" << 10 << 12 << false;
+    // `elsewhere`: another window is the active one meanwhile.
+    QTest::newRow("a row scrolled") << "scroll to 11" << 10 << 12 << true << false;
+    QTest::newRow("its row scrolled below the view") << "scroll to 7" << 10 << 12 << false << false;
+    QTest::newRow("its row scrolled above the view") << "scroll to 13" << 10 << 12 << false << false;
+    QTest::newRow("its cells serve another row") << "scroll to 18" << 10 << 12 << false << false;
     // Near the end, rows away from the view keep cells nobody else needs.
-    QTest::newRow("its row scrolled above the last rows") << "scroll to 55" << 53 << 54 << false;
-    QTest::newRow("an equal copy") << "equal copy" << 10 << 12 << true;
-    QTest::newRow("a newer copy moves it") << "newer copy" << 10 << 12 << false;
-    QTest::newRow("a filter removes it") << "filter" << 10 << 12 << false;
+    QTest::newRow("its row scrolled above the last rows") << "scroll to 55" << 53 << 54 << false << false;
+    QTest::newRow("an equal copy") << "equal copy" << 10 << 12 << true << false;
+    QTest::newRow("a copy with a comment more at its end") << "older copy" << 10 << 12 << true << false;
+    QTest::newRow("a newer copy moves it") << "newer copy" << 10 << 12 << false << false;
+    QTest::newRow("a filter moves it") << "filter Hospital Tab" << 10 << 12 << false << false;
+    QTest::newRow("a filter removes it") << "filter Insured Tab" << 10 << 12 << false << false;
     // No cell clicked (-1): the grid has the focus, and keeps a current row.
-    QTest::newRow("the grid, and a newer copy") << "newer copy" << 10 << -1 << false;
+    QTest::newRow("the grid, and a newer copy") << "newer copy" << 10 << -1 << false << false;
+    QTest::newRow("elsewhere: its row scrolled below the view") << "scroll to 7" << 10 << 12 << false << true;
+    QTest::newRow("elsewhere: its cells serve another row") << "scroll to 18" << 10 << 12 << false << true;
+    QTest::newRow("elsewhere: its row scrolled above the last rows") << "scroll to 55" << 53 << 54 << false << true;
+    QTest::newRow("elsewhere: a newer copy moves it") << "newer copy" << 10 << 12 << false << true;
+    QTest::newRow("elsewhere: a filter removes it") << "filter Insured Tab" << 10 << 12 << false << true;
 }
 
 // The focus in a clicked cell belongs to its comment: when the row leaves
 // the view, or a copy or a filter moves or removes the comment, the grid
-// takes the focus, never a cell of another row or what follows the grid.
+// takes the focus, never a cell of another row or what follows the grid;
+// also while another window is active, so that the focus is on the grid
+// when the user comes back.
 void TestCommentsSection::focusInACellGoesToTheGridWithItsComment()
 {
     QFETCH(QString, change);
     QFETCH(int, top);
     QFETCH(int, row);
     QFETCH(bool, staysInTheCell);
+    QFETCH(bool, elsewhere);
     HealthClaim claim;
     claim.comments = hourly(60);
     auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
@@ -763,7 +837,16 @@ void TestCommentsSection::focusInACellGoesToTheGridWithItsComment()
         QVERIFY(clickCell(*section, row, 2));
     }
     QWidget *clicked = QApplication::focusWidget();
-    const QString commentText = section->dataSource()->cellText(row, 2);
+    // The current comment (each has a text of its own).
+    const int currentColumn = grid->currentIndex().column();
+    const QString commentText = section->dataSource()->cellText(grid->currentIndex().row(), 2);
+    QWidget other;
+    if (elsewhere) {
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
 
     if (change.startsWith(QLatin1String("scroll to ")))
         bar->setValue(change.mid(10).toInt());
@@ -772,10 +855,19 @@ void TestCommentsSection::focusInACellGoesToTheGridWithItsComment()
     else if (change == QLatin1String("newer copy")) {
         claim.comments.append(comment("2030-01-01 10:00", "Insured Tab", "A", "the newest"));
         section->setClaim(claim);
+    } else if (change == QLatin1String("older copy")) {
+        claim.comments.prepend(comment("2019-01-01 09:00", "Insured Tab", "A", "the oldest"));
+        section->setClaim(claim);
     } else {
-        section->onPartOfCaseFilterChanged(QStringLiteral("Hospital Tab"));
+        section->onPartOfCaseFilterChanged(change.mid(7));
     }
     QCoreApplication::processEvents();
+    if (elsewhere) {
+        QCOMPARE(section->window()->focusWidget(), static_cast<QWidget *>(grid));
+        QVERIFY(grid->currentIndex().isValid());
+        window.host().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window.host()));
+    }
     QWidget *focus = QApplication::focusWidget();
     if (staysInTheCell) {
         QCOMPARE(focus, clicked);
@@ -783,13 +875,238 @@ void TestCommentsSection::focusInACellGoesToTheGridWithItsComment()
         QCOMPARE(static_cast<QWidget *>(cellText(*section, row, 2)), focus);
     } else {
         QVERIFY2(focus == grid, qPrintable(focus ? focus->metaObject()->className() : QStringLiteral("none")));
-        // Scrolled away, the comment stays the grid's current one, and the
-        // keys go on from it; a comment moved or gone leaves a row in sight.
-        if (change.startsWith(QLatin1String("scroll")) && row >= 0)
-            QCOMPARE(grid->currentIndex(), section->dataSource()->index(row, 2));
+        // Scrolled away or moved, the comment stays the grid's current one,
+        // and the keys go on from it; a comment gone leaves a row in sight.
+        const int now = column(*section, 2).indexOf(commentText);
+        if (now >= 0)
+            QCOMPARE(grid->currentIndex(), section->dataSource()->index(now, currentColumn));
         else
             QVERIFY(rowInSight(grid, grid->currentIndex().row()));
     }
+}
+
+// A page that shows part of the grid only, as a claim page in a window too
+// short for it does. The current row, moved by a click, by Tab or by the
+// keys, shows whole on the page, which scrolls the least for it; the grid
+// scrolls by its own rules only. The row drawn as current follows every
+// move, and the grid's cells serving other rows take no mark with them.
+void TestCommentsSection::theCurrentRowShowsOnThePage()
+{
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    const auto [area, sideBar] = scrolledPage(section);
+    TestWindow window(area);
+    QTableView *grid = section->grid();
+    QScrollBar *page = area->verticalScrollBar();
+    const int view = area->viewport()->height();
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int gridTop = grid->viewport()->mapTo(area->widget(), QPoint(0, 0)).y();
+    QVERIFY(page->maximum() > gridTop + 400);
+    const auto onPage = [&](int row) { return rowOnPage(grid, area, row); };
+    const auto shown = [&](int row) { return area->viewport()->rect().contains(onPage(row)); };
+
+    // Only the grid's lower rows show, at the top of the page's view:
+    // tabbed into, the grid goes on from the first row the page shows
+    // whole, and neither the page nor the grid moves.
+    page->setValue(gridTop + 3 * rowHeight - 20);
+    const int pageAt = page->value();
+    sideBar->setFocus();
+    QTest::keyClick(sideBar, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->currentIndex().row(), 3);
+    QCOMPARE(page->value(), pageAt);
+    QCOMPARE(grid->rowAt(0), 0);
+
+    // A click on a row that the page's edge cuts: the page shows it whole,
+    // the least it can, and the grid stays where it is.
+    page->setValue(gridTop + rowHeight + 50 - view);
+    QVERIFY(clickCell(*section, 1, 2));
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(1, 2));
+    QCOMPARE(onPage(1).bottom(), view - 1);
+    QCOMPARE(grid->rowAt(0), 0);
+
+    // The page's edge cuts the clicked comment's row again. Tabbed into,
+    // the grid goes on from that comment, and the page shows it whole, the
+    // least it can.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sideBar));
+    page->setValue(gridTop + rowHeight + 30 - view);
+    QTest::keyClick(sideBar, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(onPage(1).bottom(), view - 1);
+
+    // What is wrong once `key` is pressed, or nothing; `row` -1: any row.
+    const auto keyShows = [&](Qt::Key key, int row) {
+        QTest::keyClick(grid, key);
+        const int current = grid->currentIndex().row();
+        if (QApplication::focusWidget() != grid || (row >= 0 && current != row))
+            return QStringLiteral("the current row is %1").arg(current);
+        if (!rowInSight(grid, current))
+            return QStringLiteral("row %1 is out of the grid's view").arg(current);
+        if (!shown(current))
+            return QStringLiteral("row %1 stands from %2 to %3 in a page view of %4")
+                .arg(current)
+                .arg(onPage(current).top())
+                .arg(onPage(current).bottom())
+                .arg(view);
+        if (markedRows(*section) != QList<int>{current})
+            return QStringLiteral("the rows drawn as current are %1").arg(numbers(markedRows(*section)));
+        return QString();
+    };
+    QCOMPARE(keyShows(Qt::Key_End, 59), QString());
+    QCOMPARE(onPage(59).bottom(), view - 1);
+    QCOMPARE(keyShows(Qt::Key_Home, 0), QString());
+    page->setValue(gridTop + 3 * rowHeight - view);
+    QCOMPARE(keyShows(Qt::Key_PageDown, -1), QString());
+    page->setValue(gridTop + 3 * rowHeight - view);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(keyShows(Qt::Key_Down, -1), QString());
+    // Up within the grid's view: the grid stays, the mark moves.
+    const int top = grid->rowAt(0);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(keyShows(Qt::Key_Up, -1), QString());
+    QCOMPARE(grid->rowAt(0), top);
+
+    // The wheel takes the current row away: the cells that served it serve
+    // another row now and are drawn as current no more.
+    const int current = grid->currentIndex().row();
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 7);
+    QVERIFY(!rowInSight(grid, current));
+    QCOMPARE(markedRows(*section), QList<int>());
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() - 7);
+    QCOMPARE(markedRows(*section), QList<int>{current});
+}
+
+// A clicked cell becomes the grid's current one where it stands, also in a
+// row that the grid's view cuts: the grid does not move what the user has
+// just clicked on.
+void TestCommentsSection::aClickedCellBecomesCurrentWhereItIs()
+{
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    QTableView *grid = section->grid();
+    // Four rows and most of a fifth.
+    grid->setFixedHeight(grid->horizontalHeader()->height() + 4 * 70 + 55);
+    TestWindow window(section);
+    grid->verticalScrollBar()->setValue(10);
+    QCOMPARE(grid->rowAt(0), 10);
+    QVERIFY(!rowInSight(grid, 14));
+    QVERIFY(clickCell(*section, 14, 2));
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(14, 2));
+    QCOMPARE(grid->rowAt(0), 10);
+    // The keys go on from it, and bring what they reach into view.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(15, 2));
+    QVERIFY(rowInSight(grid, 15));
+}
+
+void TestCommentsSection::aNewerCopyKeepsTheCurrentComment_data()
+{
+    QTest::addColumn<bool>("inTheCell");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("the grid focused, a comment more at the end") << false << false;
+    QTest::newRow("the grid focused, a comment more on top") << false << true;
+    QTest::newRow("a clicked cell, a comment more at the end") << true << false;
+    QTest::newRow("a clicked cell, a comment more on top") << true << true;
+}
+
+// A newer copy keeps the current comment current, in its column, at the
+// row it now has; neither the grid nor the focus jumps, and the next Down
+// goes to the comment below it.
+void TestCommentsSection::aNewerCopyKeepsTheCurrentComment()
+{
+    QFETCH(bool, inTheCell);
+    QFETCH(bool, onTop);
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QTableView *grid = section->grid();
+    grid->verticalScrollBar()->setValue(10);
+    if (inTheCell) {
+        QVERIFY(clickCell(*section, 12, 2));
+    } else {
+        QVERIFY(clickCell(*section, 12, 3));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(grid));
+    }
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(12, 2));
+    const QString text = section->dataSource()->cellText(12, 2);
+    const QString below = section->dataSource()->cellText(13, 2);
+
+    if (onTop)
+        claim.comments.append(comment("2030-01-01 10:00", "Insured Tab", "A", "the newest"));
+    else
+        claim.comments.prepend(comment("2019-01-01 09:00", "Insured Tab", "A", "the oldest"));
+    section->setClaim(claim);
+    QCoreApplication::processEvents();
+    const int row = onTop ? 13 : 12;
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(row, 2));
+    QCOMPARE(section->dataSource()->cellText(row, 2), text);
+    QCOMPARE(grid->rowAt(0), 10);
+    if (!inTheCell)
+        QCOMPARE(markedRows(*section), QList<int>{row});
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(grid->currentIndex(), section->dataSource()->index(row + 1, 2));
+    QCOMPARE(section->dataSource()->cellText(row + 1, 2), below);
+    QCOMPARE(grid->rowAt(0), 10);
+}
+
+// One selection in the grid at a time, as in the rest of the app: a
+// selection begun in a cell drops the one shown in another row and the one
+// kept for a row away; a click that ends a selection ends it for good. A
+// selection stays with its comment when a key takes the focus to the grid.
+void TestCommentsSection::oneSelectionInTheGridAtATime()
+{
+    HealthClaim claim;
+    claim.comments = hourly(60);
+    auto *section = new ClaimDetailsCommentSection(claim, std::nullopt, ClaimTypes::health);
+    TestWindow window(section);
+    QScrollBar *bar = section->grid()->verticalScrollBar();
+    bar->setValue(10);
+    const int column = SupportingDocumentsDataSource::CommentColumn;
+    const auto selectWord = [&](int row) {
+        if (!clickCell(*section, row, column))
+            return QStringLiteral("row %1 has no cell to click").arg(row);
+        QLabel *text = cellText(*section, row, column);
+        QTest::mouseDClick(text, Qt::LeftButton, {}, text->rect().center());
+        return QStringLiteral("row %1 column %2: %3").arg(row).arg(column).arg(text->selectedText());
+    };
+
+    // Kept for its row while the row is away, shown again when it is back.
+    const QString first = selectWord(12);
+    bar->setValue(20);
+    bar->setValue(10);
+    QCOMPARE(selectedCells(*section), QStringList{first});
+    // A word in another row: the only selection.
+    const QString second = selectWord(13);
+    QCOMPARE(selectedCells(*section), QStringList{second});
+    // A word in a third row while the second is kept for its row away.
+    bar->setValue(14);
+    const QString third = selectWord(15);
+    QCOMPARE(selectedCells(*section), QStringList{third});
+    // A key moves on from the cell to the grid; the selection stays.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(section->grid()));
+    QCOMPARE(selectedCells(*section), QStringList{third});
+    bar->setValue(10);
+    QCOMPARE(selectedCells(*section), QStringList{third});
+
+    // A click in the text beside the selection ends it: gone when its row
+    // comes back.
+    bar->setValue(20);
+    bar->setValue(14);
+    QCOMPARE(selectedCells(*section), QStringList{third});
+    QLabel *text = cellText(*section, 15, column);
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(2, text->height() / 2));
+    QCOMPARE(selectedCells(*section), QStringList());
+    bar->setValue(20);
+    bar->setValue(10);
+    QCOMPARE(selectedCells(*section), QStringList());
 }
 
 QTEST_MAIN(TestCommentsSection)
